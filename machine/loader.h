@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <cstddef>
 
-enum : int { LOADER_MAX_IMPORTS = 512, LOADER_MAX_SECTIONS = 16 };
+enum : int { LOADER_MAX_IMPORTS = 512, LOADER_MAX_SECTIONS = 16, LOADER_STUB_BYTES = 512,
+             LOADER_DLL_CHARS = 32, LOADER_NAME_CHARS = 64, LOADER_HEADER_BYTES = 4096 };
 enum : uint32_t { LOADER_MAX_OUT = 0x18F000u };
 
-struct loader_import { uint32_t slot; char dll[32]; char name[64]; };
+struct loader_import { uint32_t slot; char dll[LOADER_DLL_CHARS]; char name[LOADER_NAME_CHARS]; };
 struct loader_rec { uint32_t entry; int nimports; loader_import* imports; };
 
-int loader_load(const char* host_path, loader_rec* rec);   // 0 or -1
-void loader_free(loader_rec* rec);
-// NRV2B (le32) decoder: bytes produced, or -1; *end_out = input offset past the stream.
+int loader_load(const char* host_path, loader_rec* rec);  // unpack into the image region, list imports; 0 or -1 (logged)
+void loader_free(loader_rec* rec);                        // free the import table, clear the pointer; safe when failed
+// NRV2B (le32) from src[start..src_len) into dst, at most LOADER_MAX_OUT bytes: bytes produced, or -1 on
+// short input, output overflow or a match before the output start; *end_out = input offset past the stream.
 long nrv2b_le32(const uint8_t* src, size_t src_len, size_t start, uint8_t* dst, size_t* end_out);
+long nrv2b_le32_cap(const uint8_t* src, size_t src_len, size_t start, uint8_t* dst, size_t dst_cap,
+                    size_t* end_out);  // the same with an output capacity of dst_cap bytes
