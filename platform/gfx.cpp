@@ -1,0 +1,519 @@
+// Renderer. Loads the 42 GL entry points through SDL, builds three shader
+// programs (textured, solid, anti-aliased circle), keeps one framebuffer
+// object at the internal render size for the game canvas, and places that
+// canvas in the window: 4:3 with bars, stretched, or wide (with a blurred copy
+// of the 800-wide frame filling the sides). ES 2.0 and desktop 2.1 share one
+// code path; only the shader header differs. Vertices stream from client
+// memory, four per quad, no batching (a frame draws about thirty quads).
+// Left out: vertex buffers, mipmaps, any GL state besides blending.
+#include "platform/gfx.h"
+
+#include <SDL.h>
+#define GL_GLES_PROTOTYPES 0
+#include <GLES2/gl2.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// ---- entry points ----
+struct gl_api {
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLGETSHADERIVPROC GetShaderiv;
+    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUNIFORM1IPROC Uniform1i;
+    PFNGLUNIFORM1FPROC Uniform1f;
+    PFNGLUNIFORM2FPROC Uniform2f;
+    PFNGLUNIFORM4FPROC Uniform4f;
+    PFNGLGENTEXTURESPROC GenTextures;
+    PFNGLDELETETEXTURESPROC DeleteTextures;
+    PFNGLBINDTEXTUREPROC BindTexture;
+    PFNGLTEXIMAGE2DPROC TexImage2D;
+    PFNGLTEXPARAMETERIPROC TexParameteri;
+    PFNGLACTIVETEXTUREPROC ActiveTexture;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+    PFNGLVIEWPORTPROC Viewport;
+    PFNGLCLEARCOLORPROC ClearColor;
+    PFNGLCLEARPROC Clear;
+    PFNGLENABLEPROC Enable;
+    PFNGLDISABLEPROC Disable;
+    PFNGLBLENDFUNCPROC BlendFunc;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLDRAWARRAYSPROC DrawArrays;
+    PFNGLGETSTRINGPROC GetString;
+    PFNGLREADPIXELSPROC ReadPixels;
+    PFNGLGETINTEGERVPROC GetIntegerv;
+    PFNGLTEXSUBIMAGE2DPROC TexSubImage2D;
+    PFNGLPIXELSTOREIPROC PixelStorei;
+};
+
+gl_api gl;
+
+struct gl_entry { const char* name; void** slot; };
+
+#define GL_ENTRY(n) { "gl" #n, reinterpret_cast<void**>(&gl.n) }
+const gl_entry k_gl_entries[] = {
+    GL_ENTRY(CreateShader), GL_ENTRY(ShaderSource), GL_ENTRY(CompileShader), GL_ENTRY(GetShaderiv),
+    GL_ENTRY(GetShaderInfoLog), GL_ENTRY(CreateProgram), GL_ENTRY(AttachShader), GL_ENTRY(BindAttribLocation),
+    GL_ENTRY(LinkProgram), GL_ENTRY(GetProgramiv), GL_ENTRY(GetProgramInfoLog), GL_ENTRY(UseProgram),
+    GL_ENTRY(GetUniformLocation), GL_ENTRY(Uniform1i), GL_ENTRY(Uniform1f), GL_ENTRY(Uniform2f),
+    GL_ENTRY(Uniform4f), GL_ENTRY(GenTextures), GL_ENTRY(DeleteTextures), GL_ENTRY(BindTexture),
+    GL_ENTRY(TexImage2D), GL_ENTRY(TexParameteri), GL_ENTRY(ActiveTexture), GL_ENTRY(GenFramebuffers),
+    GL_ENTRY(BindFramebuffer), GL_ENTRY(FramebufferTexture2D), GL_ENTRY(CheckFramebufferStatus),
+    GL_ENTRY(DeleteFramebuffers), GL_ENTRY(Viewport), GL_ENTRY(ClearColor), GL_ENTRY(Clear), GL_ENTRY(Enable),
+    GL_ENTRY(Disable), GL_ENTRY(BlendFunc), GL_ENTRY(VertexAttribPointer), GL_ENTRY(EnableVertexAttribArray),
+    GL_ENTRY(DrawArrays), GL_ENTRY(GetString), GL_ENTRY(ReadPixels), GL_ENTRY(GetIntegerv),
+    GL_ENTRY(TexSubImage2D), GL_ENTRY(PixelStorei),
+};
+#undef GL_ENTRY
+constexpr int k_gl_entry_count = (int)(sizeof(k_gl_entries) / sizeof(k_gl_entries[0]));
+static_assert(k_gl_entry_count == 42, "the renderer needs exactly these 42 entry points");
+static_assert(sizeof(gl_api) == 42 * sizeof(void*), "one slot per entry point");
+
+// ---- programs ----
+struct gfx_prog { GLuint id; GLint u_size, u_tex, u_color, u_ring, u_aa; };
+
+gfx_prog p_tex, p_solid, p_circle;
+
+const char k_hdr_es[] = "#version 100\nprecision mediump float;\n";
+const char k_hdr_gl[] = "#version 120\n";
+
+const char k_vs[] =
+    "attribute vec2 a_pos;\n"
+    "attribute vec2 a_uv;\n"
+    "uniform vec2 u_size;\n"
+    "varying vec2 v_uv;\n"
+    "void main() {\n"
+    "  v_uv = a_uv;\n"
+    "  vec2 n = a_pos / u_size * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(n.x, -n.y, 0.0, 1.0);\n"
+    "}\n";
+
+const char k_fs_tex[] =
+    "uniform sampler2D u_tex;\n"
+    "uniform vec4 u_color;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { gl_FragColor = texture2D(u_tex, v_uv) * u_color; }\n";
+
+const char k_fs_solid[] =
+    "uniform vec4 u_color;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { gl_FragColor = u_color; }\n";
+
+const char k_fs_circle[] =
+    "uniform vec4 u_color;\n"
+    "uniform float u_ring;\n"
+    "uniform float u_aa;\n"
+    "varying vec2 v_uv;\n"
+    "void main() {\n"
+    "  float d = length(v_uv);\n"
+    "  float a = 1.0 - smoothstep(1.0 - u_aa, 1.0, d);\n"
+    "  if (u_ring > 0.0) a *= smoothstep(1.0 - u_ring - u_aa, 1.0 - u_ring, d);\n"
+    "  gl_FragColor = vec4(u_color.rgb, u_color.a * a);\n"
+    "}\n";
+
+// ---- state ----
+enum { k_default_max_tex = 2048, k_info_log = 1024 };
+
+int g_gles = 0;
+int g_ready = 0;
+gfx_cfg g_cfg = { GFX_VIEW_43, GFX_MIN_RENDER_H, 1 };
+int g_lw = GFX_GAME_W, g_rw = GFX_GAME_W, g_rh = GFX_LOGICAL_H;
+int g_max_tex = k_default_max_tex;
+GLuint g_fbo = 0;
+gfx_tex g_fbo_tex = { 0, 0, 0 };
+float g_vw = (float)GFX_GAME_W, g_vh = (float)GFX_LOGICAL_H;
+int g_content_full = 1;
+
+GLuint compile(GLenum kind, const char* body) {
+    const char* src[2] = { g_gles ? k_hdr_es : k_hdr_gl, body };
+    GLuint sh = gl.CreateShader(kind);
+    gl.ShaderSource(sh, 2, src, nullptr);
+    gl.CompileShader(sh);
+    GLint ok = 0;
+    gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[k_info_log] = { 0 };
+        gl.GetShaderInfoLog(sh, sizeof log, nullptr, log);
+        SDL_Log("gfx: shader: %s", log);
+        return 0;
+    }
+    return sh;
+}
+
+int make_prog(gfx_prog* p, const char* fs_body) {
+    GLuint vs = compile(GL_VERTEX_SHADER, k_vs);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fs_body);
+    if (!fs || !vs) return -1;
+    GLuint id = gl.CreateProgram();
+    gl.AttachShader(id, vs);
+    gl.AttachShader(id, fs);
+    gl.BindAttribLocation(id, 0, "a_pos");
+    gl.BindAttribLocation(id, 1, "a_uv");
+    gl.LinkProgram(id);
+    GLint ok = 0;
+    gl.GetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[k_info_log] = { 0 };
+        gl.GetProgramInfoLog(id, sizeof log, nullptr, log);
+        SDL_Log("gfx: link: %s", log);
+        return -1;
+    }
+    p->id = id;
+    p->u_size = gl.GetUniformLocation(id, "u_size");
+    p->u_tex = gl.GetUniformLocation(id, "u_tex");
+    p->u_color = gl.GetUniformLocation(id, "u_color");
+    p->u_ring = gl.GetUniformLocation(id, "u_ring");
+    p->u_aa = gl.GetUniformLocation(id, "u_aa");
+    return 0;
+}
+
+// The one primitive: a 4-vertex strip (x,y)(x+w,y)(x,y+h)(x+w,y+h).
+void quad(const gfx_prog* p, float x, float y, float w, float h,
+          float s0, float t0, float s1, float t1, gfx_rgba c) {
+    const float v[16] = {
+        x,     y,     s0, t0,
+        x + w, y,     s1, t0,
+        x,     y + h, s0, t1,
+        x + w, y + h, s1, t1,
+    };
+    gl.UseProgram(p->id);
+    gl.Uniform2f(p->u_size, g_vw, g_vh);
+    if (p->u_tex >= 0) gl.Uniform1i(p->u_tex, 0);
+    gl.Uniform4f(p->u_color, c.r, c.g, c.b, c.a);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v + 2);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(1);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void set_filter(GLuint id, int smooth) {
+    GLint f = smooth ? GL_LINEAR : GL_NEAREST;
+    gl.BindTexture(GL_TEXTURE_2D, id);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+}
+
+void target(GLuint fbo, int w, int h, float vw, float vh) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.Viewport(0, 0, w, h);
+    g_vw = vw;
+    g_vh = vh;
+}
+
+int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+const gfx_rgba k_white = { 1.0f, 1.0f, 1.0f, 1.0f };
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+int gfx_init(SDL_Window* win, int is_gles) {
+    (void)win;
+    g_gles = is_gles ? 1 : 0;
+    int missing = 0;
+    for (int i = 0; i < k_gl_entry_count; i++) {
+        *k_gl_entries[i].slot = SDL_GL_GetProcAddress(k_gl_entries[i].name);
+        if (!*k_gl_entries[i].slot) {
+            SDL_Log("gfx: falta %s", k_gl_entries[i].name);
+            missing = 1;
+        }
+    }
+    if (missing) return -1;
+    SDL_Log("gfx: %s | %s | %s", (const char*)gl.GetString(GL_VENDOR), (const char*)gl.GetString(GL_RENDERER),
+            (const char*)gl.GetString(GL_VERSION));
+    GLint mt = 0;
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &mt);
+    g_max_tex = mt > 0 ? mt : k_default_max_tex;
+    if (make_prog(&p_tex, k_fs_tex) || make_prog(&p_solid, k_fs_solid) || make_prog(&p_circle, k_fs_circle))
+        return -1;
+    gl.GenFramebuffers(1, &g_fbo);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    g_ready = 1;
+    return 0;
+}
+
+int gfx_wide_width_for(int w, int h) {
+    if (h < 1) return GFX_GAME_W;
+    float f = (float)w * 600.0f / (float)h + 0.5f;
+    int lw = ((int)f) & ~1;
+    return clampi(lw, GFX_GAME_W, GFX_MAX_WIDE_W);
+}
+
+int gfx_sizes_for(const gfx_cfg* cfg, int dw, int dh, int max_tex, int* out_lw, int* out_rw, int* out_rh) {
+    int lw = GFX_GAME_W;
+    if (cfg->view == GFX_VIEW_WIDE && dh > 0) lw = gfx_wide_width_for(dw, dh);
+    int rh = clampi(cfg->render_h, GFX_MIN_RENDER_H, GFX_MAX_RENDER_H);
+    int rw = (int)((float)lw * (float)rh / 600.0f + 0.5f);
+    rw = (rw + 1) & ~1;
+    int limited = 0;
+    if (max_tex > 0 && (rw > max_tex || rh > max_tex)) {
+        // Scale both sides by max / (larger side), truncating; done in integers
+        // so the larger side lands exactly on the limit.
+        long long big = rw > rh ? rw : rh;
+        rw = (int)((long long)rw * max_tex / big);
+        rh = (int)((long long)rh * max_tex / big);
+        limited = 1;
+    }
+    *out_lw = lw;
+    *out_rw = rw;
+    *out_rh = rh;
+    return limited;
+}
+
+int gfx_configure(const gfx_cfg* cfg, int dw, int dh) {
+    if (!g_ready) return -1;
+    g_cfg = *cfg;
+    int lw, rw, rh;
+    if (gfx_sizes_for(cfg, dw, dh, g_max_tex, &lw, &rw, &rh))
+        SDL_Log("gfx: resolução interna limitada pela GPU (max %d)", g_max_tex);
+    if (!(g_fbo_tex.id && g_fbo_tex.w == rw && g_fbo_tex.h == rh)) {
+        gfx_tex_free(&g_fbo_tex);
+        if (gfx_tex_rgba(&g_fbo_tex, nullptr, rw, rh) != 0) {
+            SDL_Log("gfx: FBO %dx%d incompleto (0x%x)", rw, rh, 0u);
+            return -1;
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, g_fbo);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g_fbo_tex.id, 0);
+        GLenum st = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (st != GL_FRAMEBUFFER_COMPLETE) {
+            SDL_Log("gfx: FBO %dx%d incompleto (0x%x)", rw, rh, (unsigned)st);
+            // Keep no half-made target around: the next configure starts clean.
+            gfx_tex_free(&g_fbo_tex);
+            return -1;
+        }
+    }
+    gfx_tex_filter(&g_fbo_tex, cfg->smooth);
+    g_lw = lw;
+    g_rw = rw;
+    g_rh = rh;
+    SDL_Log("gfx: modo %d, lógico %dx%d, interno %dx%d, filtro %s", cfg->view, lw, 600, rw, rh,
+            cfg->smooth ? "suave" : "nítido");
+    return 0;
+}
+
+void gfx_shutdown() {
+    if (!g_ready) return;
+    if (g_fbo) gl.DeleteFramebuffers(1, &g_fbo);
+    g_fbo = 0;
+    gfx_tex_free(&g_fbo_tex);
+    g_ready = 0;
+}
+
+int gfx_logical_w() { return g_lw; }
+int gfx_content_x() { return (g_lw - GFX_GAME_W) / 2; }
+int gfx_render_w() { return g_rw; }
+int gfx_render_h() { return g_rh; }
+int gfx_max_texture() { return g_max_tex; }
+int gfx_smooth() { return g_cfg.smooth; }
+int gfx_view() { return g_cfg.view; }
+int gfx_is_gles() { return g_gles; }
+void gfx_set_content_full(int full) { g_content_full = full ? 1 : 0; }
+
+// ---------------------------------------------------------------- textures
+
+int gfx_tex_rgba(gfx_tex* tex, const void* pixels, int w, int h) {
+    tex->id = 0;
+    tex->w = w;
+    tex->h = h;
+    if (!g_ready || w <= 0 || h <= 0) return -1;
+    GLuint id = 0;
+    gl.GenTextures(1, &id);
+    if (!id) return -1;
+    gl.BindTexture(GL_TEXTURE_2D, id);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    tex->id = id;
+    return 0;
+}
+
+void gfx_tex_update(gfx_tex* tex, const void* pixels) {
+    if (!g_ready || !tex || !tex->id || !pixels) return;
+    gl.BindTexture(GL_TEXTURE_2D, tex->id);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->w, tex->h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+void gfx_tex_filter(gfx_tex* tex, int smooth) {
+    if (!g_ready || !tex || !tex->id) return;
+    set_filter(tex->id, smooth);
+}
+
+void gfx_tex_free(gfx_tex* tex) {
+    if (!tex || !tex->id) return;
+    if (g_ready) {
+        GLuint id = tex->id;
+        gl.DeleteTextures(1, &id);
+    }
+    tex->id = 0;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void gfx_game_begin(float r, float g, float b) {
+    target(g_fbo, g_rw, g_rh, (float)g_lw, (float)GFX_LOGICAL_H);
+    gl.ClearColor(r, g, b, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void gfx_game_tex(const gfx_tex* tex, float x, float y, float w, float h, float alpha) {
+    if (!tex || !tex->id) return;
+    gl.BindTexture(GL_TEXTURE_2D, tex->id);
+    quad(&p_tex, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, gfx_rgba{ 1.0f, 1.0f, 1.0f, alpha });
+}
+
+void gfx_game_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, x, y, w, h, 0, 0, 1, 1, c); }
+
+void gfx_draw_tex_uv(const gfx_tex* tex, float x, float y, float w, float h,
+                     float s0, float t0, float s1, float t1, gfx_rgba c) {
+    if (!tex || !tex->id) return;
+    gl.BindTexture(GL_TEXTURE_2D, tex->id);
+    quad(&p_tex, x, y, w, h, s0, t0, s1, t1, c);
+}
+
+void gfx_game_end() { gl.BindFramebuffer(GL_FRAMEBUFFER, 0); }
+
+void gfx_game_rect_on_window(int w, int h, float out[4]) {
+    float fw = (float)w, fh = (float)h;
+    if (g_cfg.view == GFX_VIEW_STRETCH) {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+        out[2] = fw;
+        out[3] = fh;
+        return;
+    }
+    float sx = fw / (float)g_lw, sy = fh / 600.0f;
+    float s = sx < sy ? sx : sy;
+    float dw = (float)g_lw * s, dh = 600.0f * s;
+    out[0] = (fw - dw) * 0.5f;
+    out[1] = (fh - dh) * 0.5f;
+    out[2] = dw;
+    out[3] = dh;
+}
+
+void gfx_window_begin(int w, int h, float r, float g, float b) {
+    target(0, w, h, (float)w, (float)h);
+    gl.ClearColor(r, g, b, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void gfx_present_begin(int w, int h) {
+    gfx_window_begin(w, h, 0.0f, 0.0f, 0.0f);
+    float area[4];
+    gfx_game_rect_on_window(w, h, area);
+    const float x0 = area[0], y0 = area[1], dw = area[2], dh = area[3];
+    const float fh = (float)h, fw = (float)w;
+    gl.BindTexture(GL_TEXTURE_2D, g_fbo_tex.id);
+
+    if (g_cfg.view != GFX_VIEW_WIDE || g_content_full || g_lw <= GFX_GAME_W) {
+        quad(&p_tex, x0, y0, dw, dh, 0.0f, 1.0f, 1.0f, 0.0f, k_white);
+        return;
+    }
+
+    // The 800-wide frame inside a wider canvas: its texture range only.
+    const int D = (g_lw - GFX_GAME_W) / 2;
+    const float s0 = (float)D / (float)g_lw, s1 = (float)(GFX_GAME_W + D) / (float)g_lw;
+
+    // Blurred background: nine shifted copies; alpha 1/k keeps a running
+    // average, so the result is a darkened blur covering the window.
+    static const float k_off[9][2] = {
+        { 0, 0 }, { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { 2, 2 }, { -2, 2 }, { 2, -2 }, { -2, -2 },
+    };
+    float ex = dw / 800.0f, ey = fh / 600.0f;
+    const float E = (ex > ey ? ex : ey) * 1.08f;
+    const float bw = 800.0f * E, bh = 600.0f * E;
+    const float bx = (fw - bw) / 2.0f, by = (fh - bh) / 2.0f;
+    const float step = 0.012f * fh;
+    for (int k = 1; k <= 9; k++) {
+        gfx_rgba c = { 0.3f, 0.3f, 0.34f, 1.0f / (float)k };
+        quad(&p_tex, bx + step * k_off[k - 1][0], by + step * k_off[k - 1][1], bw, bh, s0, 1.0f, s1, 0.0f, c);
+    }
+
+    // Edge shadows: overlapping strips darken towards the content edges.
+    const float sc = dw / (float)g_lw;
+    const float K = (float)D * sc + x0;
+    const float M = K + 800.0f * sc;
+    const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 0.1f };
+    for (int j = 1; j <= 6; j++) {
+        float N = (float)j * (0.03f * fh) / 6.0f;
+        quad(&p_solid, K - N, y0, N, dh, 0, 0, 1, 1, shade);
+        quad(&p_solid, M, y0, N, dh, 0, 0, 1, 1, shade);
+    }
+
+    gl.BindTexture(GL_TEXTURE_2D, g_fbo_tex.id);
+    quad(&p_tex, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white);
+}
+
+void gfx_overlay_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, x, y, w, h, 0, 0, 1, 1, c); }
+
+void gfx_overlay_circle(float cx, float cy, float r, gfx_rgba c, float ring) {
+    gl.UseProgram(p_circle.id);
+    gl.Uniform1f(p_circle.u_ring, ring);
+    gl.Uniform1f(p_circle.u_aa, r > 1.0f ? 1.5f / r : 0.5f);
+    quad(&p_circle, cx - r, cy - r, 2.0f * r, 2.0f * r, -1.0f, -1.0f, 1.0f, 1.0f, c);
+}
+
+void gfx_blend_additive(int on) {
+    gl.BlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+}
+
+int gfx_save_rgba_bmp(const void* pixels, int w, int h, const char* path) {
+    if (!pixels || w <= 0 || h <= 0) return -1;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), w, h, 32, 4 * w,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return -1;
+    int r = SDL_SaveBMP(s, path);
+    SDL_FreeSurface(s);
+    return r;
+}
+
+int gfx_save_window_bmp(int w, int h, const char* path) {
+    if (!g_ready || w <= 0 || h <= 0) return -1;
+    const size_t row = (size_t)w * 4;
+    uint8_t* px = (uint8_t*)malloc(row * (size_t)h);
+    if (!px) return -1;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        free(px);
+        return -1;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    for (int y = 0; y < h; y++) {
+        uint8_t* dst = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
+        memcpy(dst, px + (size_t)(h - 1 - y) * row, row);
+        // What the window shows is opaque; a framebuffer with an alpha channel
+        // keeps whatever blending left there, which would make the picture
+        // see-through in a viewer.
+        for (int x = 0; x < w; x++) dst[x * 4 + 3] = 0xFF;
+    }
+    free(px);
+    int r = SDL_SaveBMP(s, path);
+    SDL_FreeSurface(s);
+    return r;
+}
