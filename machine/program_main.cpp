@@ -1,4 +1,4 @@
-// Program entry. The full start-up order lives in machine/startup.cpp.
+// Program entry: everything happens in the start-up order of startup_main.
 #include "machine/startup.h"
 
 int main(int argc, char** argv) { return startup_main(argc, argv); }

@@ -1,5 +1,6 @@
 #include "kit.h"
 #include "vbrt/vbc.h"
+#include "vbrt/err.h"
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,7 @@ void kit_machine() {
     dispatch_init();
     gheap_reset_for_tests();
     vbc_reset_for_tests();
+    vb_err_reset_for_tests();
     rt_reset_stub_memory();
     g_dispatch_missing = nullptr;
     g_dispatch_argc = nullptr;
