@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step on Debian 12:
 #   ./quorb.sh run [game folder]   install what is missing, build, run the program
-#   ./quorb.sh test                install what is missing, build, run every test
+#   ./quorb.sh test [ctest args]   install what is missing, build, run every test
+#                                  (plain build, then under the sanitizers)
 # Both are safe to run again: packages already present are not reinstalled
 # and the builds are incremental.
 set -euo pipefail
+
+# A game folder given relative to where the user stands must survive the cd
+# into the source tree below.
+if [ "${1:-}" = run ] && [ $# -ge 2 ] && [ -n "$2" ] && [ -d "$2" ]; then
+  game_dir=$(cd "$2" && pwd)
+  set -- run "$game_dir" "${@:3}"
+fi
+if [ -n "${QUORB_DIR:-}" ] && [ -d "$QUORB_DIR" ]; then
+  QUORB_DIR=$(cd "$QUORB_DIR" && pwd)
+  export QUORB_DIR
+fi
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libstb-dev libgtest-dev libgmock-dev
@@ -17,11 +29,19 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages: ${missing[*]}" >&2
+      echo "Install them as root (apt-get install ${missing[*]}) or install sudo, then run this again." >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  "${sudo[@]}" apt-get update -qq
+  # env: sudo drops the caller's environment, so the front end is set inside it.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -41,24 +61,23 @@ case "$mode" in
     exec ./build/quorb "$@"
     ;;
   test)
+    shift
     install_missing
-    build build
     # Headless: SDL's dummy audio, and an X server of our own when there is no display.
     export SDL_AUDIODRIVER=dummy
-    run_tests() { (cd "$1" && ctest -j "$jobs" --output-on-failure "${@:2}"); }
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-      xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "cd build && ctest -j $jobs --output-on-failure"
-      # The host code once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-      build build-asan -DQUORB_SANITIZE=ON -DQUORB_BENCH=OFF
-      xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $jobs --output-on-failure"
-    else
-      run_tests build
-      build build-asan -DQUORB_SANITIZE=ON -DQUORB_BENCH=OFF
-      ASAN_OPTIONS=detect_leaks=0 run_tests build-asan
+    headless=()
+    if [ -z "${DISPLAY:-}" ]; then
+      headless=(xvfb-run -a -s "-screen 0 1920x1080x24")
     fi
+    build build
+    (cd build && "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
+    # The host code once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-asan -DQUORB_SANITIZE=ON -DQUORB_BENCH=OFF
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=1 \
+       "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
     ;;
   *)
-    echo "usage: $0 run [game folder] | $0 test" >&2
+    echo "usage: $0 run [game folder] | $0 test [ctest arguments]" >&2
     exit 2
     ;;
 esac

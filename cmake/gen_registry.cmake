@@ -1,14 +1,35 @@
 # Writes the registration list of translated procedures: every definition
 # "void g_XXXXXXXX(guest_cpu* cpu)" under game/, in ascending address order.
+# Run as: cmake -DOUT=<file> -DSRC_DIR=<folder> -P gen_registry.cmake
+# The output is rewritten only when its text changes, so an unchanged list
+# does not rebuild anything.
+if(NOT DEFINED OUT OR NOT DEFINED SRC_DIR)
+  message(FATAL_ERROR "gen_registry: OUT and SRC_DIR are required")
+endif()
+set(hex8 "[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]")
+set(def_re "^void[ \t]+g_${hex8}[ \t]*\\([ \t]*guest_cpu[ \t]*\\*[ \t]*[A-Za-z_0-9]*[ \t]*\\)[ \t\r]*({.*|//.*)?$")
+set(hexany "[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
+set(odd_re "^void[ \t]+g_${hexany}[ \t]*\\([ \t]*guest_cpu[ \t]*\\*[ \t]*[A-Za-z_0-9]*[ \t]*\\)[ \t\r]*({.*|//.*)?$")
 file(GLOB_RECURSE srcs ${SRC_DIR}/*.cpp)
+list(SORT srcs)
 set(addrs "")
 foreach(f ${srcs})
   if(f MATCHES "_test\\.cpp$")
     continue()
   endif()
-  file(STRINGS ${f} lines REGEX "^void g_[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]\\(guest_cpu\\* *cpu\\)")
+  # Definitions only: a line that ends in ";" declares a procedure defined
+  # elsewhere (or nowhere), and "static" ones cannot be reached from here.
+  file(STRINGS ${f} lines REGEX "${def_re}")
+  # A name with lower-case hex digits is no procedure name: say so instead of
+  # leaving it silently unregistered.
+  file(STRINGS ${f} odd REGEX "${odd_re}")
+  foreach(l ${odd})
+    if(NOT l MATCHES "${def_re}")
+      message(WARNING "gen_registry: ${f}: not registered (the address must be 8 upper-case hex digits): ${l}")
+    endif()
+  endforeach()
   foreach(l ${lines})
-    string(REGEX MATCH "g_[0-9A-F]+" name "${l}")
+    string(REGEX MATCH "g_${hex8}" name "${l}")
     string(SUBSTRING ${name} 2 8 hex)
     list(APPEND addrs ${hex})
   endforeach()

@@ -2,6 +2,8 @@
 // anything else is looked up among the translated procedures (one hash and a
 // linear probe). Import-jump stubs (FF 25 [slot]) inside the image are followed
 // to the host thunk in their slot.
+// Left out: a procedure table that fills up (the game has well under a
+// thousand procedures for 16384 slots); such a registration is only logged.
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
 #include <cstring>
@@ -43,6 +45,12 @@ void dispatch_init() {
 }
 
 void dispatch_register_guest(uint32_t addr, guest_fn fn) {
+    // An empty slot is one without a procedure: storing a null one would cut
+    // the probe chains of every address that collided past it.
+    if (!fn) {
+        SDL_Log("dispatch: procedimento nulo para 0x%08x ignorado", addr);
+        return;
+    }
     uint32_t i = slot_hash(addr);
     for (int n = 0; n < DISPATCH_SLOTS; n++, i = (i + 1) & (DISPATCH_SLOTS - 1)) {
         if (g_slots[i].fn && g_slots[i].addr != addr) continue;
@@ -55,12 +63,13 @@ void dispatch_register_guest(uint32_t addr, guest_fn fn) {
 
 guest_fn dispatch_find_guest(uint32_t addr) {
     uint32_t i = slot_hash(addr);
-    for (;;) {
+    for (int n = 0; n < DISPATCH_SLOTS; n++) {  // bounded, in case the table ever fills
         const guest_slot* s = &g_slots[i];
         if (!s->fn) return nullptr;
         if (s->addr == addr) return s->fn;
         i = (i + 1) & (DISPATCH_SLOTS - 1);
     }
+    return nullptr;
 }
 
 int dispatch_has_guest(uint32_t addr) { return dispatch_find_guest(addr) ? 1 : 0; }
@@ -87,6 +96,13 @@ const char* dispatch_host_name(uint32_t addr) {
 }
 
 int dispatch_trap_count() { return g_traps; }
+
+void dispatch_reset_reports() {
+    g_reg_reports = g_argc_reports = 0;
+    g_trace_n = 0;
+    memset(g_trace_ret, 0, sizeof g_trace_ret);
+    memset(g_trace_tgt, 0, sizeof g_trace_tgt);
+}
 
 static void unresolved(guest_cpu* cpu, uint32_t target) {
     g_traps++;
@@ -145,7 +161,7 @@ void dispatch_call(guest_cpu* cpu, uint32_t target) {
         if (target - GM_IMAGE_BASE <= 0x18FFF9u && gmem_is_committed(target, 6) && gm_rd8(target) == 0xFF &&
             gm_rd8(target + 1) == 0x25) {
             uint32_t slot = gm_rd32(target + 2);
-            if (slot - GM_IMAGE_BASE <= 0x18FFFBu) {
+            if (slot - GM_IMAGE_BASE <= 0x18FFFBu && gmem_is_committed(slot, 4)) {
                 uint32_t v = gm_rd32(slot);
                 if (v >= GM_THUNK_BASE) { target = v; continue; }
             }
@@ -161,9 +177,11 @@ const vb_export* vb_export_find(const char* part) {
     if (!part) return nullptr;
     int want = -1;
     if (part[0] == '#') {
-        char* end = nullptr;
-        long v = strtol(part + 1, &end, 10);
-        if (end != part + 1 && v >= 0 && v < 100000) want = (int)v;
+        // Decimal digits only; anything else names no ordinal.
+        long v = 0;
+        const char* p = part + 1;
+        while (*p >= '0' && *p <= '9' && v < 100000) v = v * 10 + (*p++ - '0');
+        if (p != part + 1 && *p == 0 && v < 100000) want = (int)v;
     }
     for (int i = 0; i < g_vb_argc_count; i++) {
         const vb_export* e = &g_vb_argc[i];

@@ -31,6 +31,7 @@ uint32_t dispatch_register_host_ud(const char* name, host_fn fn, uint32_t ud);
 const char* dispatch_host_name(uint32_t addr);                   // null outside the entries in use
 int dispatch_trap_count();
 void dispatch_call(guest_cpu* cpu, uint32_t target);             // one guest call; results in cpu
+void dispatch_reset_reports();                                   // report limits and trace ring start over (tests)
 
 // Argument words of a run-time export named "MSVBVM60.DLL!name" or "MSVBVM60.DLL!#ordinal", or -1.
 int rt_vb_argc(const char* name);

@@ -2,6 +2,8 @@
 // per class) and the big heap (page blocks in an address-ordered record list,
 // first fit, split when the surplus is 64 KiB or more, neighbours merged on free).
 // All size arithmetic is 64-bit so that no request can wrap into a short block.
+// Left out: shrinking either heap and decommitting; freed big-heap space is
+// only reused by later first-fit allocations.
 #include "machine/gheap.h"
 #include "machine/gmem.h"
 #include <cstdlib>
@@ -18,8 +20,10 @@ static const uint32_t k_big_step = 0x1000000u;
 static const uint32_t k_split_min = 0x10000u;
 
 uint32_t gheap_alloc(uint64_t n) {
+    // Compare against the usable size 2^k - 8 so that n + 8 can never wrap; a
+    // request above the largest class is refused rather than under-served.
     uint32_t k = GHEAP_MIN_CLASS;
-    while (k <= GHEAP_MAX_CLASS && (1ull << k) < n + 8) k++;
+    while (k <= GHEAP_MAX_CLASS && n > (1ull << k) - 8) k++;
     if (k > GHEAP_MAX_CLASS) {
         SDL_Log("heap do guest esgotado");
         return 0;
@@ -47,8 +51,11 @@ uint32_t gheap_alloc(uint64_t n) {
     return hdr + 8;
 }
 
+// A live block's header lies in the carved part of the heap, and the smallest
+// block is 16 bytes, so a + 8 <= g_top: that keeps the tag read below the
+// top even when the top sits at the end of the committed memory.
 static int small_valid(uint32_t a) {
-    return a >= GM_HEAP_BASE + 8 && a - 8 < g_top && gm_rd32(a - 4) == GHEAP_TAG;
+    return a >= GM_HEAP_BASE + 8 && (uint64_t)a + 8 <= g_top && gm_rd32(a - 4) == GHEAP_TAG;
 }
 
 void gheap_free(uint32_t a) {
@@ -101,6 +108,11 @@ static int big_grow(int need) {
 }
 
 uint32_t gheap_big_alloc(uint64_t n) {
+    // Refuse before rounding: a huge n would otherwise wrap to a one-page block.
+    if (n > GM_BIG_MAX) {
+        SDL_Log("heap grande do guest esgotado");
+        return 0;
+    }
     uint64_t size = (n + 4095) & ~4095ull;
     if (size == 0) size = 4096;
     for (int i = 0; i < g_nbig; i++) {

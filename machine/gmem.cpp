@@ -2,12 +2,22 @@
 // guard region, committed piecewise with mprotect. The guard region makes an
 // access that runs past 0xFFFFFFFF fault inside the reservation, where the
 // crash handler reports it, instead of touching unrelated host memory.
+// Left out: decommitting (nothing is ever given back before the process ends).
 #include "machine/gmem.h"
 #include <sys/mman.h>
 #include <cerrno>
 #include <SDL2/SDL_log.h>
 
 uint8_t* g_mem = nullptr;
+
+// Sanitizer builds: everything that reaches guest memory links this file, so
+// the defaults live here. The guest machine, its thunk names and classes live
+// for the whole process by design (no leak report at exit), and the crash
+// handler of a game run must be allowed to take SIGSEGV/SIGBUS over from the
+// sanitizer's own. ASAN_OPTIONS in the environment still overrides them.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:allow_user_segv_handler=1"; }
+#endif
 
 static const uint64_t k_space = 1ull << 32;
 static const uint64_t k_guard = 1ull << 20;
@@ -86,6 +96,7 @@ int gmem_host_in_reservation(const void* p) {
 }
 
 uint8_t* gmem_range(uint32_t a, uint64_t n, const char* who) {
+    if (!g_mem) return nullptr;
     if (n == 0) return g_mem + a;
     if (gmem_is_committed(a, n)) return g_mem + a;
     if (g_range_reports < 64) {

@@ -3,6 +3,9 @@
 // the game (End, ExitProcess, a quit request, a fatal error) throws guest_exit,
 // caught only here, so the host frames in between unwind normally. An access
 // violation while the game runs writes the crash report and exits with 3.
+// Left out: resuming a run after it ended, and crash reports for threads other
+// than the one that installed the handler (only that thread has the
+// alternate signal stack; game code runs on it alone).
 #include "machine/rt.h"
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
@@ -137,6 +140,7 @@ uint32_t rt_call(guest_cpu* cpu, uint32_t target, int n, const uint32_t* values)
 }
 
 void rt_reset_stub_memory() { g_nstub_seen = 0; }
+void rt_reset_trap_reports() { g_trap_reports = 0; }
 
 void on_missing(guest_cpu* cpu, const char* name) {
     uint32_t ret = gm_rd32(cpu->esp);
@@ -184,10 +188,28 @@ void rt_dump_trace() {
 
 // ---- crash handler ---------------------------------------------------------
 
+static struct sigaction g_old_segv, g_old_bus;
+
+// A fault outside a run belongs to whoever handled the signal before us
+// (the default action, or a sanitizer's report): hand it on.
+static void crash_pass_on(int sig, siginfo_t* si, void* uctx) {
+    const struct sigaction* old = sig == SIGBUS ? &g_old_bus : &g_old_segv;
+    if ((old->sa_flags & SA_SIGINFO) && old->sa_sigaction) {
+        old->sa_sigaction(sig, si, uctx);
+        return;
+    }
+    if (old->sa_handler != SIG_DFL && old->sa_handler != SIG_IGN && old->sa_handler) {
+        old->sa_handler(sig);
+        return;
+    }
+    // Default action: restore it; the faulting instruction repeats and ends the process.
+    signal(sig, SIG_DFL);
+}
+
 static void on_crash(int sig, siginfo_t* si, void* uctx) {
     if (!g_running || !g_mem) {
-        signal(sig, SIG_DFL);
-        return;  // the fault repeats with the default action
+        crash_pass_on(sig, si, uctx);
+        return;
     }
     uint32_t ga = (uint32_t)((uintptr_t)si->si_addr - (uintptr_t)g_mem);
     int write = 0;
@@ -209,7 +231,10 @@ void rt_crash_install() {
     static int installed;
     if (installed) return;
     installed = 1;
-    static uint8_t altstack[64 * 1024];
+    // The report is written from the handler, possibly after a stack overflow
+    // of the host: give it a stack of its own, large enough for the log path
+    // (and for sanitizer-instrumented builds).
+    static uint8_t altstack[256 * 1024];
     stack_t ss;
     memset(&ss, 0, sizeof ss);
     ss.ss_sp = altstack;
@@ -220,8 +245,8 @@ void rt_crash_install() {
     sa.sa_sigaction = on_crash;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGSEGV, &sa, nullptr);
-    sigaction(SIGBUS, &sa, nullptr);
+    sigaction(SIGSEGV, &sa, &g_old_segv);
+    sigaction(SIGBUS, &sa, &g_old_bus);
 }
 
 // ---- the run ---------------------------------------------------------------
@@ -236,6 +261,11 @@ void rt_bind_imports(loader_rec* rec) {
         if (!name) continue;
         snprintf(name, n, "%s!%s", im->dll, im->name);
         uint32_t thunk = dispatch_register_host(name, fn);
+        // The slot address comes from the executable: write only inside the image.
+        if (im->slot - GM_IMAGE_BASE > GM_IMAGE_SIZE - 4 || !gmem_is_committed(im->slot, 4)) {
+            SDL_Log("rtvb: slot de import fora da imagem 0x%08x (%s)", im->slot, name);
+            continue;
+        }
         gm_wr32(im->slot, thunk);
         if (fn) found++;
     }
@@ -274,6 +304,12 @@ int run_game(const char* path) {
             SDL_Log("rtvb: execução interrompida (traps no dispatch: %d)", dispatch_trap_count());
             result = 2;
         }
+    } catch (...) {
+        // A host failure that is not a way out of the game: leave the run state
+        // clean before it travels on.
+        g_running = 0;
+        loader_free(&rec);
+        throw;
     }
     g_running = 0;
     loader_free(&rec);

@@ -23,7 +23,7 @@ extern const rt_import g_rt_imports_sound[];  // vbogg, winmm
 extern uint8_t g_running;  // 1 while the game runs inside run_game
 
 int run_game(const char* exe_host_path);                  // 0, 2, or -1 when the loader failed
-[[noreturn]] void rt_fatal_nr(guest_cpu* cpu, const char* fmt, ...); // rt_fatal that never returns (aborts outside a run)
+[[noreturn]] void rt_fatal_nr(guest_cpu* cpu, const char* fmt, ...); // logs as rt_fatal, then throws guest_exit{2} even outside a run
 void rt_fatal(guest_cpu* cpu, const char* fmt, ...);     // logs; throws guest_exit{2} while running
 void rt_exit(guest_cpu* cpu, uint32_t code);             // logs; throws guest_exit{1} while running
 int rt_pump_events();                                     // host_pump(); on quit throws guest_exit{1} while running
@@ -38,6 +38,7 @@ void rt_crash_install();     // the SIGSEGV/SIGBUS handler (acts only while g_ru
 void rt_bind_imports(struct loader_rec* rec);  // bind every import slot of a loaded image
 void rt_prepare_cpu(guest_cpu* cpu);           // TIB page, CPU reset
 void rt_reset_stub_memory();                   // forget announced stubs (tests)
+void rt_reset_trap_reports();                  // the 64-line trap report limit starts over (tests)
 
 // The frame pump the run-time asks for events; installed by the platform layer.
 extern int (*g_rt_pump)();

@@ -1,6 +1,8 @@
 // Host classes: the vtables the game calls COM-style, the class dispatcher,
 // and the IUnknown/IDispatch stubs every class shares. Objects are never
 // freed; reference counts are kept only because the game reads them back.
+// Left out: type information and late binding (GetTypeInfo, GetIDsOfNames and
+// Invoke answer E_NOTIMPL), and freeing objects at a count of 0.
 #include "vbrt/vbc.h"
 #include "machine/dispatch.h"
 #include "machine/gheap.h"
@@ -23,6 +25,10 @@ vbc* vbc_create(const char* name, int n) {
     c->index = g_nclasses;
     c->nslots = n;
     c->vtable = gheap_alloc(4ull * (uint64_t)(n ? n : 1));
+    if (!c->vtable) {  // small heap exhausted: no class rather than a vtable at guest 0
+        free(c);
+        return nullptr;
+    }
     for (int i = 0; i < n; i++) {
         uint32_t t = dispatch_register_host_ud(name, vbc_dispatch, (uint32_t)(4 * i) | ((uint32_t)c->index << 16));
         gm_wr32(c->vtable + 4u * (uint32_t)i, t);
