@@ -9,7 +9,9 @@
 #include "machine/rt.h"
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
+#include "machine/imports.h"
 #include "machine/loader.h"
+#include "vbrt/vbfile.h"
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -286,6 +288,7 @@ int run_game(const char* path) {
     loader_rec rec;
     if (loader_load(path, &rec) != 0) return -1;
     rt_bind_imports(&rec);
+    imports_set(&rec);
     g_dispatch_missing = on_missing;
     if (getenv("QUORB_CHECK_ARGC")) g_dispatch_argc = rt_vb_argc;
     rt_prepare_cpu(&g_cpu);
@@ -312,6 +315,10 @@ int run_game(const char* path) {
         throw;
     }
     g_running = 0;
+    // Files the game left open: a normal end keeps what it wrote; after a fatal
+    // stop a half-written save must not replace the old one.
+    if (result == 0) vbfile_close_all();
+    else vbfile_discard_all();
     loader_free(&rec);
     return result;
 }

@@ -5,6 +5,8 @@
 // executable, a test scene that shows the logo and the input actions.
 #include "machine/startup.h"
 #include "launcher/launcher.h"
+#include "dx7/dinput.h"
+#include "dx7/dsound.h"
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
 #include "machine/registry.h"
@@ -254,6 +256,9 @@ int startup_main(int argc, char** argv) {
     gm_wr32(GM_IMAGE_BASE, 0x00905A4D);
     SDL_Log("guest: memória ok (base host %p, teste 0x%08x)", (void*)g_mem, gm_rd32(GM_IMAGE_BASE));
     SDL_Log("guest: %d funções traduzidas registradas no dispatch", guest_register_all());
+    // The DirectX families built outside the root object hook themselves in.
+    ds_install();
+    di_install();
 
     char cfgp[PATHS_MAX + 32], ctlp[PATHS_MAX + 32], dbp[PATHS_MAX + 32], inip[PATHS_MAX + 32];
     paths_join(cfgp, sizeof cfgp, g_paths[PATH_APPDATA], "config.cfg");

@@ -1,0 +1,102 @@
+// Out-of-line parts of the toolkit: import lookup failures, the Nothing rule,
+// the HRESULT check, literal copies and the checked array accessors.
+#include "game/common/gk.h"
+#include <SDL.h>
+#include "machine/rt.h"
+#include "vbrt/bstr.h"
+#include "vbrt/err.h"
+#include "vbrt/safearray.h"
+
+namespace {
+int g_nothing_logs = 0;
+int g_site_logs = 0;
+enum : int { GK_NOTHING_LOG_MAX = 20 };
+
+void site_miss(gk_site* site, uint32_t sa, int32_t i, int32_t j, int dims) {
+    if (!site || site->logged) return;
+    site->logged = 1;
+    if (g_site_logs >= (int)GK_LOG_SITES_MAX) return;
+    g_site_logs++;
+    if (dims == 1)
+        SDL_Log("jogo: %s: índice %d fora dos limites do array 0x%08x (ignorado)", site->name ? site->name : "?", i, sa);
+    else
+        SDL_Log("jogo: %s: índice (%d, %d) fora dos limites do array 0x%08x (ignorado)", site->name ? site->name : "?", i, j,
+                sa);
+}
+}  // namespace
+
+uint32_t gk_import_slot(guest_cpu* cpu, const char* key) {
+    uint32_t slot = imports_slot(key);
+    if (__builtin_expect(slot == 0, 0)) rt_fatal_nr(cpu, "import %s ausente na imagem do jogo", key ? key : "?");
+    return slot;
+}
+
+uint32_t gk_declare(guest_cpu* cpu, uint32_t stub, std::initializer_list<uint32_t> args) {
+    uint32_t r = gk_call(cpu, stub, args);
+    uint32_t edx = cpu->edx;
+    gk_import(cpu, "__vbaSetSystemError", {});
+    cpu->eax = r;
+    cpu->edx = edx;
+    return r;
+}
+
+uint32_t gk_nothing(guest_cpu* cpu, uint32_t slot, uint32_t iface) {
+    (void)cpu;
+    if (g_nothing_logs < GK_NOTHING_LOG_MAX) {
+        g_nothing_logs++;
+        SDL_Log("jogo: método +0x%03X (interface 0x%08x) chamado em Nothing: erro 91", slot, iface);
+    }
+    vb_err_set(91, nullptr);
+    cpu->eax = GK_E_NOTHING;
+    return GK_E_NOTHING;
+}
+
+void gk_hresult_check(guest_cpu* cpu, uint32_t hr, uint32_t obj, uint32_t iface, uint32_t slot) {
+    gk_import(cpu, "__vbaHresultCheckObj", {hr, obj, iface, slot});
+    cpu->eax = hr;
+}
+
+uint32_t gk_lit_bstr_dup(uint32_t addr) { return addr ? bstr_dup(addr) : 0; }
+
+uint32_t gk_elem(uint32_t sa, int32_t i) {
+    if (!sa || gm_rd16(sa + SA_CDIMS) != 1) return 0;
+    return sa_elem1(sa, i);
+}
+
+uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j) {
+    if (!sa || gm_rd16(sa + SA_CDIMS) != 2) return 0;
+    int32_t idx[2] = {i, j};
+    return sa_elem(sa, idx);
+}
+
+uint32_t gk_elem_checked(uint32_t sa, int32_t i, gk_site* site) {
+    uint32_t a = gk_elem(sa, i);
+    if (__builtin_expect(a == 0, 0)) site_miss(site, sa, i, 0, 1);
+    return a;
+}
+
+uint32_t gk_elem2_checked(uint32_t sa, int32_t i, int32_t j, gk_site* site) {
+    uint32_t a = gk_elem2(sa, i, j);
+    if (__builtin_expect(a == 0, 0)) site_miss(site, sa, i, j, 2);
+    return a;
+}
+
+void gk_str_put(uint32_t var, uint32_t bstr) {
+    uint32_t old = gm_rd32(var);
+    if (old != bstr) bstr_free(old);
+    gm_wr32(var, bstr);
+}
+
+const uint16_t* gk_units(uint32_t bstr, uint32_t* len) {
+    uint32_t n = bstr ? bstr_len(bstr) : 0;
+    *len = n;
+    return n ? bstr_units(bstr) : nullptr;
+}
+
+uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n) {
+    uint32_t len = 0;
+    const uint16_t* u = gk_units(b, &len);
+    if (from >= len || n == 0) return bstr_alloc_len(nullptr, 0);
+    if (n > len - from) n = len - from;
+    return bstr_alloc_len(u + from, n);
+}

@@ -1,0 +1,228 @@
+// The toolkit of translated game code. Every translated procedure is
+//
+//   void g_XXXXXXXX(guest_cpu* cpu) { ... }
+//
+// and reaches everything it calls through the helpers below, which push the
+// arguments and a return address on the guest stack and go through
+// dispatch_call, so host replacements and test doubles registered over a
+// procedure are always reached. See docs/game-code.md for the rules.
+//
+// Argument lists are in declaration order (the first argument ends up lowest
+// on the stack, right above the return address). Every call helper restores
+// esp to its value before the pushes, whatever the callee removed, so one
+// helper serves stdcall and caller-cleaned functions alike.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include "machine/cpu.h"
+#include "machine/dispatch.h"
+#include "machine/gmem.h"
+#include "machine/hostfn.h"
+#include "machine/imports.h"
+#include "vbrt/vbnum.h"
+
+enum : uint32_t {
+    GK_RET = GM_FAKE_RET,            // return address pushed by the call helpers unless one is given
+    GK_E_NOTHING = 0x800A005Bu,      // the status of a method call on Nothing (run-time error 91)
+    GK_IFACE_FORM1 = 0x40D9D0u,      // interface arguments of the HRESULT checks: Form1,
+    GK_IFACE_DDSURFACE7 = 0x40E34Cu, // DirectDrawSurface7,
+    GK_IFACE_D3DDEVICE7 = 0x4108A4u, // Direct3DDevice7,
+    GK_IFACE_DIRECTX7 = 0x410884u,   // DirectX7
+    GK_LOG_SITES_MAX = 64,           // "fora dos limites" lines in all
+};
+
+// ---- arguments and returns -------------------------------------------------
+// At entry [esp] is the return address and argument n is the word at esp + 4 + 4n
+// (ARG/ARGI/ARGF/ARGD and RET/RET_FP of machine/hostfn.h). A procedure that
+// reserves guest stack space reads its arguments through its gk_frame instead.
+
+static inline void gk_push(guest_cpu* cpu, uint32_t v) { cpu->esp -= 4; gm_wr32(cpu->esp, v); }
+
+// ---- calls -----------------------------------------------------------------
+// One call of a guest address (a translated procedure, an import-jump stub, a
+// host thunk or a Declare stub) with the given return address; eax comes back.
+static inline uint32_t gk_call_r(guest_cpu* cpu, uint32_t target, uint32_t ret, std::initializer_list<uint32_t> args) {
+    uint32_t esp0 = cpu->esp;
+    const uint32_t* a = args.begin();
+    for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
+    gk_push(cpu, ret);
+    dispatch_call(cpu, target);
+    cpu->esp = esp0;
+    return cpu->eax;
+}
+static inline uint32_t gk_call(guest_cpu* cpu, uint32_t target, std::initializer_list<uint32_t> args) {
+    return gk_call_r(cpu, target, GK_RET, args);
+}
+// A call whose result comes back on the x87 stack: the value, popped.
+static inline double gk_call_fp(guest_cpu* cpu, uint32_t target, std::initializer_list<uint32_t> args) {
+    gk_call_r(cpu, target, GK_RET, args);
+    return fpu_pop(cpu);
+}
+
+// Run-time import by name, "#ordinal" or "DLL!name": its slot is looked up once
+// per call site (the key must be a string literal) and called through. A name
+// the image does not import stops the run with its name.
+uint32_t gk_import_slot(guest_cpu* cpu, const char* key);   // slot address; fatal when absent
+static inline uint32_t gk_import_target(guest_cpu* cpu, const char* key) { return gm_rd32(gk_import_slot(cpu, key)); }
+static inline uint32_t gk_import(guest_cpu* cpu, const char* key, std::initializer_list<uint32_t> args) {
+    return gk_call(cpu, gk_import_target(cpu, key), args);
+}
+// The same for an import slot whose address is fixed by the image.
+static inline uint32_t gk_slot(guest_cpu* cpu, uint32_t slot, std::initializer_list<uint32_t> args) {
+    return gk_call(cpu, gm_rd32(slot), args);
+}
+// Run-time functions that take ecx and edx (__vbaFreeStr, __vbaStrMove, __vbaVarMove, ...).
+static inline uint32_t gk_import_cd(guest_cpu* cpu, const char* key, uint32_t ecx, uint32_t edx,
+                                    std::initializer_list<uint32_t> args = {}) {
+    cpu->ecx = ecx;
+    cpu->edx = edx;
+    return gk_import(cpu, key, args);
+}
+static inline double gk_import_fp(guest_cpu* cpu, const char* key, std::initializer_list<uint32_t> args) {
+    gk_import(cpu, key, args);
+    return fpu_pop(cpu);
+}
+
+// A declared DLL function through its Declare stub, followed by
+// __vbaSetSystemError as after every Declare call; eax of the function.
+uint32_t gk_declare(guest_cpu* cpu, uint32_t stub, std::initializer_list<uint32_t> args);
+
+// A method call as the game makes it: the arguments, then the object, then a
+// call through the word at (vtable + slot); a negative status goes to
+// __vbaHresultCheckObj(status, obj, iface, slot). obj 0 (Nothing) sets
+// run-time error 91, logs one line and returns GK_E_NOTHING without calling.
+uint32_t gk_nothing(guest_cpu* cpu, uint32_t slot, uint32_t iface);  // the Nothing path (out of line)
+void gk_hresult_check(guest_cpu* cpu, uint32_t hr, uint32_t obj, uint32_t iface, uint32_t slot);
+static inline uint32_t gk_method_r(guest_cpu* cpu, uint32_t obj, uint32_t slot, uint32_t ret,
+                                   std::initializer_list<uint32_t> args, uint32_t iface) {
+    if (__builtin_expect(obj == 0, 0)) return gk_nothing(cpu, slot, iface);
+    uint32_t esp0 = cpu->esp;
+    const uint32_t* a = args.begin();
+    for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
+    gk_push(cpu, obj);
+    gk_push(cpu, ret);
+    dispatch_call(cpu, gm_rd32(gm_rd32(obj) + slot));
+    cpu->esp = esp0;
+    uint32_t hr = cpu->eax;
+    if (__builtin_expect((int32_t)hr < 0, 0)) gk_hresult_check(cpu, hr, obj, iface, slot);
+    return hr;
+}
+static inline uint32_t gk_method(guest_cpu* cpu, uint32_t obj, uint32_t slot, std::initializer_list<uint32_t> args,
+                                 uint32_t iface) {
+    return gk_method_r(cpu, obj, slot, GK_RET, args, iface);
+}
+// A Form1 method: the interface argument is Form1's.
+static inline uint32_t gk_form1(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    return gk_method_r(cpu, me, slot, GK_RET, args, GK_IFACE_FORM1);
+}
+
+// ---- guest stack frame -------------------------------------------------------
+// Reserves zeroed guest stack space for locals (by-reference temporaries,
+// Variants, RECTs ...) and gives it back on every exit path. ret() returns from
+// the procedure: esp back to the entry value, then the return address and
+// `words` argument words removed, eax set.
+struct gk_frame {
+    guest_cpu* cpu;
+    uint32_t entry;  // esp at entry: [entry] = return address
+    uint32_t base;   // lowest address of the reserved space
+    gk_frame(guest_cpu* c, uint32_t bytes) : cpu(c), entry(c->esp) {
+        uint32_t n = (bytes + 3u) & ~3u;
+        c->esp -= n;
+        base = c->esp;
+        if (n) gmem_fill(base, 0, n, "gk_frame");
+    }
+    ~gk_frame() { if (cpu) cpu->esp = entry; }
+    gk_frame(const gk_frame&) = delete;
+    gk_frame& operator=(const gk_frame&) = delete;
+    uint32_t arg(int n) const { return gm_rd32(entry + 4u + 4u * (uint32_t)n); }
+    int32_t argi(int n) const { return (int32_t)arg(n); }
+    uint32_t at(uint32_t off) const { return base + off; }
+    void ret(int words, uint32_t v) { cpu->esp = entry; hf_ret(cpu, words, v); cpu = nullptr; }
+    void ret_fp(int words, double v) { cpu->esp = entry; hf_ret_fp(cpu, words, v); cpu = nullptr; }
+};
+
+// ---- literals of the game image ------------------------------------------------
+// BSTR literals are stored BSTR-shaped (length word before the text): the
+// address itself is the string, to be copied before it is changed or kept.
+static inline uint32_t gk_lit_bstr(uint32_t addr) { return addr; }
+uint32_t gk_lit_bstr_dup(uint32_t addr);                           // a new BSTR with the literal's text
+static inline float gk_lit_r4(uint32_t addr) { return gm_rdf(addr); }
+static inline double gk_lit_r8(uint32_t addr) { return gm_rdd(addr); }
+static inline uint32_t gk_lit_u32(uint32_t addr) { return gm_rd32(addr); }
+// Entry i of a jump table of 32-bit code addresses (the caller checks i against
+// the table's case count, as the game's bound test does).
+static inline uint32_t gk_lit_jump(uint32_t table, uint32_t i) { return gm_rd32(table + 4u * i); }
+// Entry i of a byte index table in front of a jump table.
+static inline uint32_t gk_lit_jump8(uint32_t index_table, uint32_t table, uint32_t i) {
+    return gm_rd32(table + 4u * gm_rd8(index_table + i));
+}
+
+// ---- arrays ----------------------------------------------------------------
+// Element address of a one- or two-dimensional SAFEARRAY honouring its lower
+// bounds, 0 when out of range or without data. The checked forms log one line
+// per call site (a static gk_site) the first time an index misses: data-file
+// indices reach guest arrays only through them; the caller then reads the
+// neutral value and writes nothing.
+struct gk_site { const char* name; int logged; };
+uint32_t gk_elem(uint32_t sa, int32_t i);
+uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j);   // i: dimension 1, j: dimension 2
+uint32_t gk_elem_checked(uint32_t sa, int32_t i, gk_site* site);
+uint32_t gk_elem2_checked(uint32_t sa, int32_t i, int32_t j, gk_site* site);
+// Reads and writes through the checked accessor: neutral value / no write out of range.
+static inline int32_t gk_rdi16_checked(uint32_t sa, int32_t i, gk_site* s, int32_t neutral = 0) {
+    uint32_t a = gk_elem_checked(sa, i, s);
+    return a ? gm_rdi16(a) : neutral;
+}
+static inline int32_t gk_rdi32_checked(uint32_t sa, int32_t i, gk_site* s, int32_t neutral = 0) {
+    uint32_t a = gk_elem_checked(sa, i, s);
+    return a ? gm_rdi32(a) : neutral;
+}
+static inline float gk_rdf_checked(uint32_t sa, int32_t i, gk_site* s, float neutral = 0.0f) {
+    uint32_t a = gk_elem_checked(sa, i, s);
+    return a ? gm_rdf(a) : neutral;
+}
+static inline void gk_wr16_checked(uint32_t sa, int32_t i, gk_site* s, uint16_t v) {
+    uint32_t a = gk_elem_checked(sa, i, s);
+    if (a) gm_wr16(a, v);
+}
+static inline void gk_wr32_checked(uint32_t sa, int32_t i, gk_site* s, uint32_t v) {
+    uint32_t a = gk_elem_checked(sa, i, s);
+    if (a) gm_wr32(a, v);
+}
+// A dynamic array variable holds the descriptor's address. A fixed array (of a
+// module or of Form1) is named by its descriptor's data-pointer word: the
+// inline descriptor starts 12 bytes below it.
+static inline uint32_t gk_dyn(uint32_t var) { return gm_rd32(var); }
+static inline uint32_t gk_fixed_sa(uint32_t named) { return named - 12u; }
+
+// ---- numbers -----------------------------------------------------------------
+// CLng as __vbaFpI4 computes it under the current x87 rounding (ties to even at
+// start): the rounded value, or 0x80000000 out of range or for NaN.
+static inline int32_t gk_fpi4(const guest_cpu* cpu, double x) { return (int32_t)vb_fp_i4(x, vb_round_mode(cpu->fcw)); }
+// CInt's rounding for a value known to fit (ties to even).
+static inline double gk_round(const guest_cpu* cpu, double x) { return vb_round(x, vb_round_mode(cpu->fcw)); }
+// A double rounded to Single, as a store to a Single cell does.
+static inline float gk_r4(double x) { return (float)x; }
+// 32-bit wrapping integer arithmetic (the build passes -fwrapv).
+static inline int32_t gk_add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+// VB Booleans: True is -1.
+static inline int16_t gk_bool(int truth) { return truth ? (int16_t)-1 : (int16_t)0; }
+static inline int gk_is_true16(uint32_t addr) { return gm_rd16(addr) != 0; }
+
+// ---- strings and Variants ----------------------------------------------------
+// A String variable takes a new BSTR: the old one is freed unless it is the
+// same (as __vbaStrMove does).
+void gk_str_put(uint32_t var, uint32_t bstr);
+// The characters of a BSTR (code units) and its length; null/0 for 0.
+const uint16_t* gk_units(uint32_t bstr, uint32_t* len);
+// A new BSTR of units [from, from + n) of b (clipped to its length).
+uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n);
+
+// ---- event handlers and Static blocks -----------------------------------------
+// An event handler's first argument with the event-sink flag (bit 0) removed,
+// and the flag itself.
+static inline uint32_t gk_event_me(uint32_t h) { return h & ~1u; }
+static inline uint32_t gk_event_flag(uint32_t h) { return h & 1u; }
+// The address of Form1's Static block (the word at Me + 0x1288); Static cells
+// are read and written there at every use.
+static inline uint32_t gk_form1_statics(uint32_t me_) { return gm_rd32(me_ + 0x1288u); }

@@ -1,0 +1,309 @@
+// The game-image kit (see gameimg.h).
+#include "gameimg.h"
+#include <cstring>
+#include <map>
+#include "game/mainloop/mainloop.h"
+#include "machine/imports.h"
+#include "machine/registry.h"
+#include "dx7/present.h"
+#include "platform/input.h"
+#include "vbimage.h"
+#include "vbrt/bstr.h"
+#include "vbrt/forms.h"
+#include "vbrt/rtc.h"
+#include "vbrt/variant.h"
+#include "vbrt/vbc.h"
+#include "vbrt/vbfile.h"
+#include "vbrt/vbobject.h"
+
+namespace {
+
+enum : uint32_t { SLOT_FIRST = 0x401000u, SLOT_END = 0x401380u, DOUBLES_MAX = 512, PROC_DOUBLES_MAX = 64 };
+
+struct double_rec {
+    std::string name;
+    int words;
+    uint32_t result;
+    gi_hook hook;
+};
+
+std::vector<gi_call> g_calls;
+std::vector<double_rec> g_doubles;
+uint32_t g_next_slot = SLOT_FIRST;
+std::map<std::string, double_rec> g_declare_doubles;
+std::map<uint32_t, uint32_t> g_declare_thunks;  // descriptor -> double thunk
+uint32_t g_clock_ms = 0;
+bool g_clock_set = false;
+int g_pump_count = 0;
+
+void run_double(guest_cpu* cpu, const double_rec& d) {
+    gi_call c;
+    c.name = d.name;
+    for (int i = 0; i < d.words; i++) c.args.push_back(hf_arg(cpu, i));
+    g_calls.push_back(c);
+    // The hook may run guest code that records further calls: give it a copy.
+    double_rec self = d;
+    uint32_t r = self.hook ? self.hook(cpu, c.args) : self.result;
+    hf_ret(cpu, self.words, r);
+}
+
+void double_fn(guest_cpu* cpu) { run_double(cpu, g_doubles[g_dispatch_ud]); }
+
+// Procedure doubles: a fixed pool of trampolines, one per registered address.
+double_rec g_proc_doubles[PROC_DOUBLES_MAX];
+int g_nproc_doubles = 0;
+template <int N>
+void proc_tramp(guest_cpu* cpu) { run_double(cpu, g_proc_doubles[N]); }
+template <int... N>
+struct tramp_table {
+    static constexpr guest_fn fns[sizeof...(N)] = {proc_tramp<N>...};
+};
+template <int... N>
+constexpr guest_fn tramp_table<N...>::fns[sizeof...(N)];
+template <int... I>
+constexpr auto make_tramps(std::integer_sequence<int, I...>) { return tramp_table<I...>{}; }
+const guest_fn* tramps() { return decltype(make_tramps(std::make_integer_sequence<int, PROC_DOUBLES_MAX>{}))::fns; }
+
+// DllFunctionCall as the kit binds it: recorded, then a double of the declared
+// function when one is set, else the real binding.
+void kit_dllcall(guest_cpu* cpu) {
+    uint32_t desc = ARG(0);
+    g_calls.push_back(gi_call{"DllFunctionCall", {desc}});
+    uint32_t fn_a = gm_rd32(desc + 4);
+    char fn[128] = {0};
+    for (int i = 0; i < 127 && fn_a; i++) {
+        fn[i] = (char)gm_rd8(fn_a + (uint32_t)i);
+        if (!fn[i]) break;
+    }
+    auto it = g_declare_doubles.find(fn);
+    if (it != g_declare_doubles.end()) {
+        auto t = g_declare_thunks.find(desc);
+        uint32_t thunk = t != g_declare_thunks.end() ? t->second
+                                                      : gi_double_thunk(it->second.name.c_str(), it->second.words,
+                                                                        it->second.result, it->second.hook);
+        g_declare_thunks[desc] = thunk;
+        RET(1, thunk);
+        return;
+    }
+    vb_DllFunctionCall(cpu);
+}
+
+// The next slot no import of the list holds.
+uint32_t next_free_slot() {
+    for (;;) {
+        uint32_t slot = g_next_slot;
+        g_next_slot += 4;
+        EXPECT_LT(slot, (uint32_t)SLOT_END) << "import slots full";
+        bool used = false;
+        for (int i = 0; i < g_import_count; i++) used |= g_imports[i].slot == slot;
+        if (!used && gm_rd32(slot) == 0) return slot;
+    }
+}
+
+void clock_fn(guest_cpu* cpu) { RET(0, g_clock_ms); }
+
+int g_present_count = 0;
+void count_present(const gfx_tex*, const void*, int, int) { g_present_count++; }
+
+int count_pump() {
+    g_pump_count++;
+    return 0;
+}
+
+}  // namespace
+
+void gi_machine() {
+    kit_machine();
+    guest_register_all();
+    imports_clear();
+    vbfile_reset_for_tests();
+    vbobject_reset_for_tests();
+    g_calls.clear();
+    g_doubles.clear();
+    g_doubles.reserve(DOUBLES_MAX);
+    g_nproc_doubles = 0;
+    g_next_slot = SLOT_FIRST;
+    g_declare_doubles.clear();
+    g_declare_thunks.clear();
+    g_clock_set = false;
+    g_pump_count = 0;
+    g_rt_pump = count_pump;
+    g_present_count = 0;
+    dd_set_present_sink(count_present);
+    g_cls_form1 = nullptr;
+    g_form1 = 0;
+    memset(g_dik, 0, sizeof g_dik);
+}
+
+uint32_t gi_import_fn(const char* name, host_fn fn, uint32_t slot) {
+    uint32_t existing = imports_find(name);
+    if (!slot) slot = existing;
+    if (!slot) slot = next_free_slot();
+    size_t n = strlen(name) + sizeof "MSVBVM60.DLL!";
+    char* full = (char*)malloc(n);  // thunk names live for the process
+    snprintf(full, n, "MSVBVM60.DLL!%s", name);
+    uint32_t thunk = dispatch_register_host(full, fn);
+    gm_wr32(slot, thunk);
+    if (!existing || existing != slot) imports_add(slot, "MSVBVM60.DLL", name);
+    return slot;
+}
+
+uint32_t gi_import(const char* name, uint32_t slot) {
+    host_fn fn = rt_find_import("MSVBVM60.DLL", name);
+    EXPECT_NE(fn, nullptr) << "no host function for " << name;
+    return gi_import_fn(name, fn, slot);
+}
+
+uint32_t gi_double_thunk(const char* name, int words, uint32_t result, gi_hook hook) {
+    EXPECT_LT(g_doubles.size(), (size_t)DOUBLES_MAX);
+    g_doubles.push_back(double_rec{name, words, result, hook});
+    return dispatch_register_host_ud(name, double_fn, (uint32_t)(g_doubles.size() - 1));
+}
+
+uint32_t gi_import_double(const char* name, int words, uint32_t result, gi_hook hook, uint32_t slot) {
+    uint32_t thunk = gi_double_thunk(name, words, result, hook);
+    uint32_t existing = imports_find(name);
+    if (!slot) slot = existing;
+    if (!slot) slot = next_free_slot();
+    gm_wr32(slot, thunk);
+    if (existing != slot) imports_add(slot, "MSVBVM60.DLL", name);
+    return slot;
+}
+
+void gi_proc_double(uint32_t addr, const char* name, int words, uint32_t result, gi_hook hook) {
+    ASSERT_LT(g_nproc_doubles, (int)PROC_DOUBLES_MAX);
+    g_proc_doubles[g_nproc_doubles] = double_rec{name, words, result, hook};
+    dispatch_register_guest(addr, tramps()[g_nproc_doubles]);
+    g_nproc_doubles++;
+}
+
+const std::vector<gi_call>& gi_calls() { return g_calls; }
+std::vector<std::string> gi_call_names() {
+    std::vector<std::string> v;
+    for (const gi_call& c : g_calls) v.push_back(c.name);
+    return v;
+}
+int gi_call_count(const std::string& name) {
+    int n = 0;
+    for (const gi_call& c : g_calls) n += c.name == name;
+    return n;
+}
+void gi_calls_clear() { g_calls.clear(); }
+
+void gi_imports_std() {
+    static const char* const names[] = {
+        "__vbaHresultCheckObj", "__vbaSetSystemError", "__vbaStrCat", "__vbaStrCopy", "__vbaStrMove",
+        "__vbaFreeStr", "__vbaFreeVar", "__vbaFileOpen", "__vbaFileClose", "__vbaPrintFile",
+        "#648" /* FreeFile */, "#645" /* Dir */, "#531" /* MkDir */, "#595" /* MsgBox */,
+    };
+    for (const char* n : names) gi_import(n);
+    gi_import("#607", 0x401234);  // String(n, character): the game calls it through its fixed slot
+    gi_import_fn("DllFunctionCall", kit_dllcall);
+    // The image's jump stub of DllFunctionCall.
+    uint32_t slot = imports_find("DllFunctionCall");
+    gm_wr8(ML_DLLCALL_STUB, 0xFF);
+    gm_wr8(ML_DLLCALL_STUB + 1, 0x25);
+    gm_wr32(ML_DLLCALL_STUB + 2, slot);
+}
+
+void gi_declares() {
+    for (int i = 0; i < ML_DECLARE_COUNT; i++) {
+        const ml_declare& d = g_ml_declares[i];
+        uint32_t desc = d.stub - 0x18u;
+        uint32_t dll = vbi_cstr(d.dll ? d.dll : "nodll");
+        uint32_t fn = vbi_cstr(d.fn ? d.fn : "NoFunction");
+        gm_wr32(desc, dll);
+        gm_wr32(desc + 4, fn);
+    }
+}
+
+void gi_declare_double(const char* fn, int words, uint32_t result, gi_hook hook) {
+    g_declare_doubles[fn] = double_rec{fn, words, result, hook};
+}
+
+void gi_lit_bstr(uint32_t addr, const char* utf8) {
+    uint32_t tmp = bstr_from_utf8(utf8);
+    uint32_t n = bstr_len(tmp);
+    gm_wr32(addr - 4, 2 * n);
+    if (n) gmem_move(addr, tmp, 2ull * n, "gi_lit_bstr");
+    gm_wr16(addr + 2 * n, 0);
+    bstr_free(tmp);
+}
+void gi_lit_r4(uint32_t addr, float v) { gm_wrf(addr, v); }
+void gi_lit_r8(uint32_t addr, double v) { gm_wrd(addr, v); }
+void gi_lit_jump(uint32_t table, std::initializer_list<uint32_t> targets) {
+    uint32_t a = table;
+    for (uint32_t t : targets) { gm_wr32(a, t); a += 4; }
+}
+
+uint32_t gi_form1(uint32_t size) {
+    vbc* c = vbc_create("Form1", 0xA14 / 4 + 1);
+    EXPECT_NE(c, nullptr);
+    if (!c) return 0;
+    vbc_iunknown(c);
+    ml_vtable_fill(ML_FORM1, c->vtable);
+    g_cls_form1 = c;
+    g_form1 = vbo_new(c, size);
+    return g_form1;
+}
+
+void gi_form1_slot(uint32_t offset, uint32_t target) {
+    ASSERT_NE(g_cls_form1, nullptr);
+    gm_wr32(g_cls_form1->vtable + offset, target);
+}
+
+void gi_str(uint32_t var, const char* utf8) { gm_wr32(var, bstr_from_utf8(utf8)); }
+std::string gi_read_str(uint32_t var) { return kit_read_bstr(gm_rd32(var)); }
+
+uint32_t gi_fixed_array(uint32_t at, uint32_t cb, std::initializer_list<kit_dim> dims) {
+    uint32_t sa = kit_sa_fixed(cb, dims);
+    uint32_t bytes = 16 + 8 * (uint32_t)dims.size();
+    gmem_move(at - 12, sa, bytes, "gi_fixed_array");
+    return gm_rd32(at);
+}
+
+uint32_t gi_dyn_array(uint32_t var, uint32_t cb, std::initializer_list<kit_dim> dims, uint16_t features) {
+    uint32_t sa = kit_sa_new(features, cb, dims);
+    gm_wr32(var, sa);
+    return sa;
+}
+
+uint32_t gi_var_str(const char* utf8) {
+    uint32_t v = kit_alloc(16);
+    var_set_bstr(v, bstr_from_utf8(utf8));
+    return v;
+}
+uint32_t gi_var_missing() {
+    uint32_t v = kit_alloc(16);
+    var_set_error(v, VAR_MISSING);
+    return v;
+}
+std::string gi_var_text(uint32_t var) {
+    if (gm_rd16(var) != VT_BSTR) return "<type " + std::to_string(gm_rd16(var)) + ">";
+    return kit_read_bstr(gm_rd32(var + 8));
+}
+
+void gi_clock(uint32_t ms) {
+    g_clock_ms = ms;
+    if (!g_clock_set) {
+        g_clock_set = true;
+        g_declare_doubles["GetTickCount"] = double_rec{"GetTickCount", 0, 0, [](guest_cpu*, const std::vector<uint32_t>&) {
+                                                           return g_clock_ms;
+                                                       }};
+        gi_import_fn("GetTickCount", clock_fn);
+    }
+}
+
+void gi_rnd_seed(uint32_t seed) { g_rnd = seed & 0xFFFFFF; }
+
+void gi_key(int dik, bool down) {
+    if (dik >= 0 && dik < (int)INPUT_KEYS) g_dik[dik] = down ? 0x80 : 0;
+}
+
+int gi_pumps() { return g_pump_count; }
+int gi_presents() { return g_present_count; }
+const uint8_t* gi_frame(int* w, int* h) {
+    if (w) *w = g_fw;
+    if (h) *h = g_fh;
+    return g_frame;
+}
