@@ -1,0 +1,307 @@
+// The launcher screen in a real GL window with scripted SDL events: keys,
+// touch, quitting, the saved settings, the import from the screen, leaving
+// during an import, and the self-test screenshot.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include "kit/gfx_window.h"
+#include "kit/kit.h"
+#include "kit/launcher_kit.h"
+#include "kit/sound_kit.h"
+#include "dx7/music.h"
+#include "launcher/import.h"
+#include "launcher/launcher.h"
+#include "platform/font.h"
+#include "platform/paths.h"
+#include "platform/vfs.h"
+
+namespace {
+
+std::map<int, std::function<void()>> g_script;   // frame -> what to push
+std::function<void(int)> g_every;                 // runs on every frame
+
+void frame_hook(int frame) {
+    auto it = g_script.find(frame);
+    if (it != g_script.end()) it->second();
+    if (g_every) g_every(frame);
+}
+
+void key(SDL_Scancode sc) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+}
+
+void tap_logical(float lx, float ly) {
+    int w, h;
+    kit_gl_drawable(&w, &h);
+    float s, ox, oy;
+    launcher_layout(w, h, &s, &ox, &oy);
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.x = (lx * s + ox) / w;
+    e.tfinger.y = (ly * s + oy) / h;
+    SDL_PushEvent(&e);
+}
+
+struct LauncherScreen : KitGlTest {
+    std::string base, port, game, ini;
+    launcher_cfg cfg;
+    void SetUp() override {
+        KitGlTest::SetUp();
+        if (HasFatalFailure()) return;
+        font_init();
+        base = kit_tempdir();
+        port = base + "/port";
+        game = base + "/semjogo";
+        ini = port + "/launcher.ini";
+        ASSERT_EQ(paths_init_at(game.c_str(), port.c_str(), nullptr), 0);
+        vfs_init(g_paths[PATH_GAME], g_paths[PATH_TEMP], g_paths[PATH_APPDATA]);
+        launcher_defaults(&cfg);
+        unsetenv("QUORB_IMPORT_FROM");
+        g_script.clear();
+        g_every = nullptr;
+        g_launcher_frame_hook = frame_hook;
+        g_import_hook = nullptr;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        g_launcher_frame_hook = nullptr;
+        g_import_hook = nullptr;
+        unsetenv("QUORB_IMPORT_FROM");
+        import_shutdown();
+        font_shutdown();
+        KitGlTest::TearDown();
+    }
+    // The installed game as the game folder (its packs give the art).
+    void use_game() {
+        kit_game g = kit_make_game(base + "/instalado");
+        vfs_init(g.root.c_str(), g_paths[PATH_TEMP], g_paths[PATH_APPDATA]);
+    }
+    int run(int has_game, const char* autotest = nullptr) {
+        return launcher_run(kit_gl_window(), &cfg, ini.c_str(), has_game, g_paths[PATH_GAME], autotest);
+    }
+};
+
+TEST_F(LauncherScreen, KeysNavigateChangeAndTheChangesAreSaved) {
+    int sel_after_up = -1;
+    g_script[0] = [] {
+        key(SDL_SCANCODE_DOWN);    // Play -> item 0
+        key(SDL_SCANCODE_RIGHT);   // 1080 -> 1200
+    };
+    g_script[1] = [] {
+        for (int i = 0; i < 3; i++) key(SDL_SCANCODE_DOWN);
+        key(SDL_SCANCODE_RETURN);  // sound off
+    };
+    g_script[2] = [] {
+        for (int i = 0; i < 4; i++) key(SDL_SCANCODE_UP);  // 3 -> 0 -> Play
+    };
+    g_script[3] = [&] {
+        sel_after_up = g_ls.selected;
+        key(SDL_SCANCODE_ESCAPE);
+    };
+    uint32_t t0 = SDL_GetTicks();
+    EXPECT_EQ(run(1), 0);
+    EXPECT_GE(SDL_GetTicks() - t0, 600u);  // the exit animation ran
+    EXPECT_EQ(sel_after_up, LAUNCHER_PLAY);
+    EXPECT_EQ(cfg.render_h, 1200);
+    EXPECT_EQ(cfg.sound, 0);
+    launcher_cfg saved;
+    launcher_load(&saved, ini.c_str());
+    EXPECT_EQ(saved.render_h, 1200);
+    EXPECT_EQ(saved.sound, 0);
+}
+
+TEST_F(LauncherScreen, PlayStartsTheGameOnlyWithTheGameFiles) {
+    g_script[0] = [] { key(SDL_SCANCODE_RETURN); };
+    EXPECT_EQ(run(1), 1);
+    EXPECT_EQ(g_ls.leaving, 1);
+
+    // Without them: item 0 first, Play does nothing, the status says so.
+    int left = 0;
+    g_script.clear();
+    g_script[0] = [] {
+        key(SDL_SCANCODE_UP);
+        key(SDL_SCANCODE_RETURN);
+    };
+    g_script[20] = [&] {
+        left = g_ls.leaving;
+        key(SDL_SCANCODE_ESCAPE);
+    };
+    EXPECT_EQ(run(0), 0);
+    EXPECT_EQ(left, -1);
+}
+
+TEST_F(LauncherScreen, WindowCloseEndsAtOnce) {
+    g_script[0] = [] {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    EXPECT_EQ(run(1), 0);
+    EXPECT_EQ(g_ls.frames, 0);
+    EXPECT_TRUE(kit_exists(ini));
+}
+
+TEST_F(LauncherScreen, TapsSelectStepAndPlay) {
+    g_script[0] = [] { tap_logical(30, 150 + 62 + 10); };   // TELA's label: toggles forward
+    g_script[1] = [] { tap_logical(414 + 200, 150 + 62 + 10); };  // TOUCH box, left half: back
+    g_script[2] = [] { tap_logical(400, 420); };             // Play
+    EXPECT_EQ(run(1), 1);
+    EXPECT_EQ(cfg.view, 0);
+    EXPECT_EQ(cfg.touch, 2);
+    EXPECT_EQ(g_ls.selected, LAUNCHER_PLAY);
+}
+
+TEST_F(LauncherScreen, LanguageItemSwitchesTheScreen) {
+    cfg.lang = 0;
+    g_script[0] = [] {
+        key(SDL_SCANCODE_DOWN);
+        for (int i = 0; i < 4; i++) key(SDL_SCANCODE_DOWN);  // item 4
+        key(SDL_SCANCODE_RETURN);
+    };
+    int lang_seen = -1;
+    g_script[2] = [&] {
+        lang_seen = g_ls.lang;
+        key(SDL_SCANCODE_ESCAPE);
+    };
+    EXPECT_EQ(run(1), 0);
+    EXPECT_EQ(lang_seen, 1);
+    EXPECT_EQ(cfg.lang, 1);
+}
+
+TEST_F(LauncherScreen, ImportFromTheScreenEnablesPlay) {
+    kit_game g = kit_make_game(base + "/instalado");
+    setenv("QUORB_IMPORT_FROM", g.chosen.c_str(), 1);
+    bool pushed = false;
+    g_every = [&](int frame) {
+        if (!pushed && g_ls.imp_st == IMPORT_DONE) {
+            pushed = true;
+            key(SDL_SCANCODE_RETURN);
+        }
+        if (frame > 5000 && !pushed) key(SDL_SCANCODE_ESCAPE);
+    };
+    EXPECT_EQ(run(0), 1);
+    EXPECT_TRUE(g_ls.play_enabled);
+    EXPECT_STREQ(g_ls.imp_msg, "6 arquivos importados");
+    EXPECT_EQ(kit_log_count("launcher: importação concluída (6 arquivos importados), arquivos ok"), 1);
+    EXPECT_EQ(std::string(g_paths[PATH_GAME]), port + "/Quorb");
+    EXPECT_EQ(kit_log_count("launcher: 8 imagens do jogo carregadas"), 1);  // reloaded from the copy
+}
+
+TEST_F(LauncherScreen, LeavingDuringAnImportKeepsTheOldCopy) {
+    kit_game g = kit_make_game(base + "/instalado");
+    kit_make_old_copy(port);
+    auto before = kit_tree(port + "/Quorb");
+    setenv("QUORB_IMPORT_FROM", g.chosen.c_str(), 1);
+    g_import_hook = [](int, int) -> int {
+        SDL_Delay(300);
+        return 0;
+    };
+    g_script[0] = [] { key(SDL_SCANCODE_ESCAPE); };
+    EXPECT_EQ(run(0), 0);
+    EXPECT_FALSE(import_busy());
+    EXPECT_EQ(kit_tree(port + "/Quorb"), before);
+    EXPECT_FALSE(kit_exists(port + "/Quorb.importando"));
+    char msg[IMPORT_MSG_MAX];
+    EXPECT_EQ(import_state(msg, sizeof msg), IMPORT_CANCELLED);
+}
+
+// The frame's picture: not blank when the menu put many colours on it.
+size_t bmp_colours(const std::string& img) {
+    std::map<uint32_t, int> colours;
+    for (size_t i = 54; i + 4 <= img.size(); i += 997 * 4)
+        colours[(uint8_t)img[i] | (uint8_t)img[i + 1] << 8 | (uint8_t)img[i + 2] << 16]++;
+    return colours.size();
+}
+
+TEST_F(LauncherScreen, SelfTestSavesTheMenuAndNotTheSettings) {
+    // With the game's art and, before any import, with placeholders only.
+    for (int with_game = 1; with_game >= 0; with_game--) {
+        SCOPED_TRACE(with_game ? "game art" : "placeholders");
+        kit_log_begin();
+        if (with_game) use_game();
+        else vfs_init((base + "/vazio").c_str(), g_paths[PATH_TEMP], g_paths[PATH_APPDATA]);
+        std::string bmp = base + "/launcher.bmp";
+        if (const char* keep = getenv("KIT_LAUNCHER_SHOT")) bmp = std::string(keep) + (with_game ? "" : ".vazio.bmp");
+        EXPECT_EQ(run(1, bmp.c_str()), 1);
+        EXPECT_EQ(kit_log_count(("autoteste launcher: " + bmp + " -> ok").c_str()), 1);
+        EXPECT_EQ(kit_log_count(with_game ? "launcher: 8 imagens do jogo carregadas"
+                                          : "launcher: 0 imagens do jogo carregadas"), 1);
+        EXPECT_FALSE(kit_exists(ini));
+        std::string img = kit_read(bmp);
+        ASSERT_GT(img.size(), 54u);
+        EXPECT_EQ(img.substr(0, 2), "BM");
+        EXPECT_GT(bmp_colours(img), with_game ? 10u : 4u);
+    }
+}
+
+TEST_F(LauncherScreen, IntroMusicFadesAndFollowsTheSoundItem) {
+    std::string snd = base + "/musica";
+    kit_mkdirs(snd);
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; i++) {
+        pcm.push_back((int16_t)(8000 * sin(i * 0.06)));
+        pcm.push_back((int16_t)(8000 * sin(i * 0.06)));
+    }
+    skit_wav_spec w;
+    w.channels = 2;
+    w.data = skit_pcm16(pcm);
+    skit_write(snd + "/src.wav", skit_wav(w));
+    kit_game g = kit_make_game(base + "/instalado");
+    if (!skit_oggenc(snd + "/src.wav", g.root + "/Data/Sound/Intro.ogg")) GTEST_SKIP() << "no oggenc here";
+    vfs_init(g.root.c_str(), g_paths[PATH_TEMP], g_paths[PATH_APPDATA]);
+
+    struct Seen { float vol_faded = -1, vol_restart = -1, vol_before_leaving = -1, vol_leaving = -1; int off = -1, on_again = -1, after_left = -1; };
+    static Seen seen;
+    seen = Seen();
+    static int phase;
+    phase = 0;
+    g_every = [](int) {
+        uint32_t t = SDL_GetTicks() - g_ls.start_ms;
+        // Frames slower than 50 ms slow the fade down (dt is capped), so wait for the level, not a time.
+        if (phase == 0 && (g_ls.volume > 0.7f || t > 15000)) {
+            seen.vol_faded = g_ls.volume;
+            for (int i = 0; i < 4; i++) key(SDL_SCANCODE_DOWN);  // Play -> item 3
+            key(SDL_SCANCODE_RETURN);                             // sound off: the music stops
+            phase = 1;
+        } else if (phase == 1) {
+            seen.off = g_ls.music_on;
+            key(SDL_SCANCODE_RETURN);  // on again: starts over from silence
+            phase = 2;
+        } else if (phase == 2) {
+            seen.on_again = g_ls.music_on;
+            seen.vol_restart = g_ls.volume;
+            key(SDL_SCANCODE_LEFT);  // off, but the music plays on
+            phase = 3;
+        } else if (phase == 3) {
+            seen.after_left = g_ls.music_on;
+            seen.vol_before_leaving = g_ls.volume;
+            key(SDL_SCANCODE_ESCAPE);
+            phase = 4;
+        } else if (phase == 4 && g_ls.leaving >= 0) {
+            seen.vol_leaving = g_ls.volume;  // the last frame's level counts
+        }
+    };
+    EXPECT_EQ(run(1), 0);
+    EXPECT_GT(seen.vol_faded, 0.7f);
+    EXPECT_LE(seen.vol_faded, 0.8f);
+    EXPECT_EQ(seen.off, 0);
+    EXPECT_EQ(seen.on_again, 1);
+    EXPECT_LT(seen.vol_restart, 0.1f);
+    EXPECT_EQ(seen.after_left, 1);
+    EXPECT_EQ(cfg.sound, 0);
+    EXPECT_GE(seen.vol_leaving, 0.0f);
+    EXPECT_LT(seen.vol_leaving, 0.5f * seen.vol_before_leaving);  // fades out while leaving
+    EXPECT_EQ(g_ogg.handle, nullptr);  // stopped at the end
+}
+
+}  // namespace
