@@ -8,6 +8,8 @@
 // Subset: the first run copies only "config.cfg" and "Highscore.dat" from the
 // game's application-data folder. Left out: any later synchronisation.
 #include "platform/paths.h"
+#include <strings.h>
+#include <dirent.h>
 #include <SDL2/SDL.h>
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +144,22 @@ void paths_default_appdata(char* buf, size_t size) {
 // Steps shared by paths_init and the test seam: source is the game folder
 // named by the user (null: none), port the port folder, migrate the
 // application-data folder to copy from on the first run (null: none).
+// 1 when folder holds a regular file named name, letters compared without case.
+static int has_entry_nocase(const char* folder, const char* name) {
+    DIR* d = opendir(folder);
+    if (!d) return 0;
+    int found = 0;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name) != 0) continue;
+        char full[PATHS_MAX];
+        struct stat st;
+        paths_join(full, sizeof full, folder, e->d_name);
+        if (stat(full, &st) == 0 && S_ISREG(st.st_mode)) { found = 1; break; }
+    }
+    closedir(d);
+    return found;
+}
+
 static int paths_setup(const char* source, const char* port, const char* migrate) {
     memset(g_paths, 0, sizeof g_paths);
     if (source) set_path(PATH_GAME, source);
@@ -154,10 +172,10 @@ static int paths_setup(const char* source, const char* port, const char* migrate
     if (!source) {
         // The imported copy wins over the default install folder, never over
         // a folder the user named.
-        char exe[PATHS_MAX];
+        // The copy keeps the letter case of the user's install, and the game's
+        // paths are looked up without regard to case, so this check is too.
         paths_join(buf, sizeof buf, g_paths[PATH_PORT], k_imported);
-        paths_join(exe, sizeof exe, buf, "Quorb.exe");
-        if (paths_exists(exe)) set_path(PATH_GAME, buf);
+        if (has_entry_nocase(buf, "Quorb.exe")) set_path(PATH_GAME, buf);
     }
 
     paths_join(buf, sizeof buf, g_paths[PATH_PORT], "appdata");

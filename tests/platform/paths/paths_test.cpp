@@ -87,6 +87,20 @@ TEST_F(Paths, ImportedCopyNeedsItsExecutable) {
     EXPECT_EQ(kit_log_count("(importado)"), 1);
 }
 
+TEST_F(Paths, ImportedCopyFoundWhateverTheExecutablesCase) {
+    setenv("WINEPREFIX", (base + "/wine").c_str(), 1);
+    std::string port = base + "/portdata";
+    // An install copied from a case-insensitive disk may spell it in capitals.
+    vfs_write(port + "/Quorb/QUORB.EXE", "MZ");
+    ASSERT_EQ(paths_init_at(nullptr, port.c_str(), nullptr), 0);
+    EXPECT_EQ(std::string(g_paths[PATH_GAME]), port + "/Quorb");
+    // A folder of that name is not the executable.
+    std::filesystem::remove(port + "/Quorb/QUORB.EXE");
+    std::filesystem::create_directories(port + "/Quorb/quorb.exe");
+    ASSERT_EQ(paths_init_at(nullptr, port.c_str(), nullptr), 0);
+    EXPECT_EQ(std::string(g_paths[PATH_GAME]), base + "/wine/drive_c/Program Files (x86)/Quorb");
+}
+
 TEST_F(Paths, DefaultsLiveInTheWinePrefix) {
     char buf[PATHS_MAX];
     unsetenv("APPDATA");
