@@ -1,0 +1,157 @@
+// New game, start positions and respawn of the two ships.
+#include "game/mainloop/cycle.h"
+#include "game/mainloop/cycle_support.h"
+
+namespace {
+typedef rec::PlayerRecord PR;
+typedef rec::PyrocoreParticleRecord PP;
+typedef rec::TrailRecord TR;
+typedef rec::PlayerWeaponRecord PW;
+
+enum : uint32_t {
+    LIT_KT = 0x4013C0u,   // Single: offset of the chain trail points from ship 0
+    LIT_KY = 0x4013C8u,   // Double: vertical offset of the Pyrocore particles
+    LIT_KX = 0x4013D0u,   // Double: horizontal offset of the Pyrocore particles
+    PARTICLE_SLOTS = 4, TRAIL_HISTORY = 11,
+    START_LIVES = 3, START_SHOWN_FRAME = 11, INVULNERABLE_FRAMES = 100,
+    SESSION_VALUE = 3,
+    START_Y = 260, START_Y_STEP = 32, START_TILT = 2,
+    FADF_PLAIN = 0x0080,
+};
+const float kStartX = 100.0f, kMaxShield = 100.0f, kShipSpeed = 6.0f;
+
+struct particle_start { int32_t angle; int16_t present; int32_t type; };
+const particle_start kParticles[PARTICLE_SLOTS] = {
+    {180, -1, 0}, {0, -1, 0}, {90, 0, -1}, {270, 0, -1},
+};
+
+uint32_t player(uint32_t me, int32_t i) { return gk_elem(gk_fixed_sa(me + me::Players), i); }
+
+void loop_set(uint32_t me, uint32_t field, int32_t v) { gm_wr32(me + field, (uint32_t)v); }
+int32_t loop_get(uint32_t me, uint32_t field) { return gm_rdi32(me + field); }
+}  // namespace
+
+// New-game state: lives, shields, speeds, weapons and counters of both
+// players, the Pyrocore particle slots, the chain trail and the stage number.
+void g_004A6D50(guest_cpu* cpu) {
+    uint32_t me = ARG(0);
+    gk_frame f(cpu, 16);  // the Integer Variant stored into SessionVariant
+    int32_t lives = (int32_t)START_LIVES * (gm_rdi32(gd::LastPlayerIndex) != 0 ? 2 : 1);
+    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= 1; loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
+        uint32_t p = player(me, loop_get(me, me::LoopI));
+        if (!p) continue;
+        gm_wr32(p + PR::ShipAnimFrame, 0);
+        gm_wr32(p + PR::Lives, (uint32_t)lives);
+        gm_wrf(p + PR::MaxShield, kMaxShield);
+        gm_wr32(p + PR::ShotsFired, 0);
+        gm_wr32(p + PR::EnemiesDestroyed, 0);
+        gm_wrf(p + PR::ShipSpeed, kShipSpeed);
+        gm_wr32(p + PR::SelectedParticle, 0);
+        gm_wr32(p + PR::WeaponLevel, 1);
+        gm_wr32(p + PR::ExtraWeapon, 0);
+        gm_wr32(p + PR::Score, 0);
+    }
+    for (uint32_t i = 0; i < PARTICLE_SLOTS; i++) {
+        uint32_t s = gk_elem(gk_fixed_sa(me + me::PyrocoreParticles), (int32_t)i);
+        if (!s) continue;
+        gm_wr32(s + PP::Angle, (uint32_t)kParticles[i].angle);
+        gm_wr32(s + PP::Level, 0);
+        gm_wr16(s + PP::Present, (uint16_t)kParticles[i].present);
+        gm_wr32(s + PP::ParticleType, (uint32_t)kParticles[i].type);
+        gm_wr32(s + PP::Swing, 0);
+        gm_wr32(s + PP::OffsetB, 0);
+        gm_wr32(s + PP::ShownFrame, START_SHOWN_FRAME);
+    }
+    gm_wr16(me + me::ForceDeviceActive, 0);
+    gm_wr32(me + me::TrailCount, 1);
+    gm_wr32(me + me::TrailValueA, 30);
+    gm_wr32(me + me::TrailValueB, 4);
+    gm_wr16(me + me::TrailFlagA, CYC_VB_TRUE);
+    gm_wr16(me + me::TrailFlagB, CYC_VB_TRUE);
+    gm_wr16(me + me::TrailFlagC, CYC_VB_TRUE);
+    gk_import(cpu, "__vbaRedim", {FADF_PLAIN, TR::SIZE, me + me::TrailPoints, 0, 1, 1, 0});
+    var_set_i2(f.at(0), SESSION_VALUE);
+    gk_import_cd(cpu, "__vbaVarMove", me + me::SessionVariant, f.at(0));
+    gm_wr32(me + me::CurrentStage, gm_rd32(gd::HighestStageReached) + 1);
+    f.ret(1, 0);
+}
+
+// Start positions: both ships, the Pyrocore particles around the ship that
+// carries them and every chain trail point on ship 0.
+void g_004A6A90(guest_cpu* cpu) {
+    uint32_t me = ARG(0);
+    int32_t last = gm_rdi32(gd::LastPlayerIndex);
+    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= 1; loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
+        int32_t i = loop_get(me, me::LoopI);
+        uint32_t p = player(me, i);
+        if (!p) continue;
+        gm_wrf(p + PR::ShipX, kStartX);
+        gm_wrf(p + PR::PushX, 0.0f);
+        gm_wrf(p + PR::PushY, 0.0f);
+        int32_t y = gk_add32(START_Y, (int32_t)START_Y_STEP * (2 * i - last));
+        gm_wrf(p + PR::ShipY, (float)y);
+        gm_wr32(p + PR::VelocityX, 0);
+        gm_wr32(p + PR::VelocityY, 0);
+        gm_wr32(p + PR::TiltFrame, START_TILT);
+        gm_wr32(p + PR::GunCooldown, 0);
+        gm_wr32(p + PR::ExtraWeaponDelay, 0);
+        gm_wr32(p + PR::ControlsLocked, 0);
+        gm_wr32(p + cyc::PlayerChainBonusCopy, 0);
+        gm_wr32(p + cyc::PlayerField60, 0);
+    }
+    // The particles follow the Pyrocore ship: player 0's when it flies one.
+    uint32_t w0 = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), 0);
+    loop_set(me, me::LoopJ, 1);
+    if (w0 && gm_rdi32(w0 + PW::ShipKind) == 0) loop_set(me, me::LoopJ, 0);
+    const double kx = gk_lit_r8(LIT_KX), ky = gk_lit_r8(LIT_KY);
+    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) < (int32_t)PARTICLE_SLOTS;
+         loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
+        int32_t pi = loop_get(me, me::LoopJ);
+        uint32_t w = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), pi);
+        uint32_t p = player(me, pi);
+        uint32_t s = gk_elem(gk_fixed_sa(me + me::PyrocoreParticles), loop_get(me, me::LoopI));
+        if (!w || !p || !s) continue;
+        int32_t hw = (gm_rdi32(w + PW::HitBoxRight) - gm_rdi32(w + PW::HitBoxLeft)) / 2;
+        int32_t hh = (gm_rdi32(w + PW::HitBoxBottom) - gm_rdi32(w + PW::HitBoxTop)) / 2;
+        gm_wr32(s + PP::PosX, (uint32_t)gk_fpi4(cpu, (double)hw + (double)gm_rdf(p + PR::ShipX) - kx));
+        gm_wr32(s + PP::PosY, (uint32_t)gk_fpi4(cpu, (double)hh + (double)gm_rdf(p + PR::ShipY) - ky));
+    }
+    // Chain trail: every record and its history on ship 0.
+    static gk_site trail_site = {"g_004A6A90 trail point", 0};
+    const double kt = gk_lit_r4(LIT_KT);
+    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= gm_rdi32(me + me::TrailCount);
+         loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
+        uint32_t t = gk_elem_checked(gk_dyn(me + me::TrailPoints), loop_get(me, me::LoopI), &trail_site);
+        uint32_t p0 = player(me, 0);
+        if (!p0) continue;
+        float x = gk_r4((double)gm_rdf(p0 + PR::ShipX) + kt);
+        float y = gk_r4((double)gm_rdf(p0 + PR::ShipY) + kt);
+        for (loop_set(me, me::LoopJ, 0); loop_get(me, me::LoopJ) < (int32_t)TRAIL_HISTORY;
+             loop_set(me, me::LoopJ, loop_get(me, me::LoopJ) + 1)) {
+            if (!t) continue;
+            uint32_t j = (uint32_t)loop_get(me, me::LoopJ);
+            gm_wrf(t + TR::HistX + 4 * j, x);
+            gm_wrf(t + TR::HistY + 4 * j, y);
+        }
+        if (!t) continue;
+        gm_wrf(t + TR::X, x);
+        gm_wrf(t + TR::Y, y);
+    }
+    RET(1, 0);
+}
+
+// Respawn of one ship: full shield and 100 frames of invulnerability.
+void g_004A6F10(guest_cpu* cpu) {
+    uint32_t me = ARG(0);
+    static gk_site site = {"g_004A6F10 player", 0};
+    uint32_t p = gk_elem_checked(gk_fixed_sa(me + me::Players), gm_rdi32(ARG(1)), &site);
+    if (p) {
+        gm_wr32(p + PR::DeathCounter, 0);
+        gm_wr32(p + PR::Shield, gm_rd32(p + PR::MaxShield));
+        gm_wr32(p + PR::InvulnerableFrames, INVULNERABLE_FRAMES);
+        gm_wr32(p + PR::ShipHeading, 0);
+        gm_wr32(p + PR::VelocityX, 0);
+        gm_wr32(p + PR::VelocityY, 0);
+    }
+    RET(2, 0);
+}

@@ -1,0 +1,24 @@
+// Release of the data tables at shutdown.
+#include "game/mainloop/cycle.h"
+#include "game/mainloop/cycle_support.h"
+
+namespace {
+enum : uint32_t { SLOT_POOLS = 7 };
+}
+
+// Erases the entry arrays of the seven slot pools and the tables the stage
+// loader filled. Their counters are left alone: nothing reads them after this.
+void g_004A5D50(guest_cpu* cpu) {
+    uint32_t me = ARG(0);
+    for (gm_wr32(me + me::LoopI, 0); gm_rdi32(me + me::LoopI) < (int32_t)SLOT_POOLS;
+         gm_wr32(me + me::LoopI, gm_rd32(me + me::LoopI) + 1)) {
+        uint32_t pool = gm_rd32(gd::SlotPools) + rec::SlotPoolHeader::SIZE * gm_rd32(me + me::LoopI);
+        gk_import(cpu, "__vbaErase", {0, pool + rec::SlotPoolHeader::Entries});
+    }
+    gk_import(cpu, "__vbaErase", {cyc::DescSpriteSet, gd::SpriteSets});
+    gk_import(cpu, "__vbaErase", {cyc::DescObjectType, gd::ObjectTypes});
+    gk_import(cpu, "__vbaErase", {cyc::DescScript, gd::ScriptCode});
+    gk_import(cpu, "__vbaErase", {cyc::DescEffectDef, gd::EffectDefs});
+    gk_import(cpu, "__vbaErase", {0, me + me::ExtractionFolders});
+    RET(1, 0);
+}

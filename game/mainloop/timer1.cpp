@@ -1,0 +1,282 @@
+// Timer1_Timer: the game's whole life after Form_Load. Prepares the run,
+// then loops over campaign-script steps, stage loads and plays, and the front
+// end, and ends the program through the shutdown sequence and End.
+#include <cstdio>
+#include "game/mainloop/cycle.h"
+#include "game/mainloop/cycle_support.h"
+
+namespace {
+enum : uint32_t {
+    LIT_SWITCH_SEP = 0x410218u,     // switch separator of the command line
+    LIT_SW_DIRECT = 0x41345Cu,      // 5 characters: direct start
+    LIT_SW_LAYERS = 0x41346Cu,      // 6: last background layer
+    LIT_SW_LOG = 0x413480u,         // 6: start the log at once
+    LIT_SW_OFFSET_Y = 0x413194u,    // 7: field offset
+    LIT_SW_TICK = 0x4126D8u,        // 5: start of the stage clock
+    LIT_SW_DATA = 0x413520u,        // 6: data path
+    LIT_DATA_PATH = 0x413448u,      // default data path
+    LIT_OLD_LOG = 0x413494u,        // file name of the old log
+    LIT_EMPTY = 0x40D518u,          // what Dir answers for no file
+    LIT_DELETE_LOG_Q = 0x4134ACu,   // question before deleting the old log
+    LIT_LOG_HEADER = 0x4134E4u,     // first header line
+    LIT_DATE_PREFIX = 0x413500u,    // prefix of the date line
+    LIT_SEP_DATE = 0x40FD9Cu,       // between date and time, after the program name
+    LIT_SEP_VERSION = 0x40FF4Cu,    // between version numbers
+    LIT_PLAYERS_Q = 0x413534u,      // direct start: two players?
+    LIT_SHIP_Q = 0x413554u,         // direct start: which ship?
+    LIT_STAGE_FILE = 0x413578u,     // appended to GameDataPath for the stage loader
+    LIT_LOG_LAST = 0x413588u,       // last log line
+    TIMER1_CONTROL = 6,
+    MB_YESNO_DEFNO = 0x104, MB_YESNOCANCEL = 3, ID_YES = 6, ID_NO = 7,
+    DIR_NORMAL = 0, DIR_HIDDEN = 2, ATTR_NORMAL = 0,
+    QUIT_STATE = 10,
+    BLEND_NORMAL = 7, BLEND_COMPAT = 2,
+};
+
+// Command$ as text (a new BSTR).
+uint32_t command_text(guest_cpu* cpu) {
+    gk_frame f(cpu, 16);
+    gk_import(cpu, "#670", {f.at(0)});
+    uint32_t b = var_to_bstr(cpu, f.at(0));
+    var_clear(cpu, f.at(0));
+    return b;
+}
+
+// Right$ with the run-time's unsigned count: a negative count keeps all.
+uint32_t right_of(uint32_t b, int32_t count) {
+    uint32_t n = bstr_len(b);
+    if (count < 0 || (uint32_t)count >= n) return gk_substr(b, 0, n);
+    return gk_substr(b, n - (uint32_t)count, (uint32_t)count);
+}
+
+int left_is(uint32_t text, uint32_t n, uint32_t literal) {
+    uint32_t l = gk_substr(text, 0, n);
+    int eq = cyc_str_eq(l, gk_lit_bstr(literal));
+    bstr_free(l);
+    return eq;
+}
+
+// CLng(Val(Right$(text, Len(text) - skip))).
+int32_t number_after(guest_cpu* cpu, uint32_t text, int32_t skip) {
+    uint32_t r = right_of(text, (int32_t)bstr_len(text) - skip);
+    double v = gk_import_fp(cpu, "#581", {r});
+    bstr_free(r);
+    return gk_fpi4(cpu, v);
+}
+
+// Dir(DataFolder & the old log's name, attributes) differs from "no file".
+int old_log_present(guest_cpu* cpu, uint32_t attributes) {
+    gk_frame f(cpu, 16);
+    var_set_bstr(f.at(0), bstr_concat(gm_rd32(gd::DataFolder), gk_lit_bstr(LIT_OLD_LOG)));
+    uint32_t found = gk_import(cpu, "#645", {f.at(0), attributes});
+    var_clear(cpu, f.at(0));
+    int present = !cyc_str_eq(found, gk_lit_bstr(LIT_EMPTY));
+    bstr_free(found);
+    return present;
+}
+
+void kill_old_log(guest_cpu* cpu) {
+    gk_frame f(cpu, 16);
+    var_set_bstr(f.at(0), bstr_concat(gm_rd32(gd::DataFolder), gk_lit_bstr(LIT_OLD_LOG)));
+    gk_import(cpu, "#529", {f.at(0)});
+    var_clear(cpu, f.at(0));
+}
+
+uint32_t msgbox(guest_cpu* cpu, uint32_t prompt_lit, uint32_t buttons) {
+    gk_frame f(cpu, 32);
+    var_set_bstr(f.at(0), gk_lit_bstr_dup(prompt_lit));
+    var_set_error(f.at(16), VAR_MISSING);
+    uint32_t r = gk_import(cpu, "#595", {f.at(0), buttons, f.at(16), f.at(16), f.at(16)});
+    var_clear(cpu, f.at(0));
+    return r;
+}
+
+void log_free(guest_cpu* cpu, uint32_t text) {
+    cyc_log(cpu, text);
+    bstr_free(text);
+}
+
+// literal 0x413500 & Date$ & separator & Time$
+void log_date_line(guest_cpu* cpu) {
+    uint32_t line = gk_lit_bstr_dup(LIT_DATE_PREFIX);
+    uint32_t d = gk_import(cpu, "#609", {});
+    line = cyc_cat_free(line, d);
+    bstr_free(d);
+    line = cyc_cat_free(line, gk_lit_bstr(LIT_SEP_DATE));
+    uint32_t t = gk_import(cpu, "#611", {});
+    line = cyc_cat_free(line, t);
+    bstr_free(t);
+    log_free(cpu, line);
+}
+
+uint32_t int_text(int32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d", v);
+    return bstr_from_ascii(buf);
+}
+
+// App.EXEName & sep & Major & sep & Minor & sep & Revision.
+void log_version_line(guest_cpu* cpu) {
+    gk_frame f(cpu, 24);  // four App objects, then the name and a number
+    uint32_t app = cyc_app(cpu, f.at(0));
+    gk_method(cpu, app, CYC_APP_EXENAME, {f.at(16)}, cyc::IfaceApp);
+    uint32_t line = gm_rd32(f.at(16));
+    if (!line) line = bstr_alloc_len(nullptr, 0);
+    const uint32_t slots[3] = {CYC_APP_MAJOR, CYC_APP_MINOR, CYC_APP_REVISION};
+    for (uint32_t i = 0; i < 3; i++) {
+        line = cyc_cat_free(line, gk_lit_bstr(i == 0 ? LIT_SEP_DATE : LIT_SEP_VERSION));
+        app = cyc_app(cpu, f.at(4 + 4 * i));
+        gm_wr32(f.at(20), 0);
+        gk_method(cpu, app, slots[i], {f.at(20)}, cyc::IfaceApp);
+        uint32_t n = int_text(gm_rdi16(f.at(20)));
+        line = cyc_cat_free(line, n);
+        bstr_free(n);
+    }
+    for (uint32_t i = 0; i < 4; i++) cyc_free_obj(cpu, f.at(4 * i));
+    log_free(cpu, line);
+}
+
+// The six command-line switches of one switch text.
+void apply_switch(guest_cpu* cpu, uint32_t me, uint32_t text) {
+    if (left_is(text, 5, LIT_SW_DIRECT)) gm_wr16(me + me::DirectStart, CYC_VB_TRUE);
+    if (left_is(text, 6, LIT_SW_LAYERS)) gm_wr32(me + me::BackgroundLayerLast, (uint32_t)number_after(cpu, text, 7));
+    if (left_is(text, 6, LIT_SW_LOG)) {
+        if (old_log_present(cpu, DIR_NORMAL) && msgbox(cpu, LIT_DELETE_LOG_Q, MB_YESNO_DEFNO) == ID_YES)
+            kill_old_log(cpu);
+        gm_wr16(gd::LogEnabled, CYC_VB_TRUE);
+        cyc_log(cpu, gk_lit_bstr(LIT_EMPTY));
+        cyc_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
+        log_date_line(cpu);
+    }
+    if (left_is(text, 7, LIT_SW_OFFSET_Y)) gm_wr32(me + me::FieldOffsetY, (uint32_t)number_after(cpu, text, 8));
+    if (left_is(text, 5, LIT_SW_TICK)) gm_wr32(me + me::MainLoopTick, (uint32_t)number_after(cpu, text, 6));
+    if (left_is(text, 6, LIT_SW_DATA)) {
+        uint32_t cmd = command_text(cpu);
+        uint32_t rest = gk_substr(cmd, gm_rd32(me + me::LoopI) + 6u, bstr_len(cmd));
+        gk_str_put(gd::GameDataPath, cyc_trim(rest));
+        bstr_free(rest);
+        bstr_free(cmd);
+    }
+}
+
+uint32_t instr_command(guest_cpu* cpu, uint32_t start) {
+    uint32_t cmd = command_text(cpu);
+    uint32_t pos = bstr_instr(start, cmd, gk_lit_bstr(LIT_SWITCH_SEP), 0);
+    bstr_free(cmd);
+    return pos;
+}
+
+void parse_switches(guest_cpu* cpu, uint32_t me) {
+    for (;;) {
+        gm_wr32(me + me::LoopI, instr_command(cpu, gm_rd32(me + me::LoopI) + 1));
+        if (gm_rd32(me + me::LoopI) == 0) break;
+        gm_wr32(me + me::LoopJ, instr_command(cpu, gm_rd32(me + me::LoopI) + 1));
+        uint32_t cmd = command_text(cpu);
+        uint32_t i = gm_rd32(me + me::LoopI), j = gm_rd32(me + me::LoopJ);
+        uint32_t text = j != 0 ? gk_substr(cmd, i - 1, j - i) : gk_substr(cmd, i - 1, bstr_len(cmd));
+        bstr_free(cmd);
+        apply_switch(cpu, me, text);
+        bstr_free(text);
+    }
+}
+
+void direct_start(guest_cpu* cpu, uint32_t me) {
+    gm_wr32(gd::LastPlayerIndex, msgbox(cpu, LIT_PLAYERS_Q, MB_YESNO_DEFNO) == ID_YES ? 1u : 0u);
+    gm_wr32(me + me::LoopI, msgbox(cpu, LIT_SHIP_Q, MB_YESNOCANCEL));
+    uint32_t answer = gm_rd32(me + me::LoopI);
+    uint32_t kind = answer == ID_YES ? 1u : answer == ID_NO ? 0u : 2u;
+    uint32_t w0 = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), 0);
+    if (w0) gm_wr32(w0 + rec::PlayerWeaponRecord::ShipKind, kind);
+    gm_wr16(me + me::CampaignProgress, 0xFFFFu);
+}
+
+void normal_log_start(guest_cpu* cpu) {
+    if (old_log_present(cpu, DIR_HIDDEN)) {
+        uint32_t path = bstr_concat(gm_rd32(gd::DataFolder), gk_lit_bstr(LIT_OLD_LOG));
+        gk_import(cpu, "#580", {path, ATTR_NORMAL});
+        bstr_free(path);
+        kill_old_log(cpu);
+    }
+    gm_wr16(gd::LogEnabled, CYC_VB_TRUE);
+    cyc_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
+    log_version_line(cpu);
+    log_free(cpu, command_text(cpu));
+    log_date_line(cpu);
+}
+
+int quit_requested() { return gm_rdi32(gd::GameState) == (int32_t)QUIT_STATE; }
+}  // namespace
+
+void g_0054E430(guest_cpu* cpu) {
+    uint32_t me = ARG(0) & ~1u;
+    gk_frame f(cpu, 12);  // +0 Timer1 control, +4 stage flag, +8 stage path
+
+    // 1. This handler runs once: its timer goes off.
+    uint32_t timer = cyc_control(cpu, me, TIMER1_CONTROL, f.at(0));
+    gk_method(cpu, timer, CYC_CTL_ENABLED, {0}, cyc::IfaceTimerControl);
+    cyc_free_obj(cpu, f.at(0));
+
+    // 2-4.
+    gk_form1(cpu, me, 0x90C, {});
+    gm_wr32(gd::LastPlayerIndex, 0);
+    gm_wr32(me + me::MainLoopTick, 0);
+    gm_wr32(me + me::DestBlendFactor, gm_rd16(gd::BlendCompatMode) == 0 ? BLEND_NORMAL : BLEND_COMPAT);
+    gm_wr16(me + me::DirectStart, 0);
+    gm_wr32(me + me::LoopI, 0);
+    gk_str_put(gd::GameDataPath, gk_lit_bstr_dup(LIT_DATA_PATH));
+
+    // 5-7.
+    parse_switches(cpu, me);
+    if (gm_rd16(me + me::DirectStart) != 0) direct_start(cpu, me);
+    if (gm_rd16(gd::LogEnabled) == 0) normal_log_start(cpu);
+
+    // 8, 9.
+    gk_form1(cpu, me, 0x84C, {});
+    gk_call(cpu, 0x00577610u, {});
+
+    // The main cycle: the front end first unless the game starts directly.
+    enum { SCRIPT_STEP, NO_STAGE, FRONT_END, SHUTDOWN } step = gm_rd16(me + me::DirectStart) == 0 ? FRONT_END : SCRIPT_STEP;
+    while (step != SHUTDOWN) {
+        switch (step) {
+        case SCRIPT_STEP:
+            gm_wr16(f.at(4), 0);
+            gk_form1(cpu, me, 0x97C, {f.at(4)});
+            if (gm_rd16(f.at(4)) == 0) {
+                step = NO_STAGE;
+                break;
+            }
+            if (quit_requested()) break;
+            do {
+                gm_wr32(f.at(8), bstr_concat(gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_STAGE_FILE)));
+                gk_form1(cpu, me, 0x77C, {f.at(8), me + me::NextStageSpec, f.at(4)});
+                bstr_free(gm_rd32(f.at(8)));
+                gm_wr32(f.at(8), 0);
+            } while (!quit_requested() && gm_rd16(f.at(4)) != 0);
+            if (quit_requested()) break;
+            gk_form1(cpu, me, 0x950, {});
+            break;
+        case NO_STAGE:
+            step = gm_rdi32(gd::GameState) != 0 || gm_rd16(me + me::DirectStart) != 0 ? SHUTDOWN : FRONT_END;
+            break;
+        case FRONT_END:
+            gk_form1(cpu, me, 0x83C, {});
+            gk_form1(cpu, me, 0x9C0, {});
+            if (!quit_requested()) gk_form1(cpu, me, 0x9E0, {});
+            step = SCRIPT_STEP;
+            break;
+        case SHUTDOWN:
+            break;
+        }
+    }
+
+    // 14. Shutdown.
+    gk_form1(cpu, me, 0x858, {});
+    gk_call(cpu, 0x00578640u, {});
+    gk_form1(cpu, me, 0x818, {});
+    gk_form1(cpu, me, 0x814, {});
+    gk_form1(cpu, me, 0x840, {});
+    gk_form1(cpu, me, 0x700, {});
+    if (gm_rd16(gd::LogEnabled) != 0) cyc_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
+    gk_import(cpu, "__vbaEnd", {});
+    f.ret(1, 0);
+}

@@ -1,0 +1,49 @@
+// Shared set-up of the start-up and main-cycle tests: the game image's
+// literals, the module and form arrays these procedures touch, the
+// run-time imports bound to the real host functions, a Global object, and
+// small objects (controls, the options window) whose members are recording
+// doubles.
+#pragma once
+#include <string>
+#include <vector>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "vbrt/app.h"
+#include "vbrt/bstr.h"
+#include "vbrt/controls.h"
+#include "vbrt/variant.h"
+#include "vbrt/vbc.h"
+#include "vbrt/vbglobal.h"
+
+namespace cyct {
+
+// Texts of the image's literals as the tests write them.
+struct lit_text { uint32_t addr; const char* text; };
+extern const lit_text kLits[];
+extern const int kLitCount;
+
+// Single constants of the caption draw: range 1.0 makes Int(Rnd * range) 0.
+enum : uint32_t { CAPTION_RANGE = 0x4023C8u };
+extern const uint32_t kCaseValues[10];
+
+class CycleTest : public ::testing::Test {
+protected:
+    uint32_t me = 0;
+    std::vector<std::string> logs;  // lines given to the game log, in order
+
+    void SetUp() override;
+    // A small object whose slots are recording doubles (name "label.slot").
+    uint32_t object_with(const char* cls, std::initializer_list<std::pair<uint32_t, int>> slots, const std::string& label);
+    // A recording double over a game procedure (name, argument words).
+    void proc(uint32_t addr, const char* name, int words, gi_hook hook = nullptr) {
+        gi_proc_double(addr, name, words, 0, hook);
+    }
+    // The game log as a double that keeps the texts.
+    void log_double();
+    // Runs target with the form as argument inside a game run; the exit code
+    // of the run (1 for End), or 0 when it returned.
+    int run(uint32_t target, std::initializer_list<uint32_t> extra = {});
+    uint32_t player(int i) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)i; }
+};
+
+}  // namespace cyct
