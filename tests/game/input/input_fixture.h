@@ -1,0 +1,79 @@
+// Shared set-up of the game-input tests: the module arrays the input
+// procedures use (KeyState 0..282, the joystick code tables as start-up fills
+// them, the per-joystick arrays), the imports they call, and fake DirectInput
+// objects whose methods are recording doubles.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "game/mainloop/input.h"
+#include "game/mainloop/input_support.h"
+#include "vbrt/vbc.h"
+
+namespace gitest {
+
+enum : int32_t { KEY_CODES = 283 };  // KeyState 0 To 282
+
+inline uint32_t key_state_elem(int32_t code) { return gk_elem(gk_fixed_sa(gd::KeyState), code); }
+inline int16_t key_state(int32_t code) { return (int16_t)gm_rd16(key_state_elem(code)); }
+inline void set_key_state(int32_t code, int16_t v) { gm_wr16(key_state_elem(code), (uint16_t)v); }
+inline uint32_t elem(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
+
+// The module's arrays and joystick code tables (212 + 35j + 0..3 directions,
+// 216 + 35j + b buttons).
+inline void module_arrays() {
+    gi_fixed_array(gd::KeyState, 2, {{KEY_CODES, 0}});
+    gi_fixed_array(gd::JoyLeftCode, 2, {{2, 0}});
+    gi_fixed_array(gd::JoyUpCode, 2, {{2, 0}});
+    gi_fixed_array(gd::JoyRightCode, 2, {{2, 0}});
+    gi_fixed_array(gd::JoyDownCode, 2, {{2, 0}});
+    gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+    for (int32_t j = 0; j < 2; j++) {
+        gm_wr16(elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
+        gm_wr16(elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
+        gm_wr16(elem(gd::JoyRightCode, j), (uint16_t)(214 + 35 * j));
+        gm_wr16(elem(gd::JoyDownCode, j), (uint16_t)(215 + 35 * j));
+        for (int32_t b = 0; b < 32; b++)
+            gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
+    }
+    gi_fixed_array(gd::JoystickPresent, 2, {{2, 0}});
+    gi_fixed_array(gd::JoystickFlag, 2, {{2, 0}});
+    gi_fixed_array(gd::JoystickGuids, 4, {{2, 0}});
+    gi_fixed_array(gd::JoystickNames, 4, {{2, 0}});
+    gi_fixed_array(gd::JoystickDevices, 4, {{2, 0}});
+    gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
+    gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
+    gi_fixed_array(gd::ForceEffectParams, 4, {{2, 0}});
+    gi_fixed_array(gd::ForceEffects, gin::DIEFFECT_SIZE, {{2, 0}});
+    gi_fixed_array(gd::ForceEffectInfo, 4, {{2, 0}});
+}
+
+inline void input_imports() {
+    for (const char* n : {"__vbaObjSet", "__vbaObjSetAddref", "__vbaFreeObj", "__vbaOnError", "__vbaVarVargNofree",
+                          "__vbaI4Var", "__vbaVarCmpEq", "__vbaBoolVarNull", "__vbaNew2"})
+        gi_import(n);
+}
+
+// A fake object whose methods are recording doubles named "<name>.<method>".
+struct fake_method {
+    uint32_t off;
+    const char* method;
+    int args;            // arguments after the object
+    uint32_t result;
+    gi_hook hook;
+};
+inline uint32_t fake_object(const char* name, std::initializer_list<fake_method> methods) {
+    vbc* c = vbc_create(name, 40);
+    EXPECT_NE(c, nullptr);
+    vbc_iunknown(c);
+    for (const fake_method& m : methods) {
+        std::string* full = new std::string(std::string(name) + "." + m.method);  // names live for the process
+        gm_wr32(c->vtable + m.off, gi_double_thunk(full->c_str(), 1 + m.args, m.result, m.hook));
+    }
+    return vbo_new(c, 16);
+}
+
+}  // namespace gitest
