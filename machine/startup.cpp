@@ -6,6 +6,8 @@
 #include "machine/startup.h"
 #include "launcher/launcher.h"
 #include "dx7/dinput.h"
+#include "dx7/gdi.h"
+#include "dx7/lock.h"
 #include "dx7/dsound.h"
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
@@ -19,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/translate.h"
 #include "platform/vfs.h"
+#include "vbrt/picture.h"
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +262,10 @@ int startup_main(int argc, char** argv) {
     // The DirectX families built outside the root object hook themselves in.
     ds_install();
     di_install();
+    lock_install();
+    // Picture boxes draw through GDI device contexts over their host images.
+    g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
+    g_pic_release_dc = gdi_release_dc;
 
     char cfgp[PATHS_MAX + 32], ctlp[PATHS_MAX + 32], dbp[PATHS_MAX + 32], inip[PATHS_MAX + 32];
     paths_join(cfgp, sizeof cfgp, g_paths[PATH_APPDATA], "config.cfg");
