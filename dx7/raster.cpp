@@ -1,0 +1,534 @@
+// Software rasteriser of the emulated Direct3D device. The game draws only
+// pre-transformed, lit triangles (D3DTLVERTEX, FVF 0x1C4): textured sprite
+// quads, rotated pictures and particle polygons, a few hundred per frame,
+// into a DirectDraw surface in guest memory (usually the back buffer).
+// Subset: triangle lists, strips and fans; back-face culling; flat or
+// Gouraud diffuse colour; affine texturing from the stage-0 texture with wrap
+// addressing, point or bilinear sampling; the Direct3D colour key; texture
+// times diffuse modulation; alpha blending with the D3DBLEND_* factors; target
+// pixels XRGB8888, RGB565 or any other RGB format through the general packer.
+// Left out: depth, perspective correction, specular colour, fog, clipping to
+// the visible part of a wide target (its margins are drawn like other pixels).
+//
+// Pixel rows are sampled at integer y and columns at integer x with no
+// half-pixel offset: a pixel is covered when left <= x < right on its row
+// (top and left edges inclusive, bottom and right exclusive).
+//
+// Everything per triangle and per row is worked out in double precision; a
+// span then steps 16.16 texel positions and 16.16 colour accumulators with
+// integer additions only. Texel positions are kept reduced modulo the texture
+// size (wrap addressing makes that exact), so no coordinate, however large,
+// can overflow the steps. On x86-64 the bilinear weighting and the alpha
+// blend use SSE2 (exactly the same integers); elsewhere, or with
+// QUORB_RASTER_SCALAR defined, plain integer code does the same work.
+#include "dx7/raster.h"
+#include "dx7/d3d.h"
+#include "dx7/ddraw.h"
+#include "dx7/dx7.h"
+#include "dx7/texcache.h"
+#include "machine/gmem.h"
+#include "machine/hostfn.h"
+#include <SDL2/SDL_log.h>
+#include <cmath>
+#include <cstring>
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+#include <emmintrin.h>
+#endif
+
+static int g_reject_reports;     // rejected DrawPrimitive calls reported
+static int g_selftex_reports;    // texture equal to the target reported
+
+void raster_reset_for_tests() {
+    g_reject_reports = 0;
+    g_selftex_reports = 0;
+}
+
+namespace {
+
+enum : int { FMT_32, FMT_565, FMT_GEN };
+enum : int { TX_NONE, TX_POINT, TX_BILINEAR };
+enum : int { BL_OFF, BL_ADD, BL_ALPHA, BL_GEN };
+
+// What a span needs from the call: target, texture, modes.
+struct rs_ctx {
+    uint8_t* px;             // target pixels (host pointer of the checked block)
+    uint32_t pitch, bypp;
+    int32_t w, h;            // full row width (margins included), rows
+    const surf_rec* t;       // target record (general pixel path)
+    const uint32_t* tex;     // texels, rows top to bottom
+    int32_t tw, th;          // texture size (1 x 1 without a texture)
+    uint32_t twu, thv;       // tw << 16, th << 16: the wrap periods of U and V
+    int discard;             // keyed texels (texel 0) are skipped
+    uint32_t alpha_op;
+    uint32_t fs, fd;         // blend factors (general blending)
+};
+
+// Per-span stepping state.
+struct rs_span {
+    uint32_t u, v, du, dv;   // 16.16 texel positions and steps, all reduced into [0, period)
+    int64_t c[4], dc[4];     // Gouraud accumulators A, R, G, B (16.16) and steps
+    uint32_t flat;           // flat diffuse colour
+    int white;               // flat colour 0xFFFFFFFF: modulation is the identity
+};
+
+inline uint32_t d255(uint32_t x) { return (x + (x >> 8) + 1) >> 8; }
+inline uint32_t clamp8(int64_t acc) {
+    int64_t c = acc >> 16;
+    return c < 0 ? 0u : c > 255 ? 255u : (uint32_t)c;
+}
+
+inline uint32_t factor(uint32_t f, uint32_t s, uint32_t d, uint32_t a) {
+    switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return s;
+    case D3DBLEND_INVSRCCOLOR: return 255 - s;
+    case D3DBLEND_SRCALPHA: return a;
+    case D3DBLEND_INVSRCALPHA: return 255 - a;
+    case D3DBLEND_DESTALPHA: return 255;       // the destination alpha counts as 255
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return d;
+    case D3DBLEND_INVDESTCOLOR: return 255 - d;
+    case D3DBLEND_SRCALPHASAT: return 0;
+    case D3DBLEND_BOTHSRCALPHA: return a;
+    case D3DBLEND_BOTHINVSRCALPHA: return 255 - a;
+    default: return 255;
+    }
+}
+
+template <int FMT>
+inline uint32_t read_dst(const rs_ctx& c, const uint8_t* p) {
+    if (FMT == FMT_32) {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        return v & 0xFFFFFFu;
+    } else if (FMT == FMT_565) {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+    } else {
+        uint32_t v = 0;
+        memcpy(&v, p, c.bypp);
+        return dx_unpack(c.t, v) & 0xFFFFFFu;
+    }
+}
+
+template <int FMT>
+inline void write_dst(const rs_ctx& c, uint8_t* p, uint32_t rgb) {
+    if (FMT == FMT_32) {
+        memcpy(p, &rgb, 4);
+    } else if (FMT == FMT_565) {
+        uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        uint16_t v = (uint16_t)((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3);
+        memcpy(p, &v, 2);
+    } else {
+        uint32_t v = dx_pack(c.t, 0xFF000000u | rgb);
+        memcpy(p, &v, c.bypp);
+    }
+}
+
+// Bilinear weighting of four texels: every channel is
+// (aa (256-fu)(256-fv) + ba fu (256-fv) + ab (256-fu) fv + bb fu fv + 0x8000) >> 16,
+// computed exactly as a horizontal blend per row followed by a vertical one.
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+inline uint32_t bilerp(uint32_t aa, uint32_t ba, uint32_t ab, uint32_t bb, uint32_t fu, uint32_t fv) {
+    const __m128i z = _mm_setzero_si128();
+    // 16-bit lanes pairing the two texels of a row channel by channel.
+    const __m128i ra = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)aa), _mm_cvtsi32_si128((int)ba)), z);
+    const __m128i rb = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)ab), _mm_cvtsi32_si128((int)bb)), z);
+    const __m128i wu = _mm_set1_epi32((int)(fu << 16 | (256 - fu)));
+    const __m128i wv = _mm_set1_epi32((int)(fv << 16 | (256 - fv)));
+    // Row blends h (at most 65280) of both rows paired per channel, biased by
+    // -32768 to fit signed 16 bits; the bias returns as 32768 x 256 after the
+    // vertical multiply-add, whose weights sum to 256.
+    const __m128i ha = _mm_madd_epi16(ra, wu), hb = _mm_madd_epi16(rb, wu);
+    const __m128i pair = _mm_xor_si128(_mm_or_si128(ha, _mm_slli_epi32(hb, 16)), _mm_set1_epi16((short)0x8000));
+    __m128i r = _mm_add_epi32(_mm_madd_epi16(pair, wv), _mm_set1_epi32(32768 * 256 + 0x8000));
+    r = _mm_srli_epi32(r, 16);
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    return (uint32_t)_mm_cvtsi128_si32(r);
+}
+#else
+// Two channels per 64-bit multiply (each lane stays below 2^24).
+inline uint32_t bilerp(uint32_t aa, uint32_t ba, uint32_t ab, uint32_t bb, uint32_t fu, uint32_t fv) {
+    const uint64_t waa = (256 - fu) * (256 - fv), wba = fu * (256 - fv), wab = (256 - fu) * fv, wbb = fu * fv;
+    auto lo = [](uint32_t t) { return (uint64_t)(t & 0xFF) | (uint64_t)(t & 0xFF0000u) << 16; };
+    auto hi = [](uint32_t t) { return (uint64_t)(t >> 8 & 0xFF) | (uint64_t)(t >> 24) << 32; };
+    const uint64_t round = 0x0000800000008000ull;
+    uint64_t l = lo(aa) * waa + lo(ba) * wba + lo(ab) * wab + lo(bb) * wbb + round;
+    uint64_t h = hi(aa) * waa + hi(ba) * wba + hi(ab) * wab + hi(bb) * wbb + round;
+    return (uint32_t)(h >> 48 & 0xFF) << 24 | (uint32_t)(l >> 48 & 0xFF) << 16 | (uint32_t)(h >> 16 & 0xFF) << 8 |
+           (uint32_t)(l >> 16 & 0xFF);
+}
+#endif
+
+// POW2: both texture sides are powers of two, so positions may wrap freely
+// at 32 bits (2^32 is a whole number of texture periods) and texel indices
+// are masked instead of compared.
+template <int FMT, int TX, bool GOUR, int BL, bool POW2>
+void span(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+    uint32_t u = s.u, v = s.v;
+    const uint32_t du = s.du, dv = s.dv, pu = c.twu, pv = c.thv;
+    int64_t ca = s.c[0], cr = s.c[1], cg = s.c[2], cb = s.c[3];
+    const int64_t da = s.dc[0], dr = s.dc[1], dg = s.dc[2], db = s.dc[3];
+    const uint32_t* tex = c.tex;
+    const int32_t tw = c.tw, th = c.th;
+    const uint32_t mu = (uint32_t)tw - 1, mv = (uint32_t)th - 1;
+    const int discard = c.discard, white = !GOUR && s.white;
+    const uint32_t aop = c.alpha_op, flat = s.flat;
+    // With a white diffuse colour MODULATE and SELECTARG1 both give the texel alpha.
+    const bool alpha_from_texel = aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1;
+    const uint32_t bp = FMT == FMT_32 ? 4u : FMT == FMT_565 ? 2u : c.bypp;
+    uint8_t* p = row + (size_t)x0 * bp;
+    for (int32_t x = x0; x < x1; x++, p += bp) {
+        uint32_t diff = GOUR ? (clamp8(ca) << 24 | clamp8(cr) << 16 | clamp8(cg) << 8 | clamp8(cb)) : flat;
+        uint32_t src, a;
+        if (TX == TX_NONE) {
+            src = diff & 0xFFFFFFu;
+            a = diff >> 24;
+        } else {
+            uint32_t t;
+            const uint32_t cu = POW2 ? (u >> 16) & mu : u >> 16, cv = POW2 ? (v >> 16) & mv : v >> 16;
+            if (TX == TX_POINT) {
+                t = tex[(size_t)cv * (uint32_t)tw + cu];
+                if (discard && t == 0) goto next;
+            } else {
+                if (discard && tex[(size_t)cv * (uint32_t)tw + cu] == 0) goto next;
+                // Sample positions half a texel up and left of U, V.
+                const uint32_t uu = u - 0x8000u, vv = v - 0x8000u;
+                int32_t ua, va, ub, vb;
+                if (POW2) {
+                    ua = (int32_t)((uu >> 16) & mu);
+                    va = (int32_t)((vv >> 16) & mv);
+                    ub = (int32_t)((uint32_t)(ua + 1) & mu);
+                    vb = (int32_t)((uint32_t)(va + 1) & mv);
+                } else {
+                    // u, v < 2^30 here, so the signed shift gives -1 for a position left of texel 0.
+                    ua = (int32_t)uu >> 16;
+                    va = (int32_t)vv >> 16;
+                    if (ua < 0) ua += tw;
+                    if (va < 0) va += th;
+                    ub = ua + 1 == tw ? 0 : ua + 1;
+                    vb = va + 1 == th ? 0 : va + 1;
+                }
+                const uint32_t* ra = tex + (size_t)va * (uint32_t)tw;
+                const uint32_t* rb = tex + (size_t)vb * (uint32_t)tw;
+                const uint32_t taa = ra[ua], tba = ra[ub], tab = rb[ua], tbb = rb[ub];
+                // Blending skips a source alpha of 0, and four transparent texels
+                // weigh to alpha 0: such pixels (sprite surroundings) need no weighting.
+                if ((BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel && ((taa | tba | tab | tbb) >> 24) == 0)
+                    goto next;
+                if (taa == tba && taa == tab && taa == tbb) t = taa;
+                else t = bilerp(taa, tba, tab, tbb, (uu >> 8) & 0xFF, (vv >> 8) & 0xFF);
+            }
+            const uint32_t ta = t >> 24;
+            if (white) {
+                src = t & 0xFFFFFFu;
+                a = alpha_from_texel ? ta : 255u;
+            } else {
+                const uint32_t dA = diff >> 24;
+                src = d255((t >> 16 & 0xFF) * (diff >> 16 & 0xFF)) << 16 | d255((t >> 8 & 0xFF) * (diff >> 8 & 0xFF)) << 8 |
+                      d255((t & 0xFF) * (diff & 0xFF));
+                a = aop == D3DTOP_MODULATE ? d255(ta * dA) : aop == D3DTOP_SELECTARG1 ? ta : dA;
+            }
+        }
+        if (BL == BL_OFF) {
+            write_dst<FMT>(c, p, src);
+        } else if (BL == BL_ADD) {
+            if (a == 0) goto next;
+            const uint32_t d = read_dst<FMT>(c, p);
+            uint32_t r = (d >> 16 & 0xFF) + d255((src >> 16 & 0xFF) * a);
+            uint32_t g = (d >> 8 & 0xFF) + d255((src >> 8 & 0xFF) * a);
+            uint32_t b = (d & 0xFF) + d255((src & 0xFF) * a);
+            write_dst<FMT>(c, p, (r > 255 ? 255 : r) << 16 | (g > 255 ? 255 : g) << 8 | (b > 255 ? 255 : b));
+        } else if (BL == BL_ALPHA) {
+            if (a == 0) goto next;
+            const uint32_t d = read_dst<FMT>(c, p);
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+            // The three channels in 16-bit lanes: each sum stays below 65536.
+            const __m128i z = _mm_setzero_si128();
+            const __m128i w = _mm_unpacklo_epi16(_mm_set1_epi16((short)a), _mm_set1_epi16((short)(255 - a)));
+            const __m128i sd = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src), _mm_cvtsi32_si128((int)d)), z);
+            __m128i x = _mm_madd_epi16(sd, w);
+            x = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), _mm_set1_epi32(1)), 8);
+            x = _mm_packs_epi32(x, x);
+            write_dst<FMT>(c, p, (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(x, x)) & 0xFFFFFFu);
+#else
+            const uint32_t ia = 255 - a;
+            // Red and blue in two 16-bit lanes (each sum stays below 65536), green alone.
+            uint32_t rb = (src & 0xFF00FFu) * a + (d & 0xFF00FFu) * ia;
+            rb = ((rb + ((rb >> 8) & 0xFF00FFu) + 0x10001u) >> 8) & 0xFF00FFu;
+            uint32_t g = d255((src >> 8 & 0xFF) * a + (d >> 8 & 0xFF) * ia);
+            write_dst<FMT>(c, p, rb | g << 8);
+#endif
+        } else {
+            const uint32_t d = read_dst<FMT>(c, p);
+            uint32_t out = 0;
+            for (int sh = 16; sh >= 0; sh -= 8) {
+                const uint32_t sc = src >> sh & 0xFF, dc = d >> sh & 0xFF;
+                uint32_t o = d255(factor(c.fd, sc, dc, a) * dc + factor(c.fs, sc, dc, a) * sc);
+                out |= (o > 255 ? 255u : o) << sh;
+            }
+            write_dst<FMT>(c, p, out);
+        }
+    next:
+        if (TX != TX_NONE) {
+            u += du;
+            v += dv;
+            if (!POW2) {
+                if (u >= pu) u -= pu;
+                if (v >= pv) v -= pv;
+            }
+        }
+        if (GOUR) {
+            ca += da;
+            cr += dr;
+            cg += dg;
+            cb += db;
+        }
+    }
+}
+
+typedef void (*span_fn)(const rs_ctx&, uint8_t*, int32_t, int32_t, rs_span&);
+
+template <int FMT, int TX, bool GOUR, bool POW2>
+span_fn pick_bl(int bl) {
+    return bl == BL_OFF ? span<FMT, TX, GOUR, BL_OFF, POW2>
+         : bl == BL_ADD ? span<FMT, TX, GOUR, BL_ADD, POW2>
+         : bl == BL_ALPHA ? span<FMT, TX, GOUR, BL_ALPHA, POW2>
+                          : span<FMT, TX, GOUR, BL_GEN, POW2>;
+}
+template <int FMT, int TX, bool POW2>
+span_fn pick_g(bool g, int bl) { return g ? pick_bl<FMT, TX, true, POW2>(bl) : pick_bl<FMT, TX, false, POW2>(bl); }
+template <int FMT, int TX>
+span_fn pick_p(bool pow2, bool g, int bl) { return pow2 ? pick_g<FMT, TX, true>(g, bl) : pick_g<FMT, TX, false>(g, bl); }
+template <int FMT>
+span_fn pick_tx(int tx, bool pow2, bool g, int bl) {
+    return tx == TX_NONE ? pick_g<FMT, TX_NONE, false>(g, bl)
+         : tx == TX_POINT ? pick_p<FMT, TX_POINT>(pow2, g, bl)
+                          : pick_p<FMT, TX_BILINEAR>(pow2, g, bl);
+}
+span_fn pick(int fmt, int tx, bool pow2, bool g, int bl) {
+    return fmt == FMT_32 ? pick_tx<FMT_32>(tx, pow2, g, bl) : fmt == FMT_565 ? pick_tx<FMT_565>(tx, pow2, g, bl)
+                                                                            : pick_tx<FMT_GEN>(tx, pow2, g, bl);
+}
+
+// A 16.16 value reduced into [0, period): wrap addressing makes positions
+// that differ by whole texture sizes equivalent. Not finite counts as 0.
+uint32_t wrap_fixed(double val, uint32_t period) {
+    if (!std::isfinite(val)) return 0;
+    if (std::fabs(val) < 4.0e18) {
+        int64_t m = (int64_t)val % (int64_t)period;
+        return (uint32_t)(m < 0 ? m + period : m);
+    }
+    double m = std::fmod(val, (double)period);
+    if (m < 0) m += period;
+    uint32_t r = (uint32_t)m;
+    return r >= period ? 0u : r;
+}
+
+// A 16.16 colour accumulator from a double, kept far from int64 overflow
+// whatever the plane gradients of a thin triangle.
+int64_t fixed_acc(double val) {
+    const double lim = 1099511627776.0;  // 2^40
+    if (!std::isfinite(val)) return 0;
+    if (val > lim) val = lim;
+    if (val < -lim) val = -lim;
+    return (int64_t)std::nearbyint(val);
+}
+
+struct rs_vert { double x, y, u, v; uint32_t c; };
+
+struct plane { double dx, dy, t; };  // a(x, y) = t + dx (x - xT) + dy (y - yT)
+
+inline plane make_plane(double aT, double aM, double aB, const rs_vert& T, const rs_vert& M, const rs_vert& B,
+                        double inv_d) {
+    plane p;
+    p.dx = ((aM - aT) * (B.y - T.y) - (aB - aT) * (M.y - T.y)) * inv_d;
+    p.dy = ((aB - aT) * (M.x - T.x) - (aM - aT) * (B.x - T.x)) * inv_d;
+    p.t = aT;
+    if (!std::isfinite(p.dx)) p.dx = 0;
+    if (!std::isfinite(p.dy)) p.dy = 0;
+    return p;
+}
+
+struct rs_draw {
+    rs_ctx c;
+    int textured, bilinear, pow2, fmt, bl;
+};
+
+void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
+    const rs_ctx& c = dr.c;
+    // Sort by y into top, middle, bottom.
+    const rs_vert* T = &v0;
+    const rs_vert* M = &v1;
+    const rs_vert* B = &v2;
+    if (M->y < T->y) std::swap(T, M);
+    if (B->y < M->y) std::swap(M, B);
+    if (M->y < T->y) std::swap(T, M);
+    const double D = (M->x - T->x) * (B->y - T->y) - (B->x - T->x) * (M->y - T->y);
+    if (std::fabs(D) <= 1e-9 || B->y <= T->y || T->y >= 1e7 || B->y <= -1e7) return;
+    if (std::fabs(T->x) >= 1e7 || std::fabs(M->x) >= 1e7 || std::fabs(B->x) >= 1e7) return;
+
+    const int32_t W = c.w, H = c.h;
+    int32_t first = T->y < 0 ? 0 : (int32_t)std::ceil(T->y);
+    int32_t end = B->y > H ? H : (int32_t)std::ceil(B->y);
+    if (end > H) end = H;
+    if (first >= end) return;
+
+    const double inv_d = 1.0 / D;
+    const bool flat = v0.c == v1.c && v0.c == v2.c;
+    plane pu{}, pv{}, pc[4]{};
+    if (dr.textured) {
+        pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
+        pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
+    }
+    if (!flat)
+        for (int k = 0; k < 4; k++) {
+            const int sh = 24 - 8 * k;
+            pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
+        }
+    const span_fn fn =
+        pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
+
+    rs_span s{};
+    s.flat = v0.c;
+    s.white = v0.c == 0xFFFFFFFFu;
+    const double tw = c.tw, th = c.th;
+    if (dr.textured) {
+        s.du = wrap_fixed(std::nearbyint(tw * pu.dx * 65536.0), c.twu);
+        s.dv = wrap_fixed(std::nearbyint(th * pv.dx * 65536.0), c.thv);
+    }
+    if (!flat)
+        for (int k = 0; k < 4; k++) s.dc[k] = fixed_acc(pc[k].dx * 65536.0);
+
+    const double s_tb = (B->x - T->x) / (B->y - T->y);
+    const double s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
+    const double s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
+    for (int32_t y = first; y < end; y++) {
+        const double xa = T->x + (y - T->y) * s_tb;
+        const double xb = y < M->y ? T->x + (y - T->y) * s_tm : M->x + (y - M->y) * s_mb;
+        const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
+        if (!(right > 0) || !(left < W)) continue;
+        const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
+        const int32_t x1 = right > W ? W : (int32_t)std::ceil(right);
+        if (x0 >= x1) continue;
+        const double ex = x0 - T->x, ey = y - T->y;
+        if (dr.textured) {
+            s.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
+            s.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
+        }
+        if (!flat)
+            for (int k = 0; k < 4; k++) s.c[k] = fixed_acc((pc[k].t + pc[k].dx * ex + pc[k].dy * ey) * 65536.0 + 32768.0);
+        fn(c, c.px + (size_t)y * c.pitch, x0, x1, s);
+    }
+}
+
+inline rs_vert read_vert(const uint8_t* p, double margin) {
+    float f[2], t[2];
+    uint32_t col;
+    memcpy(f, p + TLV_X, 8);
+    memcpy(&col, p + TLV_DIFFUSE, 4);
+    memcpy(t, p + TLV_TU, 8);
+    return rs_vert{(double)f[0] + margin, (double)f[1], (double)t[0], (double)t[1], col};
+}
+
+}  // namespace
+
+uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count) {
+    surf_rec* tg = dx_surf(g_st.target);
+    if (!tg) {
+        if (g_reject_reports++ == 0)
+            SDL_Log("d3d: DrawPrimitive ignorado (tipo %u, fvf 0x%x, %d vértices, alvo %s)", prim, fvf, count,
+                    "ausente");
+        return DX_E_FAIL;
+    }
+    const int locked = tg->locked || tg->dc;
+    if (locked || fvf != D3DFVF_TLVERTEX || count < 3 || count > (int32_t)RASTER_MAX_VERTICES ||
+        (prim != D3DPT_TRIANGLELIST && prim != D3DPT_TRIANGLESTRIP && prim != D3DPT_TRIANGLEFAN)) {
+        if (g_reject_reports++ == 0)
+            SDL_Log("d3d: DrawPrimitive ignorado (tipo %u, fvf 0x%x, %d vértices, alvo %s)", prim, fvf, count,
+                    locked ? "travado" : "ok");
+        return locked ? DX_E_FAIL : DX_S_OK;
+    }
+    const uint8_t* vb = gmem_range(verts, (uint64_t)(uint32_t)count * TLV_SIZE, "d3d: DrawPrimitive");
+    uint8_t* px = gmem_range(tg->pixels, (uint64_t)tg->pitch * (uint64_t)(uint32_t)tg->h, "d3d: DrawPrimitive");
+    if (!vb || !px) return DX_E_INVALIDARG;
+
+    rs_draw dr{};
+    rs_ctx& c = dr.c;
+    c.px = px;
+    c.pitch = tg->pitch;
+    c.bypp = tg->bypp;
+    c.w = tg->w;
+    c.h = tg->h;
+    c.t = tg;
+    dr.fmt = (tg->bpp == 32 && tg->rmask == 0xFF0000u) ? FMT_32 : (tg->bpp == 16 && tg->rmask == 0xF800u) ? FMT_565
+                                                                                                            : FMT_GEN;
+    c.tw = c.th = 1;
+    c.twu = c.thv = 0x10000u;
+    c.alpha_op = g_st.alpha_op;
+    surf_rec* tx = dx_surf(g_st.texture);
+    if (tx && tx == tg) {
+        if (g_selftex_reports++ == 0) SDL_Log("d3d: textura igual ao alvo: desenhando sem textura");
+        tx = nullptr;
+    }
+    if (tx && tx->num >= 1 && tx->num < (uint32_t)DD_SURFS) {
+        const int want_key = (g_st.ck_enable || g_st.ck_blend) && tx->ck_on;
+        const tc_entry* e = tc_refresh(tx, want_key);
+        if (e) {
+            dr.textured = 1;
+            dr.bilinear = g_st.mag_filter > D3DTFG_POINT;
+            c.tex = e->texels;
+            c.tw = e->w;
+            c.th = e->h;
+            c.twu = (uint32_t)e->w << 16;
+            c.thv = (uint32_t)e->h << 16;
+            dr.pow2 = (e->w & (e->w - 1)) == 0 && (e->h & (e->h - 1)) == 0;
+            c.discard = e->keyed && (g_st.ck_enable || !g_st.blend);
+        }
+    }
+    if (!g_st.blend) dr.bl = BL_OFF;
+    else if (g_st.src_blend == D3DBLEND_SRCALPHA && g_st.dst_blend == D3DBLEND_ONE) dr.bl = BL_ADD;
+    else if (g_st.src_blend == D3DBLEND_SRCALPHA && g_st.dst_blend == D3DBLEND_INVSRCALPHA) dr.bl = BL_ALPHA;
+    else {
+        dr.bl = BL_GEN;
+        c.fs = g_st.src_blend;
+        c.fd = g_st.src_blend == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA
+             : g_st.src_blend == D3DBLEND_BOTHINVSRCALPHA ? D3DBLEND_SRCALPHA
+                                                          : g_st.dst_blend;
+    }
+
+    // Vertex x is given in visible coordinates: the wide margin makes it a row position.
+    const double margin = tg->wide_margin;
+    const uint32_t cull = g_st.cull;
+    const int32_t ntri = prim == D3DPT_TRIANGLELIST ? count / 3 : count - 2;
+    for (int32_t t = 0; t < ntri; t++) {
+        int32_t i0, i1, i2;
+        if (prim == D3DPT_TRIANGLELIST) { i0 = 3 * t; i1 = i0 + 1; i2 = i0 + 2; }
+        else if (prim == D3DPT_TRIANGLESTRIP) { i0 = t; i1 = t + 1; i2 = t + 2; }
+        else { i0 = 0; i1 = t + 1; i2 = t + 2; }
+        const rs_vert a = read_vert(vb + (size_t)i0 * TLV_SIZE, margin);
+        const rs_vert b = read_vert(vb + (size_t)i1 * TLV_SIZE, margin);
+        const rs_vert d = read_vert(vb + (size_t)i2 * TLV_SIZE, margin);
+        // A vertex that is not a number has no place on screen.
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+            !std::isfinite(d.x) || !std::isfinite(d.y))
+            continue;
+        if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+            const double cr = (d.y - a.y) * (b.x - a.x) - (b.y - a.y) * (d.x - a.x);
+            const bool s = (cr > 0) != (prim == D3DPT_TRIANGLESTRIP && (t & 1));
+            if (cull == D3DCULL_CCW ? !s : s) continue;
+        }
+        triangle(dr, a, b, d);
+    }
+    tg->changes++;
+    return DX_S_OK;
+}
+
+void dev_DrawPrimitive(guest_cpu* cpu) {
+    uint32_t st = raster_draw(ARG(1), ARG(2), ARG(3), ARGI(4));
+    RET(6, st);
+}
