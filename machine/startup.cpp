@@ -5,6 +5,7 @@
 // executable, a test scene that shows the logo and the input actions.
 #include "machine/startup.h"
 #include "launcher/launcher.h"
+#include "dx7/d3d.h"
 #include "dx7/dinput.h"
 #include "dx7/gdi.h"
 #include "dx7/lock.h"
@@ -263,6 +264,7 @@ int startup_main(int argc, char** argv) {
     ds_install();
     di_install();
     lock_install();
+    d3d_install();
     // Picture boxes draw through GDI device contexts over their host images.
     g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
     g_pic_release_dc = gdi_release_dc;
