@@ -106,6 +106,7 @@
 //   KeyConfig (0x588174) rows: PrimaryKeys +0 and AlternateKeys +120 per row (also: MainKeys, ExtraKeys)
 //   SlotPools (0x5880F4): fixed array 0 To 6 of SlotPoolHeader (not Variants)
 //   Me+0xCD8 StageSavePoint: an inline record (rec::StageSavePoint), its fields are not listed as Form1 fields
+//   lit 0x40D518 EmptyString (also: NoKey, LIT_EMPTY)
 #pragma once
 #include <cstdint>
 
@@ -200,7 +201,7 @@ enum : uint32_t {
     JoyUpCode = 0x588338u,
     JoyRightCode = 0x588354u,
     JoyDownCode = 0x588370u,
-    JoyButtonCode = 0x58838Cu,  // fixed array (0 To 1, 0 To 3)
+    JoyButtonCode = 0x58838Cu,  // fixed array (0 To 1, 0 To 31)
     JoystickGuids = 0x5883B0u,
     JoystickNames = 0x5883CCu,  // String
     ForceEffectParams = 0x5883F4u,  // fixed array of Object
@@ -216,11 +217,11 @@ enum : uint32_t {
     JoystickDevices = 0x588598u,  // fixed array of Object, joysticks 0..1
     JoystickEnum = 0x5885A4u,  // Object
     JoystickCaps = 0x5885ACu,  // record DIDEVCAPS
-    JoystickState = 0x5885D8u,  // record DIJOYSTATE
-    JoyDeadZoneProp = 0x588628u,  // record DIPROPLONG (20 bytes)
-    JoyRangeProp = 0x58863Cu,  // record DIPROPRANGE (24 bytes)
-    JoySaturationProp = 0x588654u,  // record DIPROPLONG (20 bytes)
-    ForceEffects = 0x588678u,  // fixed array of 176-byte records
+    JoystickState = 0x5885D8u,  // record DIJOYSTATE (rec::JoyStateRecord)
+    JoyDeadZoneProp = 0x588628u,  // record DIPROPLONG (rec::PropLongRecord)
+    JoyRangeProp = 0x58863Cu,  // record DIPROPRANGE (rec::PropRangeRecord)
+    JoySaturationProp = 0x588654u,  // record DIPROPLONG (rec::PropLongRecord)
+    ForceEffects = 0x588678u,  // fixed array of DIEFFECT records (rec::ForceEffectRecord)
     ForceEffectInfo = 0x588694u,  // fixed array of String
     UnpackedLength = 0x5886ACu,  // Long
     PackedLength = 0x5886B0u,  // Long
@@ -671,6 +672,14 @@ struct ForceDevice {
         State = 0x28u,  // Long
     };
 };
+// DIEFFECT of DirectX 7 for Visual Basic, as the force-feedback code fills it.
+struct ForceEffectRecord {
+    enum : uint32_t {
+        SIZE = 176u,
+        ResetWord = 0x08u,  // Long: set to -1 again at every start
+        Strength = 0x58u,  // Long
+    };
+};
 struct HighscoreRecord {
     enum : uint32_t {
         SIZE = 40u,
@@ -690,9 +699,20 @@ struct ItemRecord {
         Active = 0x24u,  // Integer
     };
 };
+// DIJOYSTATE of DirectX 7 for Visual Basic, as a joystick poll fills it.
+struct JoyStateRecord {
+    enum : uint32_t {
+        SIZE = 80u,
+        X = 0x0u,  // Long: x axis
+        Y = 0x4u,  // Long: y axis
+        Pov0 = 0x20u,  // Long: first point-of-view hat, -1 centred
+        Buttons = 0x30u,  // 32 bytes: one per button, non-zero down
+    };
+};
 struct MessageDefRecord {
     enum : uint32_t {
         SIZE = 20u,
+        TextSection = 0x10u,  // Long: index of its text section (me::MessageTextSections)
     };
 };
 struct MessageHistoryRecord {
@@ -864,6 +884,8 @@ struct PlayerRecord {
         EnemiesDestroyed = 0x54u,  // Long
         SelectedParticle = 0x58u,  // Long
         ControlsLocked = 0x5Cu,
+        Field60 = 0x60u,  // Long: cleared by the start placement
+        ChainBonusCopy = 0x64u,  // Long: the chain-bonus copy
         PlayerName = 0x68u,  // String
         RunId = 0x6Cu,
     };
@@ -979,6 +1001,27 @@ struct PopupRecord {
         Age = 0xCu,  // Long
         Active = 0x10u,  // Integer
         Value = 0x14u,  // Long
+    };
+};
+// DIPROPLONG of DirectX 7 for Visual Basic (a Long device property).
+struct PropLongRecord {
+    enum : uint32_t {
+        SIZE = 20u,
+        Bytes = 0x0u,  // Long: the record's size
+        Object = 0x8u,  // Long: the object (axis offset) or 0 for the device
+        How = 0xCu,  // Long: how Object is meant
+        Value = 0x10u,  // Long
+    };
+};
+// DIPROPRANGE of DirectX 7 for Visual Basic (an axis range property).
+struct PropRangeRecord {
+    enum : uint32_t {
+        SIZE = 24u,
+        Bytes = 0x0u,  // Long: the record's size
+        Object = 0x8u,  // Long
+        How = 0xCu,  // Long
+        Min = 0x10u,  // Long
+        Max = 0x14u,  // Long
     };
 };
 struct PyrocoreParticleRecord {
@@ -1172,9 +1215,10 @@ struct StageSavePoint {
 };
 }  // namespace rec
 
-// Literals and constants of the game image that the module helpers read at run time.
+// Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    EmptyString = 0x40D518u,      // BSTR of no characters: what Dir answers for no file, the name of key code 0
     LogFileName = 0x42A580u,      // BSTR: the game log's file name
     PrintDescriptor = 0x410ACCu,  // Print # descriptor of the game log
     MissingField = 0x40FD9Cu,     // BSTR: the field splitter's value for a missing field
@@ -1183,5 +1227,32 @@ enum : uint32_t {
     ColourScale = 0x402714u,      // Single: colour component scale
     ColourBias = 0x407C30u,       // Double: 2^31 bias of the colour packing
     StringSlot = 0x401234u,       // import slot of String(n, character)
+    // Class descriptors for __vbaNew2.
+    GlobalClass = 0x40E99Cu,      // VB.Global
+    SetupFormClass = 0x40A7E8u,   // the options window
+    KeyRelayFormClass = 0x4092E0u,  // the key-relay form of full-screen mode
+    DirectX7Class = 0x410894u,    // the DirectX7 root object
+    // Record descriptors passed to Erase.
+    SpriteSetDescriptor = 0x40CD80u,
+    ObjectTypeDescriptor = 0x40CD54u,
+    ScriptDescriptor = 0x40CD18u,
+    EffectDefDescriptor = 0x40CFE8u,
+    // The DirectInput module.
+    KeyboardGuid = 0x42A750u,     // BSTR: identifier of the system keyboard device
+    DeadZonePropName = 0x41CA30u,  // BSTR: property name of the axis dead zone
+    SaturationPropName = 0x41C664u,  // BSTR: property name of the axis saturation
+    RangePropName = 0x41CE20u,    // BSTR: property name of the axis range
+    // Key names: the parts of every joystick input's name.
+    JoyNamePrefix = 0x428768u,    // BSTR: first part (also the name of key code 36)
+    JoyLeftName = 0x41E33Cu,      // BSTR: joystick direction names
+    JoyUpName = 0x421E44u,
+    JoyRightName = 0x41E524u,
+    JoyDownName = 0x41DD74u,
+    JoyButtonInfix = 0x41D3D8u,   // BSTR: between the joystick number and the button number
+    JoyButtonSuffix = 0x40FDA4u,  // BSTR: after the button number
+    // Import slots of the force-feedback effect-type test's Variant operations.
+    EffectTestSlotA = 0x4012E8u,
+    EffectTestSlotB = 0x4011CCu,
+    EffectTestSlotC = 0x4012B8u,
 };
 }  // namespace lit

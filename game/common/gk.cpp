@@ -1,7 +1,10 @@
 // Out-of-line parts of the toolkit: import lookup failures, the Nothing rule,
-// the HRESULT check, literal copies and the checked array accessors.
+// the HRESULT check, literal copies, the checked array accessors, strings,
+// the built-in objects and the game log.
 #include "game/common/gk.h"
 #include <SDL.h>
+#include <cstdio>
+#include "game/common/gamedata.h"
 #include "machine/rt.h"
 #include "vbrt/bstr.h"
 #include "vbrt/err.h"
@@ -99,4 +102,47 @@ uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n) {
     if (from >= len || n == 0) return bstr_alloc_len(nullptr, 0);
     if (n > len - from) n = len - from;
     return bstr_alloc_len(u + from, n);
+}
+
+uint32_t gk_cat_free(uint32_t a, uint32_t b) {
+    uint32_t r = bstr_concat(a, b);
+    bstr_free(a);
+    return r;
+}
+
+int gk_str_eq(uint32_t a, uint32_t b) { return bstr_cmp(a, b, 0) == 0; }
+
+uint32_t gk_trim(uint32_t b) {
+    uint32_t n = 0;
+    const uint16_t* u = gk_units(b, &n);
+    uint32_t a = 0, e = n;
+    while (a < e && u[a] == 0x20) a++;
+    while (e > a && u[e - 1] == 0x20) e--;
+    return gk_substr(b, a, e - a);
+}
+
+uint32_t gk_int_text(int32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d", v);
+    return bstr_from_ascii(buf);
+}
+
+uint32_t gk_global(guest_cpu* cpu) { return gk_auto_new(cpu, gd::VbGlobalObject, lit::GlobalClass); }
+
+uint32_t gk_app(guest_cpu* cpu, uint32_t var) {
+    gk_method(cpu, gk_global(cpu), GK_GLOBAL_APP, {var}, GK_IFACE_GLOBAL);
+    return gm_rd32(var);
+}
+
+uint32_t gk_form_control(guest_cpu* cpu, uint32_t form, uint32_t index, uint32_t var) {
+    uint32_t ctl = gk_call(cpu, gm_rd32(gm_rd32(form) + GK_FORM_CONTROL + 4u * index), {form});
+    gk_obj_set(cpu, var, ctl);
+    return ctl;
+}
+
+void gk_log(guest_cpu* cpu, uint32_t text) {
+    enum : uint32_t { GAME_LOG = 0x005761A0u };  // the game's log procedure (one line, ByRef String)
+    gk_frame f(cpu, 4);
+    gm_wr32(f.at(0), text);
+    gk_call(cpu, GAME_LOG, {f.at(0)});
 }

@@ -24,11 +24,38 @@
 enum : uint32_t {
     GK_RET = GM_FAKE_RET,            // return address pushed by the call helpers unless one is given
     GK_E_NOTHING = 0x800A005Bu,      // the status of a method call on Nothing (run-time error 91)
-    GK_IFACE_FORM1 = 0x40D9D0u,      // interface arguments of the HRESULT checks: Form1,
-    GK_IFACE_DDSURFACE7 = 0x40E34Cu, // DirectDrawSurface7,
-    GK_IFACE_D3DDEVICE7 = 0x4108A4u, // Direct3DDevice7,
-    GK_IFACE_DIRECTX7 = 0x410884u,   // DirectX7
+    GK_TRUE = 0xFFFFu,               // VB True as an Integer cell or a Boolean result holds it
+    GK_FALSE = 0u,                   // and False
     GK_LOG_SITES_MAX = 64,           // "fora dos limites" lines in all
+};
+// Interface arguments of the HRESULT checks (descriptor addresses in the game image).
+enum : uint32_t {
+    GK_IFACE_FORM1 = 0x40D9D0u,        // Form1's own methods
+    GK_IFACE_FORM = 0x40D9A0u,         // the built-in members of a form (Caption, Show, ScaleWidth ...)
+    GK_IFACE_GLOBAL = 0x40E98Cu,       // VB.Global
+    GK_IFACE_APP = 0x40E9ACu,          // App
+    GK_IFACE_TIMER = 0x41205Cu,        // a Timer control
+    GK_IFACE_PICTUREBOX = 0x410110u,   // a PictureBox control
+    GK_IFACE_SETUPFORM = 0x4139E4u,    // the options window
+    GK_IFACE_DDSURFACE7 = 0x40E34Cu,   // DirectDrawSurface7
+    GK_IFACE_D3DDEVICE7 = 0x4108A4u,   // Direct3DDevice7
+    GK_IFACE_DIRECTX7 = 0x410884u,     // DirectX7
+    GK_IFACE_DIRECTINPUT = 0x42A774u,  // DirectInput
+    GK_IFACE_DIDEVICE = 0x40F818u,     // DirectInputDevice
+    GK_IFACE_DIENUMDEVICES = 0x41D3E8u,  // DirectInputEnumDevices
+    GK_IFACE_DIDEVINSTANCE = 0x41DD84u,  // DirectInputDeviceInstance
+    GK_IFACE_DIEFFECT = 0x40F828u,     // DirectInputEffect
+    GK_IFACE_DIENUMEFFECTS = 0x420578u,  // DirectInputEnumEffects
+};
+// Members of the run-time's built-in objects (offsets in their vtables).
+enum : uint32_t {
+    GK_GLOBAL_UNLOAD = 0x10u, GK_GLOBAL_APP = 0x14u,
+    GK_APP_PATH = 0x50u, GK_APP_EXENAME = 0x58u, GK_APP_PREVINSTANCE = 0x68u,
+    GK_APP_MAJOR = 0xB8u, GK_APP_MINOR = 0xC0u, GK_APP_REVISION = 0xC8u, GK_APP_TITLE = 0xF8u,
+    GK_FORM_CAPTION = 0x54u, GK_FORM_SCALEWIDTH = 0x100u, GK_FORM_SCALEHEIGHT = 0x108u,
+    GK_FORM_SHOW = 0x2B0u, GK_FORM_2B4 = 0x2B4u,
+    GK_FORM_CONTROL = 0x2F8u,          // getter of the form's control i at GK_FORM_CONTROL + 4 i
+    GK_CTL_ENABLED = 0x5Cu, GK_CTL_WIDTH = 0x84u, GK_CTL_HEIGHT = 0x8Cu,
 };
 
 // ---- arguments and returns -------------------------------------------------
@@ -194,6 +221,8 @@ static inline void gk_wr32_checked(uint32_t sa, int32_t i, gk_site* s, uint32_t 
 // inline descriptor starts 12 bytes below it.
 static inline uint32_t gk_dyn(uint32_t var) { return gm_rd32(var); }
 static inline uint32_t gk_fixed_sa(uint32_t named) { return named - 12u; }
+// Element i of the fixed array named by `named` (0 when outside).
+static inline uint32_t gk_fixed_elem(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
 
 // ---- numbers -----------------------------------------------------------------
 // CLng as __vbaFpI4 computes it under the current x87 rounding (ties to even at
@@ -217,6 +246,43 @@ void gk_str_put(uint32_t var, uint32_t bstr);
 const uint16_t* gk_units(uint32_t bstr, uint32_t* len);
 // A new BSTR of units [from, from + n) of b (clipped to its length).
 uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n);
+// a & b as a new BSTR; a is freed (the chains of & the game builds).
+uint32_t gk_cat_free(uint32_t a, uint32_t b);
+// Text equality of two BSTRs (binary comparison; 0 and "" are equal).
+int gk_str_eq(uint32_t a, uint32_t b);
+// Trim$: a new BSTR without the spaces at both ends of b.
+uint32_t gk_trim(uint32_t b);
+// A whole number as text (CStr of a Long: no leading space); a new BSTR.
+uint32_t gk_int_text(int32_t v);
+
+// ---- object variables -----------------------------------------------------------
+// Set var = obj through the run-time: __vbaObjSet (no AddRef; the old object
+// released) and __vbaObjSetAddref (AddRef of obj, the old object released).
+static inline void gk_obj_set(guest_cpu* cpu, uint32_t var, uint32_t obj) { gk_import(cpu, "__vbaObjSet", {var, obj}); }
+static inline void gk_obj_set_addref(guest_cpu* cpu, uint32_t var, uint32_t obj) {
+    gk_import(cpu, "__vbaObjSetAddref", {var, obj});
+}
+// Set var = Nothing, releasing what it held (__vbaFreeObj; nothing is called when it is Nothing).
+static inline void gk_obj_free(guest_cpu* cpu, uint32_t var) {
+    if (gm_rd32(var)) gk_import_cd(cpu, "__vbaFreeObj", var, 0);
+}
+// An auto-created (As New) object variable: __vbaNew2 of the class descriptor
+// while it is Nothing, then its object.
+static inline uint32_t gk_auto_new(guest_cpu* cpu, uint32_t var, uint32_t class_desc) {
+    if (gm_rd32(var) == 0) gk_import(cpu, "__vbaNew2", {class_desc, var});
+    return gm_rd32(var);
+}
+// The VB Global object (made first when it is Nothing, as before every use).
+uint32_t gk_global(guest_cpu* cpu);
+// App into the object variable at var (Global's App member); returns it.
+uint32_t gk_app(guest_cpu* cpu, uint32_t var);
+// Control `index` of a form into the object variable at var (the old object
+// released); the getter hands out a reference of its own. Returns it.
+uint32_t gk_form_control(guest_cpu* cpu, uint32_t form, uint32_t index, uint32_t var);
+
+// ---- the game log ------------------------------------------------------------------
+// One line of the game log through the game's own procedure; the text stays the caller's.
+void gk_log(guest_cpu* cpu, uint32_t text);
 
 // ---- event handlers and Static blocks -----------------------------------------
 // An event handler's first argument with the event-sink flag (bit 0) removed,

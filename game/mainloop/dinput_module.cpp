@@ -15,7 +15,6 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/mainloop/input.h"
-#include "game/mainloop/input_support.h"
 #include "vbrt/bstr.h"
 
 namespace {
@@ -37,7 +36,6 @@ enum : uint32_t {
     DEVTYPE_JOYSTICK = 4,
     ENUM_ATTACHED = 1, ENUM_ATTACHED_FF = 0x101,
     HOW_BYOFFSET = 1, HOW_DEVICE = 0,
-    PROP_LONG_BYTES = 20, PROP_RANGE_BYTES = 24,
     DEAD_ZONE = 1000, SATURATION = 9500, RANGE_MAX = 10000,
 };
 // Hat and axis thresholds, compared with signed readings.
@@ -48,31 +46,28 @@ enum : int32_t {
     POV_DOWN_FROM = 12000, POV_DOWN_TO = 24000,
     POV_LEFT_ABOVE = 21000,
 };
-enum : uint16_t { VB_TRUE16 = 0xFFFF, VB_FALSE16 = 0 };
-
-uint32_t fixed(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
 
 // Elements of the module's fixed arrays (joystick index 0 or 1).
 void wr16_at(uint32_t named, int32_t i, uint16_t v) {
-    uint32_t a = fixed(named, i);
+    uint32_t a = gk_fixed_elem(named, i);
     if (a) gm_wr16(a, v);
 }
 uint32_t obj_at(uint32_t named, int32_t i) {
-    uint32_t a = fixed(named, i);
+    uint32_t a = gk_fixed_elem(named, i);
     return a ? gm_rd32(a) : 0;
 }
 bool true_at(uint32_t named, int32_t i) {
-    uint32_t a = fixed(named, i);
+    uint32_t a = gk_fixed_elem(named, i);
     return a && gm_rd16(a) != 0;
 }
 
 // KeyState(code) := v for a code of the game's own joystick tables.
 void key_put(int32_t code, uint16_t v) {
-    uint32_t a = gk_elem(gk_fixed_sa(gd::KeyState), code);
+    uint32_t a = gk_fixed_elem(gd::KeyState, code);
     if (a) gm_wr16(a, v);
 }
 int32_t joy_code(uint32_t table, int32_t j) {
-    uint32_t a = fixed(table, j);
+    uint32_t a = gk_fixed_elem(table, j);
     return a ? gm_rdi16(a) : 0;
 }
 int32_t joy_button_code(int32_t j, int32_t b) {
@@ -83,14 +78,14 @@ int32_t joy_button_code(int32_t j, int32_t b) {
 uint32_t enum_devices(guest_cpu* cpu, uint32_t flags) {
     gk_frame f(cpu, 4);
     gk_method(cpu, gm_rd32(gd::DirectInputObject), DI_GETDIENUMDEVICES, {DEVTYPE_JOYSTICK, flags, f.at(0)},
-              gin::IFACE_DIRECTINPUT);
-    gin_obj_set(cpu, gd::JoystickEnum, gm_rd32(f.at(0)));
+              GK_IFACE_DIRECTINPUT);
+    gk_obj_set(cpu, gd::JoystickEnum, gm_rd32(f.at(0)));
     return gm_rd32(gd::JoystickEnum);
 }
 
 int32_t enum_count(guest_cpu* cpu) {
     gk_frame f(cpu, 4);
-    gk_method(cpu, gm_rd32(gd::JoystickEnum), DIENUM_GETCOUNT, {f.at(0)}, gin::IFACE_DIENUMDEVICES);
+    gk_method(cpu, gm_rd32(gd::JoystickEnum), DIENUM_GETCOUNT, {f.at(0)}, GK_IFACE_DIENUMDEVICES);
     return gm_rdi32(f.at(0));
 }
 
@@ -98,9 +93,9 @@ int32_t enum_count(guest_cpu* cpu) {
 // enumeration: a new BSTR (0 when the item or the string is missing).
 uint32_t item_string(guest_cpu* cpu, int32_t i, uint32_t slot) {
     gk_frame f(cpu, 8);
-    gk_method(cpu, gm_rd32(gd::JoystickEnum), DIENUM_GETITEM, {(uint32_t)i, f.at(0)}, gin::IFACE_DIENUMDEVICES);
-    gk_method(cpu, gm_rd32(f.at(0)), slot, {f.at(4)}, gin::IFACE_DIDEVINSTANCE);
-    gin_obj_free(cpu, f.at(0));
+    gk_method(cpu, gm_rd32(gd::JoystickEnum), DIENUM_GETITEM, {(uint32_t)i, f.at(0)}, GK_IFACE_DIENUMDEVICES);
+    gk_method(cpu, gm_rd32(f.at(0)), slot, {f.at(4)}, GK_IFACE_DIDEVINSTANCE);
+    gk_obj_free(cpu, f.at(0));
     return gm_rd32(f.at(4));
 }
 
@@ -108,16 +103,16 @@ uint32_t item_string(guest_cpu* cpu, int32_t i, uint32_t slot) {
 // identifier, its set-up, and its effect when it was found among the
 // force-feedback devices.
 void take_joystick(guest_cpu* cpu, int32_t j, int32_t item) {
-    uint32_t dev_var = fixed(gd::JoystickDevices, j);
+    uint32_t dev_var = gk_fixed_elem(gd::JoystickDevices, j);
     if (!dev_var) return;
     gk_frame f(cpu, 12);
-    gin_obj_set_addref(cpu, dev_var, 0);  // Nothing
+    gk_obj_set_addref(cpu, dev_var, 0);  // Nothing
     uint32_t guid = item_string(cpu, item, DIINST_GUIDINSTANCE);
-    gk_method(cpu, gm_rd32(gd::DirectInputObject), DI_CREATEDEVICE, {guid, f.at(0)}, gin::IFACE_DIRECTINPUT);
+    gk_method(cpu, gm_rd32(gd::DirectInputObject), DI_CREATEDEVICE, {guid, f.at(0)}, GK_IFACE_DIRECTINPUT);
     bstr_free(guid);
-    gin_obj_set_addref(cpu, dev_var, gm_rd32(f.at(0)));
-    gin_obj_free(cpu, f.at(0));
-    uint32_t name_var = fixed(gd::JoystickNames, j), guid_var = fixed(gd::JoystickGuids, j);
+    gk_obj_set_addref(cpu, dev_var, gm_rd32(f.at(0)));
+    gk_obj_free(cpu, f.at(0));
+    uint32_t name_var = gk_fixed_elem(gd::JoystickNames, j), guid_var = gk_fixed_elem(gd::JoystickGuids, j);
     uint32_t name = item_string(cpu, item, DIINST_PRODUCTNAME);
     if (name_var) gk_str_put(name_var, name); else bstr_free(name);
     guid = item_string(cpu, item, DIINST_GUIDINSTANCE);
@@ -127,69 +122,70 @@ void take_joystick(guest_cpu* cpu, int32_t j, int32_t item) {
     if (gm_rd32(dev_var) == 0) return;
     gm_wr32(f.at(4), (uint32_t)j);
     gk_call(cpu, 0x00578F40u, {f.at(4)});
-    wr16_at(gd::JoystickPresent, j, VB_TRUE16);
+    wr16_at(gd::JoystickPresent, j, GK_TRUE);
     if (true_at(gd::JoystickFlag, j)) gk_call(cpu, 0x00579CA0u, {f.at(4)});
 }
 
-void set_prop_long(guest_cpu* cpu, uint32_t dev, uint32_t name, uint32_t rec, int32_t value) {
-    gm_wr32(rec + gin::DIPROP_SIZE, PROP_LONG_BYTES);
-    gm_wr32(rec + gin::DIPROP_HOW, HOW_BYOFFSET);
-    gm_wr32(rec + gin::DIPROP_OBJ, gin::DIJOY_X);
-    gm_wr32(rec + gin::DIPROP_VALUE, (uint32_t)value);
-    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(name), rec}, gin::IFACE_DIDEVICE);
-    gm_wr32(rec + gin::DIPROP_OBJ, gin::DIJOY_Y);
-    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(name), rec}, gin::IFACE_DIDEVICE);
+void set_prop_long(guest_cpu* cpu, uint32_t dev, uint32_t name, uint32_t prop, int32_t value) {
+    typedef rec::PropLongRecord PL;
+    gm_wr32(prop + PL::Bytes, PL::SIZE);
+    gm_wr32(prop + PL::How, HOW_BYOFFSET);
+    gm_wr32(prop + PL::Object, rec::JoyStateRecord::X);
+    gm_wr32(prop + PL::Value, (uint32_t)value);
+    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(name), prop}, GK_IFACE_DIDEVICE);
+    gm_wr32(prop + PL::Object, rec::JoyStateRecord::Y);
+    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(name), prop}, GK_IFACE_DIDEVICE);
 }
 
-void joy_set(int32_t code) { key_put(code, VB_TRUE16); }
+void joy_set(int32_t code) { key_put(code, GK_TRUE); }
 
 }  // namespace
 
 // ---- keyboard set-up ------------------------------------------------------------------
 void g_00577F60(guest_cpu* cpu) {
     gk_frame f(cpu, 8);
-    uint32_t dx = gin_auto_new(cpu, gd::DirectXObject, gin::lit::DirectX7Class);
+    uint32_t dx = gk_auto_new(cpu, gd::DirectXObject, lit::DirectX7Class);
     gk_method(cpu, dx, DX_DIRECTINPUTCREATE, {f.at(0)}, GK_IFACE_DIRECTX7);
-    gin_obj_set(cpu, gd::DirectInputObject, gm_rd32(f.at(0)));
-    gk_method(cpu, gm_rd32(gd::DirectInputObject), DI_CREATEDEVICE, {gk_lit_bstr(gin::lit::KeyboardGuid), f.at(4)},
-              gin::IFACE_DIRECTINPUT);
-    gin_obj_set(cpu, gd::KeyboardDevice, gm_rd32(f.at(4)));
-    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_SETCOMMONDATAFORMAT, {FORMAT_KEYBOARD}, gin::IFACE_DIDEVICE);
+    gk_obj_set(cpu, gd::DirectInputObject, gm_rd32(f.at(0)));
+    gk_method(cpu, gm_rd32(gd::DirectInputObject), DI_CREATEDEVICE, {gk_lit_bstr(lit::KeyboardGuid), f.at(4)},
+              GK_IFACE_DIRECTINPUT);
+    gk_obj_set(cpu, gd::KeyboardDevice, gm_rd32(f.at(4)));
+    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_SETCOMMONDATAFORMAT, {FORMAT_KEYBOARD}, GK_IFACE_DIDEVICE);
     gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_SETCOOPERATIVELEVEL,
-              {gm_rd32(gd::MainWindowHandle), COOP_KEYBOARD}, gin::IFACE_DIDEVICE);
-    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_ACQUIRE, {}, gin::IFACE_DIDEVICE);
+              {gm_rd32(gd::MainWindowHandle), COOP_KEYBOARD}, GK_IFACE_DIDEVICE);
+    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_ACQUIRE, {}, GK_IFACE_DIDEVICE);
     f.ret(0, 0);
 }
 
 // ---- the poll ----------------------------------------------------------------------------
 void g_005780C0(guest_cpu* cpu) {
     // A failed read leaves the buffer as it was: the old state is copied again.
-    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_GETSTATEKEYBOARD, {gd::KeyboardBuffer}, gin::IFACE_DIDEVICE);
+    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_GETSTATEKEYBOARD, {gd::KeyboardBuffer}, GK_IFACE_DIDEVICE);
     for (int16_t i = 1; i <= GIN_KEYBOARD_LAST; i++) {
         gm_wr16(gd::PollKeyIndex, (uint16_t)i);
         int16_t k = gm_rdi16(gd::PollKeyIndex);
-        key_put(k, gm_rd8(gd::KeyboardBuffer + (uint32_t)k) ? VB_TRUE16 : VB_FALSE16);
+        key_put(k, gm_rd8(gd::KeyboardBuffer + (uint32_t)k) ? GK_TRUE : GK_FALSE);
     }
     gm_wr16(gd::PollKeyIndex, (uint16_t)(GIN_KEYBOARD_LAST + 1));
     for (int16_t j = 0; j < GIN_JOYSTICKS; j++) {
         gm_wr16(gd::PollKeyIndex, (uint16_t)j);
-        key_put(joy_code(gd::JoyLeftCode, j), VB_FALSE16);
-        key_put(joy_code(gd::JoyRightCode, j), VB_FALSE16);
-        key_put(joy_code(gd::JoyUpCode, j), VB_FALSE16);
-        key_put(joy_code(gd::JoyDownCode, j), VB_FALSE16);
+        key_put(joy_code(gd::JoyLeftCode, j), GK_FALSE);
+        key_put(joy_code(gd::JoyRightCode, j), GK_FALSE);
+        key_put(joy_code(gd::JoyUpCode, j), GK_FALSE);
+        key_put(joy_code(gd::JoyDownCode, j), GK_FALSE);
         for (int16_t b = 0; b < GIN_JOY_BUTTONS; b++) {
             gm_wr16(gd::PollJoyIndex, (uint16_t)b);
-            key_put(joy_button_code(j, b), VB_FALSE16);
+            key_put(joy_button_code(j, b), GK_FALSE);
         }
         gm_wr16(gd::PollJoyIndex, (uint16_t)GIN_JOY_BUTTONS);
         if (!true_at(gd::JoystickPresent, j)) continue;
         gk_import(cpu, "__vbaOnError", {1});
         uint32_t dev = obj_at(gd::JoystickDevices, j);
-        gk_method(cpu, dev, DEV_ACQUIRE, {}, gin::IFACE_DIDEVICE);
-        gk_method(cpu, dev, DEV_POLL, {}, gin::IFACE_DIDEVICE);
-        gk_method(cpu, dev, DEV_GETSTATEJOYSTICK, {gd::JoystickState}, gin::IFACE_DIDEVICE);
+        gk_method(cpu, dev, DEV_ACQUIRE, {}, GK_IFACE_DIDEVICE);
+        gk_method(cpu, dev, DEV_POLL, {}, GK_IFACE_DIDEVICE);
+        gk_method(cpu, dev, DEV_GETSTATEJOYSTICK, {gd::JoystickState}, GK_IFACE_DIDEVICE);
         // Point of view, as a 16-bit Integer (the hat value goes through PollJoyIndex).
-        int32_t hat = gm_rdi32(gd::JoystickState + gin::DIJOY_POV0);
+        int32_t hat = gm_rdi32(gd::JoystickState + rec::JoyStateRecord::Pov0);
         if (hat > -1) {
             gm_wr16(gd::PollJoyIndex, (uint16_t)hat);
             int32_t v = gm_rdi16(gd::PollJoyIndex);
@@ -198,16 +194,16 @@ void g_005780C0(guest_cpu* cpu) {
             if (v > POV_DOWN_FROM && v < POV_DOWN_TO) joy_set(joy_code(gd::JoyDownCode, j));
             if (v > POV_LEFT_ABOVE) joy_set(joy_code(gd::JoyLeftCode, j));
         }
-        int32_t x = gm_rdi32(gd::JoystickState + gin::DIJOY_X);
-        int32_t y = gm_rdi32(gd::JoystickState + gin::DIJOY_Y);
+        int32_t x = gm_rdi32(gd::JoystickState + rec::JoyStateRecord::X);
+        int32_t y = gm_rdi32(gd::JoystickState + rec::JoyStateRecord::Y);
         if (x < AXIS_CENTRE) joy_set(joy_code(gd::JoyLeftCode, j));
         if (x > AXIS_CENTRE) joy_set(joy_code(gd::JoyRightCode, j));
         if (y < AXIS_CENTRE) joy_set(joy_code(gd::JoyUpCode, j));
         if (y > AXIS_CENTRE) joy_set(joy_code(gd::JoyDownCode, j));
         for (int16_t b = 0; b < GIN_JOY_BUTTONS; b++) {
             gm_wr16(gd::PollJoyIndex, (uint16_t)b);
-            uint8_t pressed = gm_rd8(gd::JoystickState + gin::DIJOY_BUTTONS + (uint32_t)b);
-            key_put(joy_button_code(j, b), pressed ? VB_TRUE16 : VB_FALSE16);
+            uint8_t pressed = gm_rd8(gd::JoystickState + rec::JoyStateRecord::Buttons + (uint32_t)b);
+            key_put(joy_button_code(j, b), pressed ? GK_TRUE : GK_FALSE);
         }
         gm_wr16(gd::PollJoyIndex, (uint16_t)GIN_JOY_BUTTONS);
     }
@@ -218,13 +214,13 @@ void g_005780C0(guest_cpu* cpu) {
 // ---- release ------------------------------------------------------------------------------
 void g_00578640(guest_cpu* cpu) {
     gk_import(cpu, "__vbaOnError", {(uint32_t)-1});
-    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_UNACQUIRE, {}, gin::IFACE_DIDEVICE);
+    gk_method(cpu, gm_rd32(gd::KeyboardDevice), DEV_UNACQUIRE, {}, GK_IFACE_DIDEVICE);
     for (int16_t j = 0; j < GIN_JOYSTICKS; j++) {
         gm_wr16(gd::PollJoyIndex, (uint16_t)j);
         if (!true_at(gd::JoystickPresent, j)) continue;
         if (true_at(gd::JoystickFlag, j))
-            gk_method(cpu, obj_at(gd::ForceEffectParams, j), EFFECT_UNLOAD, {}, gin::IFACE_DIEFFECT);
-        gk_method(cpu, obj_at(gd::JoystickDevices, j), DEV_UNACQUIRE, {}, gin::IFACE_DIDEVICE);
+            gk_method(cpu, obj_at(gd::ForceEffectParams, j), EFFECT_UNLOAD, {}, GK_IFACE_DIEFFECT);
+        gk_method(cpu, obj_at(gd::JoystickDevices, j), DEV_UNACQUIRE, {}, GK_IFACE_DIDEVICE);
     }
     gm_wr16(gd::PollJoyIndex, (uint16_t)GIN_JOYSTICKS);
     RET(0, 0);
@@ -234,18 +230,18 @@ void g_00578640(guest_cpu* cpu) {
 void g_00578F40(guest_cpu* cpu) {
     int32_t j = gm_rdi32(ARG(0));
     uint32_t dev = obj_at(gd::JoystickDevices, j);
-    gk_method(cpu, dev, DEV_SETCOMMONDATAFORMAT, {FORMAT_JOYSTICK}, gin::IFACE_DIDEVICE);
-    gk_method(cpu, dev, DEV_SETCOOPERATIVELEVEL, {gm_rd32(gd::MainWindowHandle), COOP_JOYSTICK}, gin::IFACE_DIDEVICE);
-    gk_method(cpu, dev, DEV_GETCAPABILITIES, {gd::JoystickCaps}, gin::IFACE_DIDEVICE);
-    set_prop_long(cpu, dev, gin::lit::DeadZoneProp, gd::JoyDeadZoneProp, DEAD_ZONE);
-    set_prop_long(cpu, dev, gin::lit::SaturationProp, gd::JoySaturationProp, SATURATION);
+    gk_method(cpu, dev, DEV_SETCOMMONDATAFORMAT, {FORMAT_JOYSTICK}, GK_IFACE_DIDEVICE);
+    gk_method(cpu, dev, DEV_SETCOOPERATIVELEVEL, {gm_rd32(gd::MainWindowHandle), COOP_JOYSTICK}, GK_IFACE_DIDEVICE);
+    gk_method(cpu, dev, DEV_GETCAPABILITIES, {gd::JoystickCaps}, GK_IFACE_DIDEVICE);
+    set_prop_long(cpu, dev, lit::DeadZonePropName, gd::JoyDeadZoneProp, DEAD_ZONE);
+    set_prop_long(cpu, dev, lit::SaturationPropName, gd::JoySaturationProp, SATURATION);
     uint32_t range = gd::JoyRangeProp;
-    gm_wr32(range + gin::DIPROP_SIZE, PROP_RANGE_BYTES);
-    gm_wr32(range + gin::DIPROP_HOW, HOW_DEVICE);
-    gm_wr32(range + gin::DIPROP_VALUE, 0);
-    gm_wr32(range + gin::DIPROP_MAX, RANGE_MAX);
-    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(gin::lit::RangeProp), range}, gin::IFACE_DIDEVICE);
-    gk_method(cpu, dev, DEV_ACQUIRE, {}, gin::IFACE_DIDEVICE);
+    gm_wr32(range + rec::PropRangeRecord::Bytes, rec::PropRangeRecord::SIZE);
+    gm_wr32(range + rec::PropRangeRecord::How, HOW_DEVICE);
+    gm_wr32(range + rec::PropRangeRecord::Min, 0);
+    gm_wr32(range + rec::PropRangeRecord::Max, RANGE_MAX);
+    gk_method(cpu, dev, DEV_SETPROPERTY, {gk_lit_bstr(lit::RangePropName), range}, GK_IFACE_DIDEVICE);
+    gk_method(cpu, dev, DEV_ACQUIRE, {}, GK_IFACE_DIDEVICE);
     RET(1, 0);
 }
 
@@ -255,15 +251,15 @@ void g_00579150(guest_cpu* cpu) {
     // Joystick 0: the first force-feedback joystick, else the first attached one.
     enum_devices(cpu, ENUM_ATTACHED_FF);
     if (enum_count(cpu) == 0) {
-        wr16_at(gd::JoystickFlag, 0, VB_FALSE16);
+        wr16_at(gd::JoystickFlag, 0, GK_FALSE);
         enum_devices(cpu, ENUM_ATTACHED);
         if (enum_count(cpu) == 0) {
-            wr16_at(gd::JoystickPresent, 0, VB_FALSE16);
+            wr16_at(gd::JoystickPresent, 0, GK_FALSE);
             RET(0, 0);
             return;
         }
     } else {
-        wr16_at(gd::JoystickFlag, 0, VB_TRUE16);
+        wr16_at(gd::JoystickFlag, 0, GK_TRUE);
     }
     take_joystick(cpu, 0, 1);
 
@@ -273,13 +269,13 @@ void g_00579150(guest_cpu* cpu) {
     enum_devices(cpu, ENUM_ATTACHED_FF);
     int32_t item = 0;
     if (enum_count(cpu) >= 2) {
-        wr16_at(gd::JoystickFlag, 1, VB_TRUE16);
+        wr16_at(gd::JoystickFlag, 1, GK_TRUE);
         item = 2;
     } else {
-        wr16_at(gd::JoystickFlag, 1, VB_FALSE16);
+        wr16_at(gd::JoystickFlag, 1, GK_FALSE);
         enum_devices(cpu, ENUM_ATTACHED);
         int32_t n = enum_count(cpu);
-        uint32_t first_guid_var = fixed(gd::JoystickGuids, 0);
+        uint32_t first_guid_var = gk_fixed_elem(gd::JoystickGuids, 0);
         int16_t i = 1;
         for (gm_wr16(gd::PollJoyIndex, (uint16_t)i); i <= n; ) {
             uint32_t guid = item_string(cpu, gm_rdi16(gd::PollJoyIndex), DIINST_GUIDINSTANCE);
@@ -294,7 +290,7 @@ void g_00579150(guest_cpu* cpu) {
             gm_wr16(gd::PollJoyIndex, (uint16_t)i);
         }
         if (item == 0) {
-            wr16_at(gd::JoystickPresent, 1, VB_FALSE16);
+            wr16_at(gd::JoystickPresent, 1, GK_FALSE);
             RET(0, 0);
             return;
         }

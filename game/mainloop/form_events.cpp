@@ -1,7 +1,10 @@
 // Form1's other events: key press, key down (the debug toggles), resize,
 // the two-step unload and the message-voice timer.
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
+#include "vbrt/variant.h"
 
 namespace {
 enum : uint32_t {
@@ -32,9 +35,9 @@ void toggle(guest_cpu* cpu, uint32_t me, uint32_t field, uint32_t literal) {
 // Unload of the form whose reference is obj, through the Global object.
 void unload(guest_cpu* cpu, uint32_t obj) {
     gk_frame f(cpu, 4);
-    cyc_set_addref(cpu, f.at(0), obj);
-    gk_method(cpu, cyc_global(cpu), CYC_GLOBAL_UNLOAD, {f.at(0)}, cyc::IfaceGlobal);
-    cyc_free_obj(cpu, f.at(0));
+    gk_obj_set_addref(cpu, f.at(0), obj);
+    gk_method(cpu, gk_global(cpu), GK_GLOBAL_UNLOAD, {f.at(0)}, GK_IFACE_GLOBAL);
+    gk_obj_free(cpu, f.at(0));
 }
 }  // namespace
 
@@ -55,13 +58,13 @@ void g_0054E270(guest_cpu* cpu) {
 void g_0054FB70(guest_cpu* cpu) {
     uint32_t me = ARG(0) & ~1u;
     gk_frame f(cpu, 8);  // +0 control, +4 the form's value
-    const uint32_t pairs[2][2] = {{CYC_FORM_SCALE_W, CYC_CTL_WIDTH}, {CYC_FORM_SCALE_H, CYC_CTL_HEIGHT}};
+    const uint32_t pairs[2][2] = {{GK_FORM_SCALEWIDTH, GK_CTL_WIDTH}, {GK_FORM_SCALEHEIGHT, GK_CTL_HEIGHT}};
     for (const auto& p : pairs) {
-        uint32_t pic = cyc_control(cpu, me, PICTURE_CONTROL, f.at(0));
+        uint32_t pic = gk_form_control(cpu, me, PICTURE_CONTROL, f.at(0));
         gm_wr32(f.at(4), 0);
-        gk_method(cpu, me, p[0], {f.at(4)}, cyc::IfaceFormBuiltin);
-        gk_method(cpu, pic, p[1], {gm_rd32(f.at(4))}, cyc::IfacePictureBox);
-        cyc_free_obj(cpu, f.at(0));
+        gk_method(cpu, me, p[0], {f.at(4)}, GK_IFACE_FORM);
+        gk_method(cpu, pic, p[1], {gm_rd32(f.at(4))}, GK_IFACE_PICTUREBOX);
+        gk_obj_free(cpu, f.at(0));
     }
     f.ret(1, 0);
 }
@@ -76,11 +79,7 @@ void g_0054FCD0(guest_cpu* cpu) {
         return;
     }
     unload(cpu, me);
-    if (gm_rd16(gd::WindowedMode) == 0) {
-        if (gm_rd32(gd::KeyRelayFormInstance) == 0)
-            gk_import(cpu, "__vbaNew2", {cyc::ClassKeyRelayForm, gd::KeyRelayFormInstance});
-        unload(cpu, gm_rd32(gd::KeyRelayFormInstance));
-    }
+    if (gm_rd16(gd::WindowedMode) == 0) unload(cpu, gk_auto_new(cpu, gd::KeyRelayFormInstance, lit::KeyRelayFormClass));
     RET(2, 0);
 }
 
@@ -90,9 +89,9 @@ void g_0056A200(guest_cpu* cpu) {
     // +0 control, +4 delimiter, +8 result Variant, +24 pack, +28 file, +32 zero, +36 rate, +40 slot,
     // +44 flags, +48 missing Variant, +64 volume Variant
     gk_frame f(cpu, 80);
-    uint32_t timer = cyc_control(cpu, me, MESSAGE_TIMER_CONTROL, f.at(0));
-    gk_method(cpu, timer, CYC_CTL_ENABLED, {0}, cyc::IfaceTimerControl);
-    cyc_free_obj(cpu, f.at(0));
+    uint32_t timer = gk_form_control(cpu, me, MESSAGE_TIMER_CONTROL, f.at(0));
+    gk_method(cpu, timer, GK_CTL_ENABLED, {0}, GK_IFACE_TIMER);
+    gk_obj_free(cpu, f.at(0));
     if (gm_rd16(gd::SoundEnabled) == 0) {
         f.ret(1, 0);
         return;
@@ -103,7 +102,7 @@ void g_0056A200(guest_cpu* cpu) {
     static gk_site line_site = {"g_0056A200 message line", 0};
     // Message record -> its text section (+0x10) -> the section's lines (+4) -> the current line.
     uint32_t def = gk_elem_checked(gk_dyn(gd::MessageDefs), gm_rdi32(me + me::MessageCurrent), &def_site);
-    int32_t section = def ? gm_rdi32(def + cyc::MessageDefSection) : 0;
+    int32_t section = def ? gm_rdi32(def + rec::MessageDefRecord::TextSection) : 0;
     uint32_t sect = def ? gk_elem_checked(gk_dyn(me + me::MessageTextSections), section, &sec_site) : 0;
     uint32_t line_a = sect ? gk_elem_checked(gk_dyn(sect + 4u), gm_rdi32(me + me::MessageLine), &line_site) : 0;
     uint32_t line = line_a ? gm_rd32(line_a) : 0;
@@ -114,7 +113,7 @@ void g_0056A200(guest_cpu* cpu) {
     gk_call(cpu, 0x00576270u, {f.at(8), line, (uint32_t)field, f.at(4), f.at(48)});
     uint32_t raw = var_to_bstr(cpu, f.at(8));
     var_clear(cpu, f.at(8));
-    gm_wr32(f.at(28), cyc_trim(raw));
+    gm_wr32(f.at(28), gk_trim(raw));
     bstr_free(raw);
 
     gm_wr32(f.at(24), bstr_concat(gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_VOICE_PACK)));
@@ -128,7 +127,7 @@ void g_0056A200(guest_cpu* cpu) {
 
     // Once, at the message volume; restart, frequency and pan left out.
     gm_wr32(f.at(44), 0);
-    gm_wr16(f.at(64), VT_I4 | CYC_VT_BYREF);
+    gm_wr16(f.at(64), VT_I4 | VT_BYREF);
     gm_wr32(f.at(72), gd::MessageSoundVolume);
     gk_form1(cpu, me, 0x808, {me + me::MessageVoiceSlot, f.at(44), f.at(48), f.at(64), f.at(48), f.at(48)});
     f.ret(1, 0);

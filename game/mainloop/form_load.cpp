@@ -1,7 +1,10 @@
 // Form_Load: the first game code of a run.
 #include <cmath>
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
+#include "vbrt/variant.h"
 
 namespace {
 enum : uint32_t {
@@ -10,7 +13,7 @@ enum : uint32_t {
     LIT_QUESTION_B = 0x413654u,
     LIT_QUESTION_C = 0x41368Cu,
     LIT_INSTALL_FILE = 0x4136B4u, // file of the installation tested under AppFolder
-    LIT_EMPTY = 0x40D518u,        // what Dir answers for no file
+    LIT_EMPTY = lit::EmptyString, // what Dir answers for no file
     LIT_RND_RANGE = 0x4023C8u,    // Single: range of the caption draw
     MB_ABORTRETRYIGNORE = 2, ID_ABORT = 3, ID_RETRY = 4, ID_IGNORE = 5,
     DIR_NORMAL = 0,
@@ -28,7 +31,7 @@ uint32_t question() {
     const uint32_t parts[] = {LIT_QUESTION_NL, LIT_QUESTION_NL, LIT_QUESTION_B, LIT_QUESTION_NL, LIT_QUESTION_NL,
                               LIT_QUESTION_C};
     uint32_t q = gk_lit_bstr_dup(LIT_QUESTION_A);
-    for (uint32_t p : parts) q = cyc_cat_free(q, gk_lit_bstr(p));
+    for (uint32_t p : parts) q = gk_cat_free(q, gk_lit_bstr(p));
     return q;
 }
 }  // namespace
@@ -46,10 +49,10 @@ void g_0054F580(guest_cpu* cpu) {
     // Another copy running: ask until it is gone, the user ignores it or aborts.
     gm_wr32(me + me::LoopI, 0);
     for (;;) {
-        uint32_t app = cyc_app(cpu, f.at(0));
+        uint32_t app = gk_app(cpu, f.at(0));
         gm_wr16(f.at(4), 0);
-        gk_method(cpu, app, CYC_APP_PREVINSTANCE, {f.at(4)}, cyc::IfaceApp);
-        cyc_free_obj(cpu, f.at(0));
+        gk_method(cpu, app, GK_APP_PREVINSTANCE, {f.at(4)}, GK_IFACE_APP);
+        gk_obj_free(cpu, f.at(0));
         if (gm_rdi32(me + me::LoopI) != 0 || gm_rd16(f.at(4)) == 0) break;
         var_set_bstr(f.at(8), question());
         var_set_error(f.at(24), VAR_MISSING);
@@ -67,7 +70,7 @@ void g_0054F580(guest_cpu* cpu) {
     var_set_bstr(f.at(40), bstr_concat(gm_rd32(gd::AppFolder), gk_lit_bstr(LIT_INSTALL_FILE)));
     uint32_t found = gk_import(cpu, "#645", {f.at(40), DIR_NORMAL});
     var_clear(cpu, f.at(40));
-    gm_wr16(gd::InstallFileMissing, (uint16_t)gk_bool(cyc_str_eq(found, gk_lit_bstr(LIT_EMPTY))));
+    gm_wr16(gd::InstallFileMissing, (uint16_t)gk_bool(gk_str_eq(found, gk_lit_bstr(LIT_EMPTY))));
     bstr_free(found);
 
     // One of ten captions at random; no match leaves the caption alone.
@@ -76,20 +79,19 @@ void g_0054F580(guest_cpu* cpu) {
     float v = gk_r4(std::floor((double)gk_r4(r) * (double)gk_lit_r4(LIT_RND_RANGE)));
     for (uint32_t i = 0; i < CAPTIONS; i++) {
         if (v != gk_lit_r4(kCaseValues[i])) continue;
-        gk_method(cpu, me, CYC_FORM_CAPTION, {gk_lit_bstr(kCaptions[i])}, cyc::IfaceFormBuiltin);
+        gk_method(cpu, me, GK_FORM_CAPTION, {gk_lit_bstr(kCaptions[i])}, GK_IFACE_FORM);
         break;
     }
 
     gk_form1(cpu, me, 0x854, {});
-    gk_method(cpu, me, CYC_FORM_2B4, {}, cyc::IfaceFormBuiltin);
+    gk_method(cpu, me, GK_FORM_2B4, {}, GK_IFACE_FORM);
 
-    if (gm_rd32(gd::SetupFormInstance) == 0)
-        gk_import(cpu, "__vbaNew2", {cyc::ClassSetupForm, gd::SetupFormInstance});
+    uint32_t setup = gk_auto_new(cpu, gd::SetupFormInstance, lit::SetupFormClass);
     var_set_error(f.at(56), VAR_MISSING);
     var_set_error(f.at(72), VAR_MISSING);
     // Show's two optional arguments go by value: four words each.
     std::initializer_list<uint32_t> show = {gm_rd32(f.at(56)), gm_rd32(f.at(60)), gm_rd32(f.at(64)), gm_rd32(f.at(68)),
                                             gm_rd32(f.at(72)), gm_rd32(f.at(76)), gm_rd32(f.at(80)), gm_rd32(f.at(84))};
-    gk_method(cpu, gm_rd32(gd::SetupFormInstance), CYC_FORM_SHOW, show, cyc::IfaceSetupForm);
+    gk_method(cpu, setup, GK_FORM_SHOW, show, GK_IFACE_SETUPFORM);
     f.ret(1, 0);
 }

@@ -9,7 +9,6 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/mainloop/input.h"
-#include "game/mainloop/input_support.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ int16_t fixed_key(int32_t code) {
 
 // Players(0).ControlsLocked: the stage-end flight locks the weapons of both players.
 bool controls_locked(uint32_t me) {
-    uint32_t p0 = gk_elem(gk_fixed_sa(me + me::Players), 0);
+    uint32_t p0 = gk_fixed_elem(me + me::Players, 0);
     return p0 && gm_rdi32(p0 + rec::PlayerRecord::ControlsLocked) != 0;
 }
 

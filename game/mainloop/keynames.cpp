@@ -4,12 +4,10 @@
 // another and the last match wins, so code 247 (button 32 of joystick 1 and
 // left of joystick 2) is named as joystick 2's left.
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/mainloop/input.h"
-#include "game/mainloop/input_support.h"
 #include "vbrt/bstr.h"
 
 namespace {
@@ -39,20 +37,12 @@ const key_name k_names[] = {
 };
 static_assert(sizeof k_names / sizeof k_names[0] == 69, "69 keyboard names");
 
-uint32_t number_text(int32_t n) {
-    char t[16];
-    snprintf(t, sizeof t, "%d", n);
-    return bstr_from_ascii(t);
-}
-
 // name := a & b & ... (a new BSTR; the parts are freed when owned).
 uint32_t join(std::initializer_list<std::pair<uint32_t, bool>> parts) {
     uint32_t r = bstr_alloc_len(nullptr, 0);
     for (auto& p : parts) {
-        uint32_t n = bstr_concat(r, p.first);
-        bstr_free(r);
+        r = gk_cat_free(r, p.first);
         if (p.second) bstr_free(p.first);
-        r = n;
     }
     return r;
 }
@@ -64,7 +54,7 @@ void replace(uint32_t* name, uint32_t with) {
 
 // A joystick code of the game's tables; no code at all when the table is absent.
 int64_t code_at(uint32_t table, int32_t j) {
-    uint32_t a = gk_elem(gk_fixed_sa(table), j);
+    uint32_t a = gk_fixed_elem(table, j);
     return a ? (int64_t)gm_rdi16(a) : INT64_MIN;
 }
 
@@ -72,24 +62,24 @@ int64_t code_at(uint32_t table, int32_t j) {
 
 void g_00578820(guest_cpu* cpu) {
     int32_t code = ARGI(0);
-    uint32_t name = code == 0 ? gk_lit_bstr_dup(gin::lit::NoKey) : number_text(code);
+    uint32_t name = code == 0 ? gk_lit_bstr_dup(lit::EmptyString) : gk_int_text(code);
     for (const key_name& k : k_names)
         if (code == k.code) replace(&name, gk_lit_bstr_dup(k.lit));
-    const uint32_t prefix = gk_lit_bstr(gin::lit::JoyPrefix);
+    const uint32_t prefix = gk_lit_bstr(lit::JoyNamePrefix);
     for (int32_t j = 0; j < GIN_JOYSTICKS; j++) {
         const struct { uint32_t table, lit; } dirs[] = {
-            {gd::JoyLeftCode, gin::lit::JoyLeft}, {gd::JoyUpCode, gin::lit::JoyUp},
-            {gd::JoyRightCode, gin::lit::JoyRight}, {gd::JoyDownCode, gin::lit::JoyDown},
+            {gd::JoyLeftCode, lit::JoyLeftName}, {gd::JoyUpCode, lit::JoyUpName},
+            {gd::JoyRightCode, lit::JoyRightName}, {gd::JoyDownCode, lit::JoyDownName},
         };
         for (auto& d : dirs)
             if (code == code_at(d.table, j))
-                replace(&name, join({{prefix, false}, {number_text(j + 1), true}, {gk_lit_bstr(d.lit), false}}));
+                replace(&name, join({{prefix, false}, {gk_int_text(j + 1), true}, {gk_lit_bstr(d.lit), false}}));
         for (int32_t b = 0; b < GIN_JOY_BUTTONS; b++) {
             uint32_t a = gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b);
             if (a && code == gm_rdi16(a))
-                replace(&name, join({{prefix, false}, {number_text(j + 1), true},
-                                     {gk_lit_bstr(gin::lit::JoyButtonInfix), false}, {number_text(b + 1), true},
-                                     {gk_lit_bstr(gin::lit::JoyButtonSuffix), false}}));
+                replace(&name, join({{prefix, false}, {gk_int_text(j + 1), true},
+                                     {gk_lit_bstr(lit::JoyButtonInfix), false}, {gk_int_text(b + 1), true},
+                                     {gk_lit_bstr(lit::JoyButtonSuffix), false}}));
         }
     }
     RET(1, name);

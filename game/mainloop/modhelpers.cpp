@@ -19,7 +19,6 @@ enum : uint32_t {
     DIR_ANY = 23, DIR_FILES = 7,
     CSIDL_DPI_X = 88, CSIDL_DPI_Y = 90,
     MB_EXCLAMATION = 48,
-    VB_TRUE = 0xFFFFu,
 };
 
 // The three priority methods share one body.
@@ -126,13 +125,7 @@ void g_00576270(guest_cpu* cpu) {
         count++;
         if (pos == 0 || count == n) break;
     }
-    // Trim: spaces at both ends.
-    uint32_t fl = 0;
-    const uint16_t* u = gk_units(field, &fl);
-    uint32_t a = 0, b = fl;
-    while (a < b && u[a] == 0x20) a++;
-    while (b > a && u[b - 1] == 0x20) b--;
-    uint32_t value = count == n ? gk_substr(field, a, b - a) : gk_lit_bstr_dup(lit::MissingField);
+    uint32_t value = count == n ? gk_trim(field) : gk_lit_bstr_dup(lit::MissingField);
     bstr_free(field);
     bstr_free(other);
     var_set_bstr(result, value);
@@ -209,7 +202,7 @@ void g_00585CB0(guest_cpu* cpu) {
     uint32_t r = 0;
     if (bstr_len(text) != 0) {
         uint32_t found = gk_import(cpu, "#645", {path, files_only == 0 ? (uint32_t)DIR_ANY : (uint32_t)DIR_FILES});
-        r = bstr_len(found) != 0 ? (uint32_t)VB_TRUE : 0u;
+        r = bstr_len(found) != 0 ? (uint32_t)GK_TRUE : 0u;
         bstr_free(found);
     }
     bstr_free(text);
@@ -263,7 +256,7 @@ void g_00585D90(guest_cpu* cpu) {
         gm_wr16(gd::WindowsVistaOrLater, 0xFFFF);
         gm_wr16(gd::WindowsXp, 0);
         gm_wr16(gd::Windows2000, 0);
-        r = VB_TRUE;
+        r = GK_TRUE;
     } else if (major == 5 && minor > 0) {
         gm_wr16(gd::WindowsVistaOrLater, 0);
         gm_wr16(gd::WindowsXp, 0xFFFF);
@@ -338,5 +331,5 @@ void g_00585170(guest_cpu* cpu) {
         if (bstr_len(sub) != 0 && !last_is(gm_rd32(gd::SaveSlotFolder), sep))
             gk_str_put(gd::SaveSlotFolder, cat(gm_rd32(gd::SaveSlotFolder), sep));
     }
-    RET(5, VB_TRUE);
+    RET(5, GK_TRUE);
 }

@@ -1,6 +1,8 @@
 // New game, start positions and respawn of the two ships.
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/variant.h"
 
 namespace {
 typedef rec::PlayerRecord PR;
@@ -25,7 +27,7 @@ const particle_start kParticles[PARTICLE_SLOTS] = {
     {180, -1, 0}, {0, -1, 0}, {90, 0, -1}, {270, 0, -1},
 };
 
-uint32_t player(uint32_t me, int32_t i) { return gk_elem(gk_fixed_sa(me + me::Players), i); }
+uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players, i); }
 
 void loop_set(uint32_t me, uint32_t field, int32_t v) { gm_wr32(me + field, (uint32_t)v); }
 int32_t loop_get(uint32_t me, uint32_t field) { return gm_rdi32(me + field); }
@@ -52,7 +54,7 @@ void g_004A6D50(guest_cpu* cpu) {
         gm_wr32(p + PR::Score, 0);
     }
     for (uint32_t i = 0; i < PARTICLE_SLOTS; i++) {
-        uint32_t s = gk_elem(gk_fixed_sa(me + me::PyrocoreParticles), (int32_t)i);
+        uint32_t s = gk_fixed_elem(me + me::PyrocoreParticles, (int32_t)i);
         if (!s) continue;
         gm_wr32(s + PP::Angle, (uint32_t)kParticles[i].angle);
         gm_wr32(s + PP::Level, 0);
@@ -66,9 +68,9 @@ void g_004A6D50(guest_cpu* cpu) {
     gm_wr32(me + me::TrailCount, 1);
     gm_wr32(me + me::TrailValueA, 30);
     gm_wr32(me + me::TrailValueB, 4);
-    gm_wr16(me + me::TrailFlagA, CYC_VB_TRUE);
-    gm_wr16(me + me::TrailFlagB, CYC_VB_TRUE);
-    gm_wr16(me + me::TrailFlagC, CYC_VB_TRUE);
+    gm_wr16(me + me::TrailFlagA, GK_TRUE);
+    gm_wr16(me + me::TrailFlagB, GK_TRUE);
+    gm_wr16(me + me::TrailFlagC, GK_TRUE);
     gk_import(cpu, "__vbaRedim", {FADF_PLAIN, TR::SIZE, me + me::TrailPoints, 0, 1, 1, 0});
     var_set_i2(f.at(0), SESSION_VALUE);
     gk_import_cd(cpu, "__vbaVarMove", me + me::SessionVariant, f.at(0));
@@ -96,20 +98,20 @@ void g_004A6A90(guest_cpu* cpu) {
         gm_wr32(p + PR::GunCooldown, 0);
         gm_wr32(p + PR::ExtraWeaponDelay, 0);
         gm_wr32(p + PR::ControlsLocked, 0);
-        gm_wr32(p + cyc::PlayerChainBonusCopy, 0);
-        gm_wr32(p + cyc::PlayerField60, 0);
+        gm_wr32(p + PR::ChainBonusCopy, 0);
+        gm_wr32(p + PR::Field60, 0);
     }
     // The particles follow the Pyrocore ship: player 0's when it flies one.
-    uint32_t w0 = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), 0);
+    uint32_t w0 = gk_fixed_elem(me + me::PlayerWeapons, 0);
     loop_set(me, me::LoopJ, 1);
     if (w0 && gm_rdi32(w0 + PW::ShipKind) == 0) loop_set(me, me::LoopJ, 0);
     const double kx = gk_lit_r8(LIT_KX), ky = gk_lit_r8(LIT_KY);
     for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) < (int32_t)PARTICLE_SLOTS;
          loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
         int32_t pi = loop_get(me, me::LoopJ);
-        uint32_t w = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), pi);
+        uint32_t w = gk_fixed_elem(me + me::PlayerWeapons, pi);
         uint32_t p = player(me, pi);
-        uint32_t s = gk_elem(gk_fixed_sa(me + me::PyrocoreParticles), loop_get(me, me::LoopI));
+        uint32_t s = gk_fixed_elem(me + me::PyrocoreParticles, loop_get(me, me::LoopI));
         if (!w || !p || !s) continue;
         int32_t hw = (gm_rdi32(w + PW::HitBoxRight) - gm_rdi32(w + PW::HitBoxLeft)) / 2;
         int32_t hh = (gm_rdi32(w + PW::HitBoxBottom) - gm_rdi32(w + PW::HitBoxTop)) / 2;

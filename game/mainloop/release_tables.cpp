@@ -1,6 +1,7 @@
 // Release of the data tables at shutdown.
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
 
 namespace {
 enum : uint32_t { SLOT_POOLS = 7 };
@@ -15,10 +16,10 @@ void g_004A5D50(guest_cpu* cpu) {
         uint32_t pool = gm_rd32(gd::SlotPools) + rec::SlotPoolHeader::SIZE * gm_rd32(me + me::LoopI);
         gk_import(cpu, "__vbaErase", {0, pool + rec::SlotPoolHeader::Entries});
     }
-    gk_import(cpu, "__vbaErase", {cyc::DescSpriteSet, gd::SpriteSets});
-    gk_import(cpu, "__vbaErase", {cyc::DescObjectType, gd::ObjectTypes});
-    gk_import(cpu, "__vbaErase", {cyc::DescScript, gd::ScriptCode});
-    gk_import(cpu, "__vbaErase", {cyc::DescEffectDef, gd::EffectDefs});
+    gk_import(cpu, "__vbaErase", {lit::SpriteSetDescriptor, gd::SpriteSets});
+    gk_import(cpu, "__vbaErase", {lit::ObjectTypeDescriptor, gd::ObjectTypes});
+    gk_import(cpu, "__vbaErase", {lit::ScriptDescriptor, gd::ScriptCode});
+    gk_import(cpu, "__vbaErase", {lit::EffectDefDescriptor, gd::EffectDefs});
     gk_import(cpu, "__vbaErase", {0, me + me::ExtractionFolders});
     RET(1, 0);
 }

@@ -8,7 +8,6 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/mainloop/input.h"
-#include "game/mainloop/input_support.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -24,9 +23,6 @@ enum : uint32_t {
     TYPE_MASK = 255,                 // the type byte; also the first constant of the test
     TYPE_SECOND_CONSTANT = 5,        // the second constant of the test
     PARAM_FLAG_TEST = 0x100,         // the parameter flag the test looks at
-    // The effect description as the game fills it.
-    FX_RESET_WORD = 0x08,            // set to -1 again at every start
-    FX_STRENGTH = 0x58,
 };
 
 // (offset, value) pairs of the effect description, in the order written.
@@ -39,9 +35,8 @@ const struct { uint32_t off; int32_t v; } k_effect[] = {
 gk_site s_start = {"g_0057A190 joystick", 0};
 gk_site s_stop = {"g_0057A3C0 joystick", 0};
 
-uint32_t elem(uint32_t named, int32_t j) { return gk_elem(gk_fixed_sa(named), j); }
 uint32_t obj_at(uint32_t named, int32_t j) {
-    uint32_t a = elem(named, j);
+    uint32_t a = gk_fixed_elem(named, j);
     return a ? gm_rd32(a) : 0;
 }
 
@@ -73,10 +68,10 @@ void both(guest_cpu* cpu, uint32_t self, bool with_strength, uint32_t strength) 
 // ---- the effect description ------------------------------------------------------------
 void g_00579BA0(guest_cpu* cpu) {
     uint32_t result = ARG(0), var = ARG(1);
-    uint32_t rec = elem(gd::ForceEffects, var_long(cpu, var));
-    if (rec) {
-        for (auto& w : k_effect) gm_wr32(rec + w.off, (uint32_t)w.v);
-        gmem_move(result, rec, gin::DIEFFECT_SIZE, "g_00579BA0");
+    uint32_t fx = gk_fixed_elem(gd::ForceEffects, var_long(cpu, var));
+    if (fx) {
+        for (auto& w : k_effect) gm_wr32(fx + w.off, (uint32_t)w.v);
+        gmem_move(result, fx, rec::ForceEffectRecord::SIZE, "g_00579BA0");
     }
     RET(2, result);
 }
@@ -93,34 +88,34 @@ void g_00579CA0(guest_cpu* cpu) {
     uint32_t jvar = f.arg(0);
     int32_t j = gm_rdi32(jvar);
     uint32_t dev = obj_at(gd::JoystickDevices, j);
-    gk_method(cpu, dev, DEV_GETEFFECTSENUM, {EFFECTS_KIND, f.at(L_TMP)}, gin::IFACE_DIDEVICE);
-    gin_obj_set(cpu, f.at(L_ENUM), gm_rd32(f.at(L_TMP)));
+    gk_method(cpu, dev, DEV_GETEFFECTSENUM, {EFFECTS_KIND, f.at(L_TMP)}, GK_IFACE_DIDEVICE);
+    gk_obj_set(cpu, f.at(L_ENUM), gm_rd32(f.at(L_TMP)));
     gm_wr32(f.at(L_TMP), 0);
-    gk_method(cpu, gm_rd32(f.at(L_ENUM)), EFFENUM_COUNT, {f.at(L_COUNT)}, gin::IFACE_DIENUMEFFECTS);
+    gk_method(cpu, gm_rd32(f.at(L_ENUM)), EFFENUM_COUNT, {f.at(L_COUNT)}, GK_IFACE_DIENUMEFFECTS);
     int32_t n = gm_rdi32(f.at(L_COUNT));
     for (int32_t i = 1; i <= n; i++) {
         uint32_t e = gm_rd32(f.at(L_ENUM));
-        gk_method(cpu, e, EFFENUM_TYPE, {(uint32_t)i, f.at(L_TYPE)}, gin::IFACE_DIENUMEFFECTS);
+        gk_method(cpu, e, EFFENUM_TYPE, {(uint32_t)i, f.at(L_TYPE)}, GK_IFACE_DIENUMEFFECTS);
         var_set_i4(f.at(L_V), gm_rdi32(f.at(L_TYPE)) & (int32_t)TYPE_MASK);
-        gk_method(cpu, e, EFFENUM_PARAMS, {(uint32_t)i, f.at(L_FLAGS)}, gin::IFACE_DIENUMEFFECTS);
+        gk_method(cpu, e, EFFENUM_PARAMS, {(uint32_t)i, f.at(L_FLAGS)}, GK_IFACE_DIENUMEFFECTS);
         var_set_bool(f.at(L_B), (gm_rd32(f.at(L_FLAGS)) & PARAM_FLAG_TEST) != 0);
         var_set_i4(f.at(L_255), (int32_t)TYPE_MASK);
         var_set_i4(f.at(L_5), (int32_t)TYPE_SECOND_CONSTANT);
         uint32_t t[5];
         for (int k = 0; k < 5; k++) t[k] = f.at(L_T + 16u * (uint32_t)k);
-        uint32_t a = gk_slot(cpu, gin::lit::VarSlotA, {t[0], f.at(L_255), f.at(L_V)});
+        uint32_t a = gk_slot(cpu, lit::EffectTestSlotA, {t[0], f.at(L_255), f.at(L_V)});
         uint32_t b = gk_import(cpu, "__vbaVarCmpEq", {t[1], f.at(L_B), a});
-        uint32_t c = gk_slot(cpu, gin::lit::VarSlotA, {t[2], f.at(L_5), f.at(L_V)});
-        uint32_t d = gk_slot(cpu, gin::lit::VarSlotB, {t[3], c, b});
-        uint32_t r = gk_slot(cpu, gin::lit::VarSlotC, {t[4], d});
+        uint32_t c = gk_slot(cpu, lit::EffectTestSlotA, {t[2], f.at(L_5), f.at(L_V)});
+        uint32_t d = gk_slot(cpu, lit::EffectTestSlotB, {t[3], c, b});
+        uint32_t r = gk_slot(cpu, lit::EffectTestSlotC, {t[4], d});
         bool taken = (gk_import(cpu, "__vbaBoolVarNull", {r}) & 0xFFFFu) != 0;
         for (int k = 0; k < 5; k++) var_clear(cpu, t[k]);
         var_clear(cpu, f.at(L_V));
         var_clear(cpu, f.at(L_B));
         if (!taken) continue;
         gm_wr32(f.at(L_TMP), 0);
-        gk_method(cpu, e, EFFENUM_GUID, {(uint32_t)i, f.at(L_TMP)}, gin::IFACE_DIENUMEFFECTS);
-        uint32_t info = elem(gd::ForceEffectInfo, j);
+        gk_method(cpu, e, EFFENUM_GUID, {(uint32_t)i, f.at(L_TMP)}, GK_IFACE_DIENUMEFFECTS);
+        uint32_t info = gk_fixed_elem(gd::ForceEffectInfo, j);
         if (info) gk_str_put(info, gm_rd32(f.at(L_TMP)));
         else bstr_free(gm_rd32(f.at(L_TMP)));
         gm_wr32(f.at(L_TMP), 0);
@@ -129,13 +124,13 @@ void g_00579CA0(guest_cpu* cpu) {
         gm_wr32(f.at(L_VJ) + 8, jvar);
         gk_call(cpu, 0x00579BA0u, {f.at(L_REC), f.at(L_VJ)});
         gk_method(cpu, dev, DEV_CREATEEFFECT, {info ? gm_rd32(info) : 0, f.at(L_REC), f.at(L_TMP)},
-                  gin::IFACE_DIDEVICE);
-        uint32_t slot = elem(gd::ForceEffectParams, j);
-        if (slot) gin_obj_set_addref(cpu, slot, gm_rd32(f.at(L_TMP)));
-        gin_obj_free(cpu, f.at(L_TMP));
+                  GK_IFACE_DIDEVICE);
+        uint32_t slot = gk_fixed_elem(gd::ForceEffectParams, j);
+        if (slot) gk_obj_set_addref(cpu, slot, gm_rd32(f.at(L_TMP)));
+        gk_obj_free(cpu, f.at(L_TMP));
         break;
     }
-    gin_obj_free(cpu, f.at(L_ENUM));  // E := Nothing
+    gk_obj_free(cpu, f.at(L_ENUM));  // E := Nothing
     f.ret(1, 0);
 }
 
@@ -152,21 +147,21 @@ void g_0057A190(guest_cpu* cpu) {
     int32_t s = gm_rdi32(strength);
     uint32_t dev = obj_at(gd::JoystickDevices, jj);
     uint32_t effect = obj_at(gd::ForceEffectParams, jj);
-    uint32_t rec = elem(gd::ForceEffects, jj);
+    uint32_t fx = gk_fixed_elem(gd::ForceEffects, jj);
     // With the option on but no effect made for this joystick there is
     // nothing to drive: the strength is noted and no DirectInput call is made.
     bool drive = effect != 0 && dev != 0;
-    if (drive) gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_PAUSE}, gin::IFACE_DIDEVICE);
-    uint32_t state = elem(gd::ForceEffectState, jj);
+    if (drive) gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_PAUSE}, GK_IFACE_DIDEVICE);
+    uint32_t state = gk_fixed_elem(gd::ForceEffectState, jj);
     if (state) gm_wr32(state, (uint32_t)s);
-    if (rec) {
-        gm_wr32(rec + FX_RESET_WORD, 0xFFFFFFFFu);
-        gm_wr32(rec + FX_STRENGTH, (uint32_t)s);
+    if (fx) {
+        gm_wr32(fx + rec::ForceEffectRecord::ResetWord, 0xFFFFFFFFu);
+        gm_wr32(fx + rec::ForceEffectRecord::Strength, (uint32_t)s);
     }
     if (!drive) { RET(2, 0); return; }
-    gk_method(cpu, effect, EFFECT_SETPARAMETERS, {rec, PARAMS_TYPESPECIFIC}, gin::IFACE_DIEFFECT);
-    gk_method(cpu, effect, EFFECT_START, {1, 0}, gin::IFACE_DIEFFECT);
-    gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_CONTINUE}, gin::IFACE_DIDEVICE);
+    gk_method(cpu, effect, EFFECT_SETPARAMETERS, {fx, PARAMS_TYPESPECIFIC}, GK_IFACE_DIEFFECT);
+    gk_method(cpu, effect, EFFECT_START, {1, 0}, GK_IFACE_DIEFFECT);
+    gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_CONTINUE}, GK_IFACE_DIDEVICE);
     RET(2, 0);
 }
 
@@ -180,14 +175,14 @@ void g_0057A3C0(guest_cpu* cpu) {
     }
     int32_t jj = var_long(cpu, var);
     if (!enabled(jj, &s_stop)) { RET(1, 0); return; }
-    uint32_t state = elem(gd::ForceEffectState, jj);
+    uint32_t state = gk_fixed_elem(gd::ForceEffectState, jj);
     if (state) gm_wr32(state, 0);
-    uint32_t rec = elem(gd::ForceEffects, jj);
-    if (rec) gm_wr32(rec + FX_STRENGTH, 0);
+    uint32_t fx = gk_fixed_elem(gd::ForceEffects, jj);
+    if (fx) gm_wr32(fx + rec::ForceEffectRecord::Strength, 0);
     uint32_t dev = obj_at(gd::JoystickDevices, jj);
     uint32_t effect = obj_at(gd::ForceEffectParams, jj);
     if (effect == 0 || dev == 0) { RET(1, 0); return; }
-    gk_method(cpu, effect, EFFECT_SETPARAMETERS, {rec, PARAMS_TYPESPECIFIC}, gin::IFACE_DIEFFECT);
-    gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_PAUSE}, gin::IFACE_DIDEVICE);
+    gk_method(cpu, effect, EFFECT_SETPARAMETERS, {fx, PARAMS_TYPESPECIFIC}, GK_IFACE_DIEFFECT);
+    gk_method(cpu, dev, DEV_SENDCOMMAND, {CMD_PAUSE}, GK_IFACE_DIDEVICE);
     RET(1, 0);
 }

@@ -3,7 +3,10 @@
 // key codes. The options file read afterwards may replace any of them.
 #include <cmath>
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
+#include "vbrt/variant.h"
 
 namespace {
 enum : uint32_t {
@@ -44,24 +47,24 @@ void g_004A5E20(guest_cpu* cpu) {
     var_clear(cpu, f.at(0));
 
     // 2. The program folder, with a trailing separator.
-    uint32_t app = cyc_app(cpu, f.at(16));
-    gk_method(cpu, app, CYC_APP_PATH, {f.at(40)}, cyc::IfaceApp);
+    uint32_t app = gk_app(cpu, f.at(16));
+    gk_method(cpu, app, GK_APP_PATH, {f.at(40)}, GK_IFACE_APP);
     gk_str_put(gd::AppFolder, gm_rd32(f.at(40)));
     gm_wr32(f.at(40), 0);
-    cyc_free_obj(cpu, f.at(16));
+    gk_obj_free(cpu, f.at(16));
     if (!ends_with(gm_rd32(gd::AppFolder), gk_lit_bstr(LIT_SEPARATOR)))
         gk_str_put(gd::AppFolder, bstr_concat(gm_rd32(gd::AppFolder), gk_lit_bstr(LIT_SEPARATOR)));
     gk_import(cpu, "#533", {gm_rd32(gd::AppFolder)});
     gk_import(cpu, "#530", {gm_rd32(gd::AppFolder)});
 
     // 3. The user data folders.
-    app = cyc_app(cpu, f.at(16));
-    gk_method(cpu, app, CYC_APP_TITLE, {f.at(20)}, cyc::IfaceApp);
-    cyc_free_obj(cpu, f.at(16));
+    app = gk_app(cpu, f.at(16));
+    gk_method(cpu, app, GK_APP_TITLE, {f.at(20)}, GK_IFACE_APP);
+    gk_obj_free(cpu, f.at(16));
     gm_wr32(f.at(24), gk_lit_bstr_dup(LIT_SAVE_SUB));
-    gm_wr16(f.at(28), CYC_VB_TRUE);
+    gm_wr16(f.at(28), GK_TRUE);
     gm_wr32(f.at(32), CSIDL_APPDATA);
-    gm_wr16(f.at(36), CYC_VB_TRUE);
+    gm_wr16(f.at(36), GK_TRUE);
     uint32_t ok = gk_call(cpu, 0x00585170u, {f.at(20), f.at(24), f.at(28), f.at(32), f.at(36)});
     bstr_free(gm_rd32(f.at(20)));
     bstr_free(gm_rd32(f.at(24)));
@@ -71,8 +74,8 @@ void g_004A5E20(guest_cpu* cpu) {
     }
 
     // 4, 5. Options and the new-game player state.
-    gm_wr16(me + me::OptionFlagA, CYC_VB_TRUE);
-    gm_wr16(me + me::BeamAlternationOption, CYC_VB_TRUE);
+    gm_wr16(me + me::OptionFlagA, GK_TRUE);
+    gm_wr16(me + me::BeamAlternationOption, GK_TRUE);
     gk_form1(cpu, me, 0x710, {});
 
     // 6, 7.
@@ -84,15 +87,15 @@ void g_004A5E20(guest_cpu* cpu) {
 
     // 8. Option and counter defaults.
     gm_wr16(gd::BlendCompatMode, 0);
-    gm_wr16(gd::SoundEnabled, CYC_VB_TRUE);
-    gm_wr16(gd::IntroVideoEnabled, CYC_VB_TRUE);
-    gm_wr16(gd::WindowedMode, CYC_VB_TRUE);
-    gm_wr16(me + me::ShipFlag502, CYC_VB_TRUE);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr16(gd::IntroVideoEnabled, GK_TRUE);
+    gm_wr16(gd::WindowedMode, GK_TRUE);
+    gm_wr16(me + me::ShipFlag502, GK_TRUE);
     gm_wr32(gd::SoundHighestSlot, 0xFFFFFFFFu);
     gm_wr32(gd::EffectDefCount, 0xFFFFFFFFu);
     gm_wr32(gd::SpriteDefHighest, 0xFFFFFFFFu);
-    gm_wr16(gd::SparksEnabled, CYC_VB_TRUE);
-    gm_wr16(me + me::SparksOn, CYC_VB_TRUE);
+    gm_wr16(gd::SparksEnabled, GK_TRUE);
+    gm_wr16(me + me::SparksOn, GK_TRUE);
 
     // 9. The slot pools; pool 4 keeps no entries.
     for (uint32_t k = 0; k < SLOT_POOLS; k++) {

@@ -1,9 +1,11 @@
 // Timer1_Timer: the game's whole life after Form_Load. Prepares the run,
 // then loops over campaign-script steps, stage loads and plays, and the front
 // end, and ends the program through the shutdown sequence and End.
-#include <cstdio>
 #include "game/mainloop/cycle.h"
-#include "game/mainloop/cycle_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
+#include "vbrt/variant.h"
 
 namespace {
 enum : uint32_t {
@@ -16,11 +18,11 @@ enum : uint32_t {
     LIT_SW_DATA = 0x413520u,        // 6: data path
     LIT_DATA_PATH = 0x413448u,      // default data path
     LIT_OLD_LOG = 0x413494u,        // file name of the old log
-    LIT_EMPTY = 0x40D518u,          // what Dir answers for no file
+    LIT_EMPTY = lit::EmptyString,   // what Dir answers for no file
     LIT_DELETE_LOG_Q = 0x4134ACu,   // question before deleting the old log
     LIT_LOG_HEADER = 0x4134E4u,     // first header line
     LIT_DATE_PREFIX = 0x413500u,    // prefix of the date line
-    LIT_SEP_DATE = 0x40FD9Cu,       // between date and time, after the program name
+    LIT_SEP_DATE = lit::MissingField,  // between date and time, after the program name
     LIT_SEP_VERSION = 0x40FF4Cu,    // between version numbers
     LIT_PLAYERS_Q = 0x413534u,      // direct start: two players?
     LIT_SHIP_Q = 0x413554u,         // direct start: which ship?
@@ -51,7 +53,7 @@ uint32_t right_of(uint32_t b, int32_t count) {
 
 int left_is(uint32_t text, uint32_t n, uint32_t literal) {
     uint32_t l = gk_substr(text, 0, n);
-    int eq = cyc_str_eq(l, gk_lit_bstr(literal));
+    int eq = gk_str_eq(l, gk_lit_bstr(literal));
     bstr_free(l);
     return eq;
 }
@@ -70,7 +72,7 @@ int old_log_present(guest_cpu* cpu, uint32_t attributes) {
     var_set_bstr(f.at(0), bstr_concat(gm_rd32(gd::DataFolder), gk_lit_bstr(LIT_OLD_LOG)));
     uint32_t found = gk_import(cpu, "#645", {f.at(0), attributes});
     var_clear(cpu, f.at(0));
-    int present = !cyc_str_eq(found, gk_lit_bstr(LIT_EMPTY));
+    int present = !gk_str_eq(found, gk_lit_bstr(LIT_EMPTY));
     bstr_free(found);
     return present;
 }
@@ -92,7 +94,7 @@ uint32_t msgbox(guest_cpu* cpu, uint32_t prompt_lit, uint32_t buttons) {
 }
 
 void log_free(guest_cpu* cpu, uint32_t text) {
-    cyc_log(cpu, text);
+    gk_log(cpu, text);
     bstr_free(text);
 }
 
@@ -100,52 +102,46 @@ void log_free(guest_cpu* cpu, uint32_t text) {
 void log_date_line(guest_cpu* cpu) {
     uint32_t line = gk_lit_bstr_dup(LIT_DATE_PREFIX);
     uint32_t d = gk_import(cpu, "#609", {});
-    line = cyc_cat_free(line, d);
+    line = gk_cat_free(line, d);
     bstr_free(d);
-    line = cyc_cat_free(line, gk_lit_bstr(LIT_SEP_DATE));
+    line = gk_cat_free(line, gk_lit_bstr(LIT_SEP_DATE));
     uint32_t t = gk_import(cpu, "#611", {});
-    line = cyc_cat_free(line, t);
+    line = gk_cat_free(line, t);
     bstr_free(t);
     log_free(cpu, line);
-}
-
-uint32_t int_text(int32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%d", v);
-    return bstr_from_ascii(buf);
 }
 
 // App.EXEName & sep & Major & sep & Minor & sep & Revision.
 void log_version_line(guest_cpu* cpu) {
     gk_frame f(cpu, 24);  // four App objects, then the name and a number
-    uint32_t app = cyc_app(cpu, f.at(0));
-    gk_method(cpu, app, CYC_APP_EXENAME, {f.at(16)}, cyc::IfaceApp);
+    uint32_t app = gk_app(cpu, f.at(0));
+    gk_method(cpu, app, GK_APP_EXENAME, {f.at(16)}, GK_IFACE_APP);
     uint32_t line = gm_rd32(f.at(16));
     if (!line) line = bstr_alloc_len(nullptr, 0);
-    const uint32_t slots[3] = {CYC_APP_MAJOR, CYC_APP_MINOR, CYC_APP_REVISION};
+    const uint32_t slots[3] = {GK_APP_MAJOR, GK_APP_MINOR, GK_APP_REVISION};
     for (uint32_t i = 0; i < 3; i++) {
-        line = cyc_cat_free(line, gk_lit_bstr(i == 0 ? LIT_SEP_DATE : LIT_SEP_VERSION));
-        app = cyc_app(cpu, f.at(4 + 4 * i));
+        line = gk_cat_free(line, gk_lit_bstr(i == 0 ? LIT_SEP_DATE : LIT_SEP_VERSION));
+        app = gk_app(cpu, f.at(4 + 4 * i));
         gm_wr32(f.at(20), 0);
-        gk_method(cpu, app, slots[i], {f.at(20)}, cyc::IfaceApp);
-        uint32_t n = int_text(gm_rdi16(f.at(20)));
-        line = cyc_cat_free(line, n);
+        gk_method(cpu, app, slots[i], {f.at(20)}, GK_IFACE_APP);
+        uint32_t n = gk_int_text(gm_rdi16(f.at(20)));
+        line = gk_cat_free(line, n);
         bstr_free(n);
     }
-    for (uint32_t i = 0; i < 4; i++) cyc_free_obj(cpu, f.at(4 * i));
+    for (uint32_t i = 0; i < 4; i++) gk_obj_free(cpu, f.at(4 * i));
     log_free(cpu, line);
 }
 
 // The six command-line switches of one switch text.
 void apply_switch(guest_cpu* cpu, uint32_t me, uint32_t text) {
-    if (left_is(text, 5, LIT_SW_DIRECT)) gm_wr16(me + me::DirectStart, CYC_VB_TRUE);
+    if (left_is(text, 5, LIT_SW_DIRECT)) gm_wr16(me + me::DirectStart, GK_TRUE);
     if (left_is(text, 6, LIT_SW_LAYERS)) gm_wr32(me + me::BackgroundLayerLast, (uint32_t)number_after(cpu, text, 7));
     if (left_is(text, 6, LIT_SW_LOG)) {
         if (old_log_present(cpu, DIR_NORMAL) && msgbox(cpu, LIT_DELETE_LOG_Q, MB_YESNO_DEFNO) == ID_YES)
             kill_old_log(cpu);
-        gm_wr16(gd::LogEnabled, CYC_VB_TRUE);
-        cyc_log(cpu, gk_lit_bstr(LIT_EMPTY));
-        cyc_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
+        gm_wr16(gd::LogEnabled, GK_TRUE);
+        gk_log(cpu, gk_lit_bstr(LIT_EMPTY));
+        gk_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
         log_date_line(cpu);
     }
     if (left_is(text, 7, LIT_SW_OFFSET_Y)) gm_wr32(me + me::FieldOffsetY, (uint32_t)number_after(cpu, text, 8));
@@ -153,7 +149,7 @@ void apply_switch(guest_cpu* cpu, uint32_t me, uint32_t text) {
     if (left_is(text, 6, LIT_SW_DATA)) {
         uint32_t cmd = command_text(cpu);
         uint32_t rest = gk_substr(cmd, gm_rd32(me + me::LoopI) + 6u, bstr_len(cmd));
-        gk_str_put(gd::GameDataPath, cyc_trim(rest));
+        gk_str_put(gd::GameDataPath, gk_trim(rest));
         bstr_free(rest);
         bstr_free(cmd);
     }
@@ -185,7 +181,7 @@ void direct_start(guest_cpu* cpu, uint32_t me) {
     gm_wr32(me + me::LoopI, msgbox(cpu, LIT_SHIP_Q, MB_YESNOCANCEL));
     uint32_t answer = gm_rd32(me + me::LoopI);
     uint32_t kind = answer == ID_YES ? 1u : answer == ID_NO ? 0u : 2u;
-    uint32_t w0 = gk_elem(gk_fixed_sa(me + me::PlayerWeapons), 0);
+    uint32_t w0 = gk_fixed_elem(me + me::PlayerWeapons, 0);
     if (w0) gm_wr32(w0 + rec::PlayerWeaponRecord::ShipKind, kind);
     gm_wr16(me + me::CampaignProgress, 0xFFFFu);
 }
@@ -197,8 +193,8 @@ void normal_log_start(guest_cpu* cpu) {
         bstr_free(path);
         kill_old_log(cpu);
     }
-    gm_wr16(gd::LogEnabled, CYC_VB_TRUE);
-    cyc_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
+    gm_wr16(gd::LogEnabled, GK_TRUE);
+    gk_log(cpu, gk_lit_bstr(LIT_LOG_HEADER));
     log_version_line(cpu);
     log_free(cpu, command_text(cpu));
     log_date_line(cpu);
@@ -212,9 +208,9 @@ void g_0054E430(guest_cpu* cpu) {
     gk_frame f(cpu, 12);  // +0 Timer1 control, +4 stage flag, +8 stage path
 
     // 1. This handler runs once: its timer goes off.
-    uint32_t timer = cyc_control(cpu, me, TIMER1_CONTROL, f.at(0));
-    gk_method(cpu, timer, CYC_CTL_ENABLED, {0}, cyc::IfaceTimerControl);
-    cyc_free_obj(cpu, f.at(0));
+    uint32_t timer = gk_form_control(cpu, me, TIMER1_CONTROL, f.at(0));
+    gk_method(cpu, timer, GK_CTL_ENABLED, {0}, GK_IFACE_TIMER);
+    gk_obj_free(cpu, f.at(0));
 
     // 2-4.
     gk_form1(cpu, me, 0x90C, {});
@@ -276,7 +272,7 @@ void g_0054E430(guest_cpu* cpu) {
     gk_form1(cpu, me, 0x814, {});
     gk_form1(cpu, me, 0x840, {});
     gk_form1(cpu, me, 0x700, {});
-    if (gm_rd16(gd::LogEnabled) != 0) cyc_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
+    if (gm_rd16(gd::LogEnabled) != 0) gk_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
     gk_import(cpu, "__vbaEnd", {});
     f.ret(1, 0);
 }

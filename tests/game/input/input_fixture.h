@@ -10,17 +10,16 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/mainloop/input.h"
-#include "game/mainloop/input_support.h"
 #include "vbrt/vbc.h"
 
 namespace gitest {
 
 enum : int32_t { KEY_CODES = 283 };  // KeyState 0 To 282
 
-inline uint32_t key_state_elem(int32_t code) { return gk_elem(gk_fixed_sa(gd::KeyState), code); }
+inline uint32_t key_state_elem(int32_t code) { return gk_fixed_elem(gd::KeyState, code); }
 inline int16_t key_state(int32_t code) { return (int16_t)gm_rd16(key_state_elem(code)); }
 inline void set_key_state(int32_t code, int16_t v) { gm_wr16(key_state_elem(code), (uint16_t)v); }
-inline uint32_t elem(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
+inline uint32_t elem(uint32_t named, int32_t i) { return gk_fixed_elem(named, i); }
 
 // The module's arrays and joystick code tables (212 + 35j + 0..3 directions,
 // 216 + 35j + b buttons).
@@ -47,7 +46,7 @@ inline void module_arrays() {
     gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
     gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
     gi_fixed_array(gd::ForceEffectParams, 4, {{2, 0}});
-    gi_fixed_array(gd::ForceEffects, gin::DIEFFECT_SIZE, {{2, 0}});
+    gi_fixed_array(gd::ForceEffects, rec::ForceEffectRecord::SIZE, {{2, 0}});
     gi_fixed_array(gd::ForceEffectInfo, 4, {{2, 0}});
 }
 

@@ -34,8 +34,8 @@ protected:
             0x425D88, 0x425608, 0x42523C, 0x424C94, 0x4248BC, 0x4244F4, 0x423F54, 0x41F268, 0x423D58, 0x423168,
             0x425424, 0x423D6C, 0x423354, 0x4229B4, 0x422D90, 0x422BA4, 0x424140, 0x4223F8, 0x421888, 0x4212C8,
             0x4210E0, 0x41FDB0, 0x41FDC4, 0x422BB8, 0x420B2C, 0x41FBE0, 0x41F9F8, 0x422DA4, 0x41F43C,
-            gin::lit::NoKey, gin::lit::JoyLeft, gin::lit::JoyUp, gin::lit::JoyRight, gin::lit::JoyDown,
-            gin::lit::JoyButtonInfix, gin::lit::JoyButtonSuffix,
+            lit::EmptyString, lit::JoyLeftName, lit::JoyUpName, lit::JoyRightName, lit::JoyDownName,
+            lit::JoyButtonInfix, lit::JoyButtonSuffix,
         };
         for (uint32_t a : lits) gi_lit_bstr(a, lit_text(a).c_str());
     }
@@ -51,12 +51,12 @@ protected:
 };
 
 TEST_F(InputKeyNames, CodesGiveTheirNames) {
-    const std::string J = lit_text(gin::lit::JoyPrefix), L = lit_text(gin::lit::JoyLeft),
-                      U = lit_text(gin::lit::JoyUp), R = lit_text(gin::lit::JoyRight),
-                      D = lit_text(gin::lit::JoyDown), I = lit_text(gin::lit::JoyButtonInfix),
-                      S = lit_text(gin::lit::JoyButtonSuffix);
+    const std::string J = lit_text(lit::JoyNamePrefix), L = lit_text(lit::JoyLeftName),
+                      U = lit_text(lit::JoyUpName), R = lit_text(lit::JoyRightName),
+                      D = lit_text(lit::JoyDownName), I = lit_text(lit::JoyButtonInfix),
+                      S = lit_text(lit::JoyButtonSuffix);
     struct { int32_t code; std::string want; } rows[] = {
-        {0, lit_text(gin::lit::NoKey)},
+        {0, lit_text(lit::EmptyString)},
         {28, "28"},                       // Enter has no literal
         {59, "59"},                       // F1
         {300, "300"},

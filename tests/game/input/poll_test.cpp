@@ -29,7 +29,7 @@ protected:
         memset(g_inject, 0, sizeof g_inject);
         memset(g_kbd, 0, sizeof g_kbd);
         input_update();
-        gi_lit_bstr(gin::lit::KeyboardGuid, "GUID_SysKeyboard");
+        gi_lit_bstr(lit::KeyboardGuid, "GUID_SysKeyboard");
         gm_wr32(gd::MainWindowHandle, 0x10001);
         gm_wr32(gd::DirectXObject, dx7_create());
     }
@@ -247,7 +247,7 @@ protected:
         input_imports();
         module_arrays();
         gm_wr32(gd::MainWindowHandle, 0x10001);
-        for (uint32_t a : {gin::lit::DeadZoneProp, gin::lit::SaturationProp, gin::lit::RangeProp})
+        for (uint32_t a : {lit::DeadZonePropName, lit::SaturationPropName, lit::RangePropName})
             gi_lit_bstr(a, "prop");
         auto item = [](const char* name, const char* guid) {
             std::string n = name, g = guid;
@@ -350,9 +350,9 @@ TEST_F(InputSearch, ForceFeedbackJoystickFirstThenAnotherAttachedOne) {
     EXPECT_EQ(a_calls[1].args[1], 0x10001u);
     EXPECT_EQ(a_calls[1].args[2], 9u);
     EXPECT_EQ(a_calls[2].args[1], (uint32_t)gd::JoystickCaps);
-    EXPECT_EQ(a_calls[3].args[1], (uint32_t)gin::lit::DeadZoneProp);
-    EXPECT_EQ(a_calls[5].args[1], (uint32_t)gin::lit::SaturationProp);
-    EXPECT_EQ(a_calls[7].args[1], (uint32_t)gin::lit::RangeProp);
+    EXPECT_EQ(a_calls[3].args[1], (uint32_t)lit::DeadZonePropName);
+    EXPECT_EQ(a_calls[5].args[1], (uint32_t)lit::SaturationPropName);
+    EXPECT_EQ(a_calls[7].args[1], (uint32_t)lit::RangePropName);
     EXPECT_EQ(kit_log_count("prop 20 0 1 1000"), 2);   // DevB, then DevA
     EXPECT_EQ(kit_log_count("prop 20 4 1 1000"), 2);
     EXPECT_EQ(kit_log_count("prop 20 0 1 9500"), 2);

@@ -129,14 +129,14 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         a_operands.push_back({gm_rdi32(a[1] + 8), gm_rdi32(a[2] + 8)});
         var_set_bool(a[0], 0);
         return a[0];
-    }, gin::lit::VarSlotA);
-    gi_import_double("slotB", 3, 0, dest_bool, gin::lit::VarSlotB);
+    }, lit::EffectTestSlotA);
+    gi_import_double("slotB", 3, 0, dest_bool, lit::EffectTestSlotB);
     gi_import_double("slotC", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
         var_set_bool(a[0], ++calls_c == 2);
         return a[0];
-    }, gin::lit::VarSlotC);
+    }, lit::EffectTestSlotC);
     uint32_t effect = fake_object("Effect", {});
-    uint8_t desc[gin::DIEFFECT_SIZE] = {};
+    uint8_t desc[rec::ForceEffectRecord::SIZE] = {};
     uint32_t created_guid = 0;
     uint32_t fxenum = fake_object("Enum", {
         {0x0C, "Count", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], 3); return 0u; }},
