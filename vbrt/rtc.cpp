@@ -6,8 +6,8 @@
 // the run-time's own 24-bit generator, so a seed gives the original sequence.
 // Subset: MsgBox shows nothing and answers OK; Command$ is empty; GetSetting
 // answers its default; ChDir/ChDrive change nothing (relative paths always
-// mean the game folder). Replace compares binary, or ASCII letters
-// without regard to case in text mode (1).
+// mean the game folder). Replace always compares binary, whatever comparison
+// mode the game passes (it passes text comparison and gets binary matches).
 // Left out: the string functions the game does not import (Format is in
 // rtc_format.cpp).
 #include "vbrt/rtc.h"
@@ -268,20 +268,13 @@ void rtc_AnsiValueBstr(guest_cpu* cpu) {
 
 void rtc_R8ValFromBstr(guest_cpu* cpu) { RET_FP(1, var_bstr_number(ARG(0), 1)); }
 
-static inline uint16_t fold_upper(uint16_t u) { return (u >= 'a' && u <= 'z') ? (uint16_t)(u - 32) : u; }
-
-static bool units_match(const uint16_t* a, const uint16_t* b, uint64_t n, int text) {
-    if (!text) return memcmp(a, b, 2 * n) == 0;
-    for (uint64_t i = 0; i < n; i++)
-        if (fold_upper(unit(a, i)) != fold_upper(unit(b, i))) return false;
-    return true;
-}
+static bool units_match(const uint16_t* a, const uint16_t* b, uint64_t n) { return memcmp(a, b, 2 * n) == 0; }
 
 void rtc_Replace(guest_cpu* cpu) {
     uint32_t src = ARG(0), find = ARG(1), repl = ARG(2);
     int32_t start = ARGI(3);
     uint32_t count = ARG(4);
-    int text = ARG(5) == 1;  // vbTextCompare: ASCII letters without regard to case
+    // The comparison mode (ARG(5)) is not read: always binary.
     uint32_t n, fn, rn;
     const uint16_t* s = units(src, &n);
     const uint16_t* f = units(find, &fn);
@@ -306,7 +299,7 @@ void rtc_Replace(guest_cpu* cpu) {
         }
         uint64_t k = 0, made = 0;
         for (uint64_t pos = i0; pos < n;) {
-            if (fn && made < count && pos + fn <= n && units_match(s + pos, f, fn, text)) {
+            if (fn && made < count && pos + fn <= n && units_match(s + pos, f, fn)) {
                 if (q && rn) memcpy(q + k, r, 2ull * rn);
                 k += rn;
                 pos += fn;

@@ -383,4 +383,49 @@ TEST_F(VbFile, UnfinishedWritesKeepTheOldFile) {
     EXPECT_EQ(entries, 1);
 }
 
+// Every row of the file binding table names a run-time export and removes
+// exactly the argument words that export takes, called with valid arguments
+// (file number 1 open on an existing file).
+TEST_F(VbFile, ImportRowsMatchTheExportTable) {
+    vfs_write(r.temp + "/row.txt", "line\r\n");
+    const uint32_t cell = kit_alloc(4);
+    std::map<std::string, std::function<std::vector<uint32_t>()>> args = {
+        {"__vbaFileOpen", [] { vbfile_reset_for_tests(); return std::vector<uint32_t>{M_BINARY, 0, 1, kit_bstr("C:\\TEMP\\row.txt")}; }},
+        {"__vbaFileClose", [] { return std::vector<uint32_t>{1}; }},
+        {"__vbaFileSeek", [] { return std::vector<uint32_t>{1, 1}; }},
+        {"__vbaLineInputStr", [&] { return std::vector<uint32_t>{cell, 1}; }},
+        {"__vbaPrintFile", [] { return std::vector<uint32_t>{0, 1, kit_bstr("x")}; }},
+        {"#529", [] { return std::vector<uint32_t>{vfs_var_str("C:\\TEMP\\none.txt")}; }},
+        {"#531", [] { return std::vector<uint32_t>{kit_bstr("C:\\TEMP\\sub")}; }},
+        {"#532", [] { return std::vector<uint32_t>{kit_bstr("C:\\TEMP\\sub")}; }},
+        {"#554", [] { return std::vector<uint32_t>{}; }},
+        {"#568", [] { return std::vector<uint32_t>{1}; }},
+        {"#569", [] { return std::vector<uint32_t>{1}; }},
+        {"#570", [] { return std::vector<uint32_t>{1}; }},
+        {"#571", [] { return std::vector<uint32_t>{1}; }},
+        {"#578", [] { return std::vector<uint32_t>{kit_bstr("C:\\TEMP\\row.txt")}; }},
+        {"#580", [] { return std::vector<uint32_t>{kit_bstr("C:\\TEMP\\row.txt"), 0}; }},
+        {"#645", [] { return std::vector<uint32_t>{vfs_var_str("C:\\TEMP\\*.txt"), 0}; }},
+        {"#648", [] { return std::vector<uint32_t>{vfs_var_missing()}; }},
+    };
+    int checked = 0;
+    for (const rt_import* row = g_rt_imports_file; row->name; row++) {
+        SCOPED_TRACE(row->name);
+        const vb_export* e = vb_export_find(row->name);
+        ASSERT_NE(e, nullptr) << "not an export of the run-time";
+        auto it = args.find(row->name);
+        ASSERT_NE(it, args.end()) << "row without arguments in this test";
+        if (!vbfile_find(1)) call("__vbaFileOpen", {M_BINARY, 0, 1, kit_bstr("C:\\TEMP\\row.txt")});
+        std::vector<uint32_t> a = it->second();
+        uint32_t t = vfs_thunk("MSVBVM60.DLL", row->name);
+        uint32_t esp = g_cpu.esp;
+        int removed = -1;
+        EXPECT_FALSE(fatal([&] { kit_call_v(t, a, &removed); }));
+        g_cpu.esp = esp;
+        EXPECT_EQ(removed, 4 * e->words);
+        checked++;
+    }
+    EXPECT_EQ(checked, (int)args.size());
+}
+
 }  // namespace

@@ -214,7 +214,10 @@ TEST_F(RtcTest, ReplaceFromStartWithCountAndMode) {
         {"a.b.c", ".", "", 1, -1, 0, "abc"},
         {"abc", "b", "x", 9, -1, 0, ""},
         {"Data\\Set", "data", "Dados", 1, -1, 0, "Data\\Set"},
-        {"Data\\Set", "data", "Dados", 1, -1, 1, "Dados\\Set"},
+        // The game asks for text comparison (1) and gets binary whatever it passes.
+        {"Data\\Set", "data", "Dados", 1, -1, 1, "Data\\Set"},
+        {"Data\\Set", "Data", "Dados", 1, -1, 1, "Dados\\Set"},
+        {"aAaA", "a", "x", 1, -1, 1, "xAxA"},
     };
     for (auto& c : cases) {
         int removed = 0;

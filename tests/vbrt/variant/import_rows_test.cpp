@@ -1,7 +1,8 @@
-// Every row of the Variant and rtc binding tables names a real run-time
-// export (a misspelt name or ordinal would silently become a stub), and its
-// host function removes exactly the argument words that export takes.
+// Every row of the run-time binding tables names a real run-time export (a
+// misspelt name or ordinal would silently become a stub), and its host
+// function removes exactly the argument words that export takes.
 #include "kit/var_kit.h"
+#include "vbrt/err.h"
 #include <cstdio>
 #include <string>
 
@@ -9,34 +10,54 @@ namespace {
 
 struct ImportRowsTest : KitTest {};
 
-void check_table(const rt_import* rows, const char* table) {
+// zeroed: the probe block is all zeros (an empty array variable, a record
+// descriptor without entries) instead of the Integer Variant / BSTR below.
+void check_table(const rt_import* rows, const char* table, bool zeroed = false) {
     // One guest block that reads as an Integer Variant holding 1 and, through
     // the word before it, as a one-character BSTR: every argument points at it.
     uint32_t blk = kit_alloc(64);
     uint32_t x = blk + 8;
-    gm_wr32(x - 4, 2);
-    gm_wr16(x, VT_I2);
-    gm_wr16(x + 8, 1);
+    auto fill = [&] {
+        gm_wr32(x - 4, zeroed ? 0 : 2);
+        gm_wr32(x, zeroed ? 0 : VT_I2);
+        gm_wr32(x + 8, zeroed ? 0 : 1);
+    };
+    fill();
     int checked = 0;
     for (const rt_import* r = rows; r->name; r++) {
         SCOPED_TRACE(std::string(table) + " " + r->name);
         const vb_export* e = vb_export_find(r->name);
         ASSERT_NE(e, nullptr) << "not an export of the run-time";
-        if (std::string(r->name) == "__vbaFreeVarList") continue;  // caller-cleaned list
+        // Caller-cleaned lists and ReDim: the probe would be read as a count.
+        static const char* const k_lists[] = {"__vbaFreeVarList", "__vbaFreeStrList", "__vbaFreeObjList",
+                                               "__vbaRedim", "__vbaRedimPreserve"};
+        bool list = false;
+        for (const char* l : k_lists) list = list || std::string(r->name) == l;
+        if (list) {
+            EXPECT_EQ(e->words, 0) << "a caller-cleaned export";
+            continue;
+        }
         std::vector<uint32_t> args((size_t)e->words + 2, x);
         uint32_t thunk = kv_thunk(r->fn);
         int removed = -1;
         g_cpu.ecx = x;
         g_cpu.edx = x;
+        // Object rows get a real object (a host-class instance) and a cell holding it.
+        const std::string name = r->name;
+        if (name == "__vbaFreeObj" || name == "__vbaObjSet" || name == "__vbaObjSetAddref" || name == "__vbaCastObj") {
+            uint32_t obj = vb_err_obj(), cell = kit_alloc(4);
+            gm_wr32(cell, obj);
+            g_cpu.ecx = cell;
+            args[0] = name == "__vbaCastObj" ? obj : cell;
+            args[1] = name == "__vbaCastObj" ? x : obj;
+        }
         if (kv_fatal([&] { kit_call_v(thunk, args, &removed); })) {  // refused these arguments
             printf("%s: %s refused the probe arguments (not checked)\n", table, r->name);
             g_cpu.esp = GM_STACK_TOP;
             continue;
         }
         EXPECT_EQ(removed, 4 * e->words);
-        gm_wr16(x, VT_I2);  // restore the shared block for the next row
-        gm_wr32(x + 8, 1);
-        gm_wr32(x - 4, 2);
+        fill();  // restore the shared block for the next row
         g_cpu.esp = GM_STACK_TOP;
         checked++;
     }
@@ -45,5 +66,7 @@ void check_table(const rt_import* rows, const char* table) {
 
 TEST_F(ImportRowsTest, VariantRowsMatchTheExportTable) { check_table(g_rt_imports_var, "var"); }
 TEST_F(ImportRowsTest, RtcRowsMatchTheExportTable) { check_table(g_rt_imports_rtc, "rtc"); }
+TEST_F(ImportRowsTest, VbaRowsMatchTheExportTable) { check_table(g_rt_imports_vba, "vba"); }
+TEST_F(ImportRowsTest, ArrayRowsMatchTheExportTable) { check_table(g_rt_imports_array, "array", true); }
 
 }  // namespace

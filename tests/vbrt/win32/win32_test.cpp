@@ -236,6 +236,16 @@ TEST_F(Win32, UncompressInflatesZlibOutput) {
     gm_wr32(len, 70000);
     EXPECT_EQ(call("zlib", "uncompress", {out, len, z, zn}), 0u);
     EXPECT_EQ(get(out, 70000), raw);
+    // Block edges, and the empty stream into a destination of no room at all.
+    for (uint32_t n : {0u, 1u, 65535u, 65536u}) {
+        gm_wr32(len, 70100);
+        ASSERT_EQ(call("zlib", "compress", {z, len, src, n}), 0u) << n;
+        zn = gm_rd32(len);
+        gm_wr32(len, n);
+        EXPECT_EQ(call("zlib", "uncompress", {out, len, z, zn}), 0u) << n;
+        EXPECT_EQ(gm_rd32(len), n);
+        EXPECT_EQ(get(out, n), std::vector<uint8_t>(raw.begin(), raw.begin() + n)) << n;
+    }
 }
 
 TEST_F(Win32, Adler32MatchesZlib) {
