@@ -391,8 +391,9 @@ void surf_BltFast(guest_cpu* cpu) {
     if (!src) { dx_bad_surface(cpu, srcobj); RET(7, DX_E_INVALIDARG); return; }
     // The default source is the visible area, as for Blt, so a wide source
     // copies what the game sees instead of failing on the margin shift.
-    dd_rect sr{0, 0, src->vis_w, src->h};
-    read_rect(srect, &sr);
+    // An all-zero RECT keeps that default; one with only a bottom stays empty.
+    dd_rect sr{0, 0, src->vis_w, src->h}, given;
+    if (read_rect(srect, &given)) sr = given;
     uint32_t st;
     if (dst->clipper) st = DDERR_BLTFASTCANTCLIP;
     else if ((flags & DDBLTFAST_SRCCOLORKEY) && !src->ck_on) st = DDERR_NOCOLORKEY;

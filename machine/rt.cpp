@@ -275,12 +275,14 @@ void rt_bind_imports(loader_rec* rec) {
 }
 
 void rt_prepare_cpu(guest_cpu* cpu) {
-    gmem_commit(GM_TIB, 4096);
-    memset(g_mem + GM_TIB, 0, 4096);
-    gm_wr32(GM_TIB + 0x00, 0xFFFFFFFFu);
-    gm_wr32(GM_TIB + 0x04, GM_STACK_END);
-    gm_wr32(GM_TIB + 0x08, GM_STACK_BASE);
-    gm_wr32(GM_TIB + 0x18, GM_TIB);
+    // Without the page (a failed commit, logged by gmem) the game's first fs
+    // access becomes the crash report instead of a host fault here.
+    if (gmem_commit(GM_TIB, 4096) == 0 && gmem_fill(GM_TIB, 0, 4096, "rtvb: TIB") == 0) {
+        gm_wr32(GM_TIB + 0x00, 0xFFFFFFFFu);
+        gm_wr32(GM_TIB + 0x04, GM_STACK_END);
+        gm_wr32(GM_TIB + 0x08, GM_STACK_BASE);
+        gm_wr32(GM_TIB + 0x18, GM_TIB);
+    }
     cpu_reset(cpu);
 }
 

@@ -362,6 +362,28 @@ TEST_F(KitTest, FaultOutsideARunIsPassedOn) {
         "");
 }
 
+// ---- thread block and CPU at the start of a run ---------------------------------
+
+TEST_F(KitTest, PreparedRunHasTheThreadBlockAndAFreshCpu) {
+    // Whatever an earlier run left in the page and the registers is gone.
+    ASSERT_EQ(gmem_commit(GM_TIB, 4096), 0);
+    ASSERT_EQ(gmem_fill(GM_TIB, 0xAA, 4096, "test"), 0);
+    g_cpu.eax = 1; g_cpu.ebp = 2; g_cpu.df = 1; g_cpu.top = 5; g_cpu.fcw = 0; g_cpu.esp = 0x200000;
+    rt_prepare_cpu(&g_cpu);
+    const struct { uint32_t off, value; } words[] = {
+        {0x00, 0xFFFFFFFFu}, {0x04, 0x400000u}, {0x08, 0x100000u}, {0x0C, 0}, {0x10, 0}, {0x14, 0},
+        {0x18, 0x7FFDE000u}, {0x1C, 0}, {0x30, 0}, {0xFFC, 0},
+    };
+    for (const auto& w : words) EXPECT_EQ(gm_rd32(0x7FFDE000u + w.off), w.value) << std::hex << w.off;
+    int nonzero = 0;
+    for (uint32_t a = 0x7FFDE01C; a < 0x7FFDF000; a++) nonzero += gm_rd8(a) != 0;
+    EXPECT_EQ(nonzero, 0);
+    EXPECT_EQ(g_cpu.esp, 0x3FFF00u);
+    EXPECT_EQ(g_cpu.fs_base, 0x7FFDE000u);
+    EXPECT_EQ(g_cpu.fcw, 0x27F);
+    EXPECT_EQ(g_cpu.eax | g_cpu.ebp | g_cpu.df | g_cpu.top, 0u);
+}
+
 // ---- import binding ----------------------------------------------------------------
 
 TEST_F(KitTest, BindingGivesEveryImportItsOwnThunk) {

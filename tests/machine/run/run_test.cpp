@@ -15,8 +15,9 @@ const uint32_t kStubEnd = 0x402000, kStubExit = 0x402008, kStubNew = 0x402010, k
                kStubLateIdSt = 0x402020;
 const uint32_t kRet = 0x4087B0;  // the return address the entry procedure pushes
 
-enum run_mode { M_END, M_EXIT_PROCESS, M_STUBS, M_UNKNOWN_DLL, M_READ_NULL, M_QUIT, M_RETURN };
+enum run_mode { M_END, M_EXIT_PROCESS, M_STUBS, M_UNKNOWN_DLL, M_READ_NULL, M_QUIT, M_RETURN, M_ARGC };
 run_mode g_mode;
+int (*g_argc_seen)(const char*);  // the argument-count oracle installed while the entry ran
 int g_after_exit;                  // code after a call that must not return ran
 uint32_t g_eax[3];
 int g_removed[3];
@@ -48,6 +49,7 @@ void entry_proc(guest_cpu* cpu) {
     case M_READ_NULL: cpu->eax = gm_rd32(cpu->eax = 0); break;
     case M_QUIT: rt_pump_events(); break;
     case M_RETURN: cpu->eax = 5; cpu->esp += 4; return;
+    case M_ARGC: g_argc_seen = g_dispatch_argc; cpu->esp += 4; return;
     }
     g_after_exit = 1;
     cpu->esp += 4;
@@ -165,6 +167,19 @@ TEST_F(RunTest, EntryReturningEndsTheRun) {
     g_mode = M_RETURN;
     EXPECT_EQ(run_game(path.c_str()), 0);
     EXPECT_EQ(kit_log_count("rtvb: OEP retornou (eax=0x00000005)"), 1) << kit_log_text();
+}
+
+// The argument-count check is on only with QUORB_CHECK_ARGC set.
+TEST_F(RunTest, ArgumentCountCheckFollowsTheEnvironment) {
+    g_mode = M_ARGC;
+    unsetenv("QUORB_CHECK_ARGC");
+    g_argc_seen = rt_vb_argc;
+    EXPECT_EQ(run_game(path.c_str()), 0);
+    EXPECT_EQ(g_argc_seen, nullptr);
+    setenv("QUORB_CHECK_ARGC", "1", 1);
+    EXPECT_EQ(run_game(path.c_str()), 0);
+    unsetenv("QUORB_CHECK_ARGC");
+    EXPECT_EQ(g_argc_seen, rt_vb_argc);
 }
 
 TEST_F(RunTest, DamagedExecutableDoesNotRun) {
