@@ -107,6 +107,11 @@
 //   SlotPools (0x5880F4): fixed array 0 To 6 of SlotPoolHeader (not Variants)
 //   Me+0xCD8 StageSavePoint: an inline record (rec::StageSavePoint), its fields are not listed as Form1 fields
 //   lit 0x40D518 EmptyString (also: NoKey, LIT_EMPTY)
+//   lit 0x40CD54 ObjectTypeDescriptor (also: DescObjectType)
+//   lit 0x410894 DirectX7Class (also: STG_DX_CLASS)
+//   lit 0x4128B0 MusicRestartLog (also: STAGE_LIT_MUSIC_AGAIN)
+//   PlayerRecord+0x60 Field60, +0x64 ChainBonusCopy (also: PR_KEPT_A, PR_KEPT_B: kept over a restart)
+//   Me+0xD6C SceneBlock: BehaviourFlag to the end of SupernovaState, zeroed as one block (rec::SceneBlock)
 #pragma once
 #include <cstdint>
 
@@ -577,6 +582,11 @@ enum : uint32_t {
 
 // Record layouts (byte offsets within one record; SIZE 0 where the size is not fixed here).
 namespace rec {
+struct BackgroundLayerRecord {
+    enum : uint32_t {
+        SIZE = 16u,
+    };
+};
 struct BackgroundStarRecord {
     enum : uint32_t {
         SIZE = 28u,
@@ -1198,6 +1208,13 @@ struct TrailRecord {
         ShotCountdown = 0x6Cu,  // Long
     };
 };
+// Form1's per-scene block at Me + me::BehaviourFlag up to the end of
+// me::SupernovaState, zeroed as a whole by the entity-pool reset.
+struct SceneBlock {
+    enum : uint32_t {
+        SIZE = 836u,
+    };
+};
 struct StageSavePoint {
     enum : uint32_t {
         SIZE = 40u,
@@ -1232,11 +1249,14 @@ enum : uint32_t {
     SetupFormClass = 0x40A7E8u,   // the options window
     KeyRelayFormClass = 0x4092E0u,  // the key-relay form of full-screen mode
     DirectX7Class = 0x410894u,    // the DirectX7 root object
-    // Record descriptors passed to Erase.
+    // Record descriptors passed to Erase and __vbaRecAssign.
     SpriteSetDescriptor = 0x40CD80u,
-    ObjectTypeDescriptor = 0x40CD54u,
+    ObjectTypeDescriptor = 0x40CD54u,  // rec::ObjectTypeRecord
     ScriptDescriptor = 0x40CD18u,
     EffectDefDescriptor = 0x40CFE8u,
+    PlayerDescriptor = 0x40DB2Cu,  // rec::PlayerRecord
+    // Pieces of game log lines.
+    MusicRestartLog = 0x4128B0u,  // BSTR: after the music file in the line of a failed restart of the music
     // The DirectInput module.
     KeyboardGuid = 0x42A750u,     // BSTR: identifier of the system keyboard device
     DeadZonePropName = 0x41CA30u,  // BSTR: property name of the axis dead zone

@@ -146,3 +146,11 @@ void gk_log(guest_cpu* cpu, uint32_t text) {
     gm_wr32(f.at(0), text);
     gk_call(cpu, GAME_LOG, {f.at(0)});
 }
+
+int gk_log_on() { return gm_rd16(gd::LogEnabled) != 0; }
+
+void gk_log_cat(guest_cpu* cpu, uint32_t a, uint32_t b) {
+    uint32_t t = bstr_concat(a, b);
+    gk_log(cpu, t);
+    bstr_free(t);
+}

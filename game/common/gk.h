@@ -57,6 +57,11 @@ enum : uint32_t {
     GK_FORM_CONTROL = 0x2F8u,          // getter of the form's control i at GK_FORM_CONTROL + 4 i
     GK_CTL_ENABLED = 0x5Cu, GK_CTL_WIDTH = 0x84u, GK_CTL_HEIGHT = 0x8Cu,
 };
+// Members of the DirectX objects (offsets in their vtables).
+enum : uint32_t {
+    GK_DX7_TICKCOUNT = 0xB0u,                                       // DirectX7.TickCount (&ms)
+    GK_DDSURFACE7_GETDC = 0x68u, GK_DDSURFACE7_RELEASEDC = 0xB0u,   // DirectDrawSurface7 (&hdc), (hdc)
+};
 
 // ---- arguments and returns -------------------------------------------------
 // At entry [esp] is the return address and argument n is the word at esp + 4 + 4n
@@ -283,6 +288,10 @@ uint32_t gk_form_control(guest_cpu* cpu, uint32_t form, uint32_t index, uint32_t
 // ---- the game log ------------------------------------------------------------------
 // One line of the game log through the game's own procedure; the text stays the caller's.
 void gk_log(guest_cpu* cpu, uint32_t text);
+// Whether the game log is on (gd::LogEnabled), as the game tests before it builds a line.
+int gk_log_on();
+// One line a & b of the game log (a and b stay the caller's).
+void gk_log_cat(guest_cpu* cpu, uint32_t a, uint32_t b);
 
 // ---- event handlers and Static blocks -----------------------------------------
 // An event handler's first argument with the event-sink flag (bit 0) removed,

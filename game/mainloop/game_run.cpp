@@ -5,10 +5,12 @@
 // pacing and the pause test. The outcome (restart after a lost life, game
 // over with its continue, leaving the stage) is decided in stage_outcome.cpp,
 // which may send the run back to the loop entry.
-#include <cstdio>
 #include <cstring>
 #include "game/mainloop/stage.h"
-#include "game/mainloop/stage_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "game/mainloop/input.h"
+#include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
 namespace {
@@ -70,7 +72,7 @@ uint32_t f2u(float v) {
 void music_fade(guest_cpu* cpu, uint32_t me) {
     double frac = (double)gm_rdi32(me + me::MusicFadeLevel) / gk_lit_r8(LIT_FADE_DIVISOR);
     int32_t v = gk_fpi4(cpu, (double)gm_rdi32(gd::MusicVolume) * frac);
-    gk_declare(cpu, STG_DECL_OGGVOLUME, {(uint32_t)v});
+    gk_declare(cpu, STAGE_DECL_OGGVOLUME, {(uint32_t)v});
     int32_t level = gk_add32(gm_rdi32(me + me::MusicFadeLevel), gm_rdi32(me + me::MusicFadeStep));
     gm_wr32(me + me::MusicFadeLevel, (uint32_t)level);
     if (level <= 0) {
@@ -97,7 +99,8 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         if (e) {
             gm_wrf(locals + L_SIZE, kScriptEventSize);
             gm_wr16(locals + L_FLAG, (uint16_t)gk_bool(gm_rdi32(e + 16) == 1));
-            gk_form1(cpu, me, STG_SCRIPT_EFFECT, {e + 0, e + 4, e + 12, e + 8, locals + L_SIZE, locals + L_FLAG});
+            gk_form1(cpu, me, STAGE_SLOT_SCRIPT_EFFECT,
+                     {e + 0, e + 4, e + 12, e + 8, locals + L_SIZE, locals + L_FLAG});
         }
         gk_import(cpu, "__vbaAryUnlock", {locals + L_LOCK});
     }
@@ -108,31 +111,31 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
 // Over the last frames of the stage the play area grows darker.
 void dimming_quad(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t sprite = me + me::QuadBackground;
-    gk_form1(cpu, me, STG_QUAD_PLACE, {sprite, f2u(0.0f), f2u(0.0f), f2u(kQuadRight), f2u(kQuadBottom)});
+    gk_form1(cpu, me, STAGE_SLOT_QUAD_PLACE, {sprite, f2u(0.0f), f2u(0.0f), f2u(kQuadRight), f2u(kQuadBottom)});
     int32_t left = gk_add32(gm_rdi32(me + me::StageLength), -gm_rdi32(me + me::StageClock));
     float a = gk_r4((double)gk_add32(DIM_FRAMES, -left) / gk_lit_r8(LIT_DIM_DIVISOR));
-    gk_form1(cpu, me, STG_QUAD_COLOUR, {sprite, f2u(0.0f), f2u(0.0f), f2u(0.0f), f2u(a)});
+    gk_form1(cpu, me, STAGE_SLOT_QUAD_COLOUR, {sprite, f2u(0.0f), f2u(0.0f), f2u(0.0f), f2u(a)});
     gm_wr16(locals + L_BLEND, 0);
-    gk_form1(cpu, me, STG_QUAD_DRAW, {gm_rd32(sprite), locals + L_BLEND});
+    gk_form1(cpu, me, STAGE_SLOT_QUAD_DRAW, {gm_rd32(sprite), locals + L_BLEND});
 }
 
 // One text of the overlay at (x, y) in the overlay's colours.
 void overlay_text(guest_cpu* cpu, uint32_t me, uint32_t locals, uint32_t text_var, int32_t x, int32_t y) {
     gm_wr32(locals + L_COLOUR, kOverlayColour);
     gm_wr32(locals + L_BACK, OVERLAY_BACK);
-    gm_wr16(locals + L_TRANSPARENT, STG_TRUE);
-    gk_call(cpu, STG_TEXT_OUT, {text_var, (uint32_t)(int32_t)(int16_t)x, (uint32_t)(int32_t)(int16_t)y, me + me::TextDC,
-                                locals + L_COLOUR, locals + L_BACK, locals + L_TRANSPARENT});
+    gm_wr16(locals + L_TRANSPARENT, GK_TRUE);
+    gk_call(cpu, STAGE_TEXT_OUT, {text_var, (uint32_t)(int32_t)(int16_t)x, (uint32_t)(int32_t)(int16_t)y,
+                                  me + me::TextDC, locals + L_COLOUR, locals + L_BACK, locals + L_TRANSPARENT});
 }
 
 // The developer overlay: the counter line and a label next to every object on screen.
 void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t back = gm_rd32(me + me::BackBuffer);
     gm_wr32(locals + L_DC, 0);
-    gk_method(cpu, back, STG_SURF_GETDC, {locals + L_DC}, GK_IFACE_DDSURFACE7);
+    gk_method(cpu, back, GK_DDSURFACE7_GETDC, {locals + L_DC}, GK_IFACE_DDSURFACE7);
     gm_wr32(me + me::TextDC, gm_rd32(locals + L_DC));
     gm_wr32(locals + L_FONT, gk_lit_bstr(LIT_OVERLAY_FONT));
-    gk_call(cpu, STG_FONT_SELECT, {me + me::TextDC, locals + L_FONT, (uint32_t)OVERLAY_FONT_HEIGHT});
+    gk_call(cpu, STAGE_FONT_SELECT, {me + me::TextDC, locals + L_FONT, (uint32_t)OVERLAY_FONT_HEIGHT});
     overlay_text(cpu, me, locals, me + me::DebugText, OVERLAY_X, OVERLAY_Y);
 
     const double max_x = gk_lit_r8(LIT_OVERLAY_MAX_X), max_y = gk_lit_r8(LIT_OVERLAY_MAX_Y);
@@ -148,119 +151,114 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         if (!(x < max_x && y < max_y && x > min_xy && y > min_xy)) continue;
         var_set_r4(locals + L_VARIANT, gm_rdf(o + rec::ObjectRecord::HitPoints));
         uint32_t hp = gk_import(cpu, "#536", {locals + L_VARIANT});
-        char buf[16];
-        snprintf(buf, sizeof buf, "%d", i);
-        uint32_t num = bstr_from_ascii(buf);
-        uint32_t a = bstr_concat(hp, gk_lit_bstr(LIT_LABEL_SEP));
-        gm_wr32(locals + L_TEXT, bstr_concat(a, num));
-        bstr_free(a);
+        uint32_t num = gk_int_text(i);
+        gm_wr32(locals + L_TEXT, gk_cat_free(gk_cat_free(hp, gk_lit_bstr(LIT_LABEL_SEP)), num));
         bstr_free(num);
-        bstr_free(hp);
         overlay_text(cpu, me, locals, locals + L_TEXT, (int32_t)gk_round(cpu, x), (int32_t)gk_round(cpu, y));
         bstr_free(gm_rd32(locals + L_TEXT));
         gm_wr32(locals + L_TEXT, 0);
     }
-    gk_call(cpu, STG_FONT_RESTORE, {me + me::TextDC});
-    gk_method(cpu, back, STG_SURF_RELEASEDC, {gm_rd32(me + me::TextDC)}, GK_IFACE_DDSURFACE7);
+    gk_call(cpu, STAGE_FONT_RESTORE, {me + me::TextDC});
+    gk_method(cpu, back, GK_DDSURFACE7_RELEASEDC, {gm_rd32(me + me::TextDC)}, GK_IFACE_DDSURFACE7);
 }
 
 // One game frame, steps 2 to 34 (the loop test is the caller's).
 void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     const uint32_t n = locals + L_ARG;
     if ((double)gm_rdf(me + me::ShotInterval) > (double)gk_lit_r4(LIT_FORCED_DRAW))
-        gm_wr16(me + me::DrawThisFrame, STG_TRUE);
+        gm_wr16(me + me::DrawThisFrame, GK_TRUE);
     gm_wr16(me + me::SceneFlagC, 0);
     gm_wr16(me + me::MenuStateReset, 0);
     gm_wrf(me + me::ScriptTimeScale, (float)gm_rdi32(me + me::FrameValue6D4));
-    gk_call(cpu, STG_POLL, {});
-    gk_form1(cpu, me, STG_TYPE_WALK, {});
+    gk_call(cpu, STAGE_POLL, {});
+    gk_form1(cpu, me, STAGE_SLOT_TYPE_WALK, {});
     if (normal_play(me) && gm_rd16(gd::SoundEnabled) != 0) music_fade(cpu, me);
-    if (normal_play(me)) gk_form1(cpu, me, STG_TIMELINE, {});
-    if (gm_rd16(me + me::DrawThisFrame) != 0) gk_form1(cpu, me, STG_BLEND_ON, {});
-    gk_form1(cpu, me, STG_BACKGROUND, {});
+    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_TIMELINE, {});
+    if (gm_rd16(me + me::DrawThisFrame) != 0) gk_form1(cpu, me, STAGE_SLOT_BLEND_ON, {});
+    gk_form1(cpu, me, STAGE_SLOT_BACKGROUND, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STG_SLOT_POOL, n, 0);
-        form1_n(cpu, me, STG_EFFECTS, n, 0);
-        form1_n(cpu, me, STG_SEQUENCE, n, 0);
-        form1_n(cpu, me, STG_SLOT_POOL, n, 1);
-        form1_n(cpu, me, STG_EFFECTS, n, 1);
-        form1_n(cpu, me, STG_SLOT_POOL, n, 2);
-        form1_n(cpu, me, STG_EFFECTS, n, 2);
-        form1_n(cpu, me, STG_SLOT_POOL, n, 5);
-        form1_n(cpu, me, STG_EFFECTS, n, 5);
-        form1_n(cpu, me, STG_SAVE_POINT, n, 0);
-        gk_form1(cpu, me, STG_SHIPS, {});
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 0);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 0);
+        form1_n(cpu, me, STAGE_SLOT_SEQUENCE, n, 0);
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 1);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 1);
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 2);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 2);
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 5);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 5);
+        form1_n(cpu, me, STAGE_SLOT_SAVE_POINT, n, 0);
+        gk_form1(cpu, me, STAGE_SLOT_SHIPS, {});
     }
-    gk_form1(cpu, me, STG_PYRO_ARRANGE, {});
-    gk_form1(cpu, me, STG_CHAIN, {});
+    gk_form1(cpu, me, STAGE_SLOT_PYRO_ARRANGE, {});
+    gk_form1(cpu, me, STAGE_SLOT_CHAIN, {});
     if (normal_play(me)) {
-        gk_form1(cpu, me, STG_MAIN_GUN, {});
-        form1_n(cpu, me, STG_SHOTS, n, 0);
+        gk_form1(cpu, me, STAGE_SLOT_MAIN_GUN, {});
+        form1_n(cpu, me, STAGE_SLOT_SHOTS, n, 0);
     }
-    form1_n(cpu, me, STG_SPARKS, n, 0);
-    if (normal_play(me)) gk_form1(cpu, me, STG_ITEMS, {});
-    gk_form1(cpu, me, STG_SHIPS_DRAW, {});
-    gk_form1(cpu, me, STG_OBJECTS, {});
-    gk_form1(cpu, me, STG_PUFFS, {});
+    form1_n(cpu, me, STAGE_SLOT_SPARKS, n, 0);
+    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_ITEMS, {});
+    gk_form1(cpu, me, STAGE_SLOT_SHIPS_DRAW, {});
+    gk_form1(cpu, me, STAGE_SLOT_OBJECTS, {});
+    gk_form1(cpu, me, STAGE_SLOT_PUFFS, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STG_EFFECTS, n, 4);
-        form1_n(cpu, me, STG_SLOT_POOL, n, 3);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 4);
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 3);
     }
-    gk_form1(cpu, me, STG_PYRO_CONTACT, {});
+    gk_form1(cpu, me, STAGE_SLOT_PYRO_CONTACT, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STG_SHOTS, n, 1);
-        form1_n(cpu, me, STG_EFFECTS, n, 3);
-        gk_form1(cpu, me, STG_GUNS, {});
-        gk_form1(cpu, me, STG_BEAMS, {});
+        form1_n(cpu, me, STAGE_SLOT_SHOTS, n, 1);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 3);
+        gk_form1(cpu, me, STAGE_SLOT_GUNS, {});
+        gk_form1(cpu, me, STAGE_SLOT_BEAMS, {});
     }
-    gk_form1(cpu, me, STG_SUPERNOVA, {});
-    form1_n(cpu, me, STG_SPARKS, n, 1);
-    gk_form1(cpu, me, STG_PARTICLES, {});
-    if (normal_play(me)) gk_form1(cpu, me, STG_PROJECTILES, {});
-    gk_form1(cpu, me, STG_FORCE, {});
-    gk_form1(cpu, me, STG_POPUPS, {});
-    gk_form1(cpu, me, STG_SMALL_STEP, {});
+    gk_form1(cpu, me, STAGE_SLOT_SUPERNOVA, {});
+    form1_n(cpu, me, STAGE_SLOT_SPARKS, n, 1);
+    gk_form1(cpu, me, STAGE_SLOT_PARTICLES, {});
+    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_PROJECTILES, {});
+    gk_form1(cpu, me, STAGE_SLOT_FORCE, {});
+    gk_form1(cpu, me, STAGE_SLOT_POPUPS, {});
+    gk_form1(cpu, me, STAGE_SLOT_SMALL_STEP, {});
     if (normal_play(me)) {
-        if (gm_rdi32(me + me::BackgroundLayerLast) > 0) gk_form1(cpu, me, STG_SPRITE_STEP, {});
+        if (gm_rdi32(me + me::BackgroundLayerLast) > 0) gk_form1(cpu, me, STAGE_SLOT_SPRITE_STEP, {});
         drain_script_events(cpu, me, locals);
-        form1_n(cpu, me, STG_SAVE_POINT, n, 1);
-        form1_n(cpu, me, STG_SLOT_POOL, n, 6);
-        form1_n(cpu, me, STG_EFFECTS, n, 6);
-        gk_form1(cpu, me, STG_SPAWNER, {});
-        gk_form1(cpu, me, STG_EFFECT_SPRITES, {});
+        form1_n(cpu, me, STAGE_SLOT_SAVE_POINT, n, 1);
+        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 6);
+        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 6);
+        gk_form1(cpu, me, STAGE_SLOT_SPAWNER, {});
+        gk_form1(cpu, me, STAGE_SLOT_EFFECT_SPRITES, {});
     }
-    form1_n(cpu, me, STG_SEQUENCE, n, 1);
-    gk_form1(cpu, me, STG_SCATTER, {});
-    if (normal_play(me) && gm_rd16(me + me::PanelTextShown) != 0) gk_form1(cpu, me, STG_TEXT_PANEL, {});
-    if (normal_play(me)) gk_form1(cpu, me, STG_DEATH, {});
-    gk_form1(cpu, me, STG_BLIT_EFFECTS, {me + me::BlitRectB});
+    form1_n(cpu, me, STAGE_SLOT_SEQUENCE, n, 1);
+    gk_form1(cpu, me, STAGE_SLOT_SCATTER, {});
+    if (normal_play(me) && gm_rd16(me + me::PanelTextShown) != 0) gk_form1(cpu, me, STAGE_SLOT_TEXT_PANEL, {});
+    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_DEATH, {});
+    gk_form1(cpu, me, STAGE_SLOT_BLIT_EFFECTS, {me + me::BlitRectB});
     if (normal_play(me) &&
         gm_rdi32(me + me::StageClock) > gk_add32(gm_rdi32(me + me::StageLength), -DIM_FRAMES))
         dimming_quad(cpu, me, locals);
-    gk_form1(cpu, me, STG_STATUS, {});
+    gk_form1(cpu, me, STAGE_SLOT_STATUS, {});
     if (gm_rd16(me + me::DrawThisFrame) != 0) {
-        gk_form1(cpu, me, STG_BLEND_OFF, {});
+        gk_form1(cpu, me, STAGE_SLOT_BLEND_OFF, {});
         if (gm_rd16(me + me::ShowDebugInfo) != 0) developer_overlay(cpu, me, locals);
-        gk_form1(cpu, me, STG_TEXT_LINE, {});
+        gk_form1(cpu, me, STAGE_SLOT_TEXT_LINE, {});
         uint16_t no_flip = (uint16_t)(gk_bool(gm_rdi32(me + me::StageBackgroundKind) < 1) | gm_rd16(me + me::KeyToggle51C));
         gm_wr16(locals + L_NOFLIP, no_flip);
-        gk_form1(cpu, me, STG_PRESENT, {locals + L_NOFLIP});
+        gk_form1(cpu, me, STAGE_SLOT_PRESENT, {locals + L_NOFLIP});
     }
-    gk_form1(cpu, me, STG_RUMBLE, {});
+    gk_form1(cpu, me, STAGE_SLOT_RUMBLE, {});
     if (gm_rd16(gd::SoundEnabled) != 0) {
-        if (gk_declare(cpu, STG_DECL_OGGPLAYING, {}) == 0) stage_music_play(cpu, STAGE_LIT_MUSIC_AGAIN);
-        else gk_declare(cpu, STG_DECL_UPDATEOGG, {});
+        if (gk_declare(cpu, STAGE_DECL_OGGPLAYING, {}) == 0) stage_music_play(cpu, lit::MusicRestartLog);
+        else gk_declare(cpu, STAGE_DECL_UPDATEOGG, {});
     }
-    form1_n(cpu, me, STG_PACING, n, FRAME_MS);
-    if (gm_rdi32(me + me::StageOutcome) == 1) gk_form1(cpu, me, STG_THUMBNAIL, {});
+    form1_n(cpu, me, STAGE_SLOT_PACING, n, FRAME_MS);
+    if (gm_rdi32(me + me::StageOutcome) == 1) gk_form1(cpu, me, STAGE_SLOT_THUMBNAIL, {});
 
     gm_wr16(locals + L_PAUSE, 0);
-    gk_form1(cpu, me, STG_MENU_KEY, {locals + L_PAUSE});
+    gk_form1(cpu, me, GIN_SLOT_MENUKEY, {locals + L_PAUSE});
     int16_t menu_key = (int16_t)gm_rd16(locals + L_PAUSE);
-    uint32_t focus = gk_declare(cpu, STG_DECL_GETFOCUS, {});
+    uint32_t focus = gk_declare(cpu, STAGE_DECL_GETFOCUS, {});
     if (focus == gm_rd32(gd::MainWindowHandle) && menu_key == 0) return;
-    gk_form1(cpu, me, STG_PAUSE_MENU, {});
-    gk_call(cpu, STG_POLL, {});
+    gk_form1(cpu, me, STAGE_SLOT_PAUSE_MENU, {});
+    gk_call(cpu, STAGE_POLL, {});
 }
 }  // namespace
 
@@ -269,10 +267,10 @@ void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
 void stage_music_play(guest_cpu* cpu, uint32_t log_literal) {
     uint32_t path = bstr_concat(gm_rd32(gd::SoundFolder), gm_rd32(gd::StageMusicFile));
     uint32_t ansi = bstr_to_bytestr(path);
-    int32_t r = (int32_t)gk_declare(cpu, STG_DECL_PLAYOGG, {ansi});
+    int32_t r = (int32_t)gk_declare(cpu, STAGE_DECL_PLAYOGG, {ansi});
     bstr_free(ansi);
     bstr_free(path);
-    if (r != -1) stg_log_cat(cpu, gm_rd32(gd::StageMusicFile), gk_lit_bstr(log_literal));
+    if (r != -1 && gk_log_on()) gk_log_cat(cpu, gm_rd32(gd::StageMusicFile), gk_lit_bstr(log_literal));
 }
 
 void stage_music_start(guest_cpu* cpu, uint32_t me, uint32_t first_flag, uint32_t log_literal) {
@@ -294,18 +292,18 @@ void g_0053D170(guest_cpu* cpu) {
     set_rect(me + me::BlitRectA, 0, 0, 800, 600);
     set_rect(me + me::BlitRectB, 0, 0, 800, 550);
     set_rect(me + me::SrcRect, 540, 422, 796, 540);
-    gk_form1(cpu, me, STG_RESET, {});
+    gk_form1(cpu, me, STAGE_SLOT_RESET, {});
     gm_wr32(me + me::StageClock, gm_rd32(me + me::MainLoopTick));
-    gm_wr16(first, STG_TRUE);
-    stg_log_cat(cpu, gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_SETUP_LOG));
-    gk_form1(cpu, me, STG_POOLS_FILL, {});
-    form1_n(cpu, me, STG_SAVE_WRITE, locals + L_ARG, 0);
+    gm_wr16(first, GK_TRUE);
+    if (gk_log_on()) gk_log_cat(cpu, gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_SETUP_LOG));
+    gk_form1(cpu, me, STAGE_SLOT_POOLS_FILL, {});
+    form1_n(cpu, me, STAGE_SLOT_SAVE_WRITE, locals + L_ARG, 0);
     if (gm_rd16(gd::SoundEnabled) != 0) stage_music_start(cpu, me, first, LIT_MUSIC_LOG);
 
     do {
-        gm_wr16(me + me::FrameLimiterOn, STG_TRUE);
-        gm_wr16(me + me::DrawThisFrame, STG_TRUE);
-        gm_wr32(me + me::NextFrameTick, gk_declare(cpu, STG_DECL_TICKS, {}));
+        gm_wr16(me + me::FrameLimiterOn, GK_TRUE);
+        gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+        gm_wr32(me + me::NextFrameTick, gk_declare(cpu, STAGE_DECL_TICKS, {}));
         while (gm_rdi32(me + me::StageOutcome) == 0 && gm_rdi32(gd::GameState) == 0) frame(cpu, me, locals);
     } while (stage_outcome(cpu, me, f.at(L_BYTES)));
     f.ret(1, 0);

@@ -3,10 +3,11 @@
 // two in a row); in waiting mode every frame is drawn and the loop simply
 // waits, pumping events. Waiting sleeps for all but the last millisecond and
 // then watches the clock, so a loop never burns a core.
-#include <cstdio>
 #include <SDL.h>
 #include "game/mainloop/stage.h"
-#include "game/mainloop/stage_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
 
 namespace {
 enum : uint32_t {
@@ -23,8 +24,7 @@ int32_t g_resyncs = 0;
 
 // DirectX7.TickCount, the object made first when the variable is Nothing.
 int32_t tick(guest_cpu* cpu, uint32_t out) {
-    if (gm_rd32(gd::DirectXObject) == 0) gk_import(cpu, "__vbaNew2", {STG_DX_CLASS, gd::DirectXObject});
-    gk_method(cpu, gm_rd32(gd::DirectXObject), STG_DX_TICKCOUNT, {out}, GK_IFACE_DIRECTX7);
+    gk_method(cpu, gk_auto_new(cpu, gd::DirectXObject, lit::DirectX7Class), GK_DX7_TICKCOUNT, {out}, GK_IFACE_DIRECTX7);
     return gm_rdi32(out);
 }
 
@@ -34,20 +34,16 @@ void nap(int32_t now, int32_t until) {
     if (left > 1) g_delay((uint32_t)(left - 1));
 }
 
+// text & literal & CStr(n); text is freed.
 uint32_t cat_num(uint32_t text, uint32_t literal, int32_t n) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%d", n);
-    uint32_t a = bstr_concat(text, gk_lit_bstr(literal));
-    uint32_t num = bstr_from_ascii(buf);
-    uint32_t r = bstr_concat(a, num);
-    bstr_free(a);
+    uint32_t num = gk_int_text(n);
+    uint32_t r = gk_cat_free(gk_cat_free(text, gk_lit_bstr(literal)), num);
     bstr_free(num);
-    bstr_free(text);
     return r;
 }
 
 int32_t spark_used(uint32_t me, int32_t p) {
-    uint32_t a = stg_elem(me + me::SparkUsed, p);
+    uint32_t a = gk_fixed_elem(me + me::SparkUsed, p);
     return a ? gm_rdi32(a) : 0;
 }
 
@@ -71,7 +67,7 @@ void g_00505950(guest_cpu* cpu) {
     const uint32_t t = f.at(0);
     auto due = [&]() { return gk_add32(gm_rdi32(me + me::NextFrameTick), gm_rdi32(interval)); };
 
-    gk_call(cpu, STG_PUMP, {});
+    gk_call(cpu, STAGE_PUMP, {});
     if (gm_rd16(me + me::FrameLimiterOn) != 0) {
         int32_t now = tick(cpu, t);
         bool late = due() < now;
@@ -83,15 +79,15 @@ void g_00505950(guest_cpu* cpu) {
                 now = tick(cpu, t);
                 gm_wr32(me + me::NextFrameTick, (uint32_t)gk_add32(gk_add32(now, -gm_rdi32(interval)), 1));
             }
-            gm_wr16(me + me::DrawThisFrame, STG_TRUE);
+            gm_wr16(me + me::DrawThisFrame, GK_TRUE);
             for (now = tick(cpu, t); due() > now; now = tick(cpu, t)) nap(now, due());
         }
         gm_wr32(me + me::NextFrameTick, (uint32_t)due());
         if (gm_rd16(me + me::ShowDebugInfo) != 0) status_line(me);
     } else {
-        gm_wr16(me + me::DrawThisFrame, STG_TRUE);
+        gm_wr16(me + me::DrawThisFrame, GK_TRUE);
         for (int32_t now = tick(cpu, t); due() > now; now = tick(cpu, t)) {
-            gk_call(cpu, STG_PUMP, {});
+            gk_call(cpu, STAGE_PUMP, {});
             now = tick(cpu, t);
             if (due() > now) nap(now, due());
         }

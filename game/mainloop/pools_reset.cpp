@@ -2,7 +2,8 @@
 // stage, a screen or the front end starts, with the per-scene state of the
 // form, both ships respawned and their position history refilled.
 #include "game/mainloop/stage.h"
-#include "game/mainloop/stage_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
 #include "vbrt/variant.h"
 
 namespace {
@@ -13,7 +14,7 @@ enum : int32_t {
     PARTICLE_LAST = 4000, OBJECT_LAST = 100, POOLB_LAST = 500, POOLA_LAST = 50, ITEM_LAST = 15, POPUP_LAST = 100,
     HISTORY_LAST = 10, DECEMBER = 12, CHRISTMAS_EVE = 24,
 };
-enum : uint32_t { FADF_PLAIN = 0x0080u, BACKGROUND_LAYER_BYTES = 16u, SETTING_NEXT_ENTRY = 0xCu };
+enum : uint32_t { FADF_PLAIN = 0x0080u };
 const float kShotZoom = 100.0f, kMultiplier = 1.0f;
 
 // A one-dimensional pool: its two counters first, then the active flag of
@@ -32,7 +33,7 @@ void empty_pool(uint32_t named, uint32_t first_free, uint32_t highest_used, int3
 void empty_player_pool(uint32_t named, uint32_t first_free, uint32_t highest_used, int32_t last, uint32_t flag) {
     uint32_t sa = gk_fixed_sa(named);
     for (int32_t p = 0; p < PLAYERS; p++) {
-        uint32_t ff = stg_elem(first_free, p), hu = stg_elem(highest_used, p);
+        uint32_t ff = gk_fixed_elem(first_free, p), hu = gk_fixed_elem(highest_used, p);
         if (ff) gm_wr32(ff, 0);
         if (hu) gm_wr32(hu, 0xFFFFFFFFu);
         for (int32_t i = 0; i <= last; i++) {
@@ -68,10 +69,10 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wrf(me + me::StageScrollX, 0.0f);
     gm_wr16(me + me::SceneFlagA, 0);
     gm_wr16(me + me::SceneFlagB, 0);
-    gmem_fill(me + me::BehaviourFlag, 0, stg::SceneBlockBytes, "g_004A6370");
+    gmem_fill(me + me::BehaviourFlag, 0, rec::SceneBlock::SIZE, "g_004A6370");
     gm_wr32(me + me::ScriptEventCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptEvents});
-    gk_form1(cpu, me, STG_PICTURE_RELEASE, {});
+    gk_form1(cpu, me, STAGE_SLOT_PICTURE_RELEASE, {});
 
     empty_player_pool(me + me::Sparks, me + me::SparkFree, me + me::SparkUsed, SPARK_LAST, rec::SparkRecord::Active);
     empty_player_pool(me + me::PlayerShots, me + me::ShotFirstFree, me + me::ShotHighestUsed, SHOT_LAST,
@@ -79,7 +80,7 @@ void g_004A6370(guest_cpu* cpu) {
 
     // Slot pools: each walks its own upper bound (-1 for a pool without entries).
     for (int32_t k = 0; k < SLOT_POOLS; k++) {
-        uint32_t h = stg_elem(gd::SlotPools, k);
+        uint32_t h = gk_fixed_elem(gd::SlotPools, k);
         if (!h) continue;
         gm_wr32(h + SPH::FirstFree, 0);
         gm_wr32(h + SPH::HighestUsed, 0xFFFFFFFFu);
@@ -90,8 +91,8 @@ void g_004A6370(guest_cpu* cpu) {
         }
     }
     for (int32_t k = 0; k < SLOT_POOLS; k++) {
-        uint32_t s = stg_elem(gd::SlotPoolSettings, k);
-        if (s) gm_wr32(s + SETTING_NEXT_ENTRY, 0);
+        uint32_t s = gk_fixed_elem(gd::SlotPoolSettings, k);
+        if (s) gm_wr32(s + rec::SlotPoolSettingRecord::NextEntry, 0);
     }
 
     empty_pool(gd::EffectPool, gd::EffectFirstFree, gd::EffectHighestUsed, EFFECT_LAST, rec::EffectRecord::Active);
@@ -106,9 +107,9 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr32(gd::ObjectFirstFree, 0);
     gm_wr32(gd::ObjectHighestUsed, 0xFFFFFFFFu);
     for (int32_t i = 0; i <= OBJECT_LAST; i++) {
-        uint32_t o = stg_elem(gd::ObjectTable, i);
+        uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
         if (!o) continue;
-        gk_import(cpu, "__vbaRecAssign", {stg::DescObjectType, o, empty_type});
+        gk_import(cpu, "__vbaRecAssign", {lit::ObjectTypeDescriptor, o, empty_type});
         gm_wr16(o + rec::ObjectRecord::InUse, 0);
     }
 
@@ -120,16 +121,16 @@ void g_004A6370(guest_cpu* cpu) {
 
     gm_wr32(me + me::ScriptVarCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptVars});
-    gk_import(cpu, "__vbaRedim", {FADF_PLAIN, BACKGROUND_LAYER_BYTES, me + me::BackgroundLayers, 0, 1,
+    gk_import(cpu, "__vbaRedim", {FADF_PLAIN, rec::BackgroundLayerRecord::SIZE, me + me::BackgroundLayers, 0, 1,
                                   gm_rd32(me + me::BackgroundLayerLast), 0});
-    gm_wr16(me + me::BackgroundReset, STG_TRUE);
+    gm_wr16(me + me::BackgroundReset, GK_TRUE);
     for (int32_t p = 0; p < PLAYERS; p++) {
         gm_wr32(player, (uint32_t)p);
-        gk_form1(cpu, me, STG_RESPAWN, {player});
+        gk_form1(cpu, me, STAGE_SLOT_RESPAWN, {player});
     }
     gm_wr16(me + me::ShipFlagB78, 0);
     gm_wr32(me + me::StageEventValue, 0);
-    gm_wr16(me + me::EffectSeqActive, STG_TRUE);
+    gm_wr16(me + me::EffectSeqActive, GK_TRUE);
 
     gk_import(cpu, "#546", {now});
     if (date_part(cpu, "M", now, part) == DECEMBER && date_part(cpu, "D", now, part) == CHRISTMAS_EVE)
@@ -137,15 +138,15 @@ void g_004A6370(guest_cpu* cpu) {
     var_clear(cpu, now);
 
     for (int32_t p = 0; p < PLAYERS; p++) {
-        uint32_t src = stg_elem(me + me::Players, p);
+        uint32_t src = gk_fixed_elem(me + me::Players, p);
         for (int32_t k = 0; k <= HISTORY_LAST; k++) {
             uint32_t dst = history_elem(me, p, k);
-            if (src && dst) gk_import(cpu, "__vbaRecAssign", {stg::DescPlayer, dst, src});
+            if (src && dst) gk_import(cpu, "__vbaRecAssign", {lit::PlayerDescriptor, dst, src});
         }
     }
 
     for (int32_t p = 0; p < PLAYERS; p++) {
-        uint32_t b = stg_elem(me + me::BeamStates, p);
+        uint32_t b = gk_fixed_elem(me + me::BeamStates, p);
         if (!b) continue;
         gm_wr32(b + rec::BeamStateRecord::ReleaseFrames, 0);
         gm_wr16(b + rec::BeamStateRecord::BeamKind, 0);
@@ -160,9 +161,9 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr32(me + me::MessageTimer, 0);
     gm_wr32(me + me::MessageCount, 0xFFFFFFFFu);
     for (int32_t p = 0; p < PLAYERS; p++) {
-        uint32_t m = stg_elem(me + me::ScoreMultiplier, p);
-        uint32_t c = stg_elem(me + me::ChainCounter, p);
-        uint32_t b = stg_elem(me + me::ChainBonus, p);
+        uint32_t m = gk_fixed_elem(me + me::ScoreMultiplier, p);
+        uint32_t c = gk_fixed_elem(me + me::ChainCounter, p);
+        uint32_t b = gk_fixed_elem(me + me::ChainBonus, p);
         if (m) gm_wrf(m, kMultiplier);
         if (c) gm_wr32(c, 0);
         if (b) gm_wr32(b, 0);
@@ -173,14 +174,14 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr32(me + me::HitTally, 0);
     gm_wr32(me + me::FrameValue6D4, 0);
     gm_wrf(me + me::ScriptTimeScale, 0.0f);
-    gk_form1(cpu, me, STG_SOUND_SLOT, {});
+    gk_form1(cpu, me, STAGE_SLOT_SOUND_SLOT, {});
     gm_wr16(me + me::ScriptSceneFlag, 0);
-    gm_wr16(me + me::SceneActive, STG_TRUE);
+    gm_wr16(me + me::SceneActive, GK_TRUE);
     gm_wr32(me + me::SceneTimer, 0);
     gm_wr32(me + me::ScriptSceneValue, 0);
 
     var_set_error(missing, VAR_MISSING);
-    gk_call(cpu, STG_FF_STOP, {missing});
+    gk_call(cpu, STAGE_FF_STOP, {missing});
 
     gm_wr32(me + me::HudCounter, 0);
     gm_wr16(gd::SpecialObjectActive, 0);

@@ -3,7 +3,8 @@
 // nothing; the caller is not told.
 #include <cmath>
 #include "game/mainloop/stage.h"
-#include "game/mainloop/stage_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
 #include "vbrt/variant.h"
 
 namespace {
@@ -32,7 +33,7 @@ void g_00575FF0(guest_cpu* cpu) {
             st_set(STATIC_INDEX, st_get(STATIC_INDEX) + 1);
             continue;
         }
-        gk_import(cpu, "__vbaRecAssign", {stg::DescObjectType, o, tmpl});
+        gk_import(cpu, "__vbaRecAssign", {lit::ObjectTypeDescriptor, o, tmpl});
         gm_wr32(o + OR::Ip, 0);
         gm_wr32(o + OR::VelX, 0);
         gm_wr32(o + OR::ScriptNo, gm_rd32(a_script));
@@ -55,9 +56,9 @@ void g_00575FF0(guest_cpu* cpu) {
             gm_wr32(o + OR::Vars + 4u * (uint32_t)st_get(STATIC_COUNTER), 0);
         for (st_set(STATIC_COUNTER, 0); st_get(STATIC_COUNTER) <= PARAMS_LAST; st_set(STATIC_COUNTER, st_get(STATIC_COUNTER) + 1))
             gm_wr32(o + OR::Params + 4u * (uint32_t)st_get(STATIC_COUNTER), 0);
-        gm_wr16(o + OR::InUse, STG_TRUE);
+        gm_wr16(o + OR::InUse, GK_TRUE);
 
-        if (gm_rd32(o + OR::SharedScore) == SPECIAL_KIND) gm_wr16(gd::SpecialObjectActive, STG_TRUE);
+        if (gm_rd32(o + OR::SharedScore) == SPECIAL_KIND) gm_wr16(gd::SpecialObjectActive, GK_TRUE);
         int32_t idx = st_get(STATIC_INDEX);
         if (idx > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)idx);
         gm_wr32(gd::ObjectFirstFree, (uint32_t)(st_get(STATIC_INDEX) + 1));

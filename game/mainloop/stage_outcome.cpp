@@ -3,7 +3,8 @@
 // the last life leads to the game-over screen, whose continue refills the
 // lives and restarts once more; everything else leaves the stage.
 #include "game/mainloop/stage.h"
-#include "game/mainloop/stage_support.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
 #include "vbrt/variant.h"
 
 namespace {
@@ -11,7 +12,6 @@ typedef rec::PlayerRecord PR;
 enum : uint32_t {
     LIT_SAVE_POINT_STEP = 0x401820u,  // Double: shrink per frame of the save point after a restart
     L_CONTINUE = 4u, L_ARG = 8u,
-    PR_KEPT_A = 0x60u, PR_KEPT_B = 0x64u,  // two further per-player values (+0x64 the chain-bonus copy)
 };
 enum : int32_t {
     OUTCOME_LOST_LIFE = 1, OUTCOME_CLEARED = 2, STATE_MENU = 9, STATE_QUIT = 10,
@@ -19,14 +19,14 @@ enum : int32_t {
 };
 const float kSavePointSize = 0.6f;
 
-uint32_t player(uint32_t me, int32_t i) { return stg_elem(me + me::Players, i); }
+uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players, i); }
 
 // The game-over screen; on continue the lives come back and the scores shrink.
 void game_over(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::MusicPending, 0);
-    gk_form1(cpu, me, STG_SOUND_SLOT, {});
+    gk_form1(cpu, me, STAGE_SLOT_SOUND_SLOT, {});
     gm_wr16(locals + L_CONTINUE, 0);
-    gk_form1(cpu, me, STG_GAME_OVER, {locals + L_CONTINUE});
+    gk_form1(cpu, me, STAGE_SLOT_GAME_OVER, {locals + L_CONTINUE});
     if (gm_rd16(locals + L_CONTINUE) != 0) {
         uint32_t p0 = player(me, 0), p1 = player(me, 1);
         if (gm_rdi32(gd::LastPlayerIndex) != 0) {
@@ -41,7 +41,7 @@ void game_over(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         var_set_i2(v.at(0), SESSION_VALUE);
         gk_import_cd(cpu, "__vbaVarMove", me + me::SessionVariant, v.at(0));
         if (gm_rd16(gd::SoundEnabled) != 0)
-            stage_music_start(cpu, me, locals + STAGE_FIRST_FLAG, STAGE_LIT_MUSIC_AGAIN);
+            stage_music_start(cpu, me, locals + STAGE_FIRST_FLAG, lit::MusicRestartLog);
     } else if (gm_rdi32(gd::GameState) != STATE_QUIT) {
         gm_wr32(gd::GameState, STATE_MENU);
     }
@@ -52,42 +52,43 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t p0 = player(me, 0), p1 = player(me, 1);
     const int32_t lives = gm_rdi32(p0 + PR::Lives), shots = gm_rdi32(p0 + PR::ShotsFired),
                   destroyed = gm_rdi32(p0 + PR::EnemiesDestroyed), score0 = gm_rdi32(p0 + PR::Score),
-                  a0 = gm_rdi32(p0 + PR_KEPT_A), b0 = gm_rdi32(p0 + PR_KEPT_B), score1 = gm_rdi32(p1 + PR::Score),
-                  a1 = gm_rdi32(p1 + PR_KEPT_A), b1 = gm_rdi32(p1 + PR_KEPT_B);
-    gk_form1(cpu, me, STG_RESET, {});
-    gk_form1(cpu, me, STG_SAVE_LOAD, {});
-    gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Reached, STG_TRUE);
+                  a0 = gm_rdi32(p0 + PR::Field60), b0 = gm_rdi32(p0 + PR::ChainBonusCopy),
+                  score1 = gm_rdi32(p1 + PR::Score), a1 = gm_rdi32(p1 + PR::Field60),
+                  b1 = gm_rdi32(p1 + PR::ChainBonusCopy);
+    gk_form1(cpu, me, STAGE_SLOT_RESET, {});
+    gk_form1(cpu, me, STAGE_SLOT_SAVE_LOAD, {});
+    gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Reached, GK_TRUE);
     gm_wrf(me + me::StageSavePoint + rec::StageSavePoint::Level, kSavePointSize);
     gm_wrf(me + me::StageSavePoint + rec::StageSavePoint::LevelStep, gk_r4(-gk_lit_r8(LIT_SAVE_POINT_STEP)));
     for (int32_t p = 0; p < 2; p++) {
         gm_wr32(locals + L_ARG, (uint32_t)p);
-        gk_form1(cpu, me, STG_RESPAWN, {locals + L_ARG});
+        gk_form1(cpu, me, STAGE_SLOT_RESPAWN, {locals + L_ARG});
     }
     gm_wr32(p0 + PR::Lives, (uint32_t)gk_add32(lives, -1));
     gm_wr32(p0 + PR::ShotsFired, (uint32_t)shots);
     gm_wr32(p0 + PR::EnemiesDestroyed, (uint32_t)destroyed);
     gm_wr32(p0 + PR::Score, (uint32_t)score0);
-    gm_wr32(p0 + PR_KEPT_A, (uint32_t)a0);
-    gm_wr32(p0 + PR_KEPT_B, (uint32_t)b0);
+    gm_wr32(p0 + PR::Field60, (uint32_t)a0);
+    gm_wr32(p0 + PR::ChainBonusCopy, (uint32_t)b0);
     gm_wr32(p1 + PR::Score, (uint32_t)score1);
-    gm_wr32(p1 + PR_KEPT_A, (uint32_t)a1);
-    gm_wr32(p1 + PR_KEPT_B, (uint32_t)b1);
+    gm_wr32(p1 + PR::Field60, (uint32_t)a1);
+    gm_wr32(p1 + PR::ChainBonusCopy, (uint32_t)b1);
     gm_wr16(me + me::ForceDeviceActive, 0);
-    if (gm_rdi32(me + me::StageClock) == 0) gm_wr16(me + me::BackgroundReset, STG_TRUE);
+    if (gm_rdi32(me + me::StageClock) == 0) gm_wr16(me + me::BackgroundReset, GK_TRUE);
     gm_wr32(locals + L_ARG, 0);
-    gk_form1(cpu, me, STG_SAVE_WRITE, {locals + L_ARG});
+    gk_form1(cpu, me, STAGE_SLOT_SAVE_WRITE, {locals + L_ARG});
     int32_t last = gm_rdi32(gd::LastPlayerIndex);
     for (gm_wr32(me + me::LoopJ, 0); gm_rdi32(me + me::LoopJ) <= last;
          gm_wr32(me + me::LoopJ, (uint32_t)gk_add32(gm_rdi32(me + me::LoopJ), 1))) {
         uint32_t p = player(me, gm_rdi32(me + me::LoopJ));
-        if (p) gk_form1(cpu, me, STG_BURST, {me + me::LoopJ, p + PR::ShipX, p + PR::ShipY});
+        if (p) gk_form1(cpu, me, STAGE_SLOT_BURST, {me + me::LoopJ, p + PR::ShipX, p + PR::ShipY});
     }
 }
 }  // namespace
 
 bool stage_outcome(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::FrameLimiterOn, 0);
-    gk_form1(cpu, me, STG_LOOP_SOUNDS, {});
+    gk_form1(cpu, me, STAGE_SLOT_LOOP_SOUNDS, {});
     if (gm_rdi32(gd::GameState) == 0 && gm_rdi32(me + me::StageOutcome) == OUTCOME_LOST_LIFE) {
         gm_wr32(me + me::StageOutcome, 0);
         if (gm_rdi32(player(me, 0) + PR::Lives) == 0) game_over(cpu, me, locals);
@@ -96,8 +97,8 @@ bool stage_outcome(guest_cpu* cpu, uint32_t me, uint32_t locals) {
             return true;
         }
     }
-    gk_form1(cpu, me, STG_SAVE_DELETE, {});
-    if (gm_rd16(gd::SoundEnabled) != 0) gk_declare(cpu, STG_DECL_STOPOGG, {});
+    gk_form1(cpu, me, STAGE_SLOT_SAVE_DELETE, {});
+    if (gm_rd16(gd::SoundEnabled) != 0) gk_declare(cpu, STAGE_DECL_STOPOGG, {});
     if (gm_rdi32(me + me::StageOutcome) == OUTCOME_CLEARED) gm_wr32(me + me::StageOutcome, 0);
     return false;
 }

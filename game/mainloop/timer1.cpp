@@ -224,7 +224,7 @@ void g_0054E430(guest_cpu* cpu) {
     // 5-7.
     parse_switches(cpu, me);
     if (gm_rd16(me + me::DirectStart) != 0) direct_start(cpu, me);
-    if (gm_rd16(gd::LogEnabled) == 0) normal_log_start(cpu);
+    if (!gk_log_on()) normal_log_start(cpu);
 
     // 8, 9.
     gk_form1(cpu, me, 0x84C, {});
@@ -272,7 +272,7 @@ void g_0054E430(guest_cpu* cpu) {
     gk_form1(cpu, me, 0x814, {});
     gk_form1(cpu, me, 0x840, {});
     gk_form1(cpu, me, 0x700, {});
-    if (gm_rd16(gd::LogEnabled) != 0) gk_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
+    if (gk_log_on()) gk_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
     gk_import(cpu, "__vbaEnd", {});
     f.ret(1, 0);
 }

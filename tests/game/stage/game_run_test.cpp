@@ -30,7 +30,7 @@ protected:
         gi_lit_r8(LIT_SAVE_STEP, 0.05);
         gi_lit_bstr(0x412860u, " <- data");
         gi_lit_bstr(0x412884u, " first start failed");
-        gi_lit_bstr(0x4128B0u, " start again failed");
+        gi_lit_bstr(lit::MusicRestartLog, " start again failed");
         gm_wr16(gd::SoundEnabled, 0xFFFF);
         gm_wr32(gd::MusicVolume, 80);
         gm_wr32(me + me::StageLength, 1000);

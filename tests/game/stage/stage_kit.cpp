@@ -48,9 +48,9 @@ void StageTest::SetUp() {
     gi_fixed_array(me + me::Players, 112, {{2, 0}});
     // Record descriptors: the object type (a String at +8) and the player (its name at +0x68).
     uint32_t type_desc = kit_rec(96).str(8).build();
-    gmem_move(0x40CD54u, type_desc, 64, "test");
+    gmem_move(lit::ObjectTypeDescriptor, type_desc, 64, "test");
     uint32_t player_desc = kit_rec(112).str(0x68).build();
-    gmem_move(0x40DB2Cu, player_desc, 64, "test");
+    gmem_move(lit::PlayerDescriptor, player_desc, 64, "test");
 
     stage_set_delay(fake_sleep);
     // DirectX7 with its tick count on the fake clock.
