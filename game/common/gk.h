@@ -228,6 +228,8 @@ static inline uint32_t gk_dyn(uint32_t var) { return gm_rd32(var); }
 static inline uint32_t gk_fixed_sa(uint32_t named) { return named - 12u; }
 // Element i of the fixed array named by `named` (0 when outside).
 static inline uint32_t gk_fixed_elem(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
+// Feature words the game passes to __vbaRedim: a plain array, an array of Strings.
+enum : uint32_t { GK_FADF_PLAIN = 0x0080u, GK_FADF_STRINGS = 0x0180u };
 
 // ---- numbers -----------------------------------------------------------------
 // CLng as __vbaFpI4 computes it under the current x87 rounding (ties to even at

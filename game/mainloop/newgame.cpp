@@ -18,7 +18,6 @@ enum : uint32_t {
     START_LIVES = 3, START_SHOWN_FRAME = 11, INVULNERABLE_FRAMES = 100,
     SESSION_VALUE = 3,
     START_Y = 260, START_Y_STEP = 32, START_TILT = 2,
-    FADF_PLAIN = 0x0080,
 };
 const float kStartX = 100.0f, kMaxShield = 100.0f, kShipSpeed = 6.0f;
 
@@ -71,7 +70,7 @@ void g_004A6D50(guest_cpu* cpu) {
     gm_wr16(me + me::TrailFlagA, GK_TRUE);
     gm_wr16(me + me::TrailFlagB, GK_TRUE);
     gm_wr16(me + me::TrailFlagC, GK_TRUE);
-    gk_import(cpu, "__vbaRedim", {FADF_PLAIN, TR::SIZE, me + me::TrailPoints, 0, 1, 1, 0});
+    gk_import(cpu, "__vbaRedim", {GK_FADF_PLAIN, TR::SIZE, me + me::TrailPoints, 0, 1, 1, 0});
     var_set_i2(f.at(0), SESSION_VALUE);
     gk_import_cd(cpu, "__vbaVarMove", me + me::SessionVariant, f.at(0));
     gm_wr32(me + me::CurrentStage, gm_rd32(gd::HighestStageReached) + 1);

@@ -14,7 +14,6 @@ enum : int32_t {
     PARTICLE_LAST = 4000, OBJECT_LAST = 100, POOLB_LAST = 500, POOLA_LAST = 50, ITEM_LAST = 15, POPUP_LAST = 100,
     HISTORY_LAST = 10, DECEMBER = 12, CHRISTMAS_EVE = 24,
 };
-enum : uint32_t { FADF_PLAIN = 0x0080u };
 const float kShotZoom = 100.0f, kMultiplier = 1.0f;
 
 // A one-dimensional pool: its two counters first, then the active flag of
@@ -121,7 +120,7 @@ void g_004A6370(guest_cpu* cpu) {
 
     gm_wr32(me + me::ScriptVarCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptVars});
-    gk_import(cpu, "__vbaRedim", {FADF_PLAIN, rec::BackgroundLayerRecord::SIZE, me + me::BackgroundLayers, 0, 1,
+    gk_import(cpu, "__vbaRedim", {GK_FADF_PLAIN, rec::BackgroundLayerRecord::SIZE, me + me::BackgroundLayers, 0, 1,
                                   gm_rd32(me + me::BackgroundLayerLast), 0});
     gm_wr16(me + me::BackgroundReset, GK_TRUE);
     for (int32_t p = 0; p < PLAYERS; p++) {

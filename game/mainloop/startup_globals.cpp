@@ -19,7 +19,7 @@ enum : uint32_t {
     JOY_FIRST_CODE = 212, JOY_CODE_STRIDE = 35, JOY_BUTTONS = 32,
     COLOR_DEPTH = 32,
     SLOT_POOLS = 7,
-    FADF_PLAIN = 0x0080, FADF_STRINGS = 0x0180, VT_STRING = 8,
+    VT_STRING = 8,
 };
 // Upper bounds of the slot pools' entry arrays; -1: the pool gets none.
 const int32_t kPoolUpper[SLOT_POOLS] = {10, 50, 20, 100, -1, 20, 15};
@@ -101,13 +101,13 @@ void g_004A5E20(guest_cpu* cpu) {
     for (uint32_t k = 0; k < SLOT_POOLS; k++) {
         uint32_t pool = gm_rd32(gd::SlotPools) + rec::SlotPoolHeader::SIZE * k;
         if (kPoolUpper[k] >= 0)
-            gk_import(cpu, "__vbaRedim", {FADF_PLAIN, rec::SlotPoolRecord::SIZE, pool + rec::SlotPoolHeader::Entries, 0,
+            gk_import(cpu, "__vbaRedim", {GK_FADF_PLAIN, rec::SlotPoolRecord::SIZE, pool + rec::SlotPoolHeader::Entries, 0,
                                           1, (uint32_t)kPoolUpper[k], 0});
         gm_wr32(pool + rec::SlotPoolHeader::UpperBound, (uint32_t)kPoolUpper[k]);
     }
 
     // 10. The list of extraction folders.
-    gk_import(cpu, "__vbaRedim", {FADF_STRINGS, 4, me + me::ExtractionFolders, VT_STRING, 1, 0, 0});
+    gk_import(cpu, "__vbaRedim", {GK_FADF_STRINGS, 4, me + me::ExtractionFolders, VT_STRING, 1, 0, 0});
 
     // The message display counts showings in MessageShownTable and takes a
     // highest index of -1 for an empty table; nothing else gives it that start.
