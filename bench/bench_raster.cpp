@@ -2,7 +2,8 @@
 // per second, through DrawPrimitive as the game calls it: 64x64 quads (two
 // triangles as a fan) on an 800x600 XRGB8888 target, once textured from a
 // 64x64 ARGB texture with bilinear filtering and SRCALPHA/INVSRCALPHA
-// blending, once flat-coloured without blending. Every call draws a batch of
+// blending (also with a tinted, half-transparent diffuse colour), once
+// flat-coloured without blending. Every call draws a batch of
 // quads at scattered, slightly rotated positions. "of_goal" is the rate as a
 // share of 250 Mpx/s, enough for 1000 such quads per frame at 60 frames/s.
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@ namespace {
 const int W = 800, H = 600, QUADS = 256, SIDE = 64;
 const double GOAL_PX = 250e6;
 
-struct world { uint32_t dev, target, tex, verts_tex, verts_flat; };
+struct world { uint32_t dev, target, tex, verts_tex, verts_flat, verts_tint; };
 
 uint32_t call(uint32_t obj, uint32_t off, std::initializer_list<uint32_t> args) {
     std::vector<uint32_t> v{obj};
@@ -112,6 +113,7 @@ const world& get_world() {
     w.dev = gm_rd32(res);
     w.verts_tex = make_verts(0xFFFFFFFFu);
     w.verts_flat = make_verts(0xFF336699u);
+    w.verts_tint = make_verts(0x80FFC080u);
     made = true;
     return w;
 }
@@ -135,6 +137,21 @@ void BM_TexturedBilinearBlended(benchmark::State& st) {
     report(st, PX);
 }
 BENCHMARK(BM_TexturedBilinearBlended)->Unit(benchmark::kMicrosecond);
+
+// The same with a tinted, half-transparent diffuse colour: the texels are
+// modulated before the blend (a fading, coloured sprite).
+void BM_TexturedBilinearBlendedTinted(benchmark::State& st) {
+    const world& w = get_world();
+    call(w.dev, DEV_SETTEXTURE, {0, w.tex});
+    call(w.dev, DEV_SETTEXTURESTAGESTATE, {0, D3DTSS_MAGFILTER, 2});
+    call(w.dev, DEV_SETTEXTURESTAGESTATE, {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE});
+    call(w.dev, DEV_SETRENDERSTATE, {D3DRENDERSTATE_ALPHABLENDENABLE, 1});
+    call(w.dev, DEV_SETRENDERSTATE, {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA});
+    call(w.dev, DEV_SETRENDERSTATE, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA});
+    for (auto _ : st) call(w.dev, DEV_DRAWPRIMITIVE, {D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, w.verts_tint, QUADS * 6, 0});
+    report(st, PX);
+}
+BENCHMARK(BM_TexturedBilinearBlendedTinted)->Unit(benchmark::kMicrosecond);
 
 void BM_TexturedBilinearOpaque(benchmark::State& st) {
     const world& w = get_world();

@@ -19,8 +19,11 @@
 // integer additions only. Texel positions are kept reduced modulo the texture
 // size (wrap addressing makes that exact), so no coordinate, however large,
 // can overflow the steps. On x86-64 the bilinear weighting and the alpha
-// blend use SSE2 (exactly the same integers); elsewhere, or with
-// QUORB_RASTER_SCALAR defined, plain integer code does the same work.
+// blend use SSE2 (exactly the same integers), and the commonest spans
+// (bilinear, power-of-two texture, flat colour, XRGB8888, no blending or the
+// SRCALPHA blends) run four pixels per step in SSE2, or eight in AVX2 when
+// the processor has it; elsewhere, or with QUORB_RASTER_SCALAR defined,
+// plain integer code does the same work.
 #include "dx7/raster.h"
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
@@ -32,11 +35,12 @@
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 static int g_reject_reports;     // rejected DrawPrimitive calls reported
 static int g_selftex_reports;    // texture equal to the target reported
+int g_raster_per_pixel_only;     // see raster.h
 
 void raster_reset_for_tests() {
     g_reject_reports = 0;
@@ -58,6 +62,7 @@ struct rs_ctx {
     const uint32_t* tex;     // texels, rows top to bottom
     int32_t tw, th;          // texture size (1 x 1 without a texture)
     uint32_t twu, thv;       // tw << 16, th << 16: the wrap periods of U and V
+    int32_t tsh;             // log2 tw when tw is a power of two
     int discard;             // keyed texels (texel 0) are skipped
     uint32_t alpha_op;
     uint32_t fs, fd;         // blend factors (general blending)
@@ -293,6 +298,280 @@ void span(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 
 typedef void (*span_fn)(const rs_ctx&, uint8_t*, int32_t, int32_t, rs_span&);
 
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+// Four pixels per step for the commonest span: bilinear, power-of-two
+// texture, flat colour, XRGB8888 target, no blending or the SRCALPHA blends.
+// Every pixel gets exactly the integers of span<> above: the texel indices
+// and weights of four pixels are worked out side by side, the weighting
+// keeps bilerp's arithmetic, the modulation, the blend and the clamp run in
+// 16-bit lanes (no sum reaches 65536), and a pixel that span<> would leave
+// alone (keyed texel, source alpha 0) is written back unchanged. The last
+// one to three pixels of a span go through span<>.
+// MOD: the flat colour or the alpha operation change the texel (not the
+// identity of a white diffuse colour with the texel alpha).
+template <int BL, bool MOD, bool DISCARD>
+void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+    const uint32_t du = s.du, dv = s.dv;
+    const uint32_t* tex = c.tex;
+    const __m128i z = _mm_setzero_si128();
+    const __m128i MU = _mm_set1_epi32((int)((uint32_t)c.tw - 1)), MV = _mm_set1_epi32((int)((uint32_t)c.th - 1));
+    const __m128i SH = _mm_cvtsi32_si128(c.tsh);
+    const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), ff = _mm_set1_epi32(0xFF);
+    const __m128i w256 = _mm_set1_epi32(256);
+    const __m128i bias = _mm_set1_epi16((short)0x8000), vround = _mm_set1_epi32(32768 * 256 + 0x8000);
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF), one16 = _mm_set1_epi16(1), ff16 = _mm_set1_epi16(0xFF);
+    __m128i U = _mm_add_epi32(_mm_set1_epi32((int)s.u), _mm_setr_epi32(0, (int)du, (int)(2 * du), (int)(3 * du)));
+    __m128i V = _mm_add_epi32(_mm_set1_epi32((int)s.v), _mm_setr_epi32(0, (int)dv, (int)(2 * dv), (int)(3 * dv)));
+    const __m128i DU4 = _mm_set1_epi32((int)(4 * du)), DV4 = _mm_set1_epi32((int)(4 * dv));
+    const uint32_t aop = c.alpha_op, flat = s.flat;
+    const bool alpha_from_texel = aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1;
+    // Modulation factors B, G, R, A per 16-bit lane; alpha forced to 255
+    // first when it comes from the diffuse colour alone.
+    const uint32_t ma = aop == D3DTOP_SELECTARG1 ? 255u : flat >> 24;
+    const __m128i M16 = _mm_setr_epi16((short)(flat & 0xFF), (short)(flat >> 8 & 0xFF), (short)(flat >> 16 & 0xFF),
+                                       (short)ma, (short)(flat & 0xFF), (short)(flat >> 8 & 0xFF),
+                                       (short)(flat >> 16 & 0xFF), (short)ma);
+    const short ao = alpha_from_texel ? 0 : 0xFF;
+    const __m128i AOR16 = _mm_setr_epi16(0, 0, 0, ao, 0, 0, 0, ao);
+    const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
+    alignas(16) uint32_t ix[20];
+    uint8_t* p = row + (size_t)x0 * 4u;
+    uint8_t* const pend = p + (size_t)((x1 - x0) & ~3) * 4u;
+    for (; p < pend; p += 16, U = _mm_add_epi32(U, DU4), V = _mm_add_epi32(V, DV4)) {
+        // Sample positions half a texel up and left; texel indices of the four corners.
+        const __m128i UU = _mm_sub_epi32(U, half), VV = _mm_sub_epi32(V, half);
+        const __m128i ua = _mm_and_si128(_mm_srli_epi32(UU, 16), MU), va = _mm_and_si128(_mm_srli_epi32(VV, 16), MV);
+        const __m128i ub = _mm_and_si128(_mm_add_epi32(ua, one), MU), vb = _mm_and_si128(_mm_add_epi32(va, one), MV);
+        const __m128i ra = _mm_sll_epi32(va, SH), rb = _mm_sll_epi32(vb, SH);
+        _mm_store_si128((__m128i*)(ix + 0), _mm_add_epi32(ra, ua));
+        _mm_store_si128((__m128i*)(ix + 4), _mm_add_epi32(ra, ub));
+        _mm_store_si128((__m128i*)(ix + 8), _mm_add_epi32(rb, ua));
+        _mm_store_si128((__m128i*)(ix + 12), _mm_add_epi32(rb, ub));
+        if (DISCARD) {
+            const __m128i cu = _mm_and_si128(_mm_srli_epi32(U, 16), MU), cv = _mm_and_si128(_mm_srli_epi32(V, 16), MV);
+            _mm_store_si128((__m128i*)(ix + 16), _mm_add_epi32(_mm_sll_epi32(cv, SH), cu));
+        }
+        // Each pixel's texel pairs channel by channel: row a in r0k, row b in r1k.
+#define QUORB_PAIRS(k)                                                                                               \
+        const __m128i r0##k = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)tex[ix[k]]),                                 \
+                                                _mm_cvtsi32_si128((int)tex[ix[4 + k]]));                            \
+        const __m128i r1##k = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)tex[ix[8 + k]]),                             \
+                                                _mm_cvtsi32_si128((int)tex[ix[12 + k]]));
+        QUORB_PAIRS(0)
+        QUORB_PAIRS(1)
+        QUORB_PAIRS(2)
+        QUORB_PAIRS(3)
+#undef QUORB_PAIRS
+        // Four fully transparent pixels weigh to alpha 0 and are left alone.
+        if (skip_clear) {
+            const __m128i o = _mm_or_si128(_mm_or_si128(_mm_or_si128(r00, r10), _mm_or_si128(r01, r11)),
+                                           _mm_or_si128(_mm_or_si128(r02, r12), _mm_or_si128(r03, r13)));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(o, z)) & 0xC0) == 0xC0) continue;
+        }
+        const __m128i fu = _mm_and_si128(_mm_srli_epi32(UU, 8), ff), fv = _mm_and_si128(_mm_srli_epi32(VV, 8), ff);
+        const __m128i WU = _mm_or_si128(_mm_slli_epi32(fu, 16), _mm_sub_epi32(w256, fu));
+        const __m128i WV = _mm_or_si128(_mm_slli_epi32(fv, 16), _mm_sub_epi32(w256, fv));
+        // The weighting of bilerp.
+#define QUORB_BILERP4(k, imm)                                                                                        \
+        __m128i P##k;                                                                                                \
+        {                                                                                                            \
+            const __m128i wu = _mm_shuffle_epi32(WU, imm), wv = _mm_shuffle_epi32(WV, imm);                          \
+            const __m128i ha = _mm_madd_epi16(_mm_unpacklo_epi8(r0##k, z), wu);                                     \
+            const __m128i hb = _mm_madd_epi16(_mm_unpacklo_epi8(r1##k, z), wu);                                     \
+            const __m128i pr = _mm_xor_si128(_mm_or_si128(ha, _mm_slli_epi32(hb, 16)), bias);                      \
+            P##k = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pr, wv), vround), 16);                               \
+        }
+        QUORB_BILERP4(0, 0x00)
+        QUORB_BILERP4(1, 0x55)
+        QUORB_BILERP4(2, 0xAA)
+        QUORB_BILERP4(3, 0xFF)
+#undef QUORB_BILERP4
+        // Texels of pixels 0, 1 and 2, 3 as B G R A in 16-bit lanes.
+        __m128i slo = _mm_packs_epi32(P0, P1), shi = _mm_packs_epi32(P2, P3);
+        if (MOD) {
+            slo = _mm_mullo_epi16(_mm_or_si128(slo, AOR16), M16);
+            shi = _mm_mullo_epi16(_mm_or_si128(shi, AOR16), M16);
+            slo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(slo, _mm_srli_epi16(slo, 8)), one16), 8);
+            shi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(shi, _mm_srli_epi16(shi, 8)), one16), 8);
+        }
+        __m128i keep_old = z;  // per pixel: all ones where the target pixel stays
+        if (DISCARD) {
+            const __m128i tp = _mm_setr_epi32((int)tex[ix[16]], (int)tex[ix[17]], (int)tex[ix[18]], (int)tex[ix[19]]);
+            keep_old = _mm_cmpeq_epi32(tp, z);
+        }
+        const __m128i D = _mm_loadu_si128((const __m128i*)p);
+        __m128i out;
+        if (BL == BL_OFF) {
+            out = _mm_packus_epi16(slo, shi);
+        } else {
+            const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+            const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+            keep_old = _mm_or_si128(keep_old, _mm_packs_epi16(_mm_cmpeq_epi16(alo, z), _mm_cmpeq_epi16(ahi, z)));
+            const __m128i dlo = _mm_unpacklo_epi8(D, z), dhi = _mm_unpackhi_epi8(D, z);
+            __m128i xlo, xhi;
+            if (BL == BL_ALPHA) {
+                xlo = _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_xor_si128(alo, ff16)));
+                xhi = _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_xor_si128(ahi, ff16)));
+            } else {
+                xlo = _mm_mullo_epi16(slo, alo);
+                xhi = _mm_mullo_epi16(shi, ahi);
+            }
+            xlo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(xlo, _mm_srli_epi16(xlo, 8)), one16), 8);
+            xhi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(xhi, _mm_srli_epi16(xhi, 8)), one16), 8);
+            if (BL == BL_ADD) {  // the pack saturates each sum at 255
+                xlo = _mm_add_epi16(xlo, dlo);
+                xhi = _mm_add_epi16(xhi, dhi);
+            }
+            out = _mm_packus_epi16(xlo, xhi);
+        }
+        out = _mm_and_si128(out, rgb);
+        out = _mm_or_si128(_mm_andnot_si128(keep_old, out), _mm_and_si128(keep_old, D));
+        _mm_storeu_si128((__m128i*)p, out);
+    }
+    const int32_t n4 = (x1 - x0) & ~3;
+    s.u += (uint32_t)n4 * du;
+    s.v += (uint32_t)n4 * dv;
+    if (x0 + n4 < x1) span<FMT_32, TX_BILINEAR, false, BL, true>(c, row, x0 + n4, x1, s);
+}
+
+// The same work eight pixels per step with AVX2 (chosen at run time on
+// processors that have it): each corner's eight texels come in one gather,
+// pixels k and k + 4 share a register, one in each 128-bit half, and every
+// in-lane operation does the work of span4 for two of its steps. The last one to seven pixels of a span make one more step
+// with masked loads and stores of the target.
+template <int BL, bool MOD, bool DISCARD>
+__attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+    const uint32_t du = s.du, dv = s.dv;
+    const uint32_t* tex = c.tex;
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i MU = _mm256_set1_epi32((int)((uint32_t)c.tw - 1)), MV = _mm256_set1_epi32((int)((uint32_t)c.th - 1));
+    const __m128i SH = _mm_cvtsi32_si128(c.tsh);
+    const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1), ff = _mm256_set1_epi32(0xFF);
+    const __m256i w256 = _mm256_set1_epi32(256);
+    const __m256i bias = _mm256_set1_epi16((short)0x8000), vround = _mm256_set1_epi32(32768 * 256 + 0x8000);
+    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), one16 = _mm256_set1_epi16(1), ff16 = _mm256_set1_epi16(0xFF);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u),
+                                 _mm256_setr_epi32(0, (int)du, (int)(2 * du), (int)(3 * du), (int)(4 * du),
+                                                   (int)(5 * du), (int)(6 * du), (int)(7 * du)));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)s.v),
+                                 _mm256_setr_epi32(0, (int)dv, (int)(2 * dv), (int)(3 * dv), (int)(4 * dv),
+                                                   (int)(5 * dv), (int)(6 * dv), (int)(7 * dv)));
+    const __m256i DU8 = _mm256_set1_epi32((int)(8 * du)), DV8 = _mm256_set1_epi32((int)(8 * dv));
+    const uint32_t aop = c.alpha_op, flat = s.flat;
+    const bool alpha_from_texel = aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1;
+    const uint32_t ma = aop == D3DTOP_SELECTARG1 ? 255u : flat >> 24;
+    const uint64_t m4 = (uint64_t)(flat & 0xFF) | (uint64_t)(flat >> 8 & 0xFF) << 16 | (uint64_t)(flat >> 16 & 0xFF) << 32 |
+                        (uint64_t)ma << 48;
+    const __m256i M16 = _mm256_set1_epi64x((long long)m4);
+    const __m256i AOR16 = _mm256_set1_epi64x(alpha_from_texel ? 0 : (long long)(0xFFull << 48));
+    const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
+    uint8_t* p = row + (size_t)x0 * 4u;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
+        const __m256i UU = _mm256_sub_epi32(U, half), VV = _mm256_sub_epi32(V, half);
+        const __m256i ua = _mm256_and_si256(_mm256_srli_epi32(UU, 16), MU);
+        const __m256i va = _mm256_and_si256(_mm256_srli_epi32(VV, 16), MV);
+        const __m256i ub = _mm256_and_si256(_mm256_add_epi32(ua, one), MU);
+        const __m256i vb = _mm256_and_si256(_mm256_add_epi32(va, one), MV);
+        const __m256i ra = _mm256_sll_epi32(va, SH), rb = _mm256_sll_epi32(vb, SH);
+        const int* const ti = (const int*)tex;
+        const __m256i ga = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ua), 4);
+        const __m256i gb = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ub), 4);
+        const __m256i gc = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ua), 4);
+        const __m256i gd = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ub), 4);
+        if (skip_clear) {
+            const __m256i o = _mm256_or_si256(_mm256_or_si256(ga, gb), _mm256_or_si256(gc, gd));
+            if (((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(o, z)) & 0x88888888u) == 0x88888888u) continue;
+        }
+        // Texel pairs channel by channel of pixels 0, 1 | 4, 5 (r0l, r1l) and
+        // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1.
+        const __m256i r0l = _mm256_unpacklo_epi8(ga, gb), r0h = _mm256_unpackhi_epi8(ga, gb);
+        const __m256i r1l = _mm256_unpacklo_epi8(gc, gd), r1h = _mm256_unpackhi_epi8(gc, gd);
+        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(UU, 8), ff), fv = _mm256_and_si256(_mm256_srli_epi32(VV, 8), ff);
+        const __m256i WU = _mm256_or_si256(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(w256, fu));
+        const __m256i WV = _mm256_or_si256(_mm256_slli_epi32(fv, 16), _mm256_sub_epi32(w256, fv));
+#define QUORB_BILERP8(k, imm, a, b, unpack)                                                                          \
+        __m256i P##k;                                                                                                \
+        {                                                                                                            \
+            const __m256i wu = _mm256_shuffle_epi32(WU, imm), wv = _mm256_shuffle_epi32(WV, imm);                    \
+            const __m256i ha = _mm256_madd_epi16(unpack(a, z), wu);                                                 \
+            const __m256i hb = _mm256_madd_epi16(unpack(b, z), wu);                                                 \
+            const __m256i pr = _mm256_xor_si256(_mm256_or_si256(ha, _mm256_slli_epi32(hb, 16)), bias);             \
+            P##k = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pr, wv), vround), 16);                      \
+        }
+        QUORB_BILERP8(0, 0x00, r0l, r1l, _mm256_unpacklo_epi8)
+        QUORB_BILERP8(1, 0x55, r0l, r1l, _mm256_unpackhi_epi8)
+        QUORB_BILERP8(2, 0xAA, r0h, r1h, _mm256_unpacklo_epi8)
+        QUORB_BILERP8(3, 0xFF, r0h, r1h, _mm256_unpackhi_epi8)
+#undef QUORB_BILERP8
+        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 as B G R A in 16-bit lanes.
+        __m256i slo = _mm256_packs_epi32(P0, P1), shi = _mm256_packs_epi32(P2, P3);
+        if (MOD) {
+            slo = _mm256_mullo_epi16(_mm256_or_si256(slo, AOR16), M16);
+            shi = _mm256_mullo_epi16(_mm256_or_si256(shi, AOR16), M16);
+            slo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(slo, _mm256_srli_epi16(slo, 8)), one16), 8);
+            shi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(shi, _mm256_srli_epi16(shi, 8)), one16), 8);
+        }
+        __m256i keep_old = z;
+        if (DISCARD) {
+            const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
+            const __m256i cv = _mm256_and_si256(_mm256_srli_epi32(V, 16), MV);
+            const __m256i tp = _mm256_i32gather_epi32((const int*)tex, _mm256_add_epi32(_mm256_sll_epi32(cv, SH), cu), 4);
+            keep_old = _mm256_cmpeq_epi32(tp, z);
+        }
+        // The target pixels; at the end of the span only the first `left`
+        // are read and written (the masked ones are not touched at all).
+        const __m256i part = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        const __m256i D = left >= 8 ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, part);
+        __m256i out;
+        if (BL == BL_OFF) {
+            out = _mm256_packus_epi16(slo, shi);
+        } else {
+            const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+            const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+            keep_old = _mm256_or_si256(keep_old, _mm256_packs_epi16(_mm256_cmpeq_epi16(alo, z), _mm256_cmpeq_epi16(ahi, z)));
+            const __m256i dlo = _mm256_unpacklo_epi8(D, z), dhi = _mm256_unpackhi_epi8(D, z);
+            __m256i xlo, xhi;
+            if (BL == BL_ALPHA) {
+                xlo = _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_xor_si256(alo, ff16)));
+                xhi = _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_xor_si256(ahi, ff16)));
+            } else {
+                xlo = _mm256_mullo_epi16(slo, alo);
+                xhi = _mm256_mullo_epi16(shi, ahi);
+            }
+            xlo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(xlo, _mm256_srli_epi16(xlo, 8)), one16), 8);
+            xhi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(xhi, _mm256_srli_epi16(xhi, 8)), one16), 8);
+            if (BL == BL_ADD) {
+                xlo = _mm256_add_epi16(xlo, dlo);
+                xhi = _mm256_add_epi16(xhi, dhi);
+            }
+            out = _mm256_packus_epi16(xlo, xhi);
+        }
+        out = _mm256_and_si256(out, rgb);
+        out = _mm256_or_si256(_mm256_andnot_si256(keep_old, out), _mm256_and_si256(keep_old, D));
+        if (left >= 8) _mm256_storeu_si256((__m256i*)p, out);
+        else _mm256_maskstore_epi32((int*)p, part, out);
+    }
+    const uint32_t n = (uint32_t)(x1 - x0);
+    s.u += n * du;
+    s.v += n * dv;
+}
+
+template <int BL, bool MOD>
+span_fn pick4_d(bool wide, bool discard) {
+    return wide ? (discard ? span8<BL, MOD, true> : span8<BL, MOD, false>)
+                : (discard ? span4<BL, MOD, true> : span4<BL, MOD, false>);
+}
+template <int BL>
+span_fn pick4_m(bool wide, bool mod, bool discard) {
+    return mod ? pick4_d<BL, true>(wide, discard) : pick4_d<BL, false>(wide, discard);
+}
+bool have_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 template <int FMT, int TX, bool GOUR, bool POW2>
 span_fn pick_bl(int bl) {
     return bl == BL_OFF ? span<FMT, TX, GOUR, BL_OFF, POW2>
@@ -320,6 +599,8 @@ span_fn pick(int fmt, int tx, bool pow2, bool g, int bl) {
 uint32_t wrap_fixed(double val, uint32_t period) {
     if (!std::isfinite(val)) return 0;
     if (std::fabs(val) < 4.0e18) {
+        // A power-of-two period: the two's-complement low bits are that remainder.
+        if ((period & (period - 1)) == 0) return (uint32_t)((uint64_t)(int64_t)val & (period - 1));
         int64_t m = (int64_t)val % (int64_t)period;
         return (uint32_t)(m < 0 ? m + period : m);
     }
@@ -390,8 +671,18 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
             const int sh = 24 - 8 * k;
             pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
-    const span_fn fn =
-        pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
+    span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.bilinear && dr.pow2 && flat && dr.bl != BL_GEN &&
+        c.tw > 0 && c.th > 0) {
+        const uint32_t aop = c.alpha_op;
+        const bool mod = !(v0.c == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
+        const bool wide = g_raster_per_pixel_only == 0 && have_avx2();
+        fn = dr.bl == BL_OFF ? pick4_m<BL_OFF>(wide, mod, c.discard)
+           : dr.bl == BL_ADD ? pick4_m<BL_ADD>(wide, mod, c.discard)
+                             : pick4_m<BL_ALPHA>(wide, mod, c.discard);
+    }
+#endif
 
     rs_span s{};
     s.flat = v0.c;
@@ -407,22 +698,45 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
     const double s_tb = (B->x - T->x) / (B->y - T->y);
     const double s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
     const double s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
-    for (int32_t y = first; y < end; y++) {
-        const double xa = T->x + (y - T->y) * s_tb;
-        const double xb = y < M->y ? T->x + (y - T->y) * s_tm : M->x + (y - M->y) * s_mb;
-        const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
-        if (!(right > 0) || !(left < W)) continue;
-        const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
-        const int32_t x1 = right > W ? W : (int32_t)std::ceil(right);
-        if (x0 >= x1) continue;
-        const double ex = x0 - T->x, ey = y - T->y;
-        if (dr.textured) {
-            s.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
-            s.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
+    // Rows are set up a batch at a time before their spans are drawn: the
+    // set-up of one row does not wait on the one before.
+    enum { BATCH = 32 };
+    struct row_setup { int32_t y, x0, x1; uint32_t u, v; };
+    row_setup rows[BATCH];
+    for (int32_t y0 = first; y0 < end; y0 += BATCH) {
+        const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
+        int nrows = 0;
+        for (int32_t y = y0; y < yend; y++) {
+            const double xa = T->x + (y - T->y) * s_tb;
+            const double xb = y < M->y ? T->x + (y - T->y) * s_tm : M->x + (y - M->y) * s_mb;
+            const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
+            if (!(right > 0) || !(left < W)) continue;
+            const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
+            const int32_t x1 = right > W ? W : (int32_t)std::ceil(right);
+            if (x0 >= x1) continue;
+            row_setup& r = rows[nrows++];
+            r.y = y;
+            r.x0 = x0;
+            r.x1 = x1;
+            if (dr.textured) {
+                const double ex = x0 - T->x, ey = y - T->y;
+                r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
+                r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
+            }
         }
-        if (!flat)
-            for (int k = 0; k < 4; k++) s.c[k] = fixed_acc((pc[k].t + pc[k].dx * ex + pc[k].dy * ey) * 65536.0 + 32768.0);
-        fn(c, c.px + (size_t)y * c.pitch, x0, x1, s);
+        for (int i = 0; i < nrows; i++) {
+            const row_setup& r = rows[i];
+            if (dr.textured) {
+                s.u = r.u;
+                s.v = r.v;
+            }
+            if (!flat) {
+                const double ex = r.x0 - T->x, ey = r.y - T->y;
+                for (int k = 0; k < 4; k++)
+                    s.c[k] = fixed_acc((pc[k].t + pc[k].dx * ex + pc[k].dy * ey) * 65536.0 + 32768.0);
+            }
+            fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
+        }
     }
 }
 
@@ -487,6 +801,7 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             c.twu = (uint32_t)e->w << 16;
             c.thv = (uint32_t)e->h << 16;
             dr.pow2 = (e->w & (e->w - 1)) == 0 && (e->h & (e->h - 1)) == 0;
+            while (dr.pow2 && (1 << c.tsh) < e->w) c.tsh++;
             c.discard = e->keyed && (g_st.ck_enable || !g_st.blend);
         }
     }

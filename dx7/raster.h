@@ -21,3 +21,7 @@ enum : uint32_t {
 uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count);
 void dev_DrawPrimitive(guest_cpu* cpu);   // 0x38 (type, fvf, vertices, count, flags) 28
 void raster_reset_for_tests();            // the once-only problem reports may speak again
+// Tests: 1 draws every span with the one-pixel-at-a-time loops, 2 with the
+// four-pixel SSE2 spans but not the eight-pixel AVX2 ones, 0 with the fastest
+// the processor allows (all three must give the very same pixels).
+extern int g_raster_per_pixel_only;
