@@ -93,3 +93,17 @@ void KitGlTest::SetUp() {
 void KitGlTest::TearDown() {
     if (kit_gl_window()) kit_gl_close();
 }
+
+std::vector<uint8_t> quadrant_frame(int w, int h) {
+    std::vector<uint8_t> px((size_t)w * h * 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t c = y < h / 2 ? (x < w / 2 ? k_tl : k_tr) : (x < w / 2 ? k_bl : k_br);
+            uint8_t* p = &px[((size_t)y * w + x) * 4];
+            p[0] = c >> 24;
+            p[1] = c >> 16;
+            p[2] = c >> 8;
+            p[3] = c;
+        }
+    return px;
+}

@@ -23,6 +23,11 @@ void kit_gl_drawable(int* w, int* h);                 // drawable size of the wi
 std::vector<uint8_t> kit_gl_read_window(int w, int h);
 uint32_t kit_gl_pixel(const std::vector<uint8_t>& px, int w, int x, int y);  // 0xRRGGBBAA at (x, y) from the top
 
+// A w x h RGBA frame in four coloured quadrants (0xRRGGBBAA), so a flipped
+// or shifted placement shows in any view.
+const uint32_t k_tl = 0xFF0000FF, k_tr = 0x0000FFFF, k_bl = 0x00FF00FF, k_br = 0xFFFFFFFF;
+std::vector<uint8_t> quadrant_frame(int w, int h);
+
 // Fixture: log capture plus a 1280x720 window (the size most view checks use).
 class KitGlTest : public ::testing::Test {
 protected:

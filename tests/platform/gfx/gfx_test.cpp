@@ -46,23 +46,7 @@ TEST(GfxSizes, LogicalAndInternalSizes) {
     EXPECT_EQ(gfx_wide_width_for(1280, 720), 1066);
 }
 
-// An 800x600 frame in four coloured quadrants, so a flipped or shifted
-// placement shows in any view.
-const uint32_t k_tl = 0xFF0000FF, k_tr = 0x0000FFFF, k_bl = 0x00FF00FF, k_br = 0xFFFFFFFF;
 
-std::vector<uint8_t> quadrant_frame(int w, int h) {
-    std::vector<uint8_t> px((size_t)w * h * 4);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            uint32_t c = y < h / 2 ? (x < w / 2 ? k_tl : k_tr) : (x < w / 2 ? k_bl : k_br);
-            uint8_t* p = &px[((size_t)y * w + x) * 4];
-            p[0] = c >> 24;
-            p[1] = c >> 16;
-            p[2] = c >> 8;
-            p[3] = c;
-        }
-    return px;
-}
 
 class GfxView : public KitGlTest {
 protected:
