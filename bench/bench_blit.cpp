@@ -42,14 +42,8 @@ const bench_world& world() {
     static bench_world w;
     static bool made = false;
     if (made) return w;
-    if (!g_mem) gmem_init();
-    gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE);
-    gmem_commit(GM_IMAGE_BASE, GM_IMAGE_SIZE);
-    dispatch_init();
-    gheap_reset_for_tests();
-    vbc_reset_for_tests();
+    kit_machine_reset();
     dx7_reset_for_tests();
-    cpu_reset(&g_cpu);
     uint32_t dx = dx7_create();
     w.res = gheap_alloc(4);
     call(dx, 0x10, {0, w.res});

@@ -9,11 +9,7 @@ void bench_proc(guest_cpu* cpu) { cpu->eax++; cpu->esp += 4; }
 void bench_host(guest_cpu* cpu) { RET(0, cpu->eax + 1); }
 
 void machine_up() {
-    if (!g_mem) gmem_init();
-    gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE);
-    gmem_commit(GM_IMAGE_BASE, GM_IMAGE_SIZE);
-    dispatch_init();
-    cpu_reset(&g_cpu);
+    kit_machine_reset();
 }
 
 // Fills the table like the game does (about 700 procedures) so that probing

@@ -82,16 +82,10 @@ const world& get_world() {
     static world w;
     static bool made = false;
     if (made) return w;
-    if (!g_mem) gmem_init();
-    gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE);
-    gmem_commit(GM_IMAGE_BASE, GM_IMAGE_SIZE);
-    dispatch_init();
-    gheap_reset_for_tests();
-    vbc_reset_for_tests();
+    kit_machine_reset();
     dx7_reset_for_tests();
     d3d_reset_for_tests();
     d3d_install();
-    cpu_reset(&g_cpu);
     uint32_t dx = dx7_create(), res = gheap_alloc(4);
     call(dx, 0x10, {0, res});
     uint32_t dd = gm_rd32(res);

@@ -1,5 +1,6 @@
 // Cost of the two busiest run-time imports as the game calls them: through
 // dispatch_call on the bound thunk, arguments on the guest stack.
+#include "kit/kit.h"
 #include <benchmark/benchmark.h>
 #include "machine/cpu.h"
 #include "machine/dispatch.h"
@@ -12,11 +13,7 @@ static int machine_up() {
     static int ok = -1;
     if (ok >= 0) return ok;
     ok = 0;
-    if (!g_mem && gmem_init() != 0) return ok;
-    if (gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE) != 0) return ok;
-    dispatch_init();
-    gheap_reset_for_tests();
-    cpu_reset(&g_cpu);
+    if (kit_machine_reset() != 0) return ok;
     ok = 1;
     return ok;
 }

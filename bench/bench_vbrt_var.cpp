@@ -7,11 +7,7 @@
 static uint32_t g_res, g_l, g_r, g_thunk;
 
 static void setup_machine(uint32_t left_type, uint64_t left, uint32_t right_type, uint64_t right) {
-    if (!g_mem) gmem_init();
-    gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE);
-    dispatch_init();
-    gheap_reset_for_tests();
-    cpu_reset(&g_cpu);
+    kit_machine_reset();
     g_res = gheap_alloc(VAR_SIZE);
     g_l = gheap_alloc(VAR_SIZE);
     g_r = gheap_alloc(VAR_SIZE);

@@ -41,11 +41,10 @@ struct kit_cleanup {
 } g_kit_cleanup;
 }
 
-void kit_machine() {
-    kit_log_begin();
-    if (!g_mem) { ASSERT_EQ(gmem_init(), 0); }
-    ASSERT_EQ(gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE), 0);
-    ASSERT_EQ(gmem_commit(GM_IMAGE_BASE, GM_IMAGE_SIZE), 0);
+int kit_machine_reset() {
+    if (!g_mem && gmem_init() != 0) return -1;
+    if (gmem_commit(GM_STACK_BASE, GM_STACK_END - GM_STACK_BASE) != 0) return -1;
+    if (gmem_commit(GM_IMAGE_BASE, GM_IMAGE_SIZE) != 0) return -1;
     memset(g_mem + GM_STACK_BASE, 0, GM_STACK_END - GM_STACK_BASE);
     memset(g_mem + GM_IMAGE_BASE, 0, GM_IMAGE_SIZE);
     dispatch_init();
@@ -57,6 +56,12 @@ void kit_machine() {
     g_dispatch_argc = nullptr;
     g_running = 0;
     cpu_reset(&g_cpu);
+    return 0;
+}
+
+void kit_machine() {
+    kit_log_begin();
+    ASSERT_EQ(kit_machine_reset(), 0);
 }
 
 uint32_t kit_call_v(uint32_t target, const std::vector<uint32_t>& args, int* removed) {

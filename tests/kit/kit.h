@@ -16,6 +16,7 @@
 // A fresh machine: reservation (kept across tests of one process), stack and
 // image committed and zeroed, dispatch tables, heaps, classes and CPU reset.
 void kit_machine();
+int kit_machine_reset();   // the same without log capture or test assertions (benchmarks); 0 or -1
 
 // Every SDL log line since kit_log_begin() (kit_machine() calls it).
 void kit_log_begin();
