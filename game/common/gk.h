@@ -19,6 +19,7 @@
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/imports.h"
+#include "game/common/slots.h"
 #include "vbrt/vbnum.h"
 
 enum : uint32_t {

@@ -14,7 +14,7 @@
 // traps never take control here.
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/mainloop/input.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "vbrt/bstr.h"
 
 namespace {

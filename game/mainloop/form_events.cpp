@@ -1,6 +1,6 @@
 // Form1's other events: key press, key down (the debug toggles), resize,
 // the two-step unload and the message-voice timer.
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -27,7 +27,7 @@ void toggle(guest_cpu* cpu, uint32_t me, uint32_t field, uint32_t literal) {
     var_set_bool(f.at(16), v != 0);
     gk_import(cpu, "__vbaVarCat", {f.at(32), f.at(16), f.at(0)});
     gm_wr32(f.at(48), var_to_bstr(cpu, f.at(32)));
-    gk_form1(cpu, me, 0x8C4, {f.at(48)});
+    gk_form1(cpu, me, f1::g_0050FB90, {f.at(48)});
     bstr_free(gm_rd32(f.at(48)));
     for (uint32_t o = 0; o < 48; o += 16) var_clear(cpu, f.at(o));
 }
@@ -120,7 +120,7 @@ void g_0056A200(guest_cpu* cpu) {
     gm_wr32(f.at(32), 0);
     gm_wr32(f.at(36), VOICE_RATE);
     gm_wr32(f.at(40), 0);
-    gk_form1(cpu, me, 0x804, {f.at(24), f.at(28), f.at(32), f.at(36), f.at(40)});
+    gk_form1(cpu, me, f1::g_004EE2E0, {f.at(24), f.at(28), f.at(32), f.at(36), f.at(40)});
     gm_wr32(me + me::MessageVoiceSlot, gm_rd32(f.at(40)));
     bstr_free(gm_rd32(f.at(24)));
     bstr_free(gm_rd32(f.at(28)));
@@ -129,6 +129,6 @@ void g_0056A200(guest_cpu* cpu) {
     gm_wr32(f.at(44), 0);
     gm_wr16(f.at(64), VT_I4 | VT_BYREF);
     gm_wr32(f.at(72), gd::MessageSoundVolume);
-    gk_form1(cpu, me, 0x808, {me + me::MessageVoiceSlot, f.at(44), f.at(48), f.at(64), f.at(48), f.at(48)});
+    gk_form1(cpu, me, f1::g_004EEAA0, {me + me::MessageVoiceSlot, f.at(44), f.at(48), f.at(64), f.at(48), f.at(48)});
     f.ret(1, 0);
 }

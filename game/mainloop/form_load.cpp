@@ -1,6 +1,6 @@
 // Form_Load: the first game code of a run.
 #include <cmath>
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -64,7 +64,7 @@ void g_0054F580(guest_cpu* cpu) {
         if (gm_rd32(me + me::LoopI) == ID_ABORT) gk_import(cpu, "__vbaEnd", {});
     }
 
-    gk_form1(cpu, me, 0x704, {});
+    gk_form1(cpu, me, f1::g_004A5E20, {});
 
     // A missing installation file is only noted.
     var_set_bstr(f.at(40), bstr_concat(gm_rd32(gd::AppFolder), gk_lit_bstr(LIT_INSTALL_FILE)));
@@ -83,7 +83,7 @@ void g_0054F580(guest_cpu* cpu) {
         break;
     }
 
-    gk_form1(cpu, me, 0x854, {});
+    gk_form1(cpu, me, f1::g_00504E80, {});
     gk_method(cpu, me, GK_FORM_2B4, {}, GK_IFACE_FORM);
 
     uint32_t setup = gk_auto_new(cpu, gd::SetupFormInstance, lit::SetupFormClass);

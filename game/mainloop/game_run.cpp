@@ -6,10 +6,9 @@
 // over with its continue, leaving the stage) is decided in stage_outcome.cpp,
 // which may send the run back to the loop entry.
 #include <cstring>
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/mainloop/input.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -99,7 +98,7 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         if (e) {
             gm_wrf(locals + L_SIZE, kScriptEventSize);
             gm_wr16(locals + L_FLAG, (uint16_t)gk_bool(gm_rdi32(e + 16) == 1));
-            gk_form1(cpu, me, STAGE_SLOT_SCRIPT_EFFECT,
+            gk_form1(cpu, me, f1::g_004FBB20,
                      {e + 0, e + 4, e + 12, e + 8, locals + L_SIZE, locals + L_FLAG});
         }
         gk_import(cpu, "__vbaAryUnlock", {locals + L_LOCK});
@@ -111,12 +110,12 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
 // Over the last frames of the stage the play area grows darker.
 void dimming_quad(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t sprite = me + me::QuadBackground;
-    gk_form1(cpu, me, STAGE_SLOT_QUAD_PLACE, {sprite, f2u(0.0f), f2u(0.0f), f2u(kQuadRight), f2u(kQuadBottom)});
+    gk_form1(cpu, me, f1::g_00506270, {sprite, f2u(0.0f), f2u(0.0f), f2u(kQuadRight), f2u(kQuadBottom)});
     int32_t left = gk_add32(gm_rdi32(me + me::StageLength), -gm_rdi32(me + me::StageClock));
     float a = gk_r4((double)gk_add32(DIM_FRAMES, -left) / gk_lit_r8(LIT_DIM_DIVISOR));
-    gk_form1(cpu, me, STAGE_SLOT_QUAD_COLOUR, {sprite, f2u(0.0f), f2u(0.0f), f2u(0.0f), f2u(a)});
+    gk_form1(cpu, me, f1::g_005064E0, {sprite, f2u(0.0f), f2u(0.0f), f2u(0.0f), f2u(a)});
     gm_wr16(locals + L_BLEND, 0);
-    gk_form1(cpu, me, STAGE_SLOT_QUAD_DRAW, {gm_rd32(sprite), locals + L_BLEND});
+    gk_form1(cpu, me, f1::g_005072D0, {gm_rd32(sprite), locals + L_BLEND});
 }
 
 // One text of the overlay at (x, y) in the overlay's colours.
@@ -124,8 +123,8 @@ void overlay_text(guest_cpu* cpu, uint32_t me, uint32_t locals, uint32_t text_va
     gm_wr32(locals + L_COLOUR, kOverlayColour);
     gm_wr32(locals + L_BACK, OVERLAY_BACK);
     gm_wr16(locals + L_TRANSPARENT, GK_TRUE);
-    gk_call(cpu, STAGE_TEXT_OUT, {text_var, (uint32_t)(int32_t)(int16_t)x, (uint32_t)(int32_t)(int16_t)y,
-                                  me + me::TextDC, locals + L_COLOUR, locals + L_BACK, locals + L_TRANSPARENT});
+    gk_call(cpu, 0x0057DD50u, {text_var, (uint32_t)(int32_t)(int16_t)x, (uint32_t)(int32_t)(int16_t)y,  // text out
+                               me + me::TextDC, locals + L_COLOUR, locals + L_BACK, locals + L_TRANSPARENT});
 }
 
 // The developer overlay: the counter line and a label next to every object on screen.
@@ -135,7 +134,7 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gk_method(cpu, back, GK_DDSURFACE7_GETDC, {locals + L_DC}, GK_IFACE_DDSURFACE7);
     gm_wr32(me + me::TextDC, gm_rd32(locals + L_DC));
     gm_wr32(locals + L_FONT, gk_lit_bstr(LIT_OVERLAY_FONT));
-    gk_call(cpu, STAGE_FONT_SELECT, {me + me::TextDC, locals + L_FONT, (uint32_t)OVERLAY_FONT_HEIGHT});
+    gk_call(cpu, 0x0057DE40u, {me + me::TextDC, locals + L_FONT, (uint32_t)OVERLAY_FONT_HEIGHT});  // font select
     overlay_text(cpu, me, locals, me + me::DebugText, OVERLAY_X, OVERLAY_Y);
 
     const double max_x = gk_lit_r8(LIT_OVERLAY_MAX_X), max_y = gk_lit_r8(LIT_OVERLAY_MAX_Y);
@@ -158,7 +157,7 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         bstr_free(gm_rd32(locals + L_TEXT));
         gm_wr32(locals + L_TEXT, 0);
     }
-    gk_call(cpu, STAGE_FONT_RESTORE, {me + me::TextDC});
+    gk_call(cpu, 0x0057DF40u, {me + me::TextDC});  // font restore
     gk_method(cpu, back, GK_DDSURFACE7_RELEASEDC, {gm_rd32(me + me::TextDC)}, GK_IFACE_DDSURFACE7);
 }
 
@@ -170,95 +169,95 @@ void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::SceneFlagC, 0);
     gm_wr16(me + me::MenuStateReset, 0);
     gm_wrf(me + me::ScriptTimeScale, (float)gm_rdi32(me + me::FrameValue6D4));
-    gk_call(cpu, STAGE_POLL, {});
-    gk_form1(cpu, me, STAGE_SLOT_TYPE_WALK, {});
+    gk_call(cpu, 0x005780C0u, {});  // input poll
+    gk_form1(cpu, me, f1::g_00507780, {});
     if (normal_play(me) && gm_rd16(gd::SoundEnabled) != 0) music_fade(cpu, me);
-    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_TIMELINE, {});
-    if (gm_rd16(me + me::DrawThisFrame) != 0) gk_form1(cpu, me, STAGE_SLOT_BLEND_ON, {});
-    gk_form1(cpu, me, STAGE_SLOT_BACKGROUND, {});
+    if (normal_play(me)) gk_form1(cpu, me, f1::g_0050C9F0, {});
+    if (gm_rd16(me + me::DrawThisFrame) != 0) gk_form1(cpu, me, f1::g_00506EA0, {});
+    gk_form1(cpu, me, f1::g_0050D490, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 0);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 0);
-        form1_n(cpu, me, STAGE_SLOT_SEQUENCE, n, 0);
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 1);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 1);
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 2);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 2);
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 5);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 5);
-        form1_n(cpu, me, STAGE_SLOT_SAVE_POINT, n, 0);
-        gk_form1(cpu, me, STAGE_SLOT_SHIPS, {});
+        form1_n(cpu, me, f1::g_004E9F70, n, 0);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 0);
+        form1_n(cpu, me, f1::g_00538CF0, n, 0);
+        form1_n(cpu, me, f1::g_004E9F70, n, 1);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 1);
+        form1_n(cpu, me, f1::g_004E9F70, n, 2);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 2);
+        form1_n(cpu, me, f1::g_004E9F70, n, 5);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 5);
+        form1_n(cpu, me, f1::g_0051FAA0, n, 0);
+        gk_form1(cpu, me, f1::g_00507DB0, {});
     }
-    gk_form1(cpu, me, STAGE_SLOT_PYRO_ARRANGE, {});
-    gk_form1(cpu, me, STAGE_SLOT_CHAIN, {});
+    gk_form1(cpu, me, f1::g_004DFE20, {});
+    gk_form1(cpu, me, f1::g_004E0ED0, {});
     if (normal_play(me)) {
-        gk_form1(cpu, me, STAGE_SLOT_MAIN_GUN, {});
-        form1_n(cpu, me, STAGE_SLOT_SHOTS, n, 0);
+        gk_form1(cpu, me, f1::g_004E2C20, {});
+        form1_n(cpu, me, f1::g_004D37C0, n, 0);
     }
-    form1_n(cpu, me, STAGE_SLOT_SPARKS, n, 0);
-    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_ITEMS, {});
-    gk_form1(cpu, me, STAGE_SLOT_SHIPS_DRAW, {});
-    gk_form1(cpu, me, STAGE_SLOT_OBJECTS, {});
-    gk_form1(cpu, me, STAGE_SLOT_PUFFS, {});
+    form1_n(cpu, me, f1::g_004EDF80, n, 0);
+    if (normal_play(me)) gk_form1(cpu, me, f1::g_004D1910, {});
+    gk_form1(cpu, me, f1::g_00509110, {});
+    gk_form1(cpu, me, f1::g_004B5850, {});
+    gk_form1(cpu, me, f1::g_0050F430, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 4);
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 3);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 4);
+        form1_n(cpu, me, f1::g_004E9F70, n, 3);
     }
-    gk_form1(cpu, me, STAGE_SLOT_PYRO_CONTACT, {});
+    gk_form1(cpu, me, f1::g_004E09B0, {});
     if (normal_play(me)) {
-        form1_n(cpu, me, STAGE_SLOT_SHOTS, n, 1);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 3);
-        gk_form1(cpu, me, STAGE_SLOT_GUNS, {});
-        gk_form1(cpu, me, STAGE_SLOT_BEAMS, {});
+        form1_n(cpu, me, f1::g_004D37C0, n, 1);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 3);
+        gk_form1(cpu, me, f1::g_004AA0D0, {});
+        gk_form1(cpu, me, f1::g_00513940, {});
     }
-    gk_form1(cpu, me, STAGE_SLOT_SUPERNOVA, {});
-    form1_n(cpu, me, STAGE_SLOT_SPARKS, n, 1);
-    gk_form1(cpu, me, STAGE_SLOT_PARTICLES, {});
-    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_PROJECTILES, {});
-    gk_form1(cpu, me, STAGE_SLOT_FORCE, {});
-    gk_form1(cpu, me, STAGE_SLOT_POPUPS, {});
-    gk_form1(cpu, me, STAGE_SLOT_SMALL_STEP, {});
+    gk_form1(cpu, me, f1::g_0052A230, {});
+    form1_n(cpu, me, f1::g_004EDF80, n, 1);
+    gk_form1(cpu, me, f1::g_004EB7E0, {});
+    if (normal_play(me)) gk_form1(cpu, me, f1::g_004AAFE0, {});
+    gk_form1(cpu, me, f1::g_004DD5F0, {});
+    gk_form1(cpu, me, f1::g_0050FA00, {});
+    gk_form1(cpu, me, f1::g_00533150, {});
     if (normal_play(me)) {
-        if (gm_rdi32(me + me::BackgroundLayerLast) > 0) gk_form1(cpu, me, STAGE_SLOT_SPRITE_STEP, {});
+        if (gm_rdi32(me + me::BackgroundLayerLast) > 0) gk_form1(cpu, me, f1::g_00536970, {});
         drain_script_events(cpu, me, locals);
-        form1_n(cpu, me, STAGE_SLOT_SAVE_POINT, n, 1);
-        form1_n(cpu, me, STAGE_SLOT_SLOTPOOL, n, 6);
-        form1_n(cpu, me, STAGE_SLOT_EFFECTS, n, 6);
-        gk_form1(cpu, me, STAGE_SLOT_SPAWNER, {});
-        gk_form1(cpu, me, STAGE_SLOT_EFFECT_SPRITES, {});
+        form1_n(cpu, me, f1::g_0051FAA0, n, 1);
+        form1_n(cpu, me, f1::g_004E9F70, n, 6);
+        form1_n(cpu, me, f1::g_004A8BB0, n, 6);
+        gk_form1(cpu, me, f1::g_00533390, {});
+        gk_form1(cpu, me, f1::g_00537150, {});
     }
-    form1_n(cpu, me, STAGE_SLOT_SEQUENCE, n, 1);
-    gk_form1(cpu, me, STAGE_SLOT_SCATTER, {});
-    if (normal_play(me) && gm_rd16(me + me::PanelTextShown) != 0) gk_form1(cpu, me, STAGE_SLOT_TEXT_PANEL, {});
-    if (normal_play(me)) gk_form1(cpu, me, STAGE_SLOT_DEATH, {});
-    gk_form1(cpu, me, STAGE_SLOT_BLIT_EFFECTS, {me + me::BlitRectB});
+    form1_n(cpu, me, f1::g_00538CF0, n, 1);
+    gk_form1(cpu, me, f1::g_00529BC0, {});
+    if (normal_play(me) && gm_rd16(me + me::PanelTextShown) != 0) gk_form1(cpu, me, f1::g_005492E0, {});
+    if (normal_play(me)) gk_form1(cpu, me, f1::g_0050B710, {});
+    gk_form1(cpu, me, f1::g_00538260, {me + me::BlitRectB});
     if (normal_play(me) &&
         gm_rdi32(me + me::StageClock) > gk_add32(gm_rdi32(me + me::StageLength), -DIM_FRAMES))
         dimming_quad(cpu, me, locals);
-    gk_form1(cpu, me, STAGE_SLOT_STATUS, {});
+    gk_form1(cpu, me, f1::g_00510E10, {});
     if (gm_rd16(me + me::DrawThisFrame) != 0) {
-        gk_form1(cpu, me, STAGE_SLOT_BLEND_OFF, {});
+        gk_form1(cpu, me, f1::g_005071C0, {});
         if (gm_rd16(me + me::ShowDebugInfo) != 0) developer_overlay(cpu, me, locals);
-        gk_form1(cpu, me, STAGE_SLOT_TEXT_LINE, {});
+        gk_form1(cpu, me, f1::g_0050FCC0, {});
         uint16_t no_flip = (uint16_t)(gk_bool(gm_rdi32(me + me::StageBackgroundKind) < 1) | gm_rd16(me + me::KeyToggle51C));
         gm_wr16(locals + L_NOFLIP, no_flip);
-        gk_form1(cpu, me, STAGE_SLOT_PRESENT, {locals + L_NOFLIP});
+        gk_form1(cpu, me, f1::g_004D0D80, {locals + L_NOFLIP});
     }
-    gk_form1(cpu, me, STAGE_SLOT_RUMBLE, {});
+    gk_form1(cpu, me, f1::g_005299B0, {});
     if (gm_rd16(gd::SoundEnabled) != 0) {
         if (gk_declare(cpu, STAGE_DECL_OGGPLAYING, {}) == 0) stage_music_play(cpu, lit::MusicRestartLog);
         else gk_declare(cpu, STAGE_DECL_UPDATEOGG, {});
     }
-    form1_n(cpu, me, STAGE_SLOT_PACING, n, FRAME_MS);
-    if (gm_rdi32(me + me::StageOutcome) == 1) gk_form1(cpu, me, STAGE_SLOT_THUMBNAIL, {});
+    form1_n(cpu, me, f1::g_00505950, n, FRAME_MS);
+    if (gm_rdi32(me + me::StageOutcome) == 1) gk_form1(cpu, me, f1::g_00520F50, {});
 
     gm_wr16(locals + L_PAUSE, 0);
-    gk_form1(cpu, me, GIN_SLOT_MENUKEY, {locals + L_PAUSE});
+    gk_form1(cpu, me, f1::g_00550790, {locals + L_PAUSE});
     int16_t menu_key = (int16_t)gm_rd16(locals + L_PAUSE);
     uint32_t focus = gk_declare(cpu, STAGE_DECL_GETFOCUS, {});
     if (focus == gm_rd32(gd::MainWindowHandle) && menu_key == 0) return;
-    gk_form1(cpu, me, STAGE_SLOT_PAUSE_MENU, {});
-    gk_call(cpu, STAGE_POLL, {});
+    gk_form1(cpu, me, f1::g_00524610, {});
+    gk_call(cpu, 0x005780C0u, {});  // input poll
 }
 }  // namespace
 
@@ -292,12 +291,12 @@ void g_0053D170(guest_cpu* cpu) {
     set_rect(me + me::BlitRectA, 0, 0, 800, 600);
     set_rect(me + me::BlitRectB, 0, 0, 800, 550);
     set_rect(me + me::SrcRect, 540, 422, 796, 540);
-    gk_form1(cpu, me, STAGE_SLOT_RESET, {});
+    gk_form1(cpu, me, f1::g_004A6370, {});
     gm_wr32(me + me::StageClock, gm_rd32(me + me::MainLoopTick));
     gm_wr16(first, GK_TRUE);
     if (gk_log_on()) gk_log_cat(cpu, gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_SETUP_LOG));
-    gk_form1(cpu, me, STAGE_SLOT_POOLS_FILL, {});
-    form1_n(cpu, me, STAGE_SLOT_SAVE_WRITE, locals + L_ARG, 0);
+    gk_form1(cpu, me, f1::g_0050D230, {});
+    form1_n(cpu, me, f1::g_0051EA00, locals + L_ARG, 0);
     if (gm_rd16(gd::SoundEnabled) != 0) stage_music_start(cpu, me, first, LIT_MUSIC_LOG);
 
     do {

@@ -1,7 +1,7 @@
 // The entry stub, the thunk and vtable routing helpers and the Declare stubs.
 #include <SDL.h>
 #include "game/common/gk.h"
-#include "game/mainloop/mainloop.h"
+#include "game/mainloop/mainloop_internal.h"
 
 // Hands control to the run time with the project header; ThunRTMain ends the
 // run itself, so the stub only returns when a test double answers instead.

@@ -8,7 +8,7 @@
 // instead of reading whatever guest memory lies past the table.
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/mainloop/input.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool controls_locked(uint32_t me) {
 int16_t test_action(guest_cpu* cpu, uint32_t me, int32_t action, uint32_t row) {
     gk_frame f(cpu, 8);
     gm_wr32(f.at(0), (uint32_t)action);
-    gk_form1(cpu, me, GIN_SLOT_ACTION, {f.at(0), row, f.at(4)});
+    gk_form1(cpu, me, f1::g_0054FE40, {f.at(0), row, f.at(4)});
     return (int16_t)gm_rd16(f.at(4));
 }
 
@@ -107,8 +107,8 @@ void g_00550280(guest_cpu* cpu) { locked(cpu, GIN_SHOOT); }
 // even while the controls are locked.
 void g_00550340(guest_cpu* cpu) {
     uint32_t me = ARG(0), row = ARG(1), result = ARG(2);
-    int16_t shoot = test_slot(cpu, me, GIN_SLOT_SHOOT, row);
-    int16_t beam = test_slot(cpu, me, GIN_SLOT_BEAM, row);
+    int16_t shoot = test_slot(cpu, me, f1::g_00550280, row);
+    int16_t beam = test_slot(cpu, me, f1::g_0054FEF0, row);
     int16_t r = (int16_t)(beam | shoot | fixed_key(GIN_KEY_SPACE) | fixed_key(GIN_KEY_ENTER));
     gm_wr16(result, (uint16_t)r);
     RET(3, 0);
@@ -122,8 +122,8 @@ void g_00550610(guest_cpu* cpu) { plain(cpu, GIN_DOWN); }
 // Menu back: the player's FORCE or FORCEMODE, and Escape for everyone.
 void g_005506C0(guest_cpu* cpu) {
     uint32_t me = ARG(0), row = ARG(1), result = ARG(2);
-    int16_t force = test_slot(cpu, me, GIN_SLOT_FORCE, row);
-    int16_t mode = test_slot(cpu, me, GIN_SLOT_FORCEMODE, row);
+    int16_t force = test_slot(cpu, me, f1::g_00550060, row);
+    int16_t mode = test_slot(cpu, me, f1::g_0054FFB0, row);
     int16_t r = (int16_t)(force | fixed_key(GIN_KEY_ESCAPE) | mode);
     gm_wr16(result, (uint16_t)r);
     RET(3, 0);

@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/mainloop/mainloop.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "machine/rt.h"
 #include "vbrt/bstr.h"
 #include "vbrt/err.h"

@@ -1,5 +1,5 @@
 // New game, start positions and respawn of the two ships.
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/variant.h"

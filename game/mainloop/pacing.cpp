@@ -4,7 +4,7 @@
 // waits, pumping events. Waiting sleeps for all but the last millisecond and
 // then watches the clock, so a loop never burns a core.
 #include <SDL.h>
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -67,7 +67,7 @@ void g_00505950(guest_cpu* cpu) {
     const uint32_t t = f.at(0);
     auto due = [&]() { return gk_add32(gm_rdi32(me + me::NextFrameTick), gm_rdi32(interval)); };
 
-    gk_call(cpu, STAGE_PUMP, {});
+    gk_call(cpu, 0x00585110u, {});  // message pump
     if (gm_rd16(me + me::FrameLimiterOn) != 0) {
         int32_t now = tick(cpu, t);
         bool late = due() < now;
@@ -87,7 +87,7 @@ void g_00505950(guest_cpu* cpu) {
     } else {
         gm_wr16(me + me::DrawThisFrame, GK_TRUE);
         for (int32_t now = tick(cpu, t); due() > now; now = tick(cpu, t)) {
-            gk_call(cpu, STAGE_PUMP, {});
+            gk_call(cpu, 0x00585110u, {});  // message pump
             now = tick(cpu, t);
             if (due() > now) nap(now, due());
         }

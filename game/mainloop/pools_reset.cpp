@@ -1,7 +1,7 @@
 // Reset of the entity pools: every table of moving things emptied before a
 // stage, a screen or the front end starts, with the per-scene state of the
 // form, both ships respawned and their position history refilled.
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/variant.h"
@@ -71,7 +71,7 @@ void g_004A6370(guest_cpu* cpu) {
     gmem_fill(me + me::BehaviourFlag, 0, rec::SceneBlock::SIZE, "g_004A6370");
     gm_wr32(me + me::ScriptEventCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptEvents});
-    gk_form1(cpu, me, STAGE_SLOT_PICTURE_RELEASE, {});
+    gk_form1(cpu, me, f1::g_0054A8D0, {});
 
     empty_player_pool(me + me::Sparks, me + me::SparkFree, me + me::SparkUsed, SPARK_LAST, rec::SparkRecord::Active);
     empty_player_pool(me + me::PlayerShots, me + me::ShotFirstFree, me + me::ShotHighestUsed, SHOT_LAST,
@@ -125,7 +125,7 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr16(me + me::BackgroundReset, GK_TRUE);
     for (int32_t p = 0; p < PLAYERS; p++) {
         gm_wr32(player, (uint32_t)p);
-        gk_form1(cpu, me, STAGE_SLOT_RESPAWN, {player});
+        gk_form1(cpu, me, f1::g_004A6F10, {player});
     }
     gm_wr16(me + me::ShipFlagB78, 0);
     gm_wr32(me + me::StageEventValue, 0);
@@ -173,14 +173,14 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr32(me + me::HitTally, 0);
     gm_wr32(me + me::FrameValue6D4, 0);
     gm_wrf(me + me::ScriptTimeScale, 0.0f);
-    gk_form1(cpu, me, STAGE_SLOT_SOUND_SLOT, {});
+    gk_form1(cpu, me, f1::g_00510070, {});
     gm_wr16(me + me::ScriptSceneFlag, 0);
     gm_wr16(me + me::SceneActive, GK_TRUE);
     gm_wr32(me + me::SceneTimer, 0);
     gm_wr32(me + me::ScriptSceneValue, 0);
 
     var_set_error(missing, VAR_MISSING);
-    gk_call(cpu, STAGE_FF_STOP, {missing});
+    gk_call(cpu, 0x0057A3C0u, {missing});  // force-feedback stop
 
     gm_wr32(me + me::HudCounter, 0);
     gm_wr16(gd::SpecialObjectActive, 0);

@@ -1,5 +1,5 @@
 // Release of the data tables at shutdown.
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 

@@ -2,7 +2,7 @@
 // slot of the object table at or after ObjectFirstFree. A full table places
 // nothing; the caller is not told.
 #include <cmath>
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/variant.h"

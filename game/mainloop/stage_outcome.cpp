@@ -2,7 +2,7 @@
 // restart save with the lives, scores and statistics of the moment of death;
 // the last life leads to the game-over screen, whose continue refills the
 // lives and restarts once more; everything else leaves the stage.
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/variant.h"
@@ -24,9 +24,9 @@ uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players,
 // The game-over screen; on continue the lives come back and the scores shrink.
 void game_over(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::MusicPending, 0);
-    gk_form1(cpu, me, STAGE_SLOT_SOUND_SLOT, {});
+    gk_form1(cpu, me, f1::g_00510070, {});
     gm_wr16(locals + L_CONTINUE, 0);
-    gk_form1(cpu, me, STAGE_SLOT_GAME_OVER, {locals + L_CONTINUE});
+    gk_form1(cpu, me, f1::g_00521790, {locals + L_CONTINUE});
     if (gm_rd16(locals + L_CONTINUE) != 0) {
         uint32_t p0 = player(me, 0), p1 = player(me, 1);
         if (gm_rdi32(gd::LastPlayerIndex) != 0) {
@@ -55,14 +55,14 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
                   a0 = gm_rdi32(p0 + PR::Field60), b0 = gm_rdi32(p0 + PR::ChainBonusCopy),
                   score1 = gm_rdi32(p1 + PR::Score), a1 = gm_rdi32(p1 + PR::Field60),
                   b1 = gm_rdi32(p1 + PR::ChainBonusCopy);
-    gk_form1(cpu, me, STAGE_SLOT_RESET, {});
-    gk_form1(cpu, me, STAGE_SLOT_SAVE_LOAD, {});
+    gk_form1(cpu, me, f1::g_004A6370, {});
+    gk_form1(cpu, me, f1::g_0051F8E0, {});
     gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Reached, GK_TRUE);
     gm_wrf(me + me::StageSavePoint + rec::StageSavePoint::Level, kSavePointSize);
     gm_wrf(me + me::StageSavePoint + rec::StageSavePoint::LevelStep, gk_r4(-gk_lit_r8(LIT_SAVE_POINT_STEP)));
     for (int32_t p = 0; p < 2; p++) {
         gm_wr32(locals + L_ARG, (uint32_t)p);
-        gk_form1(cpu, me, STAGE_SLOT_RESPAWN, {locals + L_ARG});
+        gk_form1(cpu, me, f1::g_004A6F10, {locals + L_ARG});
     }
     gm_wr32(p0 + PR::Lives, (uint32_t)gk_add32(lives, -1));
     gm_wr32(p0 + PR::ShotsFired, (uint32_t)shots);
@@ -76,19 +76,19 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::ForceDeviceActive, 0);
     if (gm_rdi32(me + me::StageClock) == 0) gm_wr16(me + me::BackgroundReset, GK_TRUE);
     gm_wr32(locals + L_ARG, 0);
-    gk_form1(cpu, me, STAGE_SLOT_SAVE_WRITE, {locals + L_ARG});
+    gk_form1(cpu, me, f1::g_0051EA00, {locals + L_ARG});
     int32_t last = gm_rdi32(gd::LastPlayerIndex);
     for (gm_wr32(me + me::LoopJ, 0); gm_rdi32(me + me::LoopJ) <= last;
          gm_wr32(me + me::LoopJ, (uint32_t)gk_add32(gm_rdi32(me + me::LoopJ), 1))) {
         uint32_t p = player(me, gm_rdi32(me + me::LoopJ));
-        if (p) gk_form1(cpu, me, STAGE_SLOT_BURST, {me + me::LoopJ, p + PR::ShipX, p + PR::ShipY});
+        if (p) gk_form1(cpu, me, f1::g_0050A620, {me + me::LoopJ, p + PR::ShipX, p + PR::ShipY});
     }
 }
 }  // namespace
 
 bool stage_outcome(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::FrameLimiterOn, 0);
-    gk_form1(cpu, me, STAGE_SLOT_LOOP_SOUNDS, {});
+    gk_form1(cpu, me, f1::g_0050C790, {});
     if (gm_rdi32(gd::GameState) == 0 && gm_rdi32(me + me::StageOutcome) == OUTCOME_LOST_LIFE) {
         gm_wr32(me + me::StageOutcome, 0);
         if (gm_rdi32(player(me, 0) + PR::Lives) == 0) game_over(cpu, me, locals);
@@ -97,7 +97,7 @@ bool stage_outcome(guest_cpu* cpu, uint32_t me, uint32_t locals) {
             return true;
         }
     }
-    gk_form1(cpu, me, STAGE_SLOT_SAVE_DELETE, {});
+    gk_form1(cpu, me, f1::g_0051DC00, {});
     if (gm_rd16(gd::SoundEnabled) != 0) gk_declare(cpu, STAGE_DECL_STOPOGG, {});
     if (gm_rdi32(me + me::StageOutcome) == OUTCOME_CLEARED) gm_wr32(me + me::StageOutcome, 0);
     return false;

@@ -2,7 +2,7 @@
 // folders, option defaults, table counters, the slot pools and the joystick
 // key codes. The options file read afterwards may replace any of them.
 #include <cmath>
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -76,7 +76,7 @@ void g_004A5E20(guest_cpu* cpu) {
     // 4, 5. Options and the new-game player state.
     gm_wr16(me + me::OptionFlagA, GK_TRUE);
     gm_wr16(me + me::BeamAlternationOption, GK_TRUE);
-    gk_form1(cpu, me, 0x710, {});
+    gk_form1(cpu, me, f1::g_004A6D50, {});
 
     // 6, 7.
     gm_wr32(gd::ColorDepth, COLOR_DEPTH);

@@ -4,7 +4,7 @@
 // A thunk subtracts its immediate from the object argument at [esp + 4] and
 // runs its procedure on the stack as the caller left it; the vtable slots
 // lead straight to the procedures with the object unchanged.
-#include "game/mainloop/mainloop.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gk.h"
 
 const ml_object_info g_ml_objects[ML_OBJECT_COUNT] = {
@@ -501,7 +501,7 @@ const ml_slot g_ml_slots[ML_SLOT_COUNT] = {
     {6, 0x9C8u, 0x00552FB0u},
     {6, 0x9CCu, 0x00553730u},
     {6, 0x9D0u, 0x005566C0u},
-    {6, 0x9D4u, 0x00558500u},
+    {6, 0x9D4u, 0x00558890u},
     {6, 0x9D8u, 0x00559400u},
     {6, 0x9DCu, 0x00559530u},
     {6, 0x9E0u, 0x00559630u},
@@ -515,7 +515,7 @@ const ml_slot g_ml_slots[ML_SLOT_COUNT] = {
     {6, 0xA00u, 0x0054F580u},
     {6, 0xA04u, 0x0054FB70u},
     {6, 0xA08u, 0x0054FCD0u},
-    {6, 0xA0Cu, 0x00558890u},
+    {6, 0xA0Cu, 0x00558500u},
     {6, 0xA10u, 0x0056A200u},
     {5, 0x6F8u, 0x0057AA70u},
     {5, 0x6FCu, 0x0057A560u},

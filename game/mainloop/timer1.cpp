@@ -1,7 +1,7 @@
 // Timer1_Timer: the game's whole life after Form_Load. Prepares the run,
 // then loops over campaign-script steps, stage loads and plays, and the front
 // end, and ends the program through the shutdown sequence and End.
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -213,7 +213,7 @@ void g_0054E430(guest_cpu* cpu) {
     gk_obj_free(cpu, f.at(0));
 
     // 2-4.
-    gk_form1(cpu, me, 0x90C, {});
+    gk_form1(cpu, me, f1::g_005294A0, {});
     gm_wr32(gd::LastPlayerIndex, 0);
     gm_wr32(me + me::MainLoopTick, 0);
     gm_wr32(me + me::DestBlendFactor, gm_rd16(gd::BlendCompatMode) == 0 ? BLEND_NORMAL : BLEND_COMPAT);
@@ -227,7 +227,7 @@ void g_0054E430(guest_cpu* cpu) {
     if (!gk_log_on()) normal_log_start(cpu);
 
     // 8, 9.
-    gk_form1(cpu, me, 0x84C, {});
+    gk_form1(cpu, me, f1::g_005027B0, {});
     gk_call(cpu, 0x00577610u, {});
 
     // The main cycle: the front end first unless the game starts directly.
@@ -236,7 +236,7 @@ void g_0054E430(guest_cpu* cpu) {
         switch (step) {
         case SCRIPT_STEP:
             gm_wr16(f.at(4), 0);
-            gk_form1(cpu, me, 0x97C, {f.at(4)});
+            gk_form1(cpu, me, f1::g_0054D3F0, {f.at(4)});
             if (gm_rd16(f.at(4)) == 0) {
                 step = NO_STAGE;
                 break;
@@ -244,20 +244,20 @@ void g_0054E430(guest_cpu* cpu) {
             if (quit_requested()) break;
             do {
                 gm_wr32(f.at(8), bstr_concat(gm_rd32(gd::GameDataPath), gk_lit_bstr(LIT_STAGE_FILE)));
-                gk_form1(cpu, me, 0x77C, {f.at(8), me + me::NextStageSpec, f.at(4)});
+                gk_form1(cpu, me, f1::g_004C72C0, {f.at(8), me + me::NextStageSpec, f.at(4)});
                 bstr_free(gm_rd32(f.at(8)));
                 gm_wr32(f.at(8), 0);
             } while (!quit_requested() && gm_rd16(f.at(4)) != 0);
             if (quit_requested()) break;
-            gk_form1(cpu, me, 0x950, {});
+            gk_form1(cpu, me, f1::g_0053D170, {});
             break;
         case NO_STAGE:
             step = gm_rdi32(gd::GameState) != 0 || gm_rd16(me + me::DirectStart) != 0 ? SHUTDOWN : FRONT_END;
             break;
         case FRONT_END:
-            gk_form1(cpu, me, 0x83C, {});
-            gk_form1(cpu, me, 0x9C0, {});
-            if (!quit_requested()) gk_form1(cpu, me, 0x9E0, {});
+            gk_form1(cpu, me, f1::g_004FCB10, {});
+            gk_form1(cpu, me, f1::g_00550A20, {});
+            if (!quit_requested()) gk_form1(cpu, me, f1::g_00559630, {});
             step = SCRIPT_STEP;
             break;
         case SHUTDOWN:
@@ -266,12 +266,12 @@ void g_0054E430(guest_cpu* cpu) {
     }
 
     // 14. Shutdown.
-    gk_form1(cpu, me, 0x858, {});
+    gk_form1(cpu, me, f1::g_00505770, {});
     gk_call(cpu, 0x00578640u, {});
-    gk_form1(cpu, me, 0x818, {});
-    gk_form1(cpu, me, 0x814, {});
-    gk_form1(cpu, me, 0x840, {});
-    gk_form1(cpu, me, 0x700, {});
+    gk_form1(cpu, me, f1::g_004EF360, {});
+    gk_form1(cpu, me, f1::g_004EF1D0, {});
+    gk_form1(cpu, me, f1::g_004FE710, {});
+    gk_form1(cpu, me, f1::g_004A5D50, {});
     if (gk_log_on()) gk_log(cpu, gk_lit_bstr(LIT_LOG_LAST));
     gk_import(cpu, "__vbaEnd", {});
     f.ret(1, 0);

@@ -2,7 +2,7 @@
 #include "gameimg.h"
 #include <cstring>
 #include <map>
-#include "game/mainloop/mainloop.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "machine/imports.h"
 #include "machine/registry.h"
 #include "dx7/present.h"

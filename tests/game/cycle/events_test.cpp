@@ -1,7 +1,7 @@
 // Form1's key, resize, unload and message-voice timer events.
 #include <cstring>
 #include "cycle_kit.h"
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace cyct {
 namespace {

@@ -2,7 +2,7 @@
 // start-up to End, with every later subsystem as a recording double.
 #include <algorithm>
 #include "cycle_kit.h"
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace cyct {
 namespace {

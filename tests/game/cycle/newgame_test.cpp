@@ -1,6 +1,6 @@
 // New game, start positions and respawn of the ships.
 #include "cycle_kit.h"
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace cyct {
 namespace {

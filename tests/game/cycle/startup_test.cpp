@@ -1,7 +1,7 @@
 // Start-up values of the game globals and the release of the data tables.
 #include <cmath>
 #include "cycle_kit.h"
-#include "game/mainloop/cycle.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace cyct {
 namespace {

@@ -47,14 +47,14 @@ protected:
     int16_t action(int32_t a, int32_t row) {
         uint32_t av = kit_var((uint32_t)a), r = kit_var((uint32_t)row), res = kit_var(0);
         int removed = -1;
-        kit_call(gm_rd32(gm_rd32(me) + GIN_SLOT_ACTION), {me, av, r, res}, &removed);
+        kit_call(gm_rd32(gm_rd32(me) + f1::g_0054FE40), {me, av, r, res}, &removed);
         EXPECT_EQ(removed, 16);
         return (int16_t)gm_rd16(res);
     }
     int16_t menu_key() {
         uint32_t res = kit_var(0);
         int removed = -1;
-        kit_call(gm_rd32(gm_rd32(me) + GIN_SLOT_MENUKEY), {me, res}, &removed);
+        kit_call(gm_rd32(gm_rd32(me) + f1::g_00550790), {me, res}, &removed);
         EXPECT_EQ(removed, 8);
         return (int16_t)gm_rd16(res);
     }
@@ -62,40 +62,40 @@ protected:
 
 TEST_F(InputActions, EveryTestOfBothRowsWithTheControlsLock) {
     struct { uint32_t slot; const char* name; int32_t row; std::vector<int32_t> down; int32_t locked; int16_t want; } rows[] = {
-        {GIN_SLOT_LEFT, "LEFT", 0, {203}, 0, -1},
-        {GIN_SLOT_LEFT, "LEFT", 1, {203}, 0, 0},          // row 1 has its own keys
-        {GIN_SLOT_LEFT, "LEFT", 1, {212}, 0, -1},         // primary: joystick 0 left
-        {GIN_SLOT_LEFT, "LEFT", 1, {30}, 0, -1},          // alternate
-        {GIN_SLOT_UP, "UP", 0, {200}, 0, -1},
-        {GIN_SLOT_UP, "UP", 1, {17}, 1, -1},
-        {GIN_SLOT_RIGHT, "RIGHT", 0, {205}, 1, -1},
-        {GIN_SLOT_RIGHT, "RIGHT", 0, {203}, 0, 0},
-        {GIN_SLOT_DOWN, "DOWN", 1, {215}, 1, -1},
-        {GIN_SLOT_SHOOT, "SHOOT", 0, {31}, 0, -1},
-        {GIN_SLOT_SHOOT, "SHOOT", 1, {31}, 0, 0},         // S is row 1's DOWN alternate, not its SHOOT
-        {GIN_SLOT_SHOOT, "SHOOT", 1, {36}, 0, -1},
-        {GIN_SLOT_SHOOT, "SHOOT", 0, {31}, 1, 0},         // locked
-        {GIN_SLOT_SHOOT, "SHOOT", 1, {216}, 3, 0},        // any non-zero lock state
-        {GIN_SLOT_BEAM, "BEAM", 0, {45}, 0, -1},
-        {GIN_SLOT_BEAM, "BEAM", 1, {217}, 1, 0},
-        {GIN_SLOT_SUPERNOVA, "SUPERNOVA", 0, {48}, 0, -1},
-        {GIN_SLOT_SUPERNOVA, "SUPERNOVA", 1, {41}, 1, 0},
-        {GIN_SLOT_FORCE, "FORCE", 0, {44}, 1, -1},        // not locked
-        {GIN_SLOT_FORCE, "FORCE", 1, {218}, 0, -1},
-        {GIN_SLOT_FORCEMODE, "FORCEMODE", 0, {46}, 1, -1},
-        {GIN_SLOT_FORCEMODE, "FORCEMODE", 1, {39}, 0, -1},
-        {GIN_SLOT_ROTATION, "ROTATION", 0, {47}, 1, -1},
-        {GIN_SLOT_ROTATION, "ROTATION", 1, {220}, 0, -1},
-        {GIN_SLOT_CONFIRM, "confirm", 0, {31}, 0, -1},    // SHOOT
-        {GIN_SLOT_CONFIRM, "confirm", 1, {217}, 0, -1},   // BEAM
-        {GIN_SLOT_CONFIRM, "confirm", 0, {31}, 1, 0},     // the weapons are locked
-        {GIN_SLOT_CONFIRM, "confirm", 2, {57}, 1, -1},    // Space for every row, even locked
-        {GIN_SLOT_CONFIRM, "confirm", 1, {28}, 1, -1},    // Enter
-        {GIN_SLOT_CONFIRM, "confirm", 0, {44}, 0, 0},
-        {GIN_SLOT_BACK, "back", 0, {44}, 1, -1},          // FORCE
-        {GIN_SLOT_BACK, "back", 1, {219}, 0, -1},         // FORCEMODE
-        {GIN_SLOT_BACK, "back", 2, {1}, 0, -1},           // Escape, bound to nothing
-        {GIN_SLOT_BACK, "back", 0, {57}, 0, 0},
+        {f1::g_00550410, "LEFT", 0, {203}, 0, -1},
+        {f1::g_00550410, "LEFT", 1, {203}, 0, 0},          // row 1 has its own keys
+        {f1::g_00550410, "LEFT", 1, {212}, 0, -1},         // primary: joystick 0 left
+        {f1::g_00550410, "LEFT", 1, {30}, 0, -1},          // alternate
+        {f1::g_005504B0, "UP", 0, {200}, 0, -1},
+        {f1::g_005504B0, "UP", 1, {17}, 1, -1},
+        {f1::g_00550560, "RIGHT", 0, {205}, 1, -1},
+        {f1::g_00550560, "RIGHT", 0, {203}, 0, 0},
+        {f1::g_00550610, "DOWN", 1, {215}, 1, -1},
+        {f1::g_00550280, "SHOOT", 0, {31}, 0, -1},
+        {f1::g_00550280, "SHOOT", 1, {31}, 0, 0},         // S is row 1's DOWN alternate, not its SHOOT
+        {f1::g_00550280, "SHOOT", 1, {36}, 0, -1},
+        {f1::g_00550280, "SHOOT", 0, {31}, 1, 0},         // locked
+        {f1::g_00550280, "SHOOT", 1, {216}, 3, 0},        // any non-zero lock state
+        {f1::g_0054FEF0, "BEAM", 0, {45}, 0, -1},
+        {f1::g_0054FEF0, "BEAM", 1, {217}, 1, 0},
+        {f1::g_005501C0, "SUPERNOVA", 0, {48}, 0, -1},
+        {f1::g_005501C0, "SUPERNOVA", 1, {41}, 1, 0},
+        {f1::g_00550060, "FORCE", 0, {44}, 1, -1},        // not locked
+        {f1::g_00550060, "FORCE", 1, {218}, 0, -1},
+        {f1::g_0054FFB0, "FORCEMODE", 0, {46}, 1, -1},
+        {f1::g_0054FFB0, "FORCEMODE", 1, {39}, 0, -1},
+        {f1::g_00550110, "ROTATION", 0, {47}, 1, -1},
+        {f1::g_00550110, "ROTATION", 1, {220}, 0, -1},
+        {f1::g_00550340, "confirm", 0, {31}, 0, -1},    // SHOOT
+        {f1::g_00550340, "confirm", 1, {217}, 0, -1},   // BEAM
+        {f1::g_00550340, "confirm", 0, {31}, 1, 0},     // the weapons are locked
+        {f1::g_00550340, "confirm", 2, {57}, 1, -1},    // Space for every row, even locked
+        {f1::g_00550340, "confirm", 1, {28}, 1, -1},    // Enter
+        {f1::g_00550340, "confirm", 0, {44}, 0, 0},
+        {f1::g_005506C0, "back", 0, {44}, 1, -1},          // FORCE
+        {f1::g_005506C0, "back", 1, {219}, 0, -1},         // FORCEMODE
+        {f1::g_005506C0, "back", 2, {1}, 0, -1},           // Escape, bound to nothing
+        {f1::g_005506C0, "back", 0, {57}, 0, 0},
     };
     for (auto& r : rows) {
         press(r.down);
@@ -120,14 +120,14 @@ TEST_F(InputActions, SupernovaAsksBeforeTheLockAndShootDoesNot) {
         return 0u;
     });
     lock(1);
-    EXPECT_EQ(ask(GIN_SLOT_SUPERNOVA, 0), 0);
-    EXPECT_EQ(ask(GIN_SLOT_SHOOT, 0), 0);
-    EXPECT_EQ(ask(GIN_SLOT_BEAM, 0), 0);
+    EXPECT_EQ(ask(f1::g_005501C0, 0), 0);
+    EXPECT_EQ(ask(f1::g_00550280, 0), 0);
+    EXPECT_EQ(ask(f1::g_0054FEF0, 0), 0);
     EXPECT_EQ(gi_call_count("action"), 1);
     ASSERT_EQ(gi_calls().size(), 1u);
     EXPECT_EQ(gm_rd32(gi_calls()[0].args[1]), (uint32_t)GIN_SUPERNOVA);
     gi_calls_clear();
-    EXPECT_EQ(ask(GIN_SLOT_ROTATION, 1), -1);
+    EXPECT_EQ(ask(f1::g_00550110, 1), -1);
     ASSERT_EQ(gi_calls().size(), 1u);
     EXPECT_EQ(gi_calls()[0].args[0], me);
     EXPECT_EQ(gm_rd32(gi_calls()[0].args[1]), (uint32_t)GIN_ROTATION);

@@ -9,7 +9,7 @@
 #include "kit/gameimg.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/mainloop/input.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "vbrt/vbc.h"
 
 namespace gitest {

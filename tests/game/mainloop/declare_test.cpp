@@ -1,6 +1,6 @@
 // Declare stubs through DllFunctionCall, and the priority methods built on them.
 #include "kit/gameimg.h"
-#include "game/mainloop/mainloop.h"
+#include "game/mainloop/mainloop_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "stage_kit.h"
 #include <cstring>
-#include "game/mainloop/stage.h"
+#include "game/mainloop/mainloop_internal.h"
 #include "vbrt/vbc.h"
 
 namespace stgt {
