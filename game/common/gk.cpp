@@ -10,6 +10,8 @@
 #include "vbrt/err.h"
 #include "vbrt/safearray.h"
 
+gk_esp_check_fn g_gk_esp_check = nullptr;
+
 namespace {
 int g_nothing_logs = 0;
 int g_site_logs = 0;
@@ -84,6 +86,90 @@ uint32_t gk_elem2_checked(uint32_t sa, int32_t i, int32_t j, gk_site* site) {
     return a;
 }
 
+namespace {
+// The result cell of a Form1 function, appended to its arguments.
+void form1_result(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args, uint32_t cell) {
+    size_t n = args.size();
+    const uint32_t* a = args.begin();
+    if (__builtin_expect(me == 0, 0)) { gk_nothing(cpu, slot, GK_IFACE_FORM1); return; }
+    uint32_t esp0 = cpu->esp;
+    gk_push(cpu, cell);
+    for (size_t i = n; i-- > 0;) gk_push(cpu, a[i]);
+    gk_push(cpu, me);
+    gk_push(cpu, GK_RET);
+    uint32_t target = gm_rd32(gm_rd32(me) + slot);
+    dispatch_call(cpu, target);
+    if (__builtin_expect(g_gk_esp_check != nullptr, 0)) g_gk_esp_check(cpu, target, esp0);
+    cpu->esp = esp0;
+    uint32_t hr = cpu->eax;
+    if (__builtin_expect((int32_t)hr < 0, 0)) gk_hresult_check(cpu, hr, me, GK_IFACE_FORM1, slot);
+}
+}  // namespace
+
+uint32_t gk_form1_into(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args, uint32_t cell) {
+    form1_result(cpu, me, slot, args, cell);
+    return cpu->eax;
+}
+int32_t gk_form1_i16(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    gk_frame f(cpu, 4);
+    form1_result(cpu, me, slot, args, f.at(0));
+    return gm_rdi16(f.at(0));
+}
+int32_t gk_form1_i32(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    gk_frame f(cpu, 4);
+    form1_result(cpu, me, slot, args, f.at(0));
+    return gm_rdi32(f.at(0));
+}
+float gk_form1_r4(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    gk_frame f(cpu, 4);
+    form1_result(cpu, me, slot, args, f.at(0));
+    return gm_rdf(f.at(0));
+}
+double gk_form1_r8(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    gk_frame f(cpu, 8);
+    form1_result(cpu, me, slot, args, f.at(0));
+    return gm_rdd(f.at(0));
+}
+uint32_t gk_form1_str(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
+    gk_frame f(cpu, 4);
+    form1_result(cpu, me, slot, args, f.at(0));
+    return gm_rd32(f.at(0));
+}
+void gk_form1_var(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args, uint32_t dest) {
+    gk_frame f(cpu, 16);
+    form1_result(cpu, me, slot, args, f.at(0));
+    gmem_move(dest, f.at(0), 16, "gk_form1_var");
+}
+
+uint32_t gk_temp_array(uint32_t at, uint32_t data, uint32_t cb, uint32_t count, int32_t lbound) {
+    gm_wr16(at + SA_CDIMS, 1);
+    gm_wr16(at + SA_FEATURES, FADF_AUTO | FADF_FIXEDSIZE);
+    gm_wr32(at + SA_CBELEMENTS, cb);
+    gm_wr32(at + SA_CLOCKS, 0);
+    gm_wr32(at + SA_PVDATA, data);
+    gm_wr32(at + SA_BOUNDS, count);
+    gm_wr32(at + SA_BOUNDS + 4, (uint32_t)lbound);
+    gm_wr32(at + 24, at);
+    return at + 24;
+}
+
+int32_t gk_idiv(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where) {
+    if (__builtin_expect(b == 0 || (b == -1 && a == INT32_MIN), 0)) { rt_div_error(cpu, where); return 0; }
+    return a / b;
+}
+int32_t gk_imod(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where) {
+    if (__builtin_expect(b == 0 || (b == -1 && a == INT32_MIN), 0)) { rt_div_error(cpu, where); return 0; }
+    return a % b;
+}
+int16_t gk_idiv16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where) {
+    if (__builtin_expect(b == 0 || (b == -1 && a == INT16_MIN), 0)) { rt_div_error(cpu, where); return 0; }
+    return (int16_t)(a / b);
+}
+int16_t gk_imod16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where) {
+    if (__builtin_expect(b == 0 || (b == -1 && a == INT16_MIN), 0)) { rt_div_error(cpu, where); return 0; }
+    return (int16_t)(a % b);
+}
+
 void gk_str_put(uint32_t var, uint32_t bstr) {
     uint32_t old = gm_rd32(var);
     if (old != bstr) bstr_free(old);
@@ -102,6 +188,27 @@ uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n) {
     if (from >= len || n == 0) return bstr_alloc_len(nullptr, 0);
     if (n > len - from) n = len - from;
     return bstr_alloc_len(u + from, n);
+}
+
+uint32_t gk_left(uint32_t b, uint32_t count) {
+    uint32_t n = 0;
+    gk_units(b, &n);
+    return gk_substr(b, 0, count < n ? count : n);
+}
+
+uint32_t gk_right(uint32_t b, uint32_t count) {
+    uint32_t n = 0;
+    gk_units(b, &n);
+    uint32_t k = count < n ? count : n;
+    return gk_substr(b, n - k, k);
+}
+
+uint32_t gk_mid(guest_cpu* cpu, uint32_t b, int32_t start, uint32_t len) {
+    if (start < 1) {
+        rt_fatal(cpu, "Mid$: início inválido");
+        return bstr_alloc_len(nullptr, 0);
+    }
+    return gk_substr(b, (uint32_t)start - 1u, len);
 }
 
 uint32_t gk_cat_free(uint32_t a, uint32_t b) {

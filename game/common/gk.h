@@ -12,6 +12,7 @@
 // esp to its value before the pushes, whatever the callee removed, so one
 // helper serves stdcall and caller-cleaned functions alike.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include "machine/cpu.h"
@@ -47,6 +48,21 @@ enum : uint32_t {
     GK_IFACE_DIDEVINSTANCE = 0x41DD84u,  // DirectInputDeviceInstance
     GK_IFACE_DIEFFECT = 0x40F828u,     // DirectInputEffect
     GK_IFACE_DIENUMEFFECTS = 0x420578u,  // DirectInputEnumEffects
+    GK_IFACE_DIRECTDRAW7 = 0x410120u,  // DirectDraw7
+    GK_IFACE_DDCLIPPER = 0x4117E0u,    // DirectDrawClipper
+    GK_IFACE_DIRECTSOUND = 0x410910u,  // DirectSound
+    GK_IFACE_DSBUFFER = 0x4108ECu,     // DirectSoundBuffer
+    GK_IFACE_ERROBJECT = 0x40FD88u,    // the Err object
+    GK_IFACE_SCREEN = 0x411544u,       // the Screen object
+    GK_IFACE_DRIVELIST = 0x411B04u,    // Form1's drive-list control
+    GK_IFACE_FILELIST = 0x414248u,     // Form1's file-list control
+    GK_IFACE_ERRORFORM = 0x42A348u,    // the error window (ErrorForm)
+    GK_IFACE_LABEL = 0x42A404u,        // a caption label of the error and options windows
+    GK_IFACE_TEXTBOX = 0x42A454u,      // the error window's detailed-text box
+    GK_IFACE_BUTTON = 0x42A474u,       // the error window's button
+    GK_IFACE_DRAWNCONTROL = 0x42A9E8u, // the drawn user control
+    GK_IFACE_THUNKCLASSA = 0x42AC30u,  // ThunkClassA (the window helper)
+    GK_IFACE_COLLECTION = 0x42AF08u,   // a VB Collection (Item 0x1C, Add 0x20, Count 0x24, Remove 0x28)
 };
 // Members of the run-time's built-in objects (offsets in their vtables).
 enum : uint32_t {
@@ -71,7 +87,30 @@ enum : uint32_t {
 
 static inline void gk_push(guest_cpu* cpu, uint32_t v) { cpu->esp -= 4; gm_wr32(cpu->esp, v); }
 
+// Singles and Doubles by value. A Single argument is one word with the
+// Single's bits: gk_r4_arg(x) in an argument list, ARGF(n) or f.argf(n) in
+// the callee. A Double is two words, low word first: GK_R8_ARG(x) expands to
+// both, and ARGD(n) or f.argd(n) reads argument words n and n + 1.
+static inline uint32_t gk_r4_arg(float v) { uint32_t u; __builtin_memcpy(&u, &v, 4); return u; }
+static inline float gk_arg_r4(uint32_t w) { float v; __builtin_memcpy(&v, &w, 4); return v; }
+static inline uint32_t gk_r8_lo(double v) { uint64_t u; __builtin_memcpy(&u, &v, 8); return (uint32_t)u; }
+static inline uint32_t gk_r8_hi(double v) { uint64_t u; __builtin_memcpy(&u, &v, 8); return (uint32_t)(u >> 32); }
+static inline double gk_arg_r8(uint32_t lo, uint32_t hi) {
+    uint64_t u = ((uint64_t)hi << 32) | lo;
+    double v;
+    __builtin_memcpy(&v, &u, 8);
+    return v;
+}
+#define GK_R8_ARG(x) gk_r8_lo(x), gk_r8_hi(x)
+
 // ---- calls -----------------------------------------------------------------
+// The argument-count check of test builds: when set, it runs after every call
+// the helpers below make, with esp as the callee left it and the value that
+// removing exactly the pushed arguments leaves (the tests' kit decides which
+// targets must meet it: translated procedures and doubles, not the
+// caller-cleaned run-time functions). Null in the program.
+typedef void (*gk_esp_check_fn)(guest_cpu* cpu, uint32_t target, uint32_t esp_expected);
+extern gk_esp_check_fn g_gk_esp_check;
 // One call of a guest address (a translated procedure, an import-jump stub, a
 // host thunk or a Declare stub) with the given return address; eax comes back.
 static inline uint32_t gk_call_r(guest_cpu* cpu, uint32_t target, uint32_t ret, std::initializer_list<uint32_t> args) {
@@ -80,6 +119,7 @@ static inline uint32_t gk_call_r(guest_cpu* cpu, uint32_t target, uint32_t ret, 
     for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
     gk_push(cpu, ret);
     dispatch_call(cpu, target);
+    if (__builtin_expect(g_gk_esp_check != nullptr, 0)) g_gk_esp_check(cpu, target, esp0);
     cpu->esp = esp0;
     return cpu->eax;
 }
@@ -134,7 +174,9 @@ static inline uint32_t gk_method_r(guest_cpu* cpu, uint32_t obj, uint32_t slot, 
     for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
     gk_push(cpu, obj);
     gk_push(cpu, ret);
-    dispatch_call(cpu, gm_rd32(gm_rd32(obj) + slot));
+    uint32_t target = gm_rd32(gm_rd32(obj) + slot);
+    dispatch_call(cpu, target);
+    if (__builtin_expect(g_gk_esp_check != nullptr, 0)) g_gk_esp_check(cpu, target, esp0);
     cpu->esp = esp0;
     uint32_t hr = cpu->eax;
     if (__builtin_expect((int32_t)hr < 0, 0)) gk_hresult_check(cpu, hr, obj, iface, slot);
@@ -148,6 +190,21 @@ static inline uint32_t gk_method(guest_cpu* cpu, uint32_t obj, uint32_t slot, st
 static inline uint32_t gk_form1(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args) {
     return gk_method_r(cpu, me, slot, GK_RET, args, GK_IFACE_FORM1);
 }
+
+// Form1 functions: the value comes back through the hidden result address
+// after the last argument. These helpers keep the result cell in a guest
+// frame of their own (zeroed: a String cell 0, a Variant Empty), append its
+// address to the arguments and read the value back. The String is the
+// caller's to free; the Variant is moved into `dest` (16 bytes, its old value
+// not freed: pass a cleared Variant).
+int32_t gk_form1_i16(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+int32_t gk_form1_i32(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+float gk_form1_r4(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+double gk_form1_r8(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+uint32_t gk_form1_str(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+void gk_form1_var(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args, uint32_t dest);
+// The same with the result cell the caller names (a Static cell, a field).
+uint32_t gk_form1_into(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args, uint32_t cell);
 
 // ---- guest stack frame -------------------------------------------------------
 // Reserves zeroed guest stack space for locals (by-reference temporaries,
@@ -169,6 +226,8 @@ struct gk_frame {
     gk_frame& operator=(const gk_frame&) = delete;
     uint32_t arg(int n) const { return gm_rd32(entry + 4u + 4u * (uint32_t)n); }
     int32_t argi(int n) const { return (int32_t)arg(n); }
+    float argf(int n) const { return gk_arg_r4(arg(n)); }                 // a Single by value
+    double argd(int n) const { return gk_arg_r8(arg(n), arg(n + 1)); }    // a Double by value (words n, n + 1)
     uint32_t at(uint32_t off) const { return base + off; }
     void ret(int words, uint32_t v) { cpu->esp = entry; hf_ret(cpu, words, v); cpu = nullptr; }
     void ret_fp(int words, double v) { cpu->esp = entry; hf_ret_fp(cpu, words, v); cpu = nullptr; }
@@ -229,6 +288,40 @@ static inline uint32_t gk_dyn(uint32_t var) { return gm_rd32(var); }
 static inline uint32_t gk_fixed_sa(uint32_t named) { return named - 12u; }
 // Element i of the fixed array named by `named` (0 when outside).
 static inline uint32_t gk_fixed_elem(uint32_t named, int32_t i) { return gk_elem(gk_fixed_sa(named), i); }
+// Indices that callers pass in (sprite, object, slot and pool indices a
+// procedure receives as arguments) follow the rule of data-file indices: the
+// element is looked up once through a site named after the procedure; out of
+// range every read gives the neutral value, every write is dropped, and the
+// site logs one line. gk_index(sa, i, &site) gives the element; its
+// accessors take the field offset.
+struct gk_ref {
+    uint32_t a;  // element address, 0 when outside
+    bool ok() const { return a != 0; }
+    int32_t rdi32(uint32_t off, int32_t neutral = 0) const { return a ? gm_rdi32(a + off) : neutral; }
+    uint32_t rd32(uint32_t off, uint32_t neutral = 0) const { return a ? gm_rd32(a + off) : neutral; }
+    int32_t rdi16(uint32_t off, int32_t neutral = 0) const { return a ? gm_rdi16(a + off) : neutral; }
+    float rdf(uint32_t off, float neutral = 0.0f) const { return a ? gm_rdf(a + off) : neutral; }
+    double rdd(uint32_t off, double neutral = 0.0) const { return a ? gm_rdd(a + off) : neutral; }
+    void wr32(uint32_t off, uint32_t v) const { if (a) gm_wr32(a + off, v); }
+    void wr16(uint32_t off, uint16_t v) const { if (a) gm_wr16(a + off, v); }
+    void wrf(uint32_t off, float v) const { if (a) gm_wrf(a + off, v); }
+    void wrd(uint32_t off, double v) const { if (a) gm_wrd(a + off, v); }
+};
+static inline gk_ref gk_index(uint32_t sa, int32_t i, gk_site* site) { return gk_ref{gk_elem_checked(sa, i, site)}; }
+static inline gk_ref gk_index2(uint32_t sa, int32_t i, int32_t j, gk_site* site) {
+    return gk_ref{gk_elem2_checked(sa, i, j, site)};
+}
+
+// A temporary array over memory the caller owns (a fixed array inside a
+// record, passed ByRef as an array): a one-dimensional descriptor of `count`
+// elements of `cb` bytes at `data` with lower bound `lbound`, written at `at`
+// (GK_TEMP_ARRAY_BYTES of a gk_frame), followed by the array variable that
+// holds it. Returns the variable's address, what a ByRef array argument
+// takes. The descriptor is fixed-size: Erase or ReDim never free the record's
+// memory.
+enum : uint32_t { GK_TEMP_ARRAY_BYTES = 28u };
+uint32_t gk_temp_array(uint32_t at, uint32_t data, uint32_t cb, uint32_t count, int32_t lbound = 0);
+
 // Feature words the game passes to __vbaRedim: a plain array, an array of Strings.
 enum : uint32_t { GK_FADF_PLAIN = 0x0080u, GK_FADF_STRINGS = 0x0180u };
 
@@ -242,9 +335,63 @@ static inline double gk_round(const guest_cpu* cpu, double x) { return vb_round(
 static inline float gk_r4(double x) { return (float)x; }
 // 32-bit wrapping integer arithmetic (the build passes -fwrapv).
 static inline int32_t gk_add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+// Integer division and Mod as the game's idiv computes them (truncation
+// toward zero; Mod takes the dividend's sign). A zero divisor or the one
+// overflow (the smallest value divided by -1) goes to rt_div_error with
+// `where` (the procedure's address), never a host fault; 0 comes back when
+// the run goes on. The 16-bit forms are those of Integer operands.
+int32_t gk_idiv(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where);
+int32_t gk_imod(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where);
+int16_t gk_idiv16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
+int16_t gk_imod16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
 // VB Booleans: True is -1.
 static inline int16_t gk_bool(int truth) { return truth ? (int16_t)-1 : (int16_t)0; }
 static inline int gk_is_true16(uint32_t addr) { return gm_rd16(addr) != 0; }
+
+// ---- For loops over counters in guest memory -----------------------------------
+// VB's For over a counter the game keeps in guest memory (LoopI, LoopJ,
+// LoopK, Static cells): the bounds and the step are evaluated once, the
+// counter is written with the first value, and every test and every step
+// reads the counter from memory again (callees share it and may change it).
+// The test is counter <= last for a step >= 0, counter >= last otherwise;
+// the step wraps at the counter's width like the game's add.
+//
+//   for (gk_for l(me + me::LoopI, 0, last); l.test(); l.next()) { ... l.i() ... }
+template <int W>
+struct gk_for_t {
+    uint32_t cell;
+    int32_t last, step;
+    gk_for_t(uint32_t counter, int32_t first, int32_t last_, int32_t step_ = 1)
+        : cell(counter), last(last_), step(step_) { put(first); }
+    int32_t i() const { return W == 2 ? (int32_t)gm_rdi16(cell) : gm_rdi32(cell); }
+    bool test() const { return step >= 0 ? i() <= last : i() >= last; }
+    void next() { put((int32_t)((uint32_t)i() + (uint32_t)step)); }
+    void put(int32_t v) const { if (W == 2) gm_wr16(cell, (uint16_t)v); else gm_wr32(cell, (uint32_t)v); }
+};
+typedef gk_for_t<4> gk_for;     // a Long counter
+typedef gk_for_t<2> gk_for16;   // an Integer counter
+
+// ---- Select Case and jump-table bodies over several files ----------------------
+// A procedure whose Select Case or jump table has many bodies keeps its
+// locals in a context record of its own (Ctx) and its bodies in a table of
+// {guest address of the body, body}; each body may live in its own file
+// (declared in the folder's internal header) and returns how the procedure
+// goes on (the procedure's own continuation codes). gk_case_run runs the body
+// of a target read from the image's table; a target the table does not know
+// goes to dispatch_call (which reports an address without code) and gives
+// `unknown`.
+template <class Ctx>
+struct gk_case {
+    uint32_t addr;
+    int (*body)(guest_cpu* cpu, Ctx* ctx);
+};
+template <class Ctx, size_t N>
+int gk_case_run(guest_cpu* cpu, const gk_case<Ctx> (&table)[N], uint32_t target, Ctx* ctx, int unknown) {
+    for (size_t k = 0; k < N; k++)
+        if (table[k].addr == target) return table[k].body(cpu, ctx);
+    gk_call(cpu, target, {});
+    return unknown;
+}
 
 // ---- strings and Variants ----------------------------------------------------
 // A String variable takes a new BSTR: the old one is freed unless it is the
@@ -254,6 +401,14 @@ void gk_str_put(uint32_t var, uint32_t bstr);
 const uint16_t* gk_units(uint32_t bstr, uint32_t* len);
 // A new BSTR of units [from, from + n) of b (clipped to its length).
 uint32_t gk_substr(uint32_t b, uint32_t from, uint32_t n);
+// Left$, Right$ and Mid$ with the run-time's semantics: counts and lengths
+// are unsigned (a negative count reaches to the end of the string); Mid$
+// with a start below 1 is the run-time's fatal error; GK_MID_ALL is an
+// omitted length. New BSTRs.
+enum : uint32_t { GK_MID_ALL = 0x7FFFFFFFu };
+uint32_t gk_left(uint32_t b, uint32_t count);
+uint32_t gk_right(uint32_t b, uint32_t count);
+uint32_t gk_mid(guest_cpu* cpu, uint32_t b, int32_t start, uint32_t len = GK_MID_ALL);
 // a & b as a new BSTR; a is freed (the chains of & the game builds).
 uint32_t gk_cat_free(uint32_t a, uint32_t b);
 // Text equality of two BSTRs (binary comparison; 0 and "" are equal).

@@ -276,18 +276,15 @@ void g_00579150(guest_cpu* cpu) {
         enum_devices(cpu, ENUM_ATTACHED);
         int32_t n = enum_count(cpu);
         uint32_t first_guid_var = gk_fixed_elem(gd::JoystickGuids, 0);
-        int16_t i = 1;
-        for (gm_wr16(gd::PollJoyIndex, (uint16_t)i); i <= n; ) {
-            uint32_t guid = item_string(cpu, gm_rdi16(gd::PollJoyIndex), DIINST_GUIDINSTANCE);
+        for (gk_for16 l(gd::PollJoyIndex, 1, n); l.test(); l.next()) {
+            uint32_t guid = item_string(cpu, l.i(), DIINST_GUIDINSTANCE);
             uint32_t first = first_guid_var ? gm_rd32(first_guid_var) : 0;
             bool differs = bstr_cmp(guid, first, 0) != 0;
             bstr_free(guid);
             if (differs) {
-                item = gm_rdi16(gd::PollJoyIndex);
+                item = l.i();
                 break;
             }
-            i = (int16_t)(gm_rdi16(gd::PollJoyIndex) + 1);
-            gm_wr16(gd::PollJoyIndex, (uint16_t)i);
         }
         if (item == 0) {
             wr16_at(gd::JoystickPresent, 1, GK_FALSE);

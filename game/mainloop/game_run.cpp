@@ -5,7 +5,6 @@
 // pacing and the pause test. The outcome (restart after a lost life, game
 // over with its continue, leaving the stage) is decided in stage_outcome.cpp,
 // which may send the run back to the loop entry.
-#include <cstring>
 #include "game/mainloop/mainloop_internal.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
@@ -62,12 +61,6 @@ void set_rect(uint32_t at, int32_t l, int32_t t, int32_t r, int32_t b) {
     gm_wr32(at + 12, (uint32_t)b);
 }
 
-uint32_t f2u(float v) {
-    uint32_t u;
-    memcpy(&u, &v, 4);
-    return u;
-}
-
 void music_fade(guest_cpu* cpu, uint32_t me) {
     double frac = (double)gm_rdi32(me + me::MusicFadeLevel) / gk_lit_r8(LIT_FADE_DIVISOR);
     int32_t v = gk_fpi4(cpu, (double)gm_rdi32(gd::MusicVolume) * frac);
@@ -90,11 +83,10 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     static gk_site site = {"g_0053D170 script event", 0};
     int32_t last = gm_rdi32(me + me::ScriptEventCount);
     if (last < 0) return;
-    for (gm_wr32(me + me::LoopJ, 0); gm_rdi32(me + me::LoopJ) <= last;
-         gm_wr32(me + me::LoopJ, (uint32_t)gk_add32(gm_rdi32(me + me::LoopJ), 1))) {
+    for (gk_for j(me + me::LoopJ, 0, last); j.test(); j.next()) {
         uint32_t sa = gk_dyn(me + me::ScriptEvents);
         gk_import(cpu, "__vbaAryLock", {locals + L_LOCK, sa});
-        uint32_t e = gk_elem_checked(sa, gm_rdi32(me + me::LoopJ), &site);
+        uint32_t e = gk_elem_checked(sa, j.i(), &site);
         if (e) {
             gm_wrf(locals + L_SIZE, kScriptEventSize);
             gm_wr16(locals + L_FLAG, (uint16_t)gk_bool(gm_rdi32(e + 16) == 1));
@@ -110,10 +102,10 @@ void drain_script_events(guest_cpu* cpu, uint32_t me, uint32_t locals) {
 // Over the last frames of the stage the play area grows darker.
 void dimming_quad(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t sprite = me + me::QuadBackground;
-    gk_form1(cpu, me, f1::g_00506270, {sprite, f2u(0.0f), f2u(0.0f), f2u(kQuadRight), f2u(kQuadBottom)});
+    gk_form1(cpu, me, f1::g_00506270, {sprite, gk_r4_arg(0.0f), gk_r4_arg(0.0f), gk_r4_arg(kQuadRight), gk_r4_arg(kQuadBottom)});
     int32_t left = gk_add32(gm_rdi32(me + me::StageLength), -gm_rdi32(me + me::StageClock));
     float a = gk_r4((double)gk_add32(DIM_FRAMES, -left) / gk_lit_r8(LIT_DIM_DIVISOR));
-    gk_form1(cpu, me, f1::g_005064E0, {sprite, f2u(0.0f), f2u(0.0f), f2u(0.0f), f2u(a)});
+    gk_form1(cpu, me, f1::g_005064E0, {sprite, gk_r4_arg(0.0f), gk_r4_arg(0.0f), gk_r4_arg(0.0f), gk_r4_arg(a)});
     gm_wr16(locals + L_BLEND, 0);
     gk_form1(cpu, me, f1::g_005072D0, {gm_rd32(sprite), locals + L_BLEND});
 }
@@ -141,9 +133,8 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     const double min_xy = gk_lit_r4(LIT_OVERLAY_MIN);
     uint32_t sa = gk_fixed_sa(gd::ObjectTable);
     int32_t last = gm_rdi32(gd::ObjectHighestUsed);
-    for (gm_wr32(me + me::LoopI, 0); gm_rdi32(me + me::LoopI) <= last;
-         gm_wr32(me + me::LoopI, (uint32_t)gk_add32(gm_rdi32(me + me::LoopI), 1))) {
-        int32_t i = gm_rdi32(me + me::LoopI);
+    for (gk_for l(me + me::LoopI, 0, last); l.test(); l.next()) {
+        int32_t i = l.i();
         uint32_t o = gk_elem(sa, i);
         if (!o || gm_rd16(o + rec::ObjectRecord::InUse) == 0) continue;
         double x = gm_rdf(o + rec::ObjectRecord::X), y = gm_rdf(o + rec::ObjectRecord::Y);

@@ -28,8 +28,6 @@ const particle_start kParticles[PARTICLE_SLOTS] = {
 
 uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players, i); }
 
-void loop_set(uint32_t me, uint32_t field, int32_t v) { gm_wr32(me + field, (uint32_t)v); }
-int32_t loop_get(uint32_t me, uint32_t field) { return gm_rdi32(me + field); }
 }  // namespace
 
 // New-game state: lives, shields, speeds, weapons and counters of both
@@ -38,8 +36,8 @@ void g_004A6D50(guest_cpu* cpu) {
     uint32_t me = ARG(0);
     gk_frame f(cpu, 16);  // the Integer Variant stored into SessionVariant
     int32_t lives = (int32_t)START_LIVES * (gm_rdi32(gd::LastPlayerIndex) != 0 ? 2 : 1);
-    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= 1; loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
-        uint32_t p = player(me, loop_get(me, me::LoopI));
+    for (gk_for l(me + me::LoopI, 0, 1); l.test(); l.next()) {
+        uint32_t p = player(me, l.i());
         if (!p) continue;
         gm_wr32(p + PR::ShipAnimFrame, 0);
         gm_wr32(p + PR::Lives, (uint32_t)lives);
@@ -82,8 +80,8 @@ void g_004A6D50(guest_cpu* cpu) {
 void g_004A6A90(guest_cpu* cpu) {
     uint32_t me = ARG(0);
     int32_t last = gm_rdi32(gd::LastPlayerIndex);
-    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= 1; loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
-        int32_t i = loop_get(me, me::LoopI);
+    for (gk_for l(me + me::LoopI, 0, 1); l.test(); l.next()) {
+        int32_t i = l.i();
         uint32_t p = player(me, i);
         if (!p) continue;
         gm_wrf(p + PR::ShipX, kStartX);
@@ -102,15 +100,14 @@ void g_004A6A90(guest_cpu* cpu) {
     }
     // The particles follow the Pyrocore ship: player 0's when it flies one.
     uint32_t w0 = gk_fixed_elem(me + me::PlayerWeapons, 0);
-    loop_set(me, me::LoopJ, 1);
-    if (w0 && gm_rdi32(w0 + PW::ShipKind) == 0) loop_set(me, me::LoopJ, 0);
+    gm_wr32(me + me::LoopJ, 1);
+    if (w0 && gm_rdi32(w0 + PW::ShipKind) == 0) gm_wr32(me + me::LoopJ, 0);
     const double kx = gk_lit_r8(LIT_KX), ky = gk_lit_r8(LIT_KY);
-    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) < (int32_t)PARTICLE_SLOTS;
-         loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
-        int32_t pi = loop_get(me, me::LoopJ);
+    for (gk_for l(me + me::LoopI, 0, (int32_t)PARTICLE_SLOTS - 1); l.test(); l.next()) {
+        int32_t pi = gm_rdi32(me + me::LoopJ);
         uint32_t w = gk_fixed_elem(me + me::PlayerWeapons, pi);
         uint32_t p = player(me, pi);
-        uint32_t s = gk_fixed_elem(me + me::PyrocoreParticles, loop_get(me, me::LoopI));
+        uint32_t s = gk_fixed_elem(me + me::PyrocoreParticles, l.i());
         if (!w || !p || !s) continue;
         int32_t hw = (gm_rdi32(w + PW::HitBoxRight) - gm_rdi32(w + PW::HitBoxLeft)) / 2;
         int32_t hh = (gm_rdi32(w + PW::HitBoxBottom) - gm_rdi32(w + PW::HitBoxTop)) / 2;
@@ -120,17 +117,15 @@ void g_004A6A90(guest_cpu* cpu) {
     // Chain trail: every record and its history on ship 0.
     static gk_site trail_site = {"g_004A6A90 trail point", 0};
     const double kt = gk_lit_r4(LIT_KT);
-    for (loop_set(me, me::LoopI, 0); loop_get(me, me::LoopI) <= gm_rdi32(me + me::TrailCount);
-         loop_set(me, me::LoopI, loop_get(me, me::LoopI) + 1)) {
-        uint32_t t = gk_elem_checked(gk_dyn(me + me::TrailPoints), loop_get(me, me::LoopI), &trail_site);
+    for (gk_for l(me + me::LoopI, 0, gm_rdi32(me + me::TrailCount)); l.test(); l.next()) {
+        uint32_t t = gk_elem_checked(gk_dyn(me + me::TrailPoints), l.i(), &trail_site);
         uint32_t p0 = player(me, 0);
         if (!p0) continue;
         float x = gk_r4((double)gm_rdf(p0 + PR::ShipX) + kt);
         float y = gk_r4((double)gm_rdf(p0 + PR::ShipY) + kt);
-        for (loop_set(me, me::LoopJ, 0); loop_get(me, me::LoopJ) < (int32_t)TRAIL_HISTORY;
-             loop_set(me, me::LoopJ, loop_get(me, me::LoopJ) + 1)) {
+        for (gk_for k(me + me::LoopJ, 0, (int32_t)TRAIL_HISTORY - 1); k.test(); k.next()) {
             if (!t) continue;
-            uint32_t j = (uint32_t)loop_get(me, me::LoopJ);
+            uint32_t j = (uint32_t)k.i();
             gm_wrf(t + TR::HistX + 4 * j, x);
             gm_wrf(t + TR::HistY + 4 * j, y);
         }

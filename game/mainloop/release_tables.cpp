@@ -11,9 +11,8 @@ enum : uint32_t { SLOT_POOLS = 7 };
 // loader filled. Their counters are left alone: nothing reads them after this.
 void g_004A5D50(guest_cpu* cpu) {
     uint32_t me = ARG(0);
-    for (gm_wr32(me + me::LoopI, 0); gm_rdi32(me + me::LoopI) < (int32_t)SLOT_POOLS;
-         gm_wr32(me + me::LoopI, gm_rd32(me + me::LoopI) + 1)) {
-        uint32_t pool = gm_rd32(gd::SlotPools) + rec::SlotPoolHeader::SIZE * gm_rd32(me + me::LoopI);
+    for (gk_for l(me + me::LoopI, 0, (int32_t)SLOT_POOLS - 1); l.test(); l.next()) {
+        uint32_t pool = gm_rd32(gd::SlotPools) + rec::SlotPoolHeader::SIZE * (uint32_t)l.i();
         gk_import(cpu, "__vbaErase", {0, pool + rec::SlotPoolHeader::Entries});
     }
     gk_import(cpu, "__vbaErase", {lit::SpriteSetDescriptor, gd::SpriteSets});

@@ -78,9 +78,8 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr32(locals + L_ARG, 0);
     gk_form1(cpu, me, f1::g_0051EA00, {locals + L_ARG});
     int32_t last = gm_rdi32(gd::LastPlayerIndex);
-    for (gm_wr32(me + me::LoopJ, 0); gm_rdi32(me + me::LoopJ) <= last;
-         gm_wr32(me + me::LoopJ, (uint32_t)gk_add32(gm_rdi32(me + me::LoopJ), 1))) {
-        uint32_t p = player(me, gm_rdi32(me + me::LoopJ));
+    for (gk_for j(me + me::LoopJ, 0, last); j.test(); j.next()) {
+        uint32_t p = player(me, j.i());
         if (p) gk_form1(cpu, me, f1::g_0050A620, {me + me::LoopJ, p + PR::ShipX, p + PR::ShipY});
     }
 }

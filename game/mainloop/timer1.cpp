@@ -44,15 +44,9 @@ uint32_t command_text(guest_cpu* cpu) {
     return b;
 }
 
-// Right$ with the run-time's unsigned count: a negative count keeps all.
-uint32_t right_of(uint32_t b, int32_t count) {
-    uint32_t n = bstr_len(b);
-    if (count < 0 || (uint32_t)count >= n) return gk_substr(b, 0, n);
-    return gk_substr(b, n - (uint32_t)count, (uint32_t)count);
-}
-
+// Left$(text, n) = literal.
 int left_is(uint32_t text, uint32_t n, uint32_t literal) {
-    uint32_t l = gk_substr(text, 0, n);
+    uint32_t l = gk_left(text, n);
     int eq = gk_str_eq(l, gk_lit_bstr(literal));
     bstr_free(l);
     return eq;
@@ -60,7 +54,7 @@ int left_is(uint32_t text, uint32_t n, uint32_t literal) {
 
 // CLng(Val(Right$(text, Len(text) - skip))).
 int32_t number_after(guest_cpu* cpu, uint32_t text, int32_t skip) {
-    uint32_t r = right_of(text, (int32_t)bstr_len(text) - skip);
+    uint32_t r = gk_right(text, (uint32_t)((int32_t)bstr_len(text) - skip));
     double v = gk_import_fp(cpu, "#581", {r});
     bstr_free(r);
     return gk_fpi4(cpu, v);
@@ -148,7 +142,7 @@ void apply_switch(guest_cpu* cpu, uint32_t me, uint32_t text) {
     if (left_is(text, 5, LIT_SW_TICK)) gm_wr32(me + me::MainLoopTick, (uint32_t)number_after(cpu, text, 6));
     if (left_is(text, 6, LIT_SW_DATA)) {
         uint32_t cmd = command_text(cpu);
-        uint32_t rest = gk_substr(cmd, gm_rd32(me + me::LoopI) + 6u, bstr_len(cmd));
+        uint32_t rest = gk_mid(cpu, cmd, gm_rdi32(me + me::LoopI) + 7);
         gk_str_put(gd::GameDataPath, gk_trim(rest));
         bstr_free(rest);
         bstr_free(cmd);
@@ -169,7 +163,7 @@ void parse_switches(guest_cpu* cpu, uint32_t me) {
         gm_wr32(me + me::LoopJ, instr_command(cpu, gm_rd32(me + me::LoopI) + 1));
         uint32_t cmd = command_text(cpu);
         uint32_t i = gm_rd32(me + me::LoopI), j = gm_rd32(me + me::LoopJ);
-        uint32_t text = j != 0 ? gk_substr(cmd, i - 1, j - i) : gk_substr(cmd, i - 1, bstr_len(cmd));
+        uint32_t text = j != 0 ? gk_mid(cpu, cmd, (int32_t)i, j - i) : gk_mid(cpu, cmd, (int32_t)i);
         bstr_free(cmd);
         apply_switch(cpu, me, text);
         bstr_free(text);
