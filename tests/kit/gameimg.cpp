@@ -2,6 +2,9 @@
 #include "gameimg.h"
 #include <cstring>
 #include <map>
+#include <set>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
 #include "game/mainloop/mainloop_internal.h"
 #include "machine/imports.h"
 #include "machine/registry.h"
@@ -25,22 +28,60 @@ struct double_rec {
     int words;
     uint32_t result;
     gi_hook hook;
+    const char* fmt = nullptr;   // trace format (null: no trace line)
+    bool method = false;         // the first word is the object, not in fmt
+    bool checked = false;        // argument count checked after game-code calls
 };
 
+struct frame_cap_stop {};  // thrown by gi_frame_tick past the cap, caught by gi_run
+
 std::vector<gi_call> g_calls;
+std::vector<std::string> g_trace;
+std::set<std::string> g_names;
+std::set<uint32_t> g_esp_reported;
+int g_frames = 0, g_frame_cap = GI_FRAME_CAP_DEFAULT;
+uint32_t g_now = 0, g_slept = 0, g_last_read = 0;
+int g_repeats = 0;
+bool g_watched = false;
 std::vector<double_rec> g_doubles;
 uint32_t g_next_slot = SLOT_FIRST;
 std::map<std::string, double_rec> g_declare_doubles;
 std::map<uint32_t, uint32_t> g_declare_thunks;  // descriptor -> double thunk
-uint32_t g_clock_ms = 0;
 bool g_clock_set = false;
 int g_pump_count = 0;
+
+std::string num(double v) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+void trace_line(const double_rec& d, const std::vector<uint32_t>& a) {
+    std::string line = d.name;
+    size_t first = d.method ? 1 : 0;
+    for (size_t k = 0; d.fmt[k]; k++) {
+        if (first + k >= a.size()) break;
+        uint32_t w = a[first + k];
+        float f;
+        switch (d.fmt[k]) {
+        case 'v': line += " " + std::to_string((int32_t)w); break;
+        case 'f': memcpy(&f, &w, 4); line += " " + num(f); break;
+        case 'L': line += " " + std::to_string(gm_rdi32(w)); break;
+        case 'I': line += " " + std::to_string((int16_t)gm_rd16(w)); break;
+        case 'F': line += " " + num(gm_rdf(w)); break;
+        case 'S': line += " " + kit_read_bstr(gm_rd32(w)); break;
+        default: break;
+        }
+    }
+    g_trace.push_back(line);
+}
 
 void run_double(guest_cpu* cpu, const double_rec& d) {
     gi_call c;
     c.name = d.name;
     for (int i = 0; i < d.words; i++) c.args.push_back(hf_arg(cpu, i));
     g_calls.push_back(c);
+    if (d.fmt) trace_line(d, c.args);
     // The hook may run guest code that records further calls: give it a copy.
     double_rec self = d;
     uint32_t r = self.hook ? self.hook(cpu, c.args) : self.result;
@@ -100,7 +141,56 @@ uint32_t next_free_slot() {
     }
 }
 
-void clock_fn(guest_cpu* cpu) { RET(0, g_clock_ms); }
+// The fake clock as the game reads it: a watched clock read again and again
+// without other work moves on by 1 ms.
+uint32_t read_clock() {
+    if (!g_watched) return g_now;
+    uint32_t v = g_now;
+    if (v == g_last_read) {
+        if (++g_repeats >= 3) {
+            g_now++;
+            g_repeats = 0;
+        }
+    } else {
+        g_last_read = v;
+        g_repeats = 1;
+    }
+    return v;
+}
+
+void clock_fn(guest_cpu* cpu) { RET(0, read_clock()); }
+
+void fake_sleep(uint32_t ms) {
+    g_slept += ms;
+    g_now += ms;
+}
+
+// Whether game code's calls of target must leave esp where the callee's
+// convention does: translated procedures (and the doubles over them) and
+// the kit's slot and method doubles; not the run-time's imports.
+bool esp_checked(uint32_t target, std::string* name) {
+    if (target >= GM_THUNK_BASE) {
+        uint32_t i = (target - GM_THUNK_BASE) / 16;
+        if (i >= (uint32_t)g_host_count || g_host[i] != double_fn || g_host_ud[i] >= g_doubles.size()) return false;
+        const double_rec& d = g_doubles[g_host_ud[i]];
+        *name = d.name;
+        return d.checked;
+    }
+    if (!dispatch_find_guest(target)) return false;
+    char b[16];
+    snprintf(b, sizeof b, "g_%08X", target);
+    *name = b;
+    return true;
+}
+
+void esp_check(guest_cpu* cpu, uint32_t target, uint32_t expected) {
+    if (cpu->esp == expected) return;
+    std::string name;
+    if (!esp_checked(target, &name) || !g_esp_reported.insert(target).second) return;
+    int32_t off = (int32_t)(cpu->esp - expected);
+    ADD_FAILURE() << "argument count: after the call of " << name << " esp is " << off << " bytes off: the callee "
+                  << (off < 0 ? "removed " + std::to_string(-off) + " bytes too few" : "removed " + std::to_string(off) + " bytes too many");
+}
 
 int g_present_count = 0;
 void count_present(const gfx_tex*, const void*, int, int) { g_present_count++; }
@@ -119,6 +209,15 @@ void gi_machine() {
     vbfile_reset_for_tests();
     vbobject_reset_for_tests();
     g_calls.clear();
+    g_trace.clear();
+    g_esp_reported.clear();
+    g_gk_esp_check = esp_check;
+    g_frames = 0;
+    g_frame_cap = GI_FRAME_CAP_DEFAULT;
+    g_now = g_slept = g_last_read = 0;
+    g_repeats = 0;
+    g_watched = false;
+    stage_set_delay(nullptr);
     g_doubles.clear();
     g_doubles.reserve(DOUBLES_MAX);
     g_nproc_doubles = 0;
@@ -175,6 +274,107 @@ void gi_proc_double(uint32_t addr, const char* name, int words, uint32_t result,
     g_proc_doubles[g_nproc_doubles] = double_rec{name, words, result, hook};
     dispatch_register_guest(addr, tramps()[g_nproc_doubles]);
     g_nproc_doubles++;
+}
+
+const char* gi_name(const std::string& name) { return g_names.insert(name).first->c_str(); }
+
+std::vector<std::string>& gi_trace() { return g_trace; }
+
+void gi_trace_proc(uint32_t addr, const char* name, const char* args, gi_hook hook, uint32_t result) {
+    ASSERT_LT(g_nproc_doubles, (int)PROC_DOUBLES_MAX);
+    double_rec d{name, (int)strlen(args), result, hook};
+    d.fmt = gi_name(args);
+    g_proc_doubles[g_nproc_doubles] = d;
+    dispatch_register_guest(addr, tramps()[g_nproc_doubles]);
+    g_nproc_doubles++;
+}
+
+namespace {
+uint32_t method_thunk(const std::string& name, const char* args, gi_hook hook, uint32_t result, bool trace) {
+    EXPECT_LT(g_doubles.size(), (size_t)DOUBLES_MAX);
+    double_rec d{name, 1 + (int)strlen(args), result, hook};
+    d.fmt = trace ? gi_name(args) : nullptr;
+    d.method = true;
+    d.checked = true;
+    g_doubles.push_back(d);
+    return dispatch_register_host_ud(gi_name(name), double_fn, (uint32_t)(g_doubles.size() - 1));
+}
+}  // namespace
+
+void gi_trace_form1(uint32_t slot, const char* name, const char* args, gi_hook hook, uint32_t result) {
+    gi_form1_slot(slot, method_thunk(name, args, hook, result, true));
+}
+
+void gi_method_double(uint32_t obj, uint32_t off, const char* name, int words, gi_hook hook, uint32_t result) {
+    ASSERT_NE(obj, 0u);
+    gm_wr32(gm_rd32(obj) + off, method_thunk(name, std::string((size_t)words, '.').c_str(), hook, result, false));
+}
+
+void gi_form1_double(uint32_t off, const char* name, int words, gi_hook hook, uint32_t result) {
+    ASSERT_NE(g_form1, 0u);
+    gi_method_double(g_form1, off, name, words, hook, result);
+}
+
+uint32_t gi_object(const char* cls, std::initializer_list<gi_method> methods, uint32_t size, const char* label) {
+    uint32_t top = 0x300u;  // room for the members of forms and controls a test leaves out
+    for (const gi_method& m : methods) top = m.off + 4 > top ? m.off + 4 : top;
+    vbc* c = vbc_create(gi_name(cls), top / 4 + 1);
+    EXPECT_NE(c, nullptr);
+    if (!c) return 0;
+    vbc_iunknown(c);
+    for (const gi_method& m : methods)
+        gm_wr32(c->vtable + m.off,
+                method_thunk(std::string(label ? label : cls) + "." + m.name, m.args.c_str(), m.hook, m.result, m.trace));
+    return vbo_new(c, size);
+}
+
+size_t gi_trace_find(const std::string& line, size_t start) {
+    for (size_t i = start; i < g_trace.size(); i++)
+        if (g_trace[i] == line) return i;
+    return g_trace.size();
+}
+
+std::vector<std::string> gi_trace_slice(const std::string& from, const std::string& until, size_t start) {
+    size_t a = gi_trace_find(from, start);
+    size_t b = a < g_trace.size() ? gi_trace_find(until, a + 1) : g_trace.size();
+    return std::vector<std::string>(g_trace.begin() + (long)std::min(a, g_trace.size()), g_trace.begin() + (long)b);
+}
+
+gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args) {
+    gi_result r{0, 0, false};
+    int removed = 0;
+    try {
+        r.eax = kit_call_v(target, args, &removed);
+    } catch (const guest_exit& e) {
+        r.exit = e.code;
+        return r;
+    } catch (const frame_cap_stop&) {
+        r.capped = true;
+        return r;
+    }
+    EXPECT_EQ(removed, 4 * (int)args.size()) << "argument count: " << std::hex << "0x" << target << std::dec
+                                              << " removed " << removed << " bytes of arguments, not "
+                                              << 4 * args.size();
+    return r;
+}
+
+gi_result gi_run(uint32_t target, std::initializer_list<uint32_t> args) {
+    return gi_run_v(target, std::vector<uint32_t>(args));
+}
+
+void gi_frame_cap(int frames) { g_frame_cap = frames; }
+int gi_frames() { return g_frames; }
+
+int gi_frame_tick(const char* where) {
+    g_frames++;
+    if (g_frame_cap > 0 && g_frames > g_frame_cap) {
+        std::string last;
+        for (size_t i = g_trace.size() > 8 ? g_trace.size() - 8 : 0; i < g_trace.size(); i++) last += " | " + g_trace[i];
+        ADD_FAILURE() << "frame cap: more than " << g_frame_cap << " frames, stopped at " << (where ? where : "?")
+                      << " in frame " << g_frames << "; last trace lines:" << last;
+        throw frame_cap_stop{};
+    }
+    return g_frames;
 }
 
 const std::vector<gi_call>& gi_calls() { return g_calls; }
@@ -284,15 +484,29 @@ std::string gi_var_text(uint32_t var) {
 }
 
 void gi_clock(uint32_t ms) {
-    g_clock_ms = ms;
+    g_now = ms;
     if (!g_clock_set) {
         g_clock_set = true;
         g_declare_doubles["GetTickCount"] = double_rec{"GetTickCount", 0, 0, [](guest_cpu*, const std::vector<uint32_t>&) {
-                                                           return g_clock_ms;
+                                                           return read_clock();
                                                        }};
         gi_import_fn("GetTickCount", clock_fn);
     }
 }
+
+void gi_fake_clock(uint32_t ms) {
+    gi_clock(ms);
+    g_watched = true;
+    stage_set_delay(fake_sleep);
+    uint32_t dx = gi_object("DirectX7", {{GK_DX7_TICKCOUNT, "TickCount", ".", [](guest_cpu*, const std::vector<uint32_t>& a) {
+                                              gm_wr32(a[1], read_clock());
+                                              return 0u;
+                                          }}}, 16);
+    gm_wr32(gd::DirectXObject, dx);
+}
+
+uint32_t& gi_now() { return g_now; }
+uint32_t& gi_slept() { return g_slept; }
 
 void gi_rnd_seed(uint32_t seed) { g_rnd = seed & 0xFFFFFF; }
 

@@ -16,7 +16,16 @@
 // Recording doubles log every call (name and argument words) into one list in
 // call order, remove their arguments and answer with their result (or run a
 // hook). Import doubles are named after the import; procedure doubles after
-// the name given.
+// the name given. Tracing doubles (gi_trace_proc, gi_trace_form1, gi_object
+// methods with an argument format) also write one readable line into the
+// shared trace, with their by-reference arguments read at call time.
+//
+// In every test of game code the argument count is checked: after each call
+// that game code makes (gk_call, gk_method, gk_form1 ...) to a translated
+// procedure or a double (not the caller-cleaned run-time imports), esp must
+// be where the callee's convention leaves it; a mismatch fails the test once
+// per target, naming it. gi_run checks the same for the procedure a test
+// calls.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -63,6 +72,67 @@ std::vector<std::string> gi_call_names();
 int gi_call_count(const std::string& name);
 void gi_calls_clear();
 
+// ---- tracing doubles and the shared trace ---------------------------------------
+// `args` has one character per argument word: for a Form1 slot or an object
+// method those after the object, for a procedure all of them. The double
+// removes exactly these words (and the object). In the trace line the name is
+// followed by the arguments the characters select:
+//   '.' not shown           'v' the word (signed)     'f' a Single by value
+//   'L' ByRef Long          'I' ByRef Integer         'F' ByRef Single
+//   'S' ByRef String (its text)
+// Then the hook runs (its value is eax) or the result is returned.
+std::vector<std::string>& gi_trace();
+void gi_trace_proc(uint32_t addr, const char* name, const char* args, gi_hook hook = nullptr, uint32_t result = 0);
+void gi_trace_form1(uint32_t slot, const char* name, const char* args, gi_hook hook = nullptr, uint32_t result = 0);
+// An object of a new class whose methods are doubles named "<label>.<name>"
+// (label: the class name unless given; IUnknown below them, `size` bytes of
+// zeroed instance). A method is given its argument format, or just the
+// number of its words after the object; one with `trace` set writes trace
+// lines.
+struct gi_method {
+    uint32_t off;
+    const char* name;
+    std::string args;
+    gi_hook hook;
+    uint32_t result;
+    bool trace;
+    gi_method(uint32_t o, const char* n, const char* a, gi_hook h = nullptr, uint32_t r = 0, bool t = false)
+        : off(o), name(n), args(a), hook(std::move(h)), result(r), trace(t) {}
+    gi_method(uint32_t o, const char* n, int words, uint32_t r = 0, gi_hook h = nullptr)
+        : off(o), name(n), args((size_t)words, '.'), hook(std::move(h)), result(r), trace(false) {}
+};
+uint32_t gi_object(const char* cls, std::initializer_list<gi_method> methods, uint32_t size = 64,
+                   const char* label = nullptr);
+// A double over one method of an existing object (its vtable entry at `off`;
+// Form1's with gi_form1_double): named `name`, `words` argument words after
+// the object, no trace line.
+void gi_method_double(uint32_t obj, uint32_t off, const char* name, int words, gi_hook hook = nullptr,
+                      uint32_t result = 0);
+void gi_form1_double(uint32_t off, const char* name, int words, gi_hook hook = nullptr, uint32_t result = 0);
+// The first trace index at or after `start` holding `line` (the size when none),
+// and the lines from the first `from` up to, not including, the next `until`.
+size_t gi_trace_find(const std::string& line, size_t start = 0);
+std::vector<std::string> gi_trace_slice(const std::string& from, const std::string& until, size_t start = 0);
+// The kit keeps the texts of names it is given for the life of the process.
+const char* gi_name(const std::string& name);
+
+// ---- running a procedure, frame cap ----------------------------------------------
+// Calls a translated procedure as the game would (args pushed, fake return
+// address) and expects it to remove exactly its arguments. A guest_exit (End,
+// a fatal error) and the frame cap end the call; `exit` is its code (0 when it
+// returned), `capped` whether the frame cap stopped it.
+struct gi_result { uint32_t eax; int exit; bool capped; };
+gi_result gi_run(uint32_t target, std::initializer_list<uint32_t> args);
+gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args);
+// A test's per-frame double calls gi_frame_tick with where it stands; past
+// the cap (GI_FRAME_CAP_DEFAULT unless gi_frame_cap sets another) the test
+// fails, naming `where`, the frame and the last trace lines, and the run is
+// left. gi_frames() counts the frames since gi_machine().
+enum : int { GI_FRAME_CAP_DEFAULT = 3000 };
+void gi_frame_cap(int frames);
+int gi_frame_tick(const char* where);
+int gi_frames();
+
 // ---- Declare stubs -------------------------------------------------------------
 // Writes the Declare descriptor of every Declare stub of the game at stub - 0x18
 // (DLL and function names in the image scratch area). DllFunctionCall is
@@ -98,7 +168,15 @@ uint32_t gi_var_missing();                             // an omitted optional Va
 std::string gi_var_text(uint32_t var);                 // String form of a String Variant
 
 // ---- seams -----------------------------------------------------------------------
-void gi_clock(uint32_t ms);                 // GetTickCount (Declare and import) answers ms from now on
+// The fake clock. gi_clock(ms) sets it and puts GetTickCount (Declare and
+// import) on it. gi_fake_clock(ms) also puts a DirectX7 object whose
+// TickCount reads it into DirectXObject and the frame pacing's sleep on it (a
+// sleep advances the clock), and makes it a watched clock: read three times
+// without other work it moves on by 1 ms, as a real one does.
+void gi_clock(uint32_t ms);
+void gi_fake_clock(uint32_t ms);
+uint32_t& gi_now();                         // the fake clock (ms); tests may move it
+uint32_t& gi_slept();                       // ms given to the fake sleep (tests may reset it)
 void gi_rnd_seed(uint32_t seed);            // the run-time's 24-bit Rnd state
 void gi_key(int dik, bool down);            // the emulated DirectInput key state
 int gi_pumps();                             // platform event pumps since gi_machine()

@@ -1,4 +1,5 @@
 #include "kit.h"
+#include "game/common/gk.h"
 #include "vbrt/vbc.h"
 #include "vbrt/err.h"
 #include <SDL2/SDL_log.h>
@@ -54,6 +55,7 @@ int kit_machine_reset() {
     rt_reset_stub_memory();
     g_dispatch_missing = nullptr;
     g_dispatch_argc = nullptr;
+    g_gk_esp_check = nullptr;
     g_running = 0;
     cpu_reset(&g_cpu);
     return 0;

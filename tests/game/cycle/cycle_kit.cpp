@@ -55,20 +55,6 @@ void CycleTest::SetUp() {
     gm_wr32(gd::VbGlobalObject, vbglobal_new());
 }
 
-uint32_t CycleTest::object_with(const char* cls, std::initializer_list<std::pair<uint32_t, int>> slots,
-                                const std::string& label) {
-    vbc* c = vbc_create(cls, 0x300 / 4);
-    EXPECT_NE(c, nullptr);
-    vbc_iunknown(c);
-    for (auto& s : slots) {
-        char name[64];
-        snprintf(name, sizeof name, "%s.%X", label.c_str(), s.first);
-        char* keep = strdup(name);  // thunk names live for the process
-        gm_wr32(c->vtable + s.first, gi_double_thunk(keep, s.second));
-    }
-    return vbo_new(c, 64);
-}
-
 void CycleTest::log_double() {
     proc(0x5761A0u, "log", 1, [this](guest_cpu*, const std::vector<uint32_t>& a) {
         logs.push_back(kit_read_bstr(gm_rd32(a[0])));
@@ -80,14 +66,9 @@ int CycleTest::run(uint32_t target, std::initializer_list<uint32_t> extra) {
     std::vector<uint32_t> args{me};
     args.insert(args.end(), extra.begin(), extra.end());
     g_running = 1;
-    int code = 0;
-    try {
-        kit_call_v(target, args);
-    } catch (const guest_exit& e) {
-        code = e.code;
-    }
+    gi_result r = gi_run_v(target, args);
     g_running = 0;
-    return code;
+    return r.exit;
 }
 
 }  // namespace cyct

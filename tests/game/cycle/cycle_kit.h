@@ -1,8 +1,7 @@
 // Shared set-up of the start-up and main-cycle tests: the game image's
 // literals, the module and form arrays these procedures touch, the
-// run-time imports bound to the real host functions, a Global object, and
-// small objects (controls, the options window) whose members are recording
-// doubles.
+// run-time imports bound to the real host functions and a Global object.
+// Small objects (controls, the options window) are the kit's gi_object.
 #pragma once
 #include <string>
 #include <vector>
@@ -32,8 +31,6 @@ protected:
     std::vector<std::string> logs;  // lines given to the game log, in order
 
     void SetUp() override;
-    // A small object whose slots are recording doubles (name "label.slot").
-    uint32_t object_with(const char* cls, std::initializer_list<std::pair<uint32_t, int>> slots, const std::string& label);
     // A recording double over a game procedure (name, argument words).
     void proc(uint32_t addr, const char* name, int words, gi_hook hook = nullptr) {
         gi_proc_double(addr, name, words, 0, hook);

@@ -18,11 +18,11 @@ protected:
     }
     // A control getter at Form1 slot 0x2F8 + 4 index answering obj.
     void control(uint32_t index, uint32_t obj) {
-        char* name = strdup(("form.control" + std::to_string(index)).c_str());
-        gi_form1_slot(0x2F8 + 4 * index, gi_double_thunk(name, 1, 0, [obj](guest_cpu*, const std::vector<uint32_t>&) {
+        std::string name = "form.control" + std::to_string(index);
+        gi_form1_double(0x2F8 + 4 * index, name.c_str(), 0, [obj](guest_cpu*, const std::vector<uint32_t>&) {
                           gm_wr32(obj + 4, gm_rd32(obj + 4) + 1);
                           return obj;
-                      }));
+                      });
     }
     static uint32_t i16(int16_t v) {
         uint32_t a = kit_alloc(2);
@@ -65,7 +65,7 @@ TEST_F(Events, UnloadInTwoSteps) {
     EXPECT_EQ(gm_rd16(cancel), 1u);
     EXPECT_TRUE(gi_calls().empty());
     // In a window only Form1 is unloaded; full screen also the key-relay form.
-    uint32_t global = object_with("Global", {{0x10, 2}}, "global");
+    uint32_t global = gi_object("Global", {{0x10, "10", 1}}, 64, "global");
     gm_wr32(gd::VbGlobalObject, global);
     gm_wr16(gd::WindowedMode, 0xFFFF);
     gm_wr16(cancel, 0);
@@ -75,17 +75,17 @@ TEST_F(Events, UnloadInTwoSteps) {
     EXPECT_EQ(gm_rd16(cancel), 0u);
     gi_calls_clear();
     gm_wr16(gd::WindowedMode, 0);
-    uint32_t relay = object_with("KeyRelayForm", {}, "relay");
+    uint32_t relay = gi_object("KeyRelayForm", {}, 64, "relay");
     gi_import_double("__vbaNew2", 2, 0, [relay](guest_cpu*, const std::vector<uint32_t>& a) {
         EXPECT_EQ(a[0], 0x4092E0u);
         gm_wr32(a[1], relay);
         return relay;
     });
     std::vector<uint32_t> unloaded;
-    gm_wr32(gm_rd32(global) + 0x10, gi_double_thunk("global.10", 2, 0, [&unloaded](guest_cpu*, const std::vector<uint32_t>& a) {
+    gi_method_double(global, 0x10, "global.10", 1, [&unloaded](guest_cpu*, const std::vector<uint32_t>& a) {
                                         unloaded.push_back(gm_rd32(a[1]));
                                         return 0u;
-                                    }));
+                                    });
     kit_call(0x54FCD0u, {me, cancel});
     EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"global.10", "__vbaNew2", "global.10"}));
     EXPECT_EQ(unloaded, (std::vector<uint32_t>{me, relay}));
@@ -93,16 +93,16 @@ TEST_F(Events, UnloadInTwoSteps) {
 }
 
 TEST_F(Events, ResizeCopiesTheFormSizeToThePictureBox) {
-    uint32_t pic = object_with("Picture", {{0x84, 2}, {0x8C, 2}}, "pic");
+    uint32_t pic = gi_object("Picture", {{0x84, "84", 1}, {0x8C, "8C", 1}}, 64, "pic");
     control(5, pic);
-    gi_form1_slot(0x100, gi_double_thunk("form.100", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+    gi_form1_double(0x100, "form.100", 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
                       gm_wrf(a[1], 640.0f);
                       return 0u;
-                  }));
-    gi_form1_slot(0x108, gi_double_thunk("form.108", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+                  });
+    gi_form1_double(0x108, "form.108", 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
                       gm_wrf(a[1], 480.0f);
                       return 0u;
-                  }));
+                  });
     kit_call(0x54FB70u, {me});
     EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"form.control5", "form.100", "pic.84", "form.control5",
                                                          "form.108", "pic.8C"}));
@@ -116,7 +116,7 @@ protected:
     uint32_t timer = 0;
     void SetUp() override {
         Events::SetUp();
-        timer = object_with("Timer", {{0x5C, 2}}, "timer2");
+        timer = gi_object("Timer", {{0x5C, "5C", 1}}, 64, "timer2");
         control(1, timer);
         // Message 1 -> section 2 -> line 1: "a;v1.wav;b;c;d;v2.wav".
         uint32_t defs = gi_dyn_array(gd::MessageDefs, 20, {{3, 0}});

@@ -25,15 +25,15 @@ protected:
         gi_import_double("#645", 2, 0, [](guest_cpu*, const std::vector<uint32_t>&) { return bstr_from_utf8(""); });
         proc(0x585170u, "data_folders", 5, [](guest_cpu*, const std::vector<uint32_t>&) { return 0xFFFFu; });
         proc(0x504E80u, "options_load", 1);
-        gi_form1_slot(0x2B4, gi_double_thunk("form.2B4", 1));
-        gi_form1_slot(0x54, gi_double_thunk("form.Caption", 2));
-        gm_wr32(gd::SetupFormInstance, object_with("SetupForm", {{0x2B0, 9}}, "setup"));
-        timer1 = object_with("Timer", {{0x5C, 2}}, "timer1");
+        gi_form1_double(0x2B4, "form.2B4", 0);
+        gi_form1_double(0x54, "form.Caption", 1);
+        gm_wr32(gd::SetupFormInstance, gi_object("SetupForm", {{0x2B0, "2B0", 8}}, 64, "setup"));
+        timer1 = gi_object("Timer", {{0x5C, "5C", 1}}, 64, "timer1");
         uint32_t t = timer1;
-        gi_form1_slot(0x310, gi_double_thunk("form.control6", 1, 0, [t](guest_cpu*, const std::vector<uint32_t>&) {
+        gi_form1_double(0x310, "form.control6", 0, [t](guest_cpu*, const std::vector<uint32_t>&) {
                           gm_wr32(t + 4, gm_rd32(t + 4) + 1);
                           return t;
-                      }));
+                      });
         proc(0x5294A0u, "priority", 1);
         proc(0x5027B0u, "dx_setup", 1);
         proc(0x577610u, "highscores_load", 0);
@@ -336,19 +336,17 @@ protected:
         prev_instance_reads = 0;
         prev.clear();
         proc(0x4A5E20u, "startup_init", 1);
-        uint32_t global = object_with("Global", {}, "global");
-        app = object_with("App", {}, "app");
+        app = gi_object("App", {{0x68, "68", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& v) {
+                            size_t i = (size_t)prev_instance_reads++;
+                            gm_wr16(v[1], (uint16_t)(i < prev.size() ? prev[i] : 0));
+                            return 0u;
+                        }}}, 64, "app");
         uint32_t a = app;
-        gm_wr32(gm_rd32(global) + 0x14, gi_double_thunk("global.14", 2, 0, [a](guest_cpu*, const std::vector<uint32_t>& v) {
-                                            gm_wr32(a + 4, gm_rd32(a + 4) + 1);
-                                            gm_wr32(v[1], a);
-                                            return 0u;
-                                        }));
-        gm_wr32(gm_rd32(app) + 0x68, gi_double_thunk("app.68", 2, 0, [this](guest_cpu*, const std::vector<uint32_t>& v) {
-                                         size_t i = (size_t)prev_instance_reads++;
-                                         gm_wr16(v[1], (uint16_t)(i < prev.size() ? prev[i] : 0));
-                                         return 0u;
-                                     }));
+        uint32_t global = gi_object("Global", {{0x14, "14", 1, 0, [a](guest_cpu*, const std::vector<uint32_t>& v) {
+                                        gm_wr32(a + 4, gm_rd32(a + 4) + 1);
+                                        gm_wr32(v[1], a);
+                                        return 0u;
+                                    }}}, 64, "global");
         gm_wr32(gd::VbGlobalObject, global);
     }
 };
@@ -383,10 +381,10 @@ TEST_F(FormLoad, CaptionByTheRandomDraw) {
         for (int i = 0; i < 10; i++) gi_lit_r4(kCaseValues[i], i == hit || i == 9 ? 0.0f : 100.0f + (float)i);
         if (hit < 0) gi_lit_r4(kCaseValues[9], 50.0f);
         std::string caption;
-        gi_form1_slot(0x54, gi_double_thunk("form.Caption", 2, 0, [&caption](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_form1_double(0x54, "form.Caption", 1, [&caption](guest_cpu*, const std::vector<uint32_t>& a) {
                           caption = kit_read_bstr(a[1]);
                           return 0u;
-                      }));
+                      });
         EXPECT_EQ(run(0x54F580u), 0);
         EXPECT_EQ(gi_call_count("form.Caption"), hit < 0 ? 0 : 1) << hit;
         // The first matching case wins (case 9 matches too whenever hit < 9).

@@ -1,7 +1,7 @@
 // Shared set-up of the game-input tests: the module arrays the input
 // procedures use (KeyState 0..282, the joystick code tables as start-up fills
-// them, the per-joystick arrays), the imports they call, and fake DirectInput
-// objects whose methods are recording doubles.
+// them, the per-joystick arrays) and the imports they call; the fake
+// DirectInput objects are the kit's (gi_object).
 #pragma once
 #include <cstring>
 #include <string>
@@ -54,25 +54,6 @@ inline void input_imports() {
     for (const char* n : {"__vbaObjSet", "__vbaObjSetAddref", "__vbaFreeObj", "__vbaOnError", "__vbaVarVargNofree",
                           "__vbaI4Var", "__vbaVarCmpEq", "__vbaBoolVarNull", "__vbaNew2"})
         gi_import(n);
-}
-
-// A fake object whose methods are recording doubles named "<name>.<method>".
-struct fake_method {
-    uint32_t off;
-    const char* method;
-    int args;            // arguments after the object
-    uint32_t result;
-    gi_hook hook;
-};
-inline uint32_t fake_object(const char* name, std::initializer_list<fake_method> methods) {
-    vbc* c = vbc_create(name, 40);
-    EXPECT_NE(c, nullptr);
-    vbc_iunknown(c);
-    for (const fake_method& m : methods) {
-        std::string* full = new std::string(std::string(name) + "." + m.method);  // names live for the process
-        gm_wr32(c->vtable + m.off, gi_double_thunk(full->c_str(), 1 + m.args, m.result, m.hook));
-    }
-    return vbo_new(c, 16);
 }
 
 }  // namespace gitest

@@ -103,7 +103,7 @@ TEST_F(InputPoll, AnyNonZeroKeyboardByteCountsAsDown) {
     state[31] = 0x80;
     state[211] = 0x02;
     state[212] = 0x80;
-    uint32_t kbd = fake_object("Kbd", {{0x28, "GetDeviceStateKeyboard", 1, 0,
+    uint32_t kbd = gi_object("Kbd", {{0x28, "GetDeviceStateKeyboard", 1, 0,
                                         [&](guest_cpu*, const std::vector<uint32_t>& a) {
                                             gmem_write(a[1], state, sizeof state, "test");
                                             return 0u;
@@ -122,7 +122,7 @@ TEST_F(InputPoll, AnyNonZeroKeyboardByteCountsAsDown) {
 // A failed keyboard read leaves the buffer as it was: the old keys are copied again.
 TEST_F(InputPoll, FailedKeyboardReadCopiesTheOldState) {
     gm_wr8(gd::KeyboardBuffer + 44, 0x80);
-    uint32_t kbd = fake_object("Kbd", {{0x28, "GetDeviceStateKeyboard", 1, 0x8007001Eu, nullptr}});
+    uint32_t kbd = gi_object("Kbd", {{0x28, "GetDeviceStateKeyboard", 1, 0x8007001Eu, nullptr}});
     gm_wr32(gd::KeyboardDevice, kbd);
     poll();
     EXPECT_EQ(key_state(44), -1);
@@ -137,7 +137,7 @@ protected:
     void SetUp() override {
         InputPoll::SetUp();
         kit_call(0x577F60, {});
-        uint32_t joy = fake_object("Joy", {
+        uint32_t joy = gi_object("Joy", {
             {0x14, "Acquire", 0, 0, nullptr},
             {0x30, "GetDeviceStateJoystick", 1, 0,
              [this](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -251,7 +251,7 @@ protected:
             gi_lit_bstr(a, "prop");
         auto item = [](const char* name, const char* guid) {
             std::string n = name, g = guid;
-            return fake_object(name, {
+            return gi_object(name, {
                 {0x0C, "Guid", 1, 0, [g](guest_cpu*, const std::vector<uint32_t>& a) {
                      gm_wr32(a[1], bstr_from_utf8(g.c_str()));
                      return 0u;
@@ -264,7 +264,7 @@ protected:
         };
         uint32_t item_a = item("ItemA", "JOY-A"), item_b = item("ItemB", "JOY-B");
         auto enumeration = [](const char* name, std::vector<uint32_t> items) {
-            return fake_object(name, {
+            return gi_object(name, {
                 {0x0C, "GetItem", 2, 0, [items](guest_cpu*, const std::vector<uint32_t>& a) {
                      uint32_t i = a[1];
                      if (i < 1 || i > items.size()) return 0x80070057u;
@@ -279,7 +279,7 @@ protected:
         };
         uint32_t enum_ff = enumeration("EnumFF", {item_b}), enum_all = enumeration("EnumAll", {item_a, item_b});
         auto device = [](const char* name) {
-            return fake_object(name, {
+            return gi_object(name, {
                 {0x14, "Acquire", 0, 0, nullptr},
                 {0x1C, "GetCapabilities", 1, 0, nullptr},
                 {0x48, "SetCooperativeLevel", 2, 0, nullptr},
@@ -297,7 +297,7 @@ protected:
         };
         dev_a = device("DevA");
         dev_b = device("DevB");
-        di = fake_object("DI", {
+        di = gi_object("DI", {
             {0x14, "CreateDevice", 2, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
                  std::string g = kit_read_bstr(a[1]);
                  created.push_back(g);
@@ -374,8 +374,8 @@ TEST_F(InputSearch, DeviceThatCannotBeCreatedIsLeftOut) {
 // was found among the force-feedback devices) before the device.
 TEST_F(InputSearch, ReleaseUnloadsEffectsBeforeUnacquiring) {
     kit_call(0x579150, {});
-    gm_wr32(gd::KeyboardDevice, fake_object("Kbd", {{0x5C, "Unacquire", 0, 0, nullptr}}));
-    gm_wr32(elem(gd::ForceEffectParams, 0), fake_object("Effect", {{0x28, "Unload", 0, 0, nullptr}}));
+    gm_wr32(gd::KeyboardDevice, gi_object("Kbd", {{0x5C, "Unacquire", 0, 0, nullptr}}));
+    gm_wr32(elem(gd::ForceEffectParams, 0), gi_object("Effect", {{0x28, "Unload", 0, 0, nullptr}}));
     gi_calls_clear();
     int removed = -1;
     kit_call(0x578640, {}, &removed);

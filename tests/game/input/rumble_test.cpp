@@ -84,8 +84,8 @@ TEST_F(InputRumble, UnknownJoystickIndexIsIgnored) {
 TEST_F(InputRumble, StartAndStopDriveOnlyEnabledJoysticks) {
     for (int32_t j = 0; j < 2; j++) {
         std::string d = "Dev" + std::to_string(j), e = "Eff" + std::to_string(j);
-        gm_wr32(elem(gd::JoystickDevices, j), fake_object(d.c_str(), {{0x70, "SendCommand", 1, 0, nullptr}}));
-        gm_wr32(elem(gd::ForceEffectParams, j), fake_object(e.c_str(), {{0x20, "Start", 2, 0, nullptr},
+        gm_wr32(elem(gd::JoystickDevices, j), gi_object(d.c_str(), {{0x70, "SendCommand", 1, 0, nullptr}}));
+        gm_wr32(elem(gd::ForceEffectParams, j), gi_object(e.c_str(), {{0x20, "Start", 2, 0, nullptr},
                                                                          {0x2C, "SetParameters", 2, 0, nullptr}}));
     }
     gm_wr16(elem(gd::ForceFeedbackEnabled, 1), 0xFFFF);
@@ -135,10 +135,10 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         var_set_bool(a[0], ++calls_c == 2);
         return a[0];
     }, lit::EffectTestSlotC);
-    uint32_t effect = fake_object("Effect", {});
+    uint32_t effect = gi_object("Effect", {});
     uint8_t desc[rec::ForceEffectRecord::SIZE] = {};
     uint32_t created_guid = 0;
-    uint32_t fxenum = fake_object("Enum", {
+    uint32_t fxenum = gi_object("Enum", {
         {0x0C, "Count", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], 3); return 0u; }},
         {0x10, "Guid", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
              gm_wr32(a[2], bstr_from_utf8(("FX" + std::to_string(a[1])).c_str()));
@@ -147,7 +147,7 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         {0x14, "Type", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], 0x300 + a[1]); return 0u; }},
         {0x18, "Flags", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], 0x100); return 0u; }},
     });
-    uint32_t dev = fake_object("Dev", {
+    uint32_t dev = gi_object("Dev", {
         {0x64, "CreateEffect", 3, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
              created_guid = a[1];
              gmem_read(desc, a[2], sizeof desc, "test");

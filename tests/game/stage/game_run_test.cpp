@@ -3,6 +3,7 @@
 // music fade, the script-event drain, the pause trigger, and the outcome:
 // restart after a lost life, game over with and without continue, leaving.
 #include "stage_kit.h"
+#include "game/common/gk.h"
 #include <cstring>
 #include "vbrt/bstr.h"
 #include "vbrt/vbc.h"
@@ -48,7 +49,7 @@ protected:
             if (f == n) gm_wr32(me + me::StageOutcome, 2);
         };
     }
-    void run() { kit_call(RUN, {me}); }
+    gi_result run() { return gi_run(RUN, {me}); }
 };
 
 const names kNormalFrame = {
@@ -387,18 +388,20 @@ public:
         gi_lit_r4(0x404BFCu, 0.0f);
         gi_lit_bstr(0x40FD80u, ":");
         gi_lit_bstr(0x41254Cu, "Arial");
-        vbc* c = vbc_create("DirectDrawSurface7", 0xB4 / 4 + 1);
-        vbc_iunknown(c);
-        gm_wr32(c->vtable + 0x68, gi_double_thunk("GetDC", 2, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
-            dc_calls.push_back("GetDC");
-            gm_wr32(a[1], 0x30001u);
-            return 0u;
-        }));
-        gm_wr32(c->vtable + 0xB0, gi_double_thunk("ReleaseDC", 2, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
-            dc_calls.push_back("ReleaseDC " + std::to_string(a[1]));
-            return 0u;
-        }));
-        gm_wr32(me + me::BackBuffer, vbo_new(c, 16));
+        gm_wr32(me + me::BackBuffer,
+                gi_object("DirectDrawSurface7",
+                          {{GK_DDSURFACE7_GETDC, "GetDC", 1, 0,
+                            [this](guest_cpu*, const std::vector<uint32_t>& a) {
+                                dc_calls.push_back("GetDC");
+                                gm_wr32(a[1], 0x30001u);
+                                return 0u;
+                            }},
+                           {GK_DDSURFACE7_RELEASEDC, "ReleaseDC", 1, 0,
+                            [this](guest_cpu*, const std::vector<uint32_t>& a) {
+                                dc_calls.push_back("ReleaseDC " + std::to_string(a[1]));
+                                return 0u;
+                            }}},
+                          16));
         gi_proc_double(0x57DE40u, "font", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             dc_calls.push_back("font " + kit_read_bstr(gm_rd32(a[1])) + " " + std::to_string(a[2]) + " dc " +
                                std::to_string(gm_rd32(a[0])));

@@ -16,7 +16,7 @@ public:
         StageTest::SetUp();
         interval = kit_var(16);
     }
-    void pace() { kit_call(PACE, {me, interval}); }
+    void pace() { gi_run(PACE, {me, interval}); }
 };
 
 struct pace_case {

@@ -26,9 +26,9 @@ public:
         StageTest::SetUp();
         rtc_set_clock_for_tests(fixed_date, nullptr);
         g_date = {2026, 6, 1, 12, 0, 0};
-        slot_double(0x974, "picture_release", 1);
-        slot_double(0x714, "respawn", 2, 1);
-        slot_double(0x8CC, "sound_slot", 1);
+        slot_double(f1::g_0054A8D0, "picture_release", "");
+        slot_double(f1::g_004A6F10, "respawn", "L");
+        slot_double(f1::g_00510070, "sound_slot", "");
         gi_proc_double(0x57A3C0u, "ff_stop", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             trace.push_back(var_is_missing(a[0]) ? "ff_stop missing" : "ff_stop");
             return 0u;
@@ -82,7 +82,7 @@ public:
         rtc_set_clock_for_tests(nullptr, nullptr);
         StageTest::TearDown();
     }
-    void reset() { kit_call(RESET, {me}); }
+    void reset() { gi_run(RESET, {me}); }
 };
 
 TEST_F(PoolsResetTest, EveryPoolIsEmptyUpToItsLastIndexAndNoFurther) {

@@ -24,7 +24,7 @@ public:
     }
     uint32_t obj(int i) const { return table + REC * (uint32_t)i; }
     void place(int32_t script, int32_t clock, int32_t y, int32_t x) {
-        kit_call(ALLOC, {tmpl, kit_var((uint32_t)script), kit_var((uint32_t)clock), kit_var((uint32_t)y), kit_var((uint32_t)x)});
+        gi_run(ALLOC, {tmpl, kit_var((uint32_t)script), kit_var((uint32_t)clock), kit_var((uint32_t)y), kit_var((uint32_t)x)});
     }
 };
 

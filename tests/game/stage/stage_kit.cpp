@@ -1,43 +1,9 @@
 #include "stage_kit.h"
-#include <cstring>
 #include "game/mainloop/mainloop_internal.h"
-#include "vbrt/vbc.h"
 
 namespace stgt {
 
-namespace {
-StageTest* g_test = nullptr;
-uint32_t g_last_read = 0;
-int g_repeats = 0;
-
-// The fake clock as the game reads it: a clock that is read again and again
-// without other work moves on by 1 ms, as a real one does while it is watched.
-uint32_t read_clock() {
-    uint32_t v = g_test->now;
-    if (v == g_last_read) {
-        if (++g_repeats >= 3) {
-            g_test->now++;
-            g_repeats = 0;
-        }
-    } else {
-        g_last_read = v;
-        g_repeats = 1;
-    }
-    return v;
-}
-
-void fake_sleep(uint32_t ms) {
-    g_test->slept += ms;
-    g_test->now += ms;
-}
-
-char* keep(const std::string& s) { return strdup(s.c_str()); }  // thunk names live for the process
-}  // namespace
-
 void StageTest::SetUp() {
-    g_test = this;
-    g_last_read = 0;
-    g_repeats = 0;
     gi_machine();
     gi_imports_std();
     gi_declares();
@@ -51,74 +17,60 @@ void StageTest::SetUp() {
     gmem_move(lit::ObjectTypeDescriptor, type_desc, 64, "test");
     uint32_t player_desc = kit_rec(112).str(0x68).build();
     gmem_move(lit::PlayerDescriptor, player_desc, 64, "test");
-
-    stage_set_delay(fake_sleep);
-    // DirectX7 with its tick count on the fake clock.
-    vbc* dx = vbc_create("DirectX7", 0xB4 / 4 + 1);
-    vbc_iunknown(dx);
-    gm_wr32(dx->vtable + 0xB0, gi_double_thunk("TickCount", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
-        gm_wr32(a[1], read_clock());
-        return 0u;
-    }));
-    gm_wr32(gd::DirectXObject, vbo_new(dx, 16));
-    gi_declare_double("GetTickCount", 0, 0, [](guest_cpu*, const std::vector<uint32_t>&) { return read_clock(); });
+    gi_fake_clock(1000);
     gi_proc_double(0x585110u, "pump", 0);
 }
 
-void StageTest::TearDown() {
-    stage_set_delay(nullptr);
-    g_test = nullptr;
-}
+void StageTest::TearDown() { stage_set_delay(nullptr); }
 
-void StageTest::slot_double(uint32_t slot, const char* name, int words, int ref,
+void StageTest::slot_double(uint32_t slot, const char* name, const char* args,
                             std::function<void(const std::vector<uint32_t>&)> hook) {
     std::string n = name;
-    gi_form1_slot(slot, gi_double_thunk(keep(n), words, 0, [this, n, ref, hook](guest_cpu*, const std::vector<uint32_t>& a) {
-        std::string e = n;
-        if (ref == 1) e += " " + std::to_string(gm_rdi32(a[1]));
-        if (ref == 2) e += " " + std::to_string((int16_t)gm_rd16(a[1]));
-        trace.push_back(e);
+    gi_trace_form1(slot, name, args, [this, n, hook](guest_cpu*, const std::vector<uint32_t>& a) {
         if (hook) hook(a);
         auto w = when.find(n);
         if (w != when.end() && w->second) w->second(a);
         return 0u;
-    }));
+    });
 }
 
 void StageTest::run_doubles() {
-    struct plain { uint32_t slot; const char* name; int words; int ref; };
+    // The argument formats: one character per word after Me ('L': a by-reference
+    // Long shown in the trace, '.': a word not shown).
+    struct plain { uint32_t slot; const char* name; const char* args; };
     static const plain kPlain[] = {
-        {0x708, "reset", 1, 0}, {0x714, "respawn", 2, 1}, {0x8A4, "pools_fill", 1, 0}, {0x8E4, "save_write", 2, 1},
-        {0x880, "type_walk", 1, 0}, {0x8A0, "timeline", 1, 0}, {0x874, "blend_on", 1, 0}, {0x8A8, "background", 1, 0},
-        {0x7DC, "pool", 2, 1}, {0x730, "effects", 2, 1}, {0x94C, "sequence", 2, 1}, {0x8F0, "save_point", 2, 1},
-        {0x888, "ships", 1, 0}, {0x7C0, "pyro_arrange", 1, 0}, {0x7C8, "chain", 1, 0}, {0x7CC, "main_gun", 1, 0},
-        {0x7B0, "shots", 2, 1}, {0x800, "sparks", 2, 1}, {0x7A8, "items", 1, 0}, {0x88C, "ships_draw", 1, 0},
-        {0x764, "objects", 1, 0}, {0x8B0, "puffs", 1, 0}, {0x7C4, "pyro_contact", 1, 0}, {0x73C, "guns", 1, 0},
-        {0x8D8, "beams", 1, 0}, {0x92C, "supernova", 1, 0}, {0x7F8, "particles", 1, 0}, {0x74C, "projectiles", 1, 0},
-        {0x7BC, "force", 1, 0}, {0x8C0, "popups", 1, 0}, {0x930, "small_step", 1, 0}, {0x940, "sprite_step", 1, 0},
-        {0x934, "spawner", 1, 0}, {0x944, "effect_sprites", 1, 0}, {0x924, "scatter", 1, 0}, {0x968, "text_panel", 1, 0},
-        {0x948, "blit_effects", 2, 0}, {0x864, "quad_place", 6, 0}, {0x86C, "quad_colour", 6, 0},
-        {0x87C, "quad_draw", 3, 0}, {0x878, "blend_off", 1, 0}, {0x8C8, "text_line", 1, 0}, {0x920, "rumble", 1, 0},
-        {0x900, "thumbnail", 1, 0}, {0x908, "pause_menu", 1, 0}, {0x89C, "loop_sounds", 1, 0},
-        {0x8EC, "save_load", 1, 0}, {0x890, "burst", 4, 1}, {0x8CC, "sound_slot", 1, 0}, {0x8DC, "save_delete", 1, 0},
-        {0x838, "script_effect", 7, 1},
+        {f1::g_004A6370, "reset", ""}, {f1::g_004A6F10, "respawn", "L"}, {f1::g_0050D230, "pools_fill", ""},
+        {f1::g_0051EA00, "save_write", "L"}, {f1::g_00507780, "type_walk", ""}, {f1::g_0050C9F0, "timeline", ""},
+        {f1::g_00506EA0, "blend_on", ""}, {f1::g_0050D490, "background", ""}, {f1::g_004E9F70, "pool", "L"},
+        {f1::g_004A8BB0, "effects", "L"}, {f1::g_00538CF0, "sequence", "L"}, {f1::g_0051FAA0, "save_point", "L"},
+        {f1::g_00507DB0, "ships", ""}, {f1::g_004DFE20, "pyro_arrange", ""}, {f1::g_004E0ED0, "chain", ""},
+        {f1::g_004E2C20, "main_gun", ""}, {f1::g_004D37C0, "shots", "L"}, {f1::g_004EDF80, "sparks", "L"},
+        {f1::g_004D1910, "items", ""}, {f1::g_00509110, "ships_draw", ""}, {f1::g_004B5850, "objects", ""},
+        {f1::g_0050F430, "puffs", ""}, {f1::g_004E09B0, "pyro_contact", ""}, {f1::g_004AA0D0, "guns", ""},
+        {f1::g_00513940, "beams", ""}, {f1::g_0052A230, "supernova", ""}, {f1::g_004EB7E0, "particles", ""},
+        {f1::g_004AAFE0, "projectiles", ""}, {f1::g_004DD5F0, "force", ""}, {f1::g_0050FA00, "popups", ""},
+        {f1::g_00533150, "small_step", ""}, {f1::g_00536970, "sprite_step", ""}, {f1::g_00533390, "spawner", ""},
+        {f1::g_00537150, "effect_sprites", ""}, {f1::g_00529BC0, "scatter", ""}, {f1::g_005492E0, "text_panel", ""},
+        {f1::g_00538260, "blit_effects", "."}, {f1::g_00506270, "quad_place", "....."},
+        {f1::g_005064E0, "quad_colour", "....."}, {f1::g_005072D0, "quad_draw", ".."},
+        {f1::g_005071C0, "blend_off", ""}, {f1::g_0050FCC0, "text_line", ""}, {f1::g_005299B0, "rumble", ""},
+        {f1::g_00520F50, "thumbnail", ""}, {f1::g_00524610, "pause_menu", ""}, {f1::g_0050C790, "loop_sounds", ""},
+        {f1::g_0051F8E0, "save_load", ""}, {f1::g_0050A620, "burst", "L.."}, {f1::g_00510070, "sound_slot", ""},
+        {f1::g_0051DC00, "save_delete", ""}, {f1::g_004FBB20, "script_effect", "L....."},
     };
-    for (const plain& p : kPlain) slot_double(p.slot, p.name, p.words, p.ref);
-    slot_double(0x794, "present", 2, 2, [this](const std::vector<uint32_t>&) { drawn.back() = 1; });
-    slot_double(0x8D4, "status", 1, 0, [this](const std::vector<uint32_t>&) {
-        frames++;
+    for (const plain& p : kPlain) slot_double(p.slot, p.name, p.args);
+    slot_double(f1::g_004D0D80, "present", "I", [this](const std::vector<uint32_t>&) { drawn.back() = 1; });
+    slot_double(f1::g_00510E10, "status", "", [this](const std::vector<uint32_t>&) {
+        frames = gi_frame_tick("the status display of the game run");
         drawn.push_back(0);
         now += (uint32_t)work_ms;
         if (on_frame) on_frame(frames);
     });
-    slot_double(0x898, "death", 1, 0);
-    slot_double(0x9B8, "menu_key", 2, 0, [this](const std::vector<uint32_t>& a) { gm_wr16(a[1], (uint16_t)menu_key); });
-    slot_double(0x904, "game_over", 2, 0,
+    slot_double(f1::g_0050B710, "death", "");
+    slot_double(f1::g_00550790, "menu_key", ".", [this](const std::vector<uint32_t>& a) { gm_wr16(a[1], (uint16_t)menu_key); });
+    slot_double(f1::g_00521790, "game_over", ".",
                 [this](const std::vector<uint32_t>& a) { gm_wr16(a[1], (uint16_t)continue_answer); });
-    gi_proc_double(0x5780C0u, "poll", 0, 0, [this](guest_cpu*, const std::vector<uint32_t>&) {
-        trace.push_back("poll");
-        return 0u;
-    });
+    gi_trace_proc(0x5780C0u, "poll", "");
     gi_proc_double(0x5761A0u, "log", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
         logs.push_back(kit_read_bstr(gm_rd32(a[0])));
         return 0u;
@@ -144,18 +96,6 @@ void StageTest::run_doubles() {
     });
     gi_declare_double("GetFocus", 0, 0, [this](guest_cpu*, const std::vector<uint32_t>&) { return focus; });
     gm_wr32(gd::MainWindowHandle, WINDOW);
-}
-
-size_t StageTest::find(const std::string& name, size_t start) const {
-    for (size_t i = start; i < trace.size(); i++)
-        if (trace[i] == name) return i;
-    return trace.size();
-}
-
-std::vector<std::string> StageTest::slice(const std::string& from, const std::string& until, size_t start) const {
-    size_t a = find(from, start);
-    size_t b = a < trace.size() ? find(until, a + 1) : trace.size();
-    return std::vector<std::string>(trace.begin() + (long)std::min(a, trace.size()), trace.begin() + (long)b);
 }
 
 }  // namespace stgt
