@@ -135,6 +135,18 @@ TEST_F(MainCycle, StartUpFrontEndStageAndShutdownInOrder) {
     EXPECT_EQ(gm_rd16(gm_rd32(gd::JoyLeftCode) + 2), 247u);
 }
 
+// The destination blend factor of the quads follows the blending
+// compatibility option: the normal factor, or the compatible one.
+TEST_F(MainCycle, DestinationBlendFollowsTheCompatibilityOption) {
+    for (auto r : {std::pair<uint16_t, uint32_t>{0, 7}, {0xFFFF, 2}}) {
+        SetUp();
+        gm_wr16(gd::BlendCompatMode, r.first);
+        gm_wr32(gd::GameState, 10);
+        EXPECT_EQ(run(0x54E430u), 1);
+        EXPECT_EQ(gm_rd32(me + me::DestBlendFactor), r.second) << r.first;
+    }
+}
+
 TEST_F(MainCycle, QuitStateBeforeTheFirstPassShutsDown) {
     gm_wr32(gd::GameState, 10);
     EXPECT_EQ(run(0x54E430u), 1);
@@ -234,7 +246,8 @@ protected:
 };
 
 TEST_F(Switches, NumericSwitchesAndTheDataPath) {
-    command = "/tick 25/layer 4 /offset 9/dpath  X:\\D\\ /tick 5";
+    // One character (not a space, which Trim$ would hide) between the data-path switch and the path.
+    command = "/tick 25/layer 4 /offset 9/dpath=X:\\D\\ /tick 5";
     EXPECT_EQ(run(0x54E430u), 1);
     EXPECT_EQ(gm_rd32(me + me::MainLoopTick), 5u);  // the later switch in the data path's rest
     EXPECT_EQ(gm_rd32(me + me::BackgroundLayerLast), 4u);

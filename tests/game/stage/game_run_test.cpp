@@ -90,6 +90,44 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
     EXPECT_EQ(logs, (std::vector<std::string>{"DATA\\ <- data"}));
 }
 
+// Each frame starts from the scene flag, the menu reset and the script time
+// scale of a fresh frame, whatever the last frame's work left in them.
+TEST_F(GameRunTest, EveryFrameStartsWithTheSceneResets) {
+    gm_wr32(me + me::FrameValue6D4, 3);
+    auto dirty = [this] {
+        gm_wr16(me + me::SceneFlagC, 0xFFFF);
+        gm_wr16(me + me::MenuStateReset, 0xFFFF);
+        gm_wrf(me + me::ScriptTimeScale, 0.25f);
+    };
+    dirty();
+    std::vector<std::vector<double>> at_walk;
+    when["type_walk"] = [&](const std::vector<uint32_t>&) {
+        at_walk.push_back({(double)gm_rdi16(me + me::SceneFlagC), (double)gm_rdi16(me + me::MenuStateReset),
+                           (double)gm_rdf(me + me::ScriptTimeScale)});
+        dirty();
+    };
+    clear_at(2);
+    run();
+    EXPECT_EQ(at_walk, (std::vector<std::vector<double>>{{0, 0, 3}, {0, 0, 3}}));
+}
+
+// A frame is presented by copy when the stage has no background of its own
+// (kind below 1) or the player switched flipping off.
+TEST_F(GameRunTest, PresentationByCopyForABackgroundlessStageOrTheToggle) {
+    struct { int32_t kind; uint16_t toggle; const char* present; } rows[] = {
+        {1, 0, "present 0"}, {2, 0, "present 0"}, {0, 0, "present -1"}, {-1, 0, "present -1"},
+        {1, 0xFFFF, "present -1"}, {0, 0xFFFF, "present -1"},
+    };
+    for (auto& r : rows) {
+        SetUp();
+        gm_wr32(me + me::StageBackgroundKind, (uint32_t)r.kind);
+        gm_wr16(me + me::KeyToggle51C, r.toggle);
+        clear_at(1);
+        run();
+        EXPECT_EQ(slice("text_line", "rumble"), (names{"text_line", r.present})) << r.kind << " " << r.toggle;
+    }
+}
+
 TEST_F(GameRunTest, SupernovaSequenceHoldsTheNormalPlaySteps) {
     when["supernova"] = [this](const std::vector<uint32_t>&) { gm_wr16(me + me::BehaviourFlag, 0xFFFF); };
     gm_wr32(me + me::BackgroundLayerLast, 1);
@@ -153,6 +191,8 @@ TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
     std::vector<float> alphas;
     when["quad_colour"] = [&](const std::vector<uint32_t>& a) {
         EXPECT_EQ(a[1], me + me::QuadBackground);
+        EXPECT_EQ((std::vector<float>{as_float(a[2]), as_float(a[3]), as_float(a[4])}),
+                  (std::vector<float>{0.0f, 0.0f, 0.0f}));  // black: only the opacity grows
         alphas.push_back(as_float(a[5]));
     };
     when["quad_place"] = [&](const std::vector<uint32_t>& a) {
@@ -215,6 +255,7 @@ TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
     EXPECT_EQ(seen[0], (std::vector<uint32_t>{10, 11, 13, 12, nine, 0xFFFF, 0}));
     EXPECT_EQ(seen[1], (std::vector<uint32_t>{20, 21, 23, 22, nine, 0, 1}));
     EXPECT_EQ(gm_rdi32(me + me::ScriptEventCount), -1);
+    EXPECT_EQ(gm_rd32(me + me::ScriptEvents), 0u);  // the array itself is erased, not only its count
     // Drained between the normal-play steps of the frame's second half.
     EXPECT_EQ(slice("small_step", "pool 6"), (names{"small_step", "script_effect 10", "script_effect 20", "save_point 1"}));
 }
@@ -239,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PauseTest,
                          [](const ::testing::TestParamInfo<pause_case>& i) { return std::string(i.param.name); });
 
 TEST_F(GameRunTest, PauseMenuQuitLeavesTheStage) {
+    gi_frame_cap(3);
     menu_key = -1;
     when["pause_menu"] = [this](const std::vector<uint32_t>&) { gm_wr32(gd::GameState, 9); };
     run();
@@ -308,7 +350,23 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(gm_rd32(me + me::StageOutcome), 0u);
 }
 
+// One player: only that ship bursts in; a restart save from the middle of
+// the stage (its clock not 0) leaves the background as it is.
+TEST_F(GameRunTest, OnePlayerRestartMidStage) {
+    gm_wr32(gd::LastPlayerIndex, 0);
+    when["death"] = [this](const std::vector<uint32_t>&) {
+        if (frames == 0) gm_wr32(me + me::StageOutcome, 1);  // frame 1
+    };
+    when["save_load"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageClock, 40); };
+    clear_at(2);
+    run();
+    EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"}));
+    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u);
+    EXPECT_EQ(gm_rd32(player(0) + 0x44), 2u);
+}
+
 TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
+    gi_frame_cap(3);
     gm_wr32(player(0) + 0x44, 0);
     gm_wr16(me + me::MusicPending, 0xFFFF);
     when["death"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageOutcome, 1); };
@@ -321,6 +379,7 @@ TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
 }
 
 TEST_F(GameRunTest, QuitDuringTheGameOverScreenSurvivesIt) {
+    gi_frame_cap(3);
     gm_wr32(player(0) + 0x44, 0);
     when["death"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageOutcome, 1); };
     when["game_over"] = [this](const std::vector<uint32_t>&) { gm_wr32(gd::GameState, 10); };
