@@ -127,7 +127,7 @@ for bi, b in enumerate(blocks):
         w("    {0x%08Xu, 0x%08Xu, %du, %d}," % (b[2] + 13 * i, p, imm, bi))
 w("};")
 w("")
-w("const ml_slot g_ml_slots[ML_SLOT_COUNT] = {")
+w("const ml_slot g_ml_slots[ML_VTABLE_SLOTS] = {")
 for (n, o, p) in slots:
     w("    {%d, 0x%03Xu, 0x%08Xu}," % (objs.index(n), o, p))
 w("};")
@@ -199,4 +199,4 @@ if "--check" in sys.argv[1:]:
 for rel, text in sorted(files.items()):
     open(os.path.join(ROOT, rel), "w").write(text)
 sys.stderr.write("thunks: %d, slots: %d\n" % (idx, len(slots)))
-print("ML_THUNK_COUNT %d ML_SLOT_COUNT %d" % (idx, len(slots)))
+print("ML_THUNK_COUNT %d ML_VTABLE_SLOTS %d" % (idx, len(slots)))

@@ -23,7 +23,7 @@ const ml_thunk* ml_thunk_find(uint32_t addr) {
 }
 
 uint32_t ml_slot_target(int object, uint32_t offset) {
-    for (int i = 0; i < ML_SLOT_COUNT; i++)
+    for (int i = 0; i < ML_VTABLE_SLOTS; i++)
         if (g_ml_slots[i].object == object && g_ml_slots[i].offset == offset) return g_ml_slots[i].target;
     return 0;
 }
@@ -31,7 +31,7 @@ uint32_t ml_slot_target(int object, uint32_t offset) {
 int ml_vtable_fill(int object, uint32_t vtable) {
     uint32_t base = object == ML_DRAWN ? (uint32_t)ML_DRAWN_BASE : 0u;
     int n = 0;
-    for (int i = 0; i < ML_SLOT_COUNT; i++) {
+    for (int i = 0; i < ML_VTABLE_SLOTS; i++) {
         if (g_ml_slots[i].object != object) continue;
         gm_wr32(vtable + base + g_ml_slots[i].offset, g_ml_slots[i].target);
         n++;

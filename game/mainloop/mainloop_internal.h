@@ -8,7 +8,7 @@
 #include "game/mainloop/mainloop.h"
 
 // ---- routing tables ----------------------------------------------------------------
-enum : int { ML_OBJECT_COUNT = 7, ML_THUNK_COUNT = 299, ML_SLOT_COUNT = 299, ML_DECLARE_COUNT = 42 };
+enum : int { ML_OBJECT_COUNT = 7, ML_THUNK_COUNT = 299, ML_VTABLE_SLOTS = 299, ML_DECLARE_COUNT = 42 };
 enum : uint32_t {
     ML_THUNK_STRIDE = 13,
     ML_THUNK_PLAIN = 0xFFFFu,       // immediate of an ordinary procedure's thunk
@@ -28,7 +28,7 @@ struct ml_declare { uint32_t stub; uint32_t cache; const char* dll; const char* 
 
 extern const ml_object_info g_ml_objects[ML_OBJECT_COUNT];
 extern const ml_thunk g_ml_thunks[ML_THUNK_COUNT];
-extern const ml_slot g_ml_slots[ML_SLOT_COUNT];
+extern const ml_slot g_ml_slots[ML_VTABLE_SLOTS];
 extern const ml_declare g_ml_declares[ML_DECLARE_COUNT];
 
 void ml_thunk_run(guest_cpu* cpu, const ml_thunk* t);        // [esp+4] -= imm, then the procedure

@@ -319,7 +319,7 @@ const ml_thunk g_ml_thunks[ML_THUNK_COUNT] = {
     {0x0040C382u, 0x0056A200u, 4735u, 6},
 };
 
-const ml_slot g_ml_slots[ML_SLOT_COUNT] = {
+const ml_slot g_ml_slots[ML_VTABLE_SLOTS] = {
     {6, 0x700u, 0x004A5D50u},
     {6, 0x704u, 0x004A5E20u},
     {6, 0x708u, 0x004A6370u},

@@ -38,7 +38,7 @@ TEST_F(Routing, TablesAreConsistent) {
         EXPECT_EQ(n, info.thunks) << info.name;
         total += n;
         std::set<uint32_t> targets, offsets;
-        for (int i = 0; i < ML_SLOT_COUNT; i++) {
+        for (int i = 0; i < ML_VTABLE_SLOTS; i++) {
             if (g_ml_slots[i].object != o) continue;
             EXPECT_TRUE(offsets.insert(g_ml_slots[i].offset).second) << info.name;
             targets.insert(g_ml_slots[i].target);
