@@ -35,7 +35,6 @@ const float kScriptEventSize = 9.0f, kQuadRight = 800.0f, kQuadBottom = 550.0f;
 // The guest locals of one game run.
 enum : uint32_t {
     L_ARG = 0,          // the by-reference number of the current call
-    L_PAUSE = 4,        // answer of the menu-key test
     L_NOFLIP = 8,       // presentation by copy
     L_SIZE = 12,        // the Single 9.0 of the script effects
     L_FLAG = 16,        // their Boolean
@@ -242,9 +241,7 @@ void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     form1_n(cpu, me, f1::g_00505950, n, FRAME_MS);
     if (gm_rdi32(me + me::StageOutcome) == 1) gk_form1(cpu, me, f1::g_00520F50, {});
 
-    gm_wr16(locals + L_PAUSE, 0);
-    gk_form1(cpu, me, f1::g_00550790, {locals + L_PAUSE});
-    int16_t menu_key = (int16_t)gm_rd16(locals + L_PAUSE);
+    int16_t menu_key = (int16_t)gk_form1_i16(cpu, me, f1::g_00550790, {});
     uint32_t focus = gk_declare(cpu, STAGE_DECL_GETFOCUS, {});
     if (focus == gm_rd32(gd::MainWindowHandle) && menu_key == 0) return;
     gk_form1(cpu, me, f1::g_00524610, {});

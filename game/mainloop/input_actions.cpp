@@ -44,17 +44,14 @@ bool controls_locked(uint32_t me) {
 // The action test through Form1's vtable with a local action number and the
 // caller's row address; the Boolean it answers.
 int16_t test_action(guest_cpu* cpu, uint32_t me, int32_t action, uint32_t row) {
-    gk_frame f(cpu, 8);
+    gk_frame f(cpu, 4);
     gm_wr32(f.at(0), (uint32_t)action);
-    gk_form1(cpu, me, f1::g_0054FE40, {f.at(0), row, f.at(4)});
-    return (int16_t)gm_rd16(f.at(4));
+    return (int16_t)gk_form1_i16(cpu, me, f1::g_0054FE40, {f.at(0), row});
 }
 
 // One of the tests of this file through Form1's vtable, for a row.
 int16_t test_slot(guest_cpu* cpu, uint32_t me, uint32_t slot, uint32_t row) {
-    gk_frame f(cpu, 4);
-    gk_form1(cpu, me, slot, {row, f.at(0)});
-    return (int16_t)gm_rd16(f.at(0));
+    return (int16_t)gk_form1_i16(cpu, me, slot, {row});
 }
 
 void plain(guest_cpu* cpu, int32_t action) {

@@ -67,7 +67,7 @@ enum : uint32_t {
 };
 enum : uint32_t {
     // Guest locals of the game run that its outcome uses: the first-start
-    // flag (+0, Integer), the continue answer (+4, Integer), a by-reference Long (+8).
+    // flag (+0, Integer) and a by-reference Long (+8).
     STAGE_OUTCOME_BYTES = 16u, STAGE_FIRST_FLAG = 0u,
 };
 // Starts the stage music; the log line (music file & literal) when the start failed.

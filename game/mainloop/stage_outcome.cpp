@@ -11,7 +11,7 @@ namespace {
 typedef rec::PlayerRecord PR;
 enum : uint32_t {
     LIT_SAVE_POINT_STEP = 0x401820u,  // Double: shrink per frame of the save point after a restart
-    L_CONTINUE = 4u, L_ARG = 8u,
+    L_ARG = 8u,
 };
 enum : int32_t {
     OUTCOME_LOST_LIFE = 1, OUTCOME_CLEARED = 2, STATE_MENU = 9, STATE_QUIT = 10,
@@ -25,9 +25,7 @@ uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players,
 void game_over(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr16(me + me::MusicPending, 0);
     gk_form1(cpu, me, f1::g_00510070, {});
-    gm_wr16(locals + L_CONTINUE, 0);
-    gk_form1(cpu, me, f1::g_00521790, {locals + L_CONTINUE});
-    if (gm_rd16(locals + L_CONTINUE) != 0) {
+    if (gk_form1_i16(cpu, me, f1::g_00521790, {}) != 0) {
         uint32_t p0 = player(me, 0), p1 = player(me, 1);
         if (gm_rdi32(gd::LastPlayerIndex) != 0) {
             gm_wr32(p0 + PR::Lives, CONTINUE_LIVES_TWO);

@@ -256,7 +256,7 @@ uint32_t gi_import(const char* name, uint32_t slot) {
 uint32_t gi_double_thunk(const char* name, int words, uint32_t result, gi_hook hook) {
     EXPECT_LT(g_doubles.size(), (size_t)DOUBLES_MAX);
     g_doubles.push_back(double_rec{name, words, result, hook});
-    return dispatch_register_host_ud(name, double_fn, (uint32_t)(g_doubles.size() - 1));
+    return dispatch_register_host_ud(gi_name(name), double_fn, (uint32_t)(g_doubles.size() - 1));
 }
 
 uint32_t gi_import_double(const char* name, int words, uint32_t result, gi_hook hook, uint32_t slot) {
