@@ -140,14 +140,12 @@ void g_004A6A90(guest_cpu* cpu) {
 void g_004A6F10(guest_cpu* cpu) {
     uint32_t me = ARG(0);
     static gk_site site = {"g_004A6F10 player", 0};
-    uint32_t p = gk_elem_checked(gk_fixed_sa(me + me::Players), gm_rdi32(ARG(1)), &site);
-    if (p) {
-        gm_wr32(p + PR::DeathCounter, 0);
-        gm_wr32(p + PR::Shield, gm_rd32(p + PR::MaxShield));
-        gm_wr32(p + PR::InvulnerableFrames, INVULNERABLE_FRAMES);
-        gm_wr32(p + PR::ShipHeading, 0);
-        gm_wr32(p + PR::VelocityX, 0);
-        gm_wr32(p + PR::VelocityY, 0);
-    }
+    gk_ref p = gk_index(gk_fixed_sa(me + me::Players), gm_rdi32(ARG(1)), &site);
+    p.wr32(PR::DeathCounter, 0);
+    p.wr32(PR::Shield, p.rd32(PR::MaxShield));
+    p.wr32(PR::InvulnerableFrames, INVULNERABLE_FRAMES);
+    p.wr32(PR::ShipHeading, 0);
+    p.wr32(PR::VelocityX, 0);
+    p.wr32(PR::VelocityY, 0);
     RET(2, 0);
 }
