@@ -9,11 +9,11 @@ namespace {
 
 void callee(guest_cpu* cpu) { RET(1, 0); }                  // a Form1 method (Me): S_OK
 void caller(guest_cpu* cpu) {                               // calls Form1 slot 0x950 on its Me
-    gk_form1(cpu, ARG(0), 0x950, {});
+    gk_form1(cpu, ARG(0), f1::g_0053D170, {});
     RET(1, 0);
 }
 void caller_args(guest_cpu* cpu) {                          // the same with three argument words
-    gk_form1(cpu, ARG(0), 0x950, {1, 2, 3});
+    gk_form1(cpu, ARG(0), f1::g_0053D170, {1, 2, 3});
     RET(1, 0);
 }
 void callee3(guest_cpu* cpu) { RET(4, 0); }
@@ -22,6 +22,7 @@ void setup(guest_fn target) {
     gi_machine();
     gi_imports_std();
     gi_form1();
+    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
     dispatch_register_guest(0x53D170, target);
 }
 
