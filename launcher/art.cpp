@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/kpa.h"
 #include "platform/vfs.h"
+#include "platform/utf8.h"
 
 #include <SDL.h>
 #include <stb_image.h>
@@ -192,11 +193,7 @@ static float width_logical(const char* s, float size) { return font_width(s, siz
 
 int launcher_wrap_at(const char* s, float size, float max_w, float (*width)(const char*, float), int* first_len) {
     char line[LAUNCHER_TEXT];
-    size_t n = strlen(s);
-    if (n > LAUNCHER_TEXT - 1) {
-        n = LAUNCHER_TEXT - 1;
-        while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;  // whole characters only
-    }
+    size_t n = utf8_cut(s, LAUNCHER_TEXT - 1);  // whole characters only
     memcpy(line, s, n);
     line[n] = 0;
     *first_len = (int)n;
@@ -220,11 +217,7 @@ void launcher_text_wrap2(const char* s, float x, float y, float size, gfx_rgba c
     line[first] = 0;
     text(line, x, y, size, c);
     if (lower) {
-        size_t n = strlen(s + lower);
-        if (n > LAUNCHER_TEXT - 1) {
-            n = LAUNCHER_TEXT - 1;
-            while (n > 0 && ((unsigned char)s[lower + n] & 0xC0) == 0x80) n--;
-        }
+        size_t n = utf8_cut(s + lower, LAUNCHER_TEXT - 1);
         memcpy(line, s + lower, n);
         line[n] = 0;
         text(line, x, y + 1.25f * size, size, c);

@@ -13,6 +13,7 @@
 #include "launcher/import.h"
 #include "platform/paths.h"
 #include "platform/vfs.h"
+#include "platform/utf8.h"
 
 #include <SDL.h>
 #include <cerrno>
@@ -58,15 +59,6 @@ static const char k_no_chooser[] =
     "passe a pasta como primeiro argumento";
 
 // ---------------------------------------------------------------- messages
-
-// Length of s cut to at most max bytes without splitting a UTF-8 character.
-static size_t utf8_cut(const char* s, size_t max) {
-    size_t n = strlen(s);
-    if (n <= max) return n;
-    n = max;
-    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
-    return n;
-}
 
 static void ensure_lock() {
     if (!g_lock) g_lock = SDL_CreateMutex();

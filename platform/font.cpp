@@ -6,6 +6,7 @@
 // Left out: kerning, characters above 255 (drawn as "?"), several faces.
 #include "platform/font.h"
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 #include <SDL.h>
 #include <stb_truetype.h>
@@ -53,27 +54,11 @@ unsigned char* load_font(const char* path, stbtt_fontinfo* info) {
 }  // namespace
 
 int font_next_char(const char** p) {
-    const unsigned char* s = (const unsigned char*)*p;
-    unsigned b = s[0];
-    int c;
-    if (b == 0) return 0;
-    if (b < 0x80) {
-        c = (int)b;
-        s += 1;
-    } else if (b >= 0xC0 && b <= 0xDF && s[1] != 0) {
-        c = (int)(((b << 6) & 0x7FF) | (s[1] & 0x3F));
-        s += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && s[1] != 0 && s[2] != 0) {
-        c = (b == 0xE2 && s[1] == 0x80 && s[2] == 0xA2) ? 183 : '?';
-        s += 3;
-    } else {
-        c = '?';
-        s += 1;
-        while (*s >= 0x80 && *s <= 0xBF) s++;
-    }
-    if (c < FONT_FIRST_CHAR || c > 255) c = '?';
-    *p = (const char*)s;
-    return c;
+    uint32_t c = utf8_next(p);
+    if (c == 0) return 0;
+    if (c == 0x2022) return 183;  // the bullet has no glyph: the middle dot stands in
+    if (c < FONT_FIRST_CHAR || c > 255) return '?';
+    return (int)c;
 }
 
 int font_init() {

@@ -3,6 +3,7 @@
 // text and keep its variable rest (a name, a number, a key). Texts from the
 // game's stage data and message files are not translated here.
 #include "platform/translate.h"
+#include "platform/utf8.h"
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <cstring>
@@ -91,14 +92,9 @@ int lang_translate(const char* text, int len, char* out, int size) {
         if (matches(TABLE[i], text, len)) e = &TABLE[i];
     if (!e) return 0;
     int n = 0;
-    for (const unsigned char* p = (const unsigned char*)e->pt; *p && n < size - 1; p++) {
-        if ((p[0] == 0xC2 || p[0] == 0xC3) && p[1]) {
-            out[n++] = (char)(((p[0] << 6) | (p[1] & 0x3F)) & 0xFF);
-            p++;
-        } else {
-            out[n++] = (char)*p;
-        }
-    }
+    // The table is UTF-8; the game's text is Latin-1 (one byte per character).
+    const char* p = e->pt;
+    for (uint32_t c; n < size - 1 && (c = utf8_next(&p)) != 0;) out[n++] = (char)(c <= 0xFF ? c : '?');
     if (e->prefix)
         for (int i = (int)strlen(e->game); i < len && n < size - 1; i++) out[n++] = text[i];
     out[n] = 0;

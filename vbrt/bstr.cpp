@@ -2,14 +2,16 @@
 // the host helpers the run-time library builds its string functions on.
 // Emulates: allocation, length, copy, concatenation, comparison, InStr and the
 // UTF-8 / Latin-1 conversions between guest strings and host text.
-// Subset: UTF-16 code units are handled one by one (no surrogate pairing, as
-// the game only uses Latin-1 text). Left out: locale-aware comparison (text
+// Subset: UTF-16 code units are handled one by one (the game only uses
+// Latin-1 text); only the conversions to and from host text pair surrogates,
+// so a host file name outside the first plane survives the round trip. Left out: locale-aware comparison (text
 // comparison folds ASCII letters only).
 #include "vbrt/bstr.h"
 #include "machine/cpu.h"
 #include "machine/gheap.h"
 #include "machine/gmem.h"
 #include "machine/rt.h"
+#include "platform/utf8.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -92,33 +94,30 @@ uint32_t bstr_alloc_fill(uint64_t n, uint16_t unit) {
     return d;
 }
 
-// One step of the UTF-8 decoder: the unit for the sequence at s, *used bytes.
-// Two- and three-byte sequences are taken when enough bytes follow; anything
-// else at or above 0x80 (stray continuation, four-byte lead, cut sequence)
-// becomes '?' and consumes one byte. Continuation bytes are not checked.
-static uint16_t utf8_step(const unsigned char* s, int* used) {
-    unsigned c = s[0];
-    if (c < 0x80) { *used = 1; return (uint16_t)c; }
-    if (c >= 0xC0 && c <= 0xDF && s[1]) { *used = 2; return (uint16_t)(((c & 0x1F) << 6) | (s[1] & 0x3F)); }
-    if (c >= 0xE0 && c <= 0xEF && s[1] && s[2]) {
-        *used = 3;
-        return (uint16_t)(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+// UTF-16 units of host text: each character one unit, one above U+FFFF a
+// surrogate pair; invalid bytes decode to U+FFFD (platform/utf8.h).
+static uint64_t utf8_units(const char* s, uint8_t* p) {
+    uint64_t j = 0;
+    for (uint32_t c; (c = utf8_next(&s)) != 0;) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            if (p) { put_unit(p, j, (uint16_t)(0xD800 | (c >> 10))); put_unit(p, j + 1, (uint16_t)(0xDC00 | (c & 0x3FF))); }
+            j += 2;
+        } else {
+            if (p) put_unit(p, j, (uint16_t)c);
+            j++;
+        }
     }
-    *used = 1;
-    return '?';
+    return j;
 }
 
 uint32_t bstr_from_utf8(const char* s) {
     if (!s) s = "";
-    const unsigned char* u = (const unsigned char*)s;
-    uint64_t n = 0;
-    for (size_t i = 0; u[i];) { int k; utf8_step(u + i, &k); i += (size_t)k; n++; }
+    uint64_t n = utf8_units(s, nullptr);
     uint32_t d = alloc_units(n);
     if (!d) return 0;
     uint8_t* p = gmem_range(d, 2 * n, "bstr_from_utf8");
-    if (!p) return d;
-    uint64_t j = 0;
-    for (size_t i = 0; u[i];) { int k; uint16_t w = utf8_step(u + i, &k); i += (size_t)k; put_unit(p, j++, w); }
+    if (p) utf8_units(s, p);
     return d;
 }
 
@@ -134,8 +133,15 @@ char* bstr_to_utf8(uint32_t b) {
     char* out = (char*)host_alloc(3ull * n + 1);
     size_t j = 0;
     for (uint32_t i = 0; i < n; i++) {
-        uint16_t w = unit_at(p, i);
-        if (w < 0x80) out[j++] = (char)w;
+        uint32_t w = unit_at(p, i);
+        if (w >= 0xD800 && w <= 0xDBFF && i + 1 < n && unit_at(p, i + 1) >= 0xDC00 && unit_at(p, i + 1) <= 0xDFFF) {
+            // A surrogate pair is one character of four bytes; a lone surrogate stays one unit.
+            w = 0x10000 + ((w - 0xD800) << 10) + (unit_at(p, ++i) - 0xDC00u);
+            out[j++] = (char)(0xF0 | (w >> 18));
+            out[j++] = (char)(0x80 | ((w >> 12) & 0x3F));
+            out[j++] = (char)(0x80 | ((w >> 6) & 0x3F));
+            out[j++] = (char)(0x80 | (w & 0x3F));
+        } else if (w < 0x80) out[j++] = (char)w;
         else if (w < 0x800) { out[j++] = (char)(0xC0 | (w >> 6)); out[j++] = (char)(0x80 | (w & 0x3F)); }
         else {
             out[j++] = (char)(0xE0 | (w >> 12));

@@ -29,10 +29,11 @@ TEST_F(BstrTest, Utf8ToBstr) {
         {"Az", {'A', 'z'}},
         {"\xC3\xA9", {0xE9}},
         {"\xE2\x82\xAC", {0x20AC}},
-        {"\xA9", {'?'}},                            // stray continuation byte
-        {"\xF0\x9F\x98\x80", {'?', '?', '?', '?'}},  // four-byte sequence: one '?' per byte
-        {"a\xC3", {'a', '?'}},                      // two-byte lead cut by the end
-        {"\xE2\x82", {'?', '?'}},                   // three-byte lead with one byte left
+        {"\xA9", {0xFFFD}},                         // stray continuation byte
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},     // outside the first plane: a surrogate pair
+        {"a\xC3", {'a', 0xFFFD}},                   // two-byte lead cut by the end
+        {"\xE2\x82", {0xFFFD}},                     // three-byte lead with one byte left
+        {"\xC3" "A.txt", {0xFFFD, 'A', '.', 't', 'x', 't'}},  // a bad lead keeps the next character
         {"x\xE2\x82\xACy", {'x', 0x20AC, 'y'}},
     };
     for (auto& c : cases) {
@@ -49,6 +50,8 @@ TEST_F(BstrTest, BstrToUtf8) {
         {{0x7FF}, "\xDF\xBF"},
         {{0x20AC}, "\xE2\x82\xAC"},
         {{0xD83D}, "\xED\xA0\xBD"},  // lone surrogates are encoded unit by unit
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},  // a pair is one four-byte character
+        {{0xDE00, 0xD83D}, "\xED\xB8\x80\xED\xA0\xBD"},  // reversed: two lone units
     };
     for (auto& c : cases) {
         char* s = bstr_to_utf8(vbstr_units(c.in));
