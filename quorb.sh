@@ -75,6 +75,14 @@ case "$mode" in
     build build-asan -DQUORB_SANITIZE=ON -DQUORB_BENCH=OFF
     (cd build-asan && ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=1 \
        "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
+    # The suites that run threads (the mixer and music fed from the audio
+    # thread, the importer's worker, events pushed from a second thread), once
+    # more under ThreadSanitizer; only those test programs are built there.
+    # halt_on_error makes a reported race fail its test.
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORB_TSAN=ON -DQUORB_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs"
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+       "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
     ;;
   *)
     echo "usage: $0 run [game folder] | $0 test [ctest arguments]" >&2
