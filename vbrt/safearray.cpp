@@ -21,10 +21,26 @@
 #include "vbrt/variant.h"
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
+#include <cstring>
 
 int g_sa_trace_redim = -1, g_sa_trace_lock = -1, g_sa_trace_ary = -1;
 
 static uint32_t g_lock_warns, g_ubound_logs, g_lock_traces, g_copy_traces;
+
+// Data blocks made by __vbaAryConstruct2, by the address of the descriptor
+// they were made for. Game code builds local descriptors this way and then
+// points them at record fields, so the descriptor alone cannot tell where
+// its block went: the block is found here instead, freed when the same
+// descriptor address is built again (its old frame is gone) or destructed.
+struct sa_local { uint32_t desc, block; };
+static sa_local g_locals[SA_LOCAL_MAX];
+static int g_locals_full_logged;
+
+// Descriptors freed while still locked, with the locks still to come back
+// through __vbaAryUnlock of the temporaries that held them.
+struct sa_stale { uint32_t desc, pending; };
+static sa_stale g_stale[SA_STALE_MAX];
+static int g_stale_logged;
 
 static int trace_on(int* flag, const char* env) {
     if (*flag < 0) {
@@ -36,6 +52,9 @@ static int trace_on(int* flag, const char* env) {
 
 void sa_reset_for_tests() {
     g_lock_warns = g_ubound_logs = g_lock_traces = g_copy_traces = 0;
+    memset(g_locals, 0, sizeof g_locals);
+    memset(g_stale, 0, sizeof g_stale);
+    g_locals_full_logged = g_stale_logged = 0;
     g_sa_trace_redim = g_sa_trace_lock = g_sa_trace_ary = -1;
 }
 
@@ -381,6 +400,22 @@ static void sa_release_d(uint32_t sa, uint64_t from, uint64_t to, uint32_t rec_d
 
 void sa_release(uint32_t sa, uint64_t from, uint64_t to, uint32_t rec_desc) { sa_release_d(sa, from, to, rec_desc, 0); }
 
+static sa_stale* stale_find(uint32_t sa) {
+    for (sa_stale& e : g_stale)
+        if (e.pending && e.desc == sa) return &e;
+    return nullptr;
+}
+
+static void stale_add(uint32_t sa, uint32_t locks) {
+    sa_stale* e = stale_find(sa);
+    if (!e)
+        for (sa_stale& f : g_stale)
+            if (!f.pending) { e = &f; break; }
+    if (!e) e = &g_stale[sa % SA_STALE_MAX];  // table full: the oldest guess goes
+    e->desc = sa;
+    e->pending = locks;
+}
+
 static void destroy_at(uint32_t var, uint32_t rec_desc, uint32_t ret) {
     if (!var) return;
     uint32_t sa = gm_rd32(var);
@@ -398,6 +433,7 @@ static void destroy_at(uint32_t var, uint32_t rec_desc, uint32_t ret) {
         if (sa_data(sa)) gmem_fill(sa_data(sa), 0, sa_data_bytes(sa), "Erase");
         return;
     }
+    if (locks) stale_add(sa, locks);
     gheap_free(sa_data(sa));
     gheap_free(sa);
     gm_wr32(var, 0);
@@ -546,6 +582,26 @@ void vba_RedimPreserve(guest_cpu* cpu) { redim_import(cpu, 1); }
 
 // --- Erase, local arrays, locks, bounds, copies ---------------------------
 
+// The block remembered for a descriptor address, forgotten; 0 when none.
+static uint32_t local_take(uint32_t sa) {
+    for (sa_local& e : g_locals)
+        if (e.desc == sa && e.block) {
+            uint32_t b = e.block;
+            e.desc = e.block = 0;
+            return b;
+        }
+    return 0;
+}
+
+static void local_keep(uint32_t sa, uint32_t block) {
+    for (sa_local& e : g_locals)
+        if (!e.block) { e.desc = sa; e.block = block; return; }
+    if (!g_locals_full_logged) {
+        g_locals_full_logged = 1;
+        SDL_Log("vb: AVISO mais de %u arrays locais ao mesmo tempo: blocos além desses não são lembrados", SA_LOCAL_MAX);
+    }
+}
+
 void vba_Erase(guest_cpu* cpu) {
     destroy_at(ARG(1), desc_arg(ARG(0)), hf_retaddr(cpu));
     RET(2, 0);
@@ -556,8 +612,11 @@ void vba_AryDestruct(guest_cpu* cpu) {
     uint32_t sa = var ? gm_rd32(var) : 0;
     if (sa && (sa_feat(sa) & SA_F_CONSTRUCTED)) {
         // A local fixed array: the descriptor belongs to the procedure's frame.
-        sa_release(sa, 0, sa_count(sa), rdesc);
-        gheap_free(sa_data(sa));
+        // Only the block made for it is freed; when the game pointed the
+        // descriptor elsewhere, the elements there are not its own.
+        uint32_t block = local_take(sa);
+        if (block && sa_data(sa) == block) sa_release(sa, 0, sa_count(sa), rdesc);
+        gheap_free(block);
         gm_wr32(sa + SA_PVDATA, 0);
         gm_wr16(sa + SA_FEATURES, (uint16_t)(sa_feat(sa) & ~SA_F_CONSTRUCTED));
     } else if (sa) {
@@ -594,6 +653,10 @@ void vba_AryConstruct2(guest_cpu* cpu) {
         RET(3, sa);
         return;
     }
+    // A block still remembered for this address belonged to a frame that has
+    // returned (or to this one, building its array again): nothing else can
+    // reach it, whatever the old descriptor was pointed at.
+    gheap_free(local_take(sa));
     uint32_t data = gheap_alloc(bytes);
     if (!data) {
         rt_fatal(cpu, "__vbaAryConstruct2: heap do guest esgotado (%llu bytes)", (unsigned long long)bytes);
@@ -601,6 +664,7 @@ void vba_AryConstruct2(guest_cpu* cpu) {
         return;
     }
     gm_wr32(sa + SA_PVDATA, data);
+    local_keep(sa, data);
     RET(3, sa);
 }
 
@@ -611,6 +675,8 @@ void vba_AryLock(guest_cpu* cpu) {
         RET(2, 0);
         return;
     }
+    sa_stale* st = stale_find(sa);
+    if (st) st->pending = 0;  // a live descriptor again at that address
     uint32_t locks = gm_rd32(sa + SA_CLOCKS) + 1;
     gm_wr32(sa + SA_CLOCKS, locks);
     gm_wr32(tmp, sa);
@@ -621,12 +687,28 @@ void vba_AryLock(guest_cpu* cpu) {
     RET(2, sa);
 }
 
+// A temporary that still names a descriptor which was freed while locked
+// (an object released while its array was locked for a loop): its block may
+// already hold something else, so nothing in it is touched.
+static int unlock_is_stale(uint32_t sa) {
+    sa_stale* st = stale_find(sa);
+    if (st) st->pending--;
+    else if (!(sa >= GM_HEAP_BASE && sa < GM_HEAP_END && !gheap_is_block(sa))) return 0;
+    if (!g_stale_logged) {
+        g_stale_logged = 1;
+        SDL_Log("vb: AVISO AryUnlock de array já apagado 0x%08x ignorado (de 0x%08x)", sa, cur_ret());
+    }
+    return 1;
+}
+
 void vba_AryUnlock(guest_cpu* cpu) {
     uint32_t tmp = ARG(0);
     uint32_t sa = tmp ? gm_rd32(tmp) : 0;
     if (sa) {
-        uint32_t locks = gm_rd32(sa + SA_CLOCKS);
-        if (locks) gm_wr32(sa + SA_CLOCKS, locks - 1);
+        if (!unlock_is_stale(sa)) {
+            uint32_t locks = gm_rd32(sa + SA_CLOCKS);
+            if (locks) gm_wr32(sa + SA_CLOCKS, locks - 1);
+        }
         gm_wr32(tmp, 0);
     }
     RET(1, 0);

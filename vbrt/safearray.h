@@ -28,6 +28,8 @@ enum : uint32_t {
     SA_UBOUND_LOG_MAX = 20,      // "UBound de array vazio" lines per process
     SA_LOCK_TRACE_MAX = 50,      // QUORB_TRACE_LOCK lines per process
     SA_COPY_TRACE_MAX = 100,     // QUORB_TRACE_ARY lines per process
+    SA_LOCAL_MAX = 256,          // data blocks of __vbaAryConstruct2 remembered by descriptor address
+    SA_STALE_MAX = 64,           // descriptors freed with pending locks remembered for their unlocks
 };
 
 // fFeatures bits (Windows names; 0x0008 marks a descriptor filled by __vbaAryConstruct2).

@@ -243,6 +243,84 @@ TEST_F(ArrayTest, LocalFixedArrayConstructAndDestruct) {
     EXPECT_EQ(kit_log_count("__vbaAryConstruct2: modelo 0x00410000 com 0 dimensões"), 1);
 }
 
+// The object and projectile updates build local Single arrays from image
+// templates on every frame, then point them at record fields and never
+// destruct them. Each frame's blocks must be reclaimed, not left behind.
+TEST_F(ArrayTest, ConstructAndRepointEveryFrameLeaksNothing) {
+    uint32_t tpl8 = 0x410000, tpl14 = 0x410040;
+    for (auto t : {std::make_pair(tpl8, 8u), std::make_pair(tpl14, 14u)}) {
+        gm_wr16(t.first + SA_CDIMS, 1);
+        gm_wr16(t.first + SA_FEATURES, 0x0011);
+        gm_wr32(t.first + SA_CBELEMENTS, 4);
+        gm_wr32(t.first + SA_BOUNDS, t.second);
+    }
+    const uint32_t frame = kit_alloc(7 * 0x20);  // the seven descriptors of one procedure frame
+    const uint32_t tpls[7] = {tpl8, tpl8, tpl14, tpl14, tpl8, tpl8, tpl14};
+    uint32_t rec = kit_alloc(240);
+    for (uint32_t k = 0; k < 60; k++) gm_wr32(rec + 4 * k, 0x3F800000u + k);
+    uint32_t top_after_first = 0, construct = kit_thunk("__vbaAryConstruct2");
+    for (int f = 0; f < 10000; f++) {
+        for (uint32_t d = 0; d < 7; d++) {
+            uint32_t sa = frame + 0x20 * d;
+            if (f > 0) gm_wr32(sa + SA_PVDATA, 0xDEADBEEF);  // whatever the last frame left there
+            ASSERT_EQ(kit_call(construct, {sa, tpls[d], 4}), sa);
+            ASSERT_TRUE(gheap_is_block(kit_sa_data(sa)));
+            gm_wr32(sa + SA_PVDATA, rec + 0xA0);  // the record's Params
+        }
+        if (f == 0) top_after_first = g_top;
+    }
+    EXPECT_EQ(g_top, top_after_first) << "the small heap grew while the frames repeated";
+    // Destructing a repointed descriptor frees its own block, not the record.
+    uint32_t sa = frame, var = kit_var(sa), top = g_top;
+    kit_call(kit_thunk("__vbaAryDestruct"), {0, var});
+    EXPECT_EQ(kit_sa_data(sa), 0u);
+    EXPECT_EQ(gm_rd32(rec + 0xA0), 0x3F800028u);
+    EXPECT_TRUE(gheap_is_block(rec));
+    EXPECT_EQ(kit_log_count("heap: free inválido"), 0);
+    for (int f = 0; f < 100; f++) kit_call(construct, {sa, tpl8, 4});
+    EXPECT_EQ(g_top, top);
+}
+
+// An object released while its part array is locked frees the descriptor;
+// the later unlock of the stale temporary must not write into that block,
+// which by then may hold a short String.
+TEST_F(ArrayTest, UnlockOfAFreedDescriptorTouchesNothing) {
+    uint32_t var = kit_var();
+    uint32_t sa = redim("__vbaRedim", var, 0x80, 136, 3, {{4, 0}});
+    uint32_t tmp = kit_var(), tmp2 = kit_var();
+    kit_call(kit_thunk("__vbaAryLock"), {tmp, sa});
+    kit_call(kit_thunk("__vbaAryLock"), {tmp2, sa});
+    kit_call(kit_thunk("__vbaErase"), {0, var});
+    ASSERT_FALSE(gheap_is_block(sa));
+    uint32_t reuse = gheap_alloc(sa_desc_bytes(1));  // the same size class comes back first
+    ASSERT_EQ(reuse, sa);
+    for (uint32_t k = 0; k < 24; k += 4) gm_wr32(reuse + k, 0x11111111u * (k / 4 + 1));
+    int removed = -1;
+    EXPECT_EQ(kit_call(kit_thunk("__vbaAryUnlock"), {tmp}, &removed), 0u);
+    EXPECT_EQ(removed, 4);
+    EXPECT_EQ(gm_rd32(tmp), 0u);
+    kit_call(kit_thunk("__vbaAryUnlock"), {tmp2});
+    for (uint32_t k = 0; k < 24; k += 4) EXPECT_EQ(gm_rd32(reuse + k), 0x11111111u * (k / 4 + 1)) << k;
+    EXPECT_EQ(kit_log_count("AryUnlock de array já apagado"), 1);
+
+    // A freed block that nobody took again is left alone as well.
+    uint32_t var2 = kit_var();
+    uint32_t sa2 = redim("__vbaRedim", var2, 0x80, 4, 3, {{1, 0}});
+    gm_wr32(tmp, sa2);
+    gheap_free(sa2);
+    uint32_t before = gm_rd32(sa2 + SA_CLOCKS);
+    kit_call(kit_thunk("__vbaAryUnlock"), {tmp});
+    EXPECT_EQ(gm_rd32(sa2 + SA_CLOCKS), before);
+
+    // Once the address is a live, locked descriptor again, unlocks count as usual.
+    gheap_free(reuse);
+    uint32_t sa3 = redim("__vbaRedim", var, 0x80, 136, 3, {{4, 0}});
+    ASSERT_EQ(sa3, sa);
+    kit_call(kit_thunk("__vbaAryLock"), {tmp, sa3});
+    kit_call(kit_thunk("__vbaAryUnlock"), {tmp});
+    EXPECT_EQ(gm_rd32(sa3 + SA_CLOCKS), 0u);
+}
+
 TEST_F(ArrayTest, LocksCountAndEmptyArrayLockIsFatal) {
     uint32_t sa = kit_sa_new(0x80, 4, {{1, 0}});
     uint32_t tmp = kit_var();
