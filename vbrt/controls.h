@@ -19,6 +19,9 @@ enum : uint32_t {
     CTL_EV_FIRST = 0x18,          // word of the event table: thunk of the first event
     CTL_TIMER_PERIOD_MS = 30,
     CTL_ENABLED_LOG_MAX = 30,
+    CTL_TEXT_LOG_MAX = 50,        // "Caption" and "Text" lines per process
+    CTL_DRIVE_FORM1_INDEX = 2,    // Form1's drive list
+    CTL_DRIVE_COUNT = 1,          // drives a drive list offers: the one virtual drive C:
     PIC_HWND = 0x10002u,          // fixed window handle of a picture box
 };
 
@@ -31,6 +34,7 @@ struct ctl_rec {
     uint32_t timer_proc;    // Timer event procedure, 0 for none
     int32_t enabled;        // 0 or 1
     uint32_t next_tick;     // clock (ms) at which the timer is due
+    int32_t list_index;     // drive list: the selected entry (0 = the current drive)
 };
 
 extern ctl_rec g_ctl[CTL_MAX];
@@ -42,4 +46,11 @@ ctl_rec* ctl_find_obj(uint32_t obj);     // the record of a control object, or n
 void ctl_put_Enabled(guest_cpu* cpu);    // +0x5C (Boolean): logs, starts or stops the timer; rm 8
 void file_put_Path(guest_cpu* cpu);      // +0xAC (BSTR) of "File" controls: logs; rm 8
 void pic_get_hWnd(guest_cpu* cpu);       // +0x1C0 (&out) of "Picture" controls: 0x10002; rm 8
+void ctl_put_Caption(guest_cpu* cpu);    // +0x54 (BSTR) of labels and buttons: logs; rm 8
+void ctl_put_Text(guest_cpu* cpu);       // +0xA4 (BSTR) of text boxes: logs; rm 8
+void drive_get_Drive(guest_cpu* cpu);    // +0xA8 (&BSTR out) of drive lists: the selected drive ("c:"); rm 8
+void drive_put_Drive(guest_cpu* cpu);    // +0xAC (BSTR): selects the drive by its letter, else Err 68; rm 8
+void drive_get_ListCount(guest_cpu* cpu); // +0xB0 (&Integer out): the number of drives; rm 8
+void drive_get_ListIndex(guest_cpu* cpu); // +0xB8 (&Integer out): the selected entry; rm 8
+void drive_put_ListIndex(guest_cpu* cpu); // +0xBC (Integer): selects an entry, else Err 380; rm 8
 void controls_reset_for_tests();         // forget every record

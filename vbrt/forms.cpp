@@ -10,6 +10,7 @@
 // Left out: windows, form events, Unload, design-time properties of a form
 // (its caption and size start at fixed values, not the designer's).
 #include "vbrt/forms.h"
+#include "vbrt/objref.h"
 #include "vbrt/controls.h"
 #include "vbrt/vbglobal.h"
 #include "vbrt/bstr.h"
@@ -312,6 +313,12 @@ void vb_ThunkRTMain(guest_cpu* cpu) {
     vb_init_instance_arrays("Form1", g_form1);
     uint32_t info = vb_find_object("Form1", nullptr), rec = 0;
     if (vbi_rd32(info + VB_OI_INSTREC, &rec) && gmem_is_committed(rec + 8, 4)) gm_wr32(rec + 8, g_form1);
+    // The game's own Form1 variable names the running form, so code that
+    // tests it for Nothing before a New reaches this instance, not a second one.
+    if (gmem_is_committed(VB_FORM1_INSTANCE, 4) && gm_rd32(VB_FORM1_INSTANCE) == 0) {
+        obj_addref(cpu, g_form1);
+        gm_wr32(VB_FORM1_INSTANCE, g_form1);
+    }
     SDL_Log("vb: Form1 criado em 0x%08x; disparando Form_Load", g_form1);
     guest_call(cpu, VB_FORM_LOAD, 1, &g_form1);
     SDL_Log("vb: Form_Load retornou; som no config.cfg = %d, launcher = %d", (int)gm_rdi16(VB_SOUND_ENABLED),

@@ -26,6 +26,7 @@ enum : uint32_t {
     // Fixed addresses of the game.
     VB_FORM_LOAD = 0x54F580u, VB_TIMER1_TIMER = 0x54E430u, VB_PLAYVIDEO = 0x551930u,
     VB_SOUND_ENABLED = 0x58806Eu,
+    VB_FORM1_INSTANCE = 0x5882BCu,     // the game's Form1 object variable (As New)
     // Fixed handles.
     VB_HWND_FORM = 0x10001u,
     FORM_REC_MAX = 32,                 // forms whose caption, position and size are kept

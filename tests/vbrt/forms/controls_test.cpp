@@ -1,6 +1,7 @@
 // Form controls and VB timers: getters, per-control classes, Enabled and the
 // 30 ms timer poll with an injected clock.
 #include "forms_fixture.h"
+#include "vbrt/err.h"
 
 namespace {
 constexpr uint32_t kTimer2Proc = 0x4B0000;
@@ -34,12 +35,16 @@ protected:
         f.methods = {vbi_method{0x4A6000}};
         f.controls = {
             vbi_control{"Timer1", 1, VB_TIMER1_TIMER, 4719},
-            vbi_control{"File1", 2},
+            vbi_control{"Drv", 2},  // Form1's drive list, whatever its name
             vbi_control{"Timer2", 3, kTimer2Proc, 4735},
             vbi_control{"Picture1", 4},
             vbi_control{"picbox", 5},
             vbi_control{"Far", 64},
             vbi_control{"Timer9", 6, kTimer2Proc, 4735, true},
+            vbi_control{"File1", 7},
+            vbi_control{"Label1", 8},
+            vbi_control{"Text1", 9},
+            vbi_control{"Drive2", 10},
         };
         vbi_build(im);
         uint32_t size = 0;
@@ -79,6 +84,9 @@ TEST_F(ControlsTest, PropertySlotsFollowTheControlName) {
     struct { int index; uint32_t off; bool present; } cases[] = {
         {2, 0xAC, true},  {2, 0x1C0, false}, {4, 0x1C0, true}, {4, 0x84, true},  {4, 0x284, true},
         {5, 0x1C0, false}, {5, 0x84, false}, {3, 0xAC, false}, {3, 0x5C, true},  {5, 0x5C, true},
+        {2, 0xA8, true},  {2, 0xB0, true},  {2, 0xB8, true},  {2, 0xBC, true},  {2, 0x54, false},
+        {10, 0xBC, true}, {7, 0xAC, true},  {7, 0xB0, false}, {7, 0x54, false}, {8, 0x54, true},
+        {9, 0xA4, true},  {5, 0x54, true},  {4, 0x54, false}, {3, 0x54, false}, {3, 0xA4, false},
     };
     for (auto& c : cases) {
         ctl_rec* r = ctl_find_obj(control(c.index));
@@ -88,6 +96,57 @@ TEST_F(ControlsTest, PropertySlotsFollowTheControlName) {
     uint32_t out = kit_alloc(4);
     call_slot(control(4), 0x1C0, {out});
     EXPECT_EQ(gm_rd32(out), 0x10002u);
+}
+
+// The error report writes its texts into labels and a text box first thing.
+TEST_F(ControlsTest, CaptionAndTextLetsLogTheText) {
+    int removed = -1;
+    EXPECT_EQ(call_slot(control(8), 0x54, {kit_bstr("DDERR_GENERIC")}, &removed), 0u);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(call_slot(control(9), 0xA4, {kit_bstr("Falha: \xC3\xA9")}, &removed), 0u);
+    EXPECT_EQ(removed, 8);
+    call_slot(control(5), 0x54, {0});  // the empty String
+    EXPECT_EQ(kit_log_count("vb: Form1.Label1.Caption = \"DDERR_GENERIC\""), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("vb: Form1.Text1.Text = \"Falha: \xC3\xA9\""), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("vb: Form1.picbox.Caption = \"\""), 1);
+}
+
+// The media search selects the current drive, then walks the entries after
+// it: with the one virtual drive there is none, and the search ends cleanly.
+TEST_F(ControlsTest, DriveListHoldsTheOneVirtualDrive) {
+    vb_err_clear();
+    uint32_t d = control(2), out = kit_alloc(4);
+    int removed = -1;
+    call_slot(d, 0xAC, {kit_bstr("c:")}, &removed);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(vb_err_number(), 0);
+    call_slot(d, 0xB8, {out}, &removed);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(gm_rd16(out), 0);
+    call_slot(d, 0xB0, {out}, &removed);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(gm_rd16(out), 1);
+    call_slot(d, 0xBC, {0}, &removed);
+    EXPECT_EQ(removed, 8);
+    call_slot(d, 0xA8, {out}, &removed);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(kit_read_bstr(gm_rd32(out)), "c:");
+    call_slot(d, 0xAC, {kit_bstr("C:\\QUORB")});  // the letter decides, in either case
+    EXPECT_EQ(vb_err_number(), 0);
+
+    // A drive or an entry that is not in the list: soft errors, selection kept.
+    call_slot(d, 0xAC, {kit_bstr("d:")});
+    EXPECT_EQ(vb_err_number(), 68);
+    vb_err_clear();
+    call_slot(d, 0xBC, {1});
+    EXPECT_EQ(vb_err_number(), 380);
+    vb_err_clear();
+    call_slot(d, 0xBC, {0xFFFF});  // -1 as an Integer
+    EXPECT_EQ(vb_err_number(), 380);
+    call_slot(d, 0xB8, {out});
+    EXPECT_EQ(gm_rd16(out), 0);
+    EXPECT_EQ(kit_log_count("unidade inexistente (erro 68)"), 1);
+    EXPECT_EQ(kit_log_count("fora da lista (erro 380)"), 2);
 }
 
 TEST_F(ControlsTest, EnabledTimerFiresOnceAfter30msWithTheForm) {

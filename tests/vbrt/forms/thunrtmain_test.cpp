@@ -8,6 +8,7 @@ constexpr uint32_t kProcA = 0x4A6000, kProcB = 0x4A7000, kUntranslated = 0x4A999
 
 std::vector<std::string> g_calls;
 uint32_t g_me[4];
+uint32_t g_form1_var_at_load;
 int16_t g_sound_at_timer;
 int16_t g_cfg_sound = -1;
 
@@ -15,6 +16,7 @@ void proc_a(guest_cpu* cpu) { g_me[0] = hf_arg(cpu, 0); g_calls.push_back("A"); 
 void proc_b(guest_cpu* cpu) { g_me[1] = hf_arg(cpu, 0); g_calls.push_back("B"); vbi_proc_return(cpu, 1, 0); }
 void form_load(guest_cpu* cpu) {
     g_me[2] = hf_arg(cpu, 0);
+    g_form1_var_at_load = gm_rd32(VB_FORM1_INSTANCE);
     g_calls.push_back("Form_Load");
     gm_wr16(VB_SOUND_ENABLED, (uint16_t)g_cfg_sound);  // the game's own option, as read from its config
     vbi_proc_return(cpu, 1, 0);
@@ -64,6 +66,7 @@ protected:
         FormsTest::SetUp();
         g_calls.clear();
         memset(g_me, 0, sizeof g_me);
+        g_form1_var_at_load = 0;
         g_cfg_sound = -1;
         dispatch_register_guest(kProcA, proc_a);
         dispatch_register_guest(kProcB, proc_b);
@@ -95,8 +98,12 @@ TEST_F(ThunRTMainTest, BuildsForm1RunsBothHandlersInOrderAndEndsNormally) {
     EXPECT_EQ(kit_log_count("vb: classe Form1: 7 métodos a partir de +0x6F8 (2 sem tradução)"), 1) << kit_log_text();
     EXPECT_EQ(kit_log_count("vb: laço principal retornou"), 1);
     EXPECT_EQ(kit_log_count("rtvb: saída com código 0"), 1);
-    // The instance is published where the image's instance record says.
+    // The instance is published where the image's instance record says, and
+    // in the game's Form1 variable (holding a reference) before Form_Load runs.
     EXPECT_EQ(gm_rd32(lay.objects[0].instrec + 8), g_form1);
+    EXPECT_EQ(g_form1_var_at_load, g_form1);
+    EXPECT_EQ(gm_rd32(VB_FORM1_INSTANCE), g_form1);
+    EXPECT_GE(gm_rd32(g_form1 + 4), 2u);
     // The video procedure of the game is replaced.
     EXPECT_TRUE(dispatch_has_guest(VB_PLAYVIDEO));
 }
