@@ -144,6 +144,24 @@ uint32_t rt_call(guest_cpu* cpu, uint32_t target, int n, const uint32_t* values)
 void rt_reset_stub_memory() { g_nstub_seen = 0; }
 void rt_reset_trap_reports() { g_trap_reports = 0; }
 
+// Stubbed exports whose first argument is a result Variant the caller goes
+// on to read (a late-bound property get, a late-bound call, StrConv): the
+// stub leaves an Empty there, so the caller converts 0 / the empty String
+// instead of whatever bytes the temporary held.
+static const char* const k_stub_result_variant[] = {
+    "__vbaLateMemCallLd", "__vbaLateIdCallLd", "rtcStrConvVar", "rtcStrConvVar2",
+};
+
+static void stub_empty_result(guest_cpu* cpu, const vb_export* e) {
+    for (const char* n : k_stub_result_variant) {
+        if (strcmp(e->name, n) != 0) continue;
+        if (!gmem_is_committed(cpu->esp + 4, 4)) return;
+        uint32_t res = gm_rd32(cpu->esp + 4);
+        if (res && gmem_is_committed(res, 16)) gmem_fill(res, 0, 16, "stub");  // type 0: Empty
+        return;
+    }
+}
+
 void on_missing(guest_cpu* cpu, const char* name) {
     uint32_t ret = gm_rd32(cpu->esp);
     const char* bang = name ? strchr(name, '!') : nullptr;
@@ -159,6 +177,7 @@ void on_missing(guest_cpu* cpu, const char* name) {
         g_stub_seen[g_nstub_seen++] = name;
         SDL_Log("rtvb: AVISO import não implementado %s (%s, %d args) virou stub (de 0x%08x)", name, e->name, e->words, ret);
     }
+    stub_empty_result(cpu, e);
     cpu->eax = 0;
     cpu->esp += 4u + 4u * (uint32_t)e->words;
 }

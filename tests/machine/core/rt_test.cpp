@@ -159,6 +159,39 @@ TEST_F(KitTest, UnimplementedRunTimeExportsBecomeStubs) {
     EXPECT_EQ(g_traps, 0);
 }
 
+// The imports the game reaches that stay stubs: each answers eax 0 (Nothing)
+// and removes its arguments; those whose caller reads a result Variant leave
+// an Empty there (a String or Long conversion of it then gives "" or 0).
+TEST_F(KitTest, StubbedCallsLeaveAnEmptyResultVariantWhereOneIsRead) {
+    g_dispatch_missing = on_missing;
+    struct { const char* name; int words; bool result; } cases[] = {
+        {"MSVBVM60.DLL!__vbaNew", 1, false},            // video body, user control, thunk classes
+        {"MSVBVM60.DLL!__vbaLateIdSt", 6, false},       // late-bound put: nothing to read back
+        {"MSVBVM60.DLL!__vbaRaiseEvent", 0, false},     // cdecl: the caller removes its 12 bytes
+        {"MSVBVM60.DLL!__vbaLateMemCallLd", 0, true},   // cdecl; its result goes to __vbaI4Var
+        {"MSVBVM60.DLL!__vbaLateIdCallLd", 0, true},    // the late-bound get of the font Charset
+        {"MSVBVM60.DLL!rtcStrConvVar2", 4, true},       // StrConv(..., 128) of a class name
+        {"MSVBVM60.DLL!rtcStrConvVar", 3, true},
+    };
+    uint32_t res = 0x3F0000;
+    for (auto& c : cases) {
+        for (uint32_t k = 0; k < 16; k += 4) gm_wr32(res + k, 0xA5A5A5A5u);
+        uint32_t t = dispatch_register_host(c.name, nullptr);
+        g_cpu.esp = GM_STACK_TOP;
+        g_cpu.eax = 0x1234;
+        int removed = -1;
+        EXPECT_EQ(kit_call(t, {res, 0x00BEEF00, 8, 0, 5, 6, 7}, &removed), 0u) << c.name;
+        EXPECT_EQ(removed, 4 * c.words) << c.name;
+        for (uint32_t k = 0; k < 16; k += 4)
+            EXPECT_EQ(gm_rd32(res + k), c.result ? 0u : 0xA5A5A5A5u) << c.name << " +" << k;
+    }
+    // A result address outside guest memory is left alone, and the call still returns.
+    uint32_t t = dispatch_register_host("MSVBVM60.DLL!__vbaLateIdCallLd", nullptr);
+    g_cpu.esp = GM_STACK_TOP;
+    EXPECT_EQ(kit_call(t, {0xFFFFFFF8u, 0, 8, 0}), 0u);
+    EXPECT_EQ(g_traps, 0);
+}
+
 TEST_F(KitTest, StubAnnouncementsAreRememberedFor256Names) {
     g_dispatch_missing = on_missing;
     static char names[300][40];
@@ -204,7 +237,8 @@ TEST_F(KitTest, OtherMissingImportsAreFatal) {
 TEST_F(KitTest, FindImportMatchesDllNamesUpToTheDot) {
     host_fn end = rt_find_import("MSVBVM60.DLL", "__vbaEnd");
     host_fn exitp = rt_find_import("KERNEL32.DLL", "ExitProcess");
-    if (!end || !exitp) GTEST_SKIP() << "the End and ExitProcess rows are not bound yet";
+    ASSERT_NE(end, nullptr) << "the __vbaEnd row is missing from the binding tables";
+    ASSERT_NE(exitp, nullptr) << "the ExitProcess row is missing from the binding tables";
     struct { const char* dll; const char* fn; host_fn want; } cases[] = {
         {"msvbvm60.dll", "__vbaEnd", end},
         {"MsVbVm60", "__vbaEnd", end},
