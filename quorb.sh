@@ -76,8 +76,8 @@ case "$mode" in
     (cd build-asan && ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=1 \
        "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
     # The suites that run threads (the mixer and music fed from the audio
-    # thread, the importer's worker, events pushed from a second thread), once
-    # more under ThreadSanitizer; only those test programs are built there.
+    # thread, the importer's worker), once more under ThreadSanitizer; only
+    # those test programs are built there.
     # halt_on_error makes a reported race fail its test.
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORB_TSAN=ON -DQUORB_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs"

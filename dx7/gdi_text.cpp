@@ -320,7 +320,7 @@ static void watch_prompt(const uint8_t* t, int32_t n) {
         while (*p == ' ') p++;
         if (*p >= 'a' && *p <= 'z') {
             g_test_press_key = *p;
-            g_test_press_tick = SDL_GetTicks();
+            g_test_press_tick = host_ticks();
         }
     }
 }

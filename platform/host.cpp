@@ -18,6 +18,10 @@
 int g_test_in_level = 0;
 int g_test_press_key = 0;
 uint32_t g_test_press_tick = 0;
+uint32_t (*g_host_clock)() = nullptr;
+void (*g_host_wait)(uint32_t ms) = nullptr;
+
+uint32_t host_ticks() { return g_host_clock ? g_host_clock() : (uint32_t)SDL_GetTicks(); }
 
 namespace {
 
@@ -154,7 +158,7 @@ void autopilot(uint32_t n) {
         if (n >= k_menu_start) hold_key(0x1C, (n - k_menu_start) % 240 < 4);
         return;
     }
-    uint32_t t = SDL_GetTicks();
+    uint32_t t = host_ticks();
     if (g_tut.key) {
         const bool long_hold = g_tut.key == 0x1E;
         if (t - g_tut.since >= (long_hold ? 3500u : 120u)) {
@@ -241,7 +245,8 @@ int host_pump() {
             input_handle_event(&e, g_host.dw, g_host.dh);
         }
         if (!g_host.paused || g_host.quit) break;
-        SDL_Delay(k_pause_wait_ms);
+        if (g_host_wait) g_host_wait(k_pause_wait_ms);
+        else SDL_Delay(k_pause_wait_ms);
     }
 
     if (g_host.win) {

@@ -13,7 +13,13 @@ enum { HOST_MAX_KEYS = 4096 };
 // Autopilot inputs written by other layers.
 extern int g_test_in_level;         // set to 1 (never cleared) by the file layer on the game's "---Spielstart" log line
 extern int g_test_press_key;        // lower-case letter of the last on-screen "press:" prompt (GDI text hook), 0 none
-extern uint32_t g_test_press_tick;  // SDL tick when that prompt was drawn
+extern uint32_t g_test_press_tick;  // host_ticks() when that prompt was drawn
+
+// The pump's clock and its wait while the app is in the background; tests
+// set their own (null restores SDL_GetTicks and SDL_Delay).
+extern uint32_t (*g_host_clock)();
+extern void (*g_host_wait)(uint32_t ms);
+uint32_t host_ticks();                                       // milliseconds on the pump's clock
 
 void host_init(SDL_Window* win, const gfx_cfg* cfg);         // stores window and settings, reads the test variables; installs g_rt_pump
 int host_pump();                                             // drains events, pause, resize, scripted keys, autopilot, input_update; 1 go on, 0 quit requested

@@ -54,6 +54,23 @@ std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
+void push_now(uint32_t type) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+// The pump's clock and its background wait, driven by the test: each wait
+// advances the clock and, on the chosen wait, an event arrives.
+uint32_t g_fake_now;
+uint32_t fake_clock() { return g_fake_now; }
+struct { int waits, push_at; uint32_t type; } g_wait;
+void fake_wait(uint32_t ms) {
+    g_fake_now += ms;
+    if (++g_wait.waits == g_wait.push_at) push_now(g_wait.type);
+}
+
 class Host : public KitGlTest {
 protected:
     gfx_tex tex = { 0, 0, 0 };
@@ -66,11 +83,17 @@ protected:
         g_test_in_level = 0;
         g_test_press_key = 0;
         g_test_press_tick = 0;
+        g_fake_now = 1000;
+        g_wait = { 0, 0, 0 };
+        g_host_clock = fake_clock;
+        g_host_wait = fake_wait;
     }
     void TearDown() override {
         gfx_tex_free(&tex);
         for (const char* v : k_test_vars) unsetenv(v);
         g_rt_pump = nullptr;
+        g_host_clock = nullptr;
+        g_host_wait = nullptr;
         KitGlTest::TearDown();
     }
     // Start-up order: configure the renderer, then the pump.
@@ -204,47 +227,26 @@ TEST_F(Host, WindowCapturesShowEachView) {
     }
 }
 
-// Pushes an event from another thread after a delay.
-struct delayed_push { uint32_t ms; uint32_t type; };
-
-int push_later(void* p) {
-    delayed_push* d = (delayed_push*)p;
-    SDL_Delay(d->ms);
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = d->type;
-    SDL_PushEvent(&e);
-    return 0;
-}
-
-void push_now(uint32_t type) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    SDL_PushEvent(&e);
-}
-
 TEST_F(Host, BackgroundPauseWaitsForTheForeground) {
     start();
+    g_wait = { 0, 5, SDL_APP_DIDENTERFOREGROUND };
     push_now(SDL_APP_WILLENTERBACKGROUND);
-    delayed_push d = { 250, SDL_APP_DIDENTERFOREGROUND };
-    SDL_Thread* t = SDL_CreateThread(push_later, "fg", &d);
-    uint32_t t0 = SDL_GetTicks();
     EXPECT_EQ(host_pump(), 1);
-    uint32_t waited = SDL_GetTicks() - t0;
-    SDL_WaitThread(t, nullptr);
-    EXPECT_GE(waited, 200u);
-    EXPECT_LT(waited, 2000u);
+    EXPECT_EQ(g_wait.waits, 5) << "the pump went on before the app came back";
+    EXPECT_EQ(g_fake_now, 1000u + 5u * 50u);  // waited in steps of 50 ms
+    g_wait.waits = 0;
+    EXPECT_EQ(host_pump(), 1);
+    EXPECT_EQ(g_wait.waits, 0) << "in the foreground the pump does not wait";
 }
 
 TEST_F(Host, QuitWhilePausedEndsTheWait) {
     start();
+    g_wait = { 0, 2, SDL_QUIT };
     push_now(SDL_APP_WILLENTERBACKGROUND);
-    delayed_push d = { 100, SDL_QUIT };
-    SDL_Thread* t = SDL_CreateThread(push_later, "quit", &d);
     EXPECT_EQ(host_pump(), 0);
-    SDL_WaitThread(t, nullptr);
+    EXPECT_EQ(g_wait.waits, 2);
     EXPECT_EQ(host_pump(), 0);
+    EXPECT_EQ(g_wait.waits, 2) << "after a quit the pump no longer waits";
 }
 
 TEST_F(Host, ResizeReconfiguresTheRenderer) {
@@ -296,7 +298,7 @@ TEST_F(Host, AutopilotFollowsTutorialPromptsThenCyclesPlayKeys) {
 
     // A prompt for "d": everything else let go, 0x20 held...
     g_test_press_key = 'd';
-    g_test_press_tick = SDL_GetTicks();
+    g_test_press_tick = g_fake_now;
     host_pump();
     EXPECT_EQ(kit_log_count("autoplay: tutorial pediu \"d\": segurando 0x20"), 1);
     EXPECT_TRUE(down(0x20));
@@ -305,19 +307,22 @@ TEST_F(Host, AutopilotFollowsTutorialPromptsThenCyclesPlayKeys) {
     host_pump();
     EXPECT_TRUE(down(0x20));
     // ...for 120 ms, then released with a cooldown of 900 ms.
-    SDL_Delay(130);
+    g_fake_now += 119;
     host_pump();
-    EXPECT_EQ(kit_log_count("autoplay: soltou a tecla 0x20 depois de"), 1);
+    EXPECT_TRUE(down(0x20)) << "released before 120 ms";
+    g_fake_now += 1;
+    host_pump();
+    EXPECT_EQ(kit_log_count("autoplay: soltou a tecla 0x20 depois de 120 ms"), 1);
     EXPECT_FALSE(down(0x20));
     // The prompt is still fresh but the cooldown holds it off: back to cycling.
-    g_test_press_tick = SDL_GetTicks();
+    g_test_press_tick = g_fake_now;
     host_pump();
     EXPECT_EQ(kit_log_count("segurando"), 1);
     EXPECT_TRUE(down(0x1F));
 
     // An "a" prompt in the cooldown: nothing is changed.
     g_test_press_key = 'a';
-    g_test_press_tick = SDL_GetTicks();
+    g_test_press_tick = g_fake_now;
     input_inject_key(0x1F, 0);  // the cycle would hold it again
     host_pump();
     EXPECT_FALSE(down(0x1F));
