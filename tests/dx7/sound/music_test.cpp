@@ -1,6 +1,7 @@
 // The Ogg music stream through the game's "vbogg" functions and the
 // launcher's calls, on files made by an independent encoder at test time.
 #include "sound_fixture.h"
+#include <algorithm>
 #include <cstring>
 #include <map>
 #define STB_VORBIS_HEADER_ONLY
@@ -35,17 +36,18 @@ protected:
         mci = imp("winmm", "mciSendStringA");
     }
 
-    // Encodes 0.3 s of a stereo tone into C:\TEMP\m.ogg and decodes the
-    // reference samples; false when no encoder is installed.
-    bool make_ogg() {
-        const int frames = 13230;
+    // Encodes 0.3 s of a stereo tone at the given rate into C:\TEMP\m.ogg
+    // and decodes the reference samples; false when no encoder is installed.
+    bool make_ogg(int src_rate = 44100) {
+        const int frames = src_rate * 3 / 10;
         std::vector<int16_t> pcm;
         for (int i = 0; i < frames; i++) {
-            pcm.push_back((int16_t)(12000 * sin(i * 2 * M_PI * 440 / 44100)));
-            pcm.push_back((int16_t)(8000 * sin(i * 2 * M_PI * 660 / 44100)));
+            pcm.push_back((int16_t)(12000 * sin(i * 2 * M_PI * 440 / src_rate)));
+            pcm.push_back((int16_t)(8000 * sin(i * 2 * M_PI * 660 / src_rate)));
         }
         skit_wav_spec s;
         s.channels = 2;
+        s.rate = (uint32_t)src_rate;
         s.data = skit_pcm16(pcm);
         skit_write(temp + "/src.wav", skit_wav(s));
         if (!skit_oggenc(temp + "/src.wav", temp + "/m.ogg")) return false;
@@ -53,7 +55,7 @@ protected:
         short* out = nullptr;
         int n = stb_vorbis_decode_filename((temp + "/m.ogg").c_str(), &ch, &rate, &out);
         EXPECT_EQ(ch, 2);
-        EXPECT_EQ(rate, 44100);
+        EXPECT_EQ(rate, src_rate);
         EXPECT_GT(n, 1000);
         ref.assign(out, out + 2 * n);
         free(out);
@@ -90,6 +92,49 @@ TEST_F(MusicTest, GameTrackPlaysOnceAndReportsTheEnd) {
     EXPECT_EQ(og("OggIsPlaying"), 0u);
     EXPECT_EQ(og("UpdateOgg"), 1u);
     EXPECT_EQ(og("OggIsPlaying"), 0u);
+}
+
+// A track at another rate is stepped through at rate / 44100 source frames
+// per output frame, taking the nearest earlier frame; the position carries
+// over each 4096-frame refill of the decode block, so no frame is repeated
+// or skipped at the seams.
+TEST_F(MusicTest, OtherRatesAreResampledAcrossTheBlockRefills) {
+    for (int rate : {22050, 48000}) {
+        SCOPED_TRACE(rate);
+        music_reset_for_tests();
+        if (!make_ogg(rate)) GTEST_SKIP() << "oggenc (vorbis-tools) não está instalado: teste pulado";
+        const int64_t frames = (int64_t)ref.size() / 2;
+        ASSERT_GT(frames, OGG_BLOCK_VALUES / 2) << "the track must need a refill";
+        ASSERT_EQ(og("PlayOggFile", {ansi("C:\\TEMP\\m.ogg")}), 0xFFFFFFFFu);
+        ASSERT_EQ(g_ogg.rate, (uint32_t)rate);
+        // The source frame behind each output frame, with the mixer's own
+        // arithmetic: a running position, less one block at each refill.
+        const double step = rate / 44100.0;
+        std::vector<int64_t> src;
+        double q = 0;
+        int64_t base = 0, block = OGG_BLOCK_VALUES / 2;
+        for (;;) {
+            int64_t in_block = std::min(block, frames - base);
+            if ((int64_t)q < in_block) {
+                src.push_back(base + (int64_t)q);
+                q += step;
+                continue;
+            }
+            if (base + in_block >= frames) break;
+            q -= (double)in_block;
+            base += in_block;
+        }
+        std::vector<int16_t> out = skit_mix((int)src.size() + 200);
+        int seams = 0;
+        for (size_t k = 0; k < src.size(); k++) {
+            if (k > 0 && src[k] / block != src[k - 1] / block) seams++;
+            ASSERT_EQ(out[2 * k], ref[(size_t)(2 * src[k])]) << "output frame " << k << " from source frame " << src[k];
+            ASSERT_EQ(out[2 * k + 1], ref[(size_t)(2 * src[k] + 1)]) << "output frame " << k;
+        }
+        EXPECT_GE(seams, 1);
+        for (size_t i = 2 * src.size(); i < out.size(); i++) ASSERT_EQ(out[i], 0) << i;
+        EXPECT_EQ(og("OggIsPlaying"), 0u);
+    }
 }
 
 TEST_F(MusicTest, LauncherMusicLoopsFromTheStart) {
