@@ -79,10 +79,17 @@ case "$mode" in
     # thread, the importer's worker), once more under ThreadSanitizer; only
     # those test programs are built there.
     # halt_on_error makes a reported race fail its test.
+    # ThreadSanitizer's memory layout does not fit kernels that randomise
+    # mappings with more than 28 bits; there the tests run without address
+    # randomisation (setarch -R needs no privileges).
+    norand=()
+    if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
+      norand=(setarch "$(uname -m)" -R)
+    fi
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORB_TSAN=ON -DQUORB_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs"
     (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-       "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
+       "${norand[@]}" "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
     ;;
   *)
     echo "usage: $0 run [game folder] | $0 test [ctest arguments]" >&2
