@@ -7,7 +7,9 @@
 // descriptors.
 // Subset: the game indexes its arrays itself from pvData and the bounds; this
 // file only builds, releases and copies them. Locks are counted, never
-// enforced. Record arrays are released through the record descriptor the
+// enforced; an unlock that comes back after its array was freed touches
+// nothing. The data blocks of local fixed arrays are remembered by
+// descriptor address, as the game repoints those descriptors. Record arrays are released through the record descriptor the
 // game passes to ReDim and Erase (the descriptor is not kept in the array).
 // Left out: LBound (never imported), resizing of locked arrays, IRecordInfo.
 #include "vbrt/safearray.h"
@@ -411,7 +413,7 @@ static void stale_add(uint32_t sa, uint32_t locks) {
     if (!e)
         for (sa_stale& f : g_stale)
             if (!f.pending) { e = &f; break; }
-    if (!e) e = &g_stale[sa % SA_STALE_MAX];  // table full: the oldest guess goes
+    if (!e) e = &g_stale[sa % SA_STALE_MAX];  // table full: one older entry is given up
     e->desc = sa;
     e->pending = locks;
 }
@@ -552,6 +554,7 @@ uint32_t sa_redim(guest_cpu* cpu, uint32_t var, uint16_t features, uint32_t cb, 
         if (n > have) n = have;
         gmem_move(data, sa_data(old), n, "ReDim Preserve");
         sa_release(old, keep, oc, rdesc);
+        if (gm_rd32(old + SA_CLOCKS)) stale_add(old, gm_rd32(old + SA_CLOCKS));
         gheap_free(sa_data(old));
         gheap_free(old);
     } else if (old) {
