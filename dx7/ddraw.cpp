@@ -12,8 +12,10 @@
 #include "dx7/dx7.h"
 #include "machine/gheap.h"
 #include "machine/gmem.h"
+#include "machine/hostfile.h"
 #include "machine/hostfn.h"
 #include "platform/gfx.h"
+#include "platform/image.h"
 #include "platform/vfs.h"
 #include "vbrt/bstr.h"
 #include <SDL2/SDL_log.h>
@@ -288,21 +290,6 @@ void dd_CreateSurface(guest_cpu* cpu) {
     RET(3, DX_S_OK);
 }
 
-// Reads a whole host file into a malloc'd buffer; 1 ok, 0 short read / too big.
-static int read_all(FILE* f, uint8_t** out, long* n) {
-    *out = nullptr;
-    *n = 0;
-    if (fseek(f, 0, SEEK_END) != 0) return 0;
-    long len = ftell(f);
-    if (len < 0 || len > FILE_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) return 0;
-    uint8_t* b = (uint8_t*)malloc(len ? (size_t)len : 1);
-    if (!b) return 0;
-    if (fread(b, 1, (size_t)len, f) != (size_t)len) { free(b); return 0; }
-    *out = b;
-    *n = len;
-    return 1;
-}
-
 static void store_pixel(uint8_t* p, uint32_t bypp, uint32_t v) {
     p[0] = (uint8_t)v;
     if (bypp > 1) p[1] = (uint8_t)(v >> 8);
@@ -320,12 +307,12 @@ void dd_CreateSurfaceFromFile(guest_cpu* cpu) {
         RET(4, DX_E_FAIL);
         return;
     }
-    uint8_t* bytes;
-    long len;
-    int ok = read_all(f, &bytes, &len);
+    size_t len = 0;
+    uint8_t* bytes = hostfile_read_all(f, FILE_MAX_BYTES, &len);
     fclose(f);
-    int iw = 0, ih = 0, comp = 0;
-    stbi_uc* img = ok ? stbi_load_from_memory(bytes, (int)len, &iw, &ih, &comp, 4) : nullptr;
+    int ok = bytes != nullptr;
+    int iw = 0, ih = 0;
+    uint8_t* img = ok ? img_decode_rgba(bytes, len, IMG_BMP | IMG_PNG, &iw, &ih) : nullptr;
     free(bytes);
     if (!img) {
         SDL_Log("dx7: CreateSurfaceFromFile: \"%s\" não é um BMP suportado (%s)", name,
@@ -341,21 +328,21 @@ void dd_CreateSurfaceFromFile(guest_cpu* cpu) {
     // Same bound as CreateSurface: an unbounded size would wrap the pixel block.
     if (w < 1 || w > DD_MAX_SIDE || h < 1 || h > DD_MAX_SIDE) {
         SDL_Log("dx7: CreateSurfaceFromFile com tamanho inválido %dx%d (flags 0x%x, caps 0x%x)", w, h, flags, caps);
-        stbi_image_free(img);
+        img_free(img);
         free(name);
         RET(4, DX_E_INVALIDARG);
         return;
     }
     surf_rec* r = surf_alloc(w, h, caps);
     if (!r) {
-        stbi_image_free(img);
+        img_free(img);
         free(name);
         RET(4, DX_E_OUTOFMEMORY);
         return;
     }
     if (flags & DDSD_PIXELFORMAT) desc_format(r, desc);
     if (surf_finish(r) != 0) {
-        stbi_image_free(img);
+        img_free(img);
         free(name);
         RET(4, DX_E_OUTOFMEMORY);
         return;
@@ -364,17 +351,17 @@ void dd_CreateSurfaceFromFile(guest_cpu* cpu) {
     if (px) {
         for (int32_t y = 0; y < h; y++) {
             int64_t sy = h == ih ? y : (int64_t)y * ih / h;
-            const stbi_uc* srow = img + (size_t)sy * (size_t)iw * 4;
+            const uint8_t* srow = img + (size_t)sy * (size_t)iw * 4;
             uint8_t* drow = px + (size_t)y * r->pitch;
             for (int32_t x = 0; x < w; x++) {
                 int64_t sx = w == iw ? x : (int64_t)x * iw / w;
-                const stbi_uc* s = srow + (size_t)sx * 4;
+                const uint8_t* s = srow + (size_t)sx * 4;
                 uint32_t argb = 0xFF000000u | (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
                 store_pixel(drow + (size_t)x * r->bypp, r->bypp, dx_pack(r, argb));
             }
         }
     }
-    stbi_image_free(img);
+    img_free(img);
     r->changes++;
     if (flags & DDSD_CKSRCBLT) {
         r->ck_on = 1;

@@ -12,6 +12,7 @@
 #include "dx7/ddraw.h"
 #include "dx7/gdi.h"
 #include "machine/gmem.h"
+#include "machine/hostfile.h"
 #include "machine/hostfn.h"
 #include "platform/host.h"
 #include "platform/input.h"
@@ -70,21 +71,14 @@ void gdi_text_reset_for_tests() {
 
 // ---------------------------------------------------------------- faces
 
+enum : uint64_t { GDI_FONT_FILE_MAX = 64u << 20 };  // largest font file read
+
+// The whole font file: a regular file only, never a folder or FIFO.
 static unsigned char* read_file(const char* path, long* size) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return nullptr;
-    unsigned char* data = nullptr;
-    long n = -1;
-    if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
-    if (n > 0 && fseek(f, 0, SEEK_SET) == 0) {
-        data = (unsigned char*)malloc((size_t)n);
-        if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
-            free(data);
-            data = nullptr;
-        }
-    }
-    fclose(f);
-    *size = n;
+    size_t n = 0;
+    unsigned char* data = hostfile_load(path, GDI_FONT_FILE_MAX, &n);
+    if (data && n == 0) { free(data); data = nullptr; }
+    *size = data ? (long)n : -1;
     return data;
 }
 

@@ -8,13 +8,13 @@
 // Left out: characters outside Latin-1 (the font draws them as "?").
 #include "launcher/launcher.h"
 #include "platform/font.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/kpa.h"
 #include "platform/vfs.h"
 #include "platform/utf8.h"
 
 #include <SDL.h>
-#include <stb_image.h>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -103,13 +103,13 @@ int launcher_load_from_pack(const char* guest_pack, const char* const* names, gf
         size_t n = 0;
         uint8_t* data = idx >= 0 ? kpa_extract(&pk, idx, &n) : nullptr;
         if (!data) continue;
-        int w = 0, h = 0, ch = 0;
-        uint8_t* px = stbi_load_from_memory(data, (int)n, &w, &h, &ch, 4);
+        int w = 0, h = 0;
+        uint8_t* px = img_decode_rgba(data, n, IMG_BMP, &w, &h);
         gfx_tex_free(&slots[i]);
         if (px) {
             launcher_rgba_convert(px, w * h, conv[i]);
             if (gfx_tex_rgba(&slots[i], px, w, h) == 0) gfx_tex_filter(&slots[i], 1);
-            stbi_image_free(px);
+            img_free(px);
         }
         SDL_free(data);
         if (slots[i].id) have++;

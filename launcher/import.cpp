@@ -291,12 +291,8 @@ static void finish(int state, const char* fmt, const char* arg = nullptr) {
 // A run that ended between moving the old copy aside and deleting it left
 // "Quorb.antigo": put it back when "Quorb" is missing, else it is a leftover.
 static void recover_aside() {
-    if (!lexists(g_old)) return;
-    if (!lexists(g_dst)) {
-        if (rename(g_old, g_dst) == 0) SDL_Log("launcher: cópia anterior restaurada de %s", g_old);
-    } else {
-        import_delete_tree(g_old);
-    }
+    if (paths_restore_aside(g_port) || !lexists(g_old)) return;
+    if (lexists(g_dst)) import_delete_tree(g_old);
 }
 
 static int copy_thread(void*) {

@@ -13,6 +13,7 @@
 #include "dx7/music.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "platform/pace.h"
 
 #include <SDL.h>
 #include <cmath>
@@ -301,6 +302,7 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
     g_ls.start_ms = g_ls.prev_ms = SDL_GetTicks();
 
     int result = 0;
+    pace_state pace = {0};
     for (;; g_ls.frames++) {
         if (g_launcher_frame_hook) g_launcher_frame_hook(g_ls.frames);
         SDL_GL_GetDrawableSize(win, &g_ls.dw, &g_ls.dh);
@@ -453,6 +455,7 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
             break;
         }
         SDL_GL_SwapWindow(win);
+        pace_frame_end(&pace);
         if (quit) {
             result = 0;
             break;

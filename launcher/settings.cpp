@@ -6,6 +6,7 @@
 // Left out: keeping comments or unknown lines a user added (the file is
 // rewritten whole).
 #include "launcher/launcher.h"
+#include "machine/hostfile.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -43,7 +44,7 @@ static int parse_line(const char* line, char* key, long* value) {
 
 void launcher_load(launcher_cfg* c, const char* path) {
     launcher_defaults(c);
-    FILE* f = path ? fopen(path, "r") : nullptr;
+    FILE* f = path ? hostfile_open(path, "r", nullptr) : nullptr;
     if (!f) return;
     char line[LAUNCHER_LINE];
     while (fgets(line, sizeof line, f)) {

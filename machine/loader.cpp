@@ -18,6 +18,9 @@
 // instead of touching memory it does not own.
 #include "machine/loader.h"
 #include "machine/gmem.h"
+#include "machine/hostfile.h"
+#include <cerrno>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,28 +56,23 @@ inline uint32_t rd32(const uint8_t* p) {
 // 1 when [off, off + n) lies inside [0, limit).
 inline int in_range(uint64_t off, uint64_t n, uint64_t limit) { return off <= limit && n <= limit - off; }
 
-// Reads the whole file; 0, -1 (no message: the caller decides).
+// Reads the whole file; 0, -1 (no message: the caller decides). Only a
+// regular file no larger than the image region opens: a directory, FIFO or
+// device in its place, or a file too big to be the game, is refused unread.
 int read_file(const char* path, uint8_t** out, uint64_t* size, int* open_failed) {
     *open_failed = 0;
-    FILE* f = fopen(path, "rb");
-    if (!f) { *open_failed = 1; return -1; }
-    uint8_t* buf = nullptr;
-    size_t len = 0, cap = 0;
-    for (;;) {
-        if (len == cap) {
-            size_t ncap = cap ? cap * 2 : (size_t)1 << 20;
-            uint8_t* nb = (uint8_t*)realloc(buf, ncap);
-            if (!nb) { free(buf); fclose(f); return -1; }
-            buf = nb;
-            cap = ncap;
-        }
-        size_t got = fread(buf + len, 1, cap - len, f);
-        len += got;
-        if (got == 0) break;
+    struct stat st;
+    if (stat(path, &st) != 0) { *open_failed = 1; return -1; }
+    uint64_t n = 0;
+    FILE* f = hostfile_open(path, "rb", &n);
+    if (!f) {
+        *open_failed = errno != EISDIR && errno != EINVAL;
+        return -1;
     }
-    int err = ferror(f);
+    size_t len = 0;
+    uint8_t* buf = n <= LOADER_MAX_FILE ? hostfile_read_all(f, LOADER_MAX_FILE, &len) : nullptr;
     fclose(f);
-    if (err) { free(buf); return -1; }
+    if (!buf) return -1;
     *out = buf;
     *size = len;
     return 0;
@@ -280,6 +278,7 @@ int loader_load(const char* path, loader_rec* rec) {
     int open_failed = 0;
     if (read_file(path, &s.file, &s.size, &open_failed) != 0) {
         if (open_failed) SDL_Log("loader: não abriu %s", path);
+        else SDL_Log("loader: falhou ao carregar %s", path);
         return -1;
     }
     rec->imports = (loader_import*)calloc(LOADER_MAX_IMPORTS, sizeof(loader_import));

@@ -8,7 +8,8 @@
 
 enum : int { LOADER_MAX_IMPORTS = 512, LOADER_MAX_SECTIONS = 16, LOADER_STUB_BYTES = 512,
              LOADER_DLL_CHARS = 32, LOADER_NAME_CHARS = 64, LOADER_HEADER_BYTES = 4096 };
-enum : uint32_t { LOADER_MAX_OUT = 0x18F000u };
+enum : uint32_t { LOADER_MAX_OUT = 0x18F000u,
+                  LOADER_MAX_FILE = 0x190000u };  // largest file read: the whole image region
 
 struct loader_import { uint32_t slot; char dll[LOADER_DLL_CHARS]; char name[LOADER_NAME_CHARS]; };
 struct loader_rec { uint32_t entry; int nimports; loader_import* imports; };

@@ -17,8 +17,10 @@
 #include "platform/font.h"
 #include "platform/gfx.h"
 #include "platform/host.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/kpa.h"
+#include "platform/pace.h"
 #include "platform/paths.h"
 #include "platform/translate.h"
 #include "platform/vfs.h"
@@ -104,15 +106,15 @@ static void load_kpa_image(gfx_tex* tex) {
         SDL_Log("asset: entrada %s não encontrada", entry);
         return;
     }
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes, (int)len, &w, &h, &n, 4);
+    int w = 0, h = 0;
+    uint8_t* px = img_decode_rgba(bytes, len, IMG_BMP, &w, &h);
     SDL_free(bytes);
     if (!px) {
         SDL_Log("asset: BMP inválido (%s)", stbi_failure_reason());
         return;
     }
     gfx_tex_rgba(tex, px, w, h);
-    stbi_image_free(px);
+    img_free(px);
     SDL_Log("asset: %s carregado (%dx%d)", entry, w, h);
 }
 
@@ -143,6 +145,7 @@ static int run_test_scene(const gfx_cfg* rcfg) {
     int sidefill = getenv("QUORB_SIDEFILL") != nullptr;
     int lastw = 0, lasth = 0, frames = 0, paused = 0, quit = 0;
     SDL_GL_GetDrawableSize(g_win, &lastw, &lasth);
+    pace_state pace = {0};
     while (!quit) {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(g_win, &w, &h);
@@ -172,6 +175,7 @@ static int run_test_scene(const gfx_cfg* rcfg) {
             quit = 1;
         }
         SDL_GL_SwapWindow(g_win);
+        pace_frame_end(&pace);
     }
     free(autotest);
     gfx_tex_free(&tex);

@@ -5,15 +5,21 @@
 // the left stick moves (always); the right stick is not read, and there is
 // no rumble here (the emulated DirectInput has no joystick).
 #include "platform/input.h"
+#include "machine/hostfile.h"
 #include <SDL2/SDL.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+
+// The settings' defaults, also what a value that is not a number reads as.
+static constexpr float INPUT_DEADZONE_DEFAULT = 0.35f, INPUT_OPACITY_DEFAULT = 0.45f, INPUT_SCALE_DEFAULT = 1.0f;
 
 int g_touch_mode;
 int g_touch_visible;
-float g_touch_opacity = 0.45f;
-float g_touch_scale = 1.0f;
+float g_touch_opacity = INPUT_OPACITY_DEFAULT;
+float g_touch_scale = INPUT_SCALE_DEFAULT;
 
 namespace {
 
@@ -55,10 +61,17 @@ const char* const DEFAULT_TAIL[] = {
 
 pad_bind g_binds[INPUT_MAX_BINDS];
 int g_nbinds;
-float g_deadzone = 0.35f;
+float g_deadzone = INPUT_DEADZONE_DEFAULT;
 SDL_GameController* g_pads[INPUT_MAX_PADS];
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A setting's number; "nan" would pass every clamp (each comparison is false),
+// so a value that is not a number keeps the default.
+float number_or(const char* value, float def) {
+    double d = strtod(value, nullptr);
+    return std::isnan(d) ? def : (float)d;
+}
 
 // Strips leading and trailing blanks (and line ends) in place.
 char* trim(char* s) {
@@ -69,6 +82,12 @@ char* trim(char* s) {
 }
 
 void write_defaults(const char* path) {
+    // Anything already there (a folder, a FIFO) is left alone.
+    struct stat st;
+    if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        SDL_Log("input: %s não é um arquivo; usando os controles padrão", path);
+        return;
+    }
     FILE* f = fopen(path, "wb");
     if (!f) return;
     for (const char* l : DEFAULT_HEAD) fprintf(f, "%s\n", l);
@@ -82,7 +101,7 @@ void write_defaults(const char* path) {
 void parse_line(const char* section, char* key, char* value, int lineno) {
     if (SDL_strcasecmp(section, "gamepad") == 0) {
         if (SDL_strcasecmp(key, "deadzone") == 0) {
-            g_deadzone = clampf((float)strtod(value, nullptr), 0.0f, 0.9f);
+            g_deadzone = clampf(number_or(value, INPUT_DEADZONE_DEFAULT), 0.0f, 0.9f);
         } else if (controls_bind(key, value) != 0) {
             SDL_Log("input: controls.ini linha %d ignorada (%s=%s)", lineno, key, value);
         }
@@ -90,9 +109,9 @@ void parse_line(const char* section, char* key, char* value, int lineno) {
         if (SDL_strcasecmp(key, "mode") == 0) {
             g_touch_mode = SDL_strcasecmp(value, "on") == 0 ? 1 : SDL_strcasecmp(value, "off") == 0 ? 2 : 0;
         } else if (SDL_strcasecmp(key, "opacity") == 0) {
-            g_touch_opacity = clampf((float)strtod(value, nullptr), 0.05f, 1.0f);
+            g_touch_opacity = clampf(number_or(value, INPUT_OPACITY_DEFAULT), 0.05f, 1.0f);
         } else if (SDL_strcasecmp(key, "scale") == 0) {
-            g_touch_scale = clampf((float)strtod(value, nullptr), 0.5f, 2.0f);
+            g_touch_scale = clampf(number_or(value, INPUT_SCALE_DEFAULT), 0.5f, 2.0f);
         }
     }
 }
@@ -156,17 +175,18 @@ int controls_bind_count() { return g_nbinds; }
 
 void controls_reset() {
     g_nbinds = 0;
-    g_deadzone = 0.35f;
+    g_deadzone = INPUT_DEADZONE_DEFAULT;
     g_touch_mode = 0;
-    g_touch_opacity = 0.45f;
-    g_touch_scale = 1.0f;
+    g_touch_opacity = INPUT_OPACITY_DEFAULT;
+    g_touch_scale = INPUT_SCALE_DEFAULT;
     for (int i = 0; i < DEFAULT_PAD_COUNT; i++)
         controls_bind(DEFAULT_PAD[i].control, input_action_name(DEFAULT_PAD[i].action));
 }
 
 void controls_load(const char* path) {
     if (!path) return;
-    FILE* f = fopen(path, "rb");
+    // A folder or FIFO in its place is a missing file (and is not replaced).
+    FILE* f = hostfile_open(path, "rb", nullptr);
     if (!f) {
         write_defaults(path);
         return;
@@ -198,7 +218,9 @@ void controls_load(const char* path) {
 
 void controls_open_all(const char* gamecontrollerdb) {
     if (gamecontrollerdb) {
-        SDL_RWops* rw = SDL_RWFromFile(gamecontrollerdb, "rb");
+        FILE* f = hostfile_open(gamecontrollerdb, "rb", nullptr);
+        SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+        if (f && !rw) fclose(f);
         if (rw) {
             int n = SDL_GameControllerAddMappingsFromRW(rw, 1);
             if (n > 0) SDL_Log("input: %d mapeamentos extras de controle (%s)", n, gamecontrollerdb);

@@ -7,6 +7,7 @@
 #include "platform/font.h"
 #include "platform/paths.h"
 #include "platform/utf8.h"
+#include "machine/hostfile.h"
 
 #include <SDL.h>
 #include <stb_truetype.h>
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+enum : uint64_t { FONT_FILE_MAX = 64u << 20 };  // largest font file read
 
 stbtt_bakedchar g_chars[FONT_NUM_CHARS];
 gfx_tex g_atlas = { 0, 0, 0 };
@@ -40,12 +43,13 @@ std::string port_folder() {
 // Loads the whole file when it holds a font stb_truetype accepts.
 unsigned char* load_font(const char* path, stbtt_fontinfo* info) {
     size_t n = 0;
-    unsigned char* data = (unsigned char*)SDL_LoadFile(path, &n);
+    // A folder or FIFO of that name is no font: only a regular file is read.
+    unsigned char* data = hostfile_load(path, FONT_FILE_MAX, &n);
     if (!data) return nullptr;
     int off = n >= 12 ? stbtt_GetFontOffsetForIndex(data, 0) : -1;
     if (off != 0 || !stbtt_InitFont(info, data, 0)) {
         SDL_Log("font: %s não é uma fonte TrueType legível", path);
-        SDL_free(data);
+        free(data);
         return nullptr;
     }
     return data;
@@ -107,7 +111,7 @@ int font_init() {
     }
     free(cov);
     free(rgba);
-    SDL_free(data);
+    free(data);
     if (rc != 0) memset(g_chars, 0, sizeof g_chars);
     return rc;
 }

@@ -6,6 +6,7 @@
 // the overlay and typed characters in touch.cpp. The key configuration is read
 // once: a change made in the game's own menu applies at the next start.
 #include "platform/input.h"
+#include "machine/hostfile.h"
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,7 @@ void default_keys() {
 // keeps all the defaults: a half-applied configuration would be worse.
 void read_config_keys(const char* path) {
     default_keys();
-    FILE* f = path ? fopen(path, "rb") : nullptr;
+    FILE* f = path ? hostfile_open(path, "rb", nullptr) : nullptr;
     if (!f) {
         SDL_Log("input: config.cfg não encontrado, usando teclas padrão");
         return;

@@ -5,6 +5,7 @@
 // checked against its limit and against the file before a buffer is made for
 // it, and a damaged pack is refused with a log line. No writing, no streaming.
 #include "platform/kpa.h"
+#include "machine/hostfile.h"
 #include <SDL2/SDL.h>
 #include <climits>
 #include <cstdlib>
@@ -58,7 +59,7 @@ int fail(kpa_pack* pk) {
 
 int kpa_open(kpa_pack* pk, const char* path) {
     memset(pk, 0, sizeof *pk);
-    pk->f = path ? fopen(path, "rb") : nullptr;
+    pk->f = path ? hostfile_open(path, "rb", nullptr) : nullptr;
     if (!pk->f) {
         SDL_Log("kpa: não abriu %s", path ? path : "(null)");
         return -1;

@@ -28,13 +28,33 @@ char g_paths[PATHS_COUNT][PATHS_MAX];
 
 static const char k_app_folder[] = "QUORB - The Vantrel";  // the game's application-data folder name
 static const char k_imported[] = "Quorb";                  // the imported copy inside the port folder
+static const char k_aside[] = "Quorb.antigo";              // the previous copy while an import swaps in the new one
 enum : int { COPY_BLOCK = 4096 };
 
+int paths_is_sep(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    // A backslash is an ordinary character of a host file name here; only the
+    // game's virtual Windows paths use it as a separator.
+    return c == '/';
+#endif
+}
+
+// Cutting is the documented result (the length tells the caller), so the
+// compiler's truncation warning at inlined call sites is beside the point.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 int paths_join(char* buf, size_t size, const char* folder, const char* name) {
     size_t n = strlen(folder);
-    int sep = n > 0 && folder[n - 1] != '/' && folder[n - 1] != '\\';
+    int sep = n > 0 && !paths_is_sep(folder[n - 1]);
     return snprintf(buf, size, "%s%s%s", folder, sep ? "/" : "", name);
 }
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 int paths_exists(const char* path) {
     struct stat st;
@@ -54,7 +74,7 @@ int paths_mkdirs(const char* path) {
     if (!path || !*path || strlen(path) >= sizeof copy) return -1;
     strcpy(copy, path);
     for (char* p = copy + 1; *p; p++) {
-        if (*p != '/' && *p != '\\') continue;
+        if (!paths_is_sep(*p)) continue;
         char c = *p;
         *p = 0;
         // A drive prefix such as "C:" is never a folder to create.
@@ -68,7 +88,7 @@ int paths_mkdirs(const char* path) {
 
 static void strip_trailing(char* s) {
     size_t n = strlen(s);
-    while (n > 1 && (s[n - 1] == '/' || s[n - 1] == '\\')) s[--n] = 0;
+    while (n > 1 && paths_is_sep(s[n - 1])) s[--n] = 0;
 }
 
 static void set_path(int which, const char* text) {
@@ -160,6 +180,18 @@ static int has_entry_nocase(const char* folder, const char* name) {
     return found;
 }
 
+int paths_restore_aside(const char* port) {
+    char dst[PATHS_MAX + 32], old[PATHS_MAX + 32];
+    struct stat st;
+    if (paths_join(dst, sizeof dst, port, k_imported) >= (int)sizeof dst ||
+        paths_join(old, sizeof old, port, k_aside) >= (int)sizeof old)
+        return 0;
+    if (lstat(old, &st) != 0 || lstat(dst, &st) == 0) return 0;
+    if (rename(old, dst) != 0) return 0;
+    SDL_Log("paths: cópia anterior restaurada de %s", old);
+    return 1;
+}
+
 static int paths_setup(const char* source, const char* port, const char* migrate) {
     memset(g_paths, 0, sizeof g_paths);
     if (source) set_path(PATH_GAME, source);
@@ -167,6 +199,9 @@ static int paths_setup(const char* source, const char* port, const char* migrate
 
     set_path(PATH_PORT, port);
     strip_trailing(g_paths[PATH_PORT]);
+    // A run that died between the importer's two renames left the previous
+    // copy aside and none in its place: it comes back before anything looks.
+    paths_restore_aside(g_paths[PATH_PORT]);
 
     char buf[PATHS_MAX];
     if (!source) {

@@ -13,9 +13,11 @@ enum : int {
 
 extern char g_paths[PATHS_COUNT][PATHS_MAX];              // game, appdata, temp, port (UTF-8, no trailing separator)
 
+int paths_is_sep(char c);                                  // 1 for a host path separator: "/" (and "\\" on Windows)
 int paths_join(char* buf, size_t size, const char* folder, const char* name); // folder "/" name; length it would have
 int paths_exists(const char* path);                       // 1 when stat succeeds
 int paths_mkdirs(const char* path);                       // creates path and missing parents (skips "C:"); 0 when it exists afterwards
+int paths_restore_aside(const char* port);                // "Quorb.antigo" back to "Quorb" when "Quorb" is missing; 1 restored
 int paths_init(int argc, char** argv);                    // fills g_paths, first-run migration; 0, or -1 without a base folder
 // Same with the folders given: game null = the imported copy or the default
 // install folder; migrate_from null = no migration. Reads neither argv nor

@@ -1,7 +1,6 @@
-// The one place the stb single-file libraries are compiled: stb_image (BMP and
-// PNG decoding, and the zlib decoder behind pack entries and the game's
-// compressed data) and stb_truetype (font loading and glyph bitmaps). Every
-// other file includes the headers only.
+// The one place stb_truetype (font loading and glyph bitmaps) is compiled;
+// stb_image is compiled with its decoders in platform/image.cpp. Every other
+// file includes the headers only.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -10,9 +9,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
-
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>

@@ -7,6 +7,7 @@
 // Left out: other drives, UNC paths, short (8.3) names, and "..": a parent
 // step is refused rather than followed, so no guest path can leave its root.
 #include "platform/vfs.h"
+#include "machine/hostfile.h"
 #include <SDL2/SDL_log.h>
 #include <cerrno>
 #include <cstdio>
@@ -165,6 +166,12 @@ FILE* vfs_fopen(const char* guest, const char* mode) {
     char host[VFS_HOST_MAX];
     int r = vfs_resolve(guest, host, sizeof host);
     if (r < 0) return nullptr;
-    if (r == 0 && mode && mode[0] == 'r') return nullptr;
+    if (!mode) return nullptr;
+    if (mode[0] == 'r') {
+        if (r == 0) return nullptr;
+        // Only a regular file is read: a folder or FIFO of that name is missing.
+        if (!strchr(mode, '+')) return hostfile_open(host, mode, nullptr);
+        if (!hostfile_is_regular(host)) return nullptr;
+    }
     return fopen(host, mode);
 }

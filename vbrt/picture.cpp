@@ -14,11 +14,12 @@
 #include "vbrt/picture.h"
 #include "vbrt/err.h"
 #include "machine/gmem.h"
+#include "machine/hostfile.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
+#include "platform/image.h"
 #include "platform/vfs.h"
 #include <SDL2/SDL_log.h>
-#include <stb_image.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,21 +107,24 @@ pic_rec* pic_load(guest_cpu* cpu, const char* guest_path, int* err) {
     *err = 0;
     FILE* f = vfs_fopen(guest_path, "rb");
     if (!f) { *err = 53; return nullptr; }
-    int w = 0, h = 0, n = 0;
-    unsigned char* rgba = stbi_load_from_file(f, &w, &h, &n, 4);
+    size_t len = 0;
+    uint8_t* bytes = hostfile_read_all(f, PIC_FILE_MAX, &len);
     fclose(f);
+    int w = 0, h = 0;
+    uint8_t* rgba = bytes ? img_decode_rgba(bytes, len, IMG_BMP | IMG_PNG, &w, &h) : nullptr;
+    free(bytes);
     if (!rgba || w <= 0 || h <= 0 || w > PIC_DIM_MAX || h > PIC_DIM_MAX) {
-        stbi_image_free(rgba);
+        img_free(rgba);
         *err = 481;
         return nullptr;
     }
     pic_rec* p = pic_new(cpu, w, h);
-    if (!p) { stbi_image_free(rgba); *err = 7; return nullptr; }
+    if (!p) { img_free(rgba); *err = 7; return nullptr; }
     for (size_t i = 0; i < (size_t)w * (size_t)h; i++) {
         const unsigned char* s = rgba + 4 * i;
         p->px[i] = 0xFF000000u | ((uint32_t)s[0] << 16) | ((uint32_t)s[1] << 8) | s[2];
     }
-    stbi_image_free(rgba);
+    img_free(rgba);
     return p;
 }
 

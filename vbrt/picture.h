@@ -12,6 +12,7 @@ enum : int {
     PIC_MAX = 1024,             // pictures alive at once (loaded ones are freed at their last Release)
     PICBOX_MAX = 8,             // picture-box controls
     PIC_DIM_MAX = 8192,         // largest width or height of a picture
+    PIC_FILE_MAX = 0x10000000,  // largest picture file read (256 MiB)
     PIC_SLOTS = 16, PIC_OBJ_SIZE = 16,
     PICBOX_DEFAULT_W = 800, PICBOX_DEFAULT_H = 600,
 };

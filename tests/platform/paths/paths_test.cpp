@@ -19,7 +19,7 @@ protected:
 
 TEST_F(Paths, JoinAddsOneSeparatorOnlyWhenNeeded) {
     struct { const char* folder; const char* name; const char* want; } cases[] = {
-        {"a/b", "c.txt", "a/b/c.txt"}, {"a/b/", "c", "a/b/c"}, {"C:\\x\\", "c", "C:\\x\\c"}, {"", "c", "c"},
+        {"a/b", "c.txt", "a/b/c.txt"}, {"a/b/", "c", "a/b/c"}, {"", "c", "c"},
     };
     for (auto& c : cases) {
         char buf[64];
@@ -32,13 +32,35 @@ TEST_F(Paths, JoinAddsOneSeparatorOnlyWhenNeeded) {
 }
 
 TEST_F(Paths, MkdirsCreatesEveryLevel) {
-    std::string deep = base + "/one/two\\three";
+    std::string deep = base + "/one/two/three";
     EXPECT_EQ(paths_mkdirs(deep.c_str()), 0);
-    EXPECT_TRUE(paths_exists((base + "/one/two\\three").c_str()));
+    EXPECT_TRUE(paths_exists((base + "/one/two/three").c_str()));
     EXPECT_EQ(paths_mkdirs(deep.c_str()), 0);  // already there
     vfs_write(base + "/file", "x");
     EXPECT_EQ(paths_mkdirs((base + "/file").c_str()), -1);  // a file is not a folder
     EXPECT_EQ(paths_exists((base + "/nope").c_str()), 0);
+}
+
+// On the host only "/" separates folders: a backslash is part of a name, in
+// joining, in creating folders and in the port folder the environment names.
+TEST_F(Paths, BackslashIsAnOrdinaryHostCharacter) {
+    char buf[64];
+    paths_join(buf, sizeof buf, "C:\\x\\", "c");
+    EXPECT_STREQ(buf, "C:\\x\\/c");
+
+    EXPECT_EQ(paths_mkdirs((base + "/one/two\\three").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/one/two\\three"));
+    EXPECT_FALSE(paths_exists((base + "/one/two").c_str()));  // no stray folder
+
+    std::string port = base + "/port\\dir\\";
+    setenv("QUORB_PORT_DIR", port.c_str(), 1);
+    setenv("QUORB_DIR", (base + "/game").c_str(), 1);
+    char arg0[] = "quorb";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(paths_init(1, argv), 0);
+    EXPECT_EQ(std::string(g_paths[PATH_PORT]), port);  // the trailing backslash is part of the name
+    EXPECT_TRUE(std::filesystem::is_directory(port + "/temp"));
+    EXPECT_FALSE(paths_exists((base + "/port").c_str()));
 }
 
 TEST_F(Paths, FirstRunCopiesSettingsOnce) {
