@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 #include <string>
 #include "kit/gfx_window.h"
+#include "kit/image_kit.h"
+#include "kit/input_kpa.h"
 #include "kit/kit.h"
 #include "kit/launcher_kit.h"
 #include "kit/sound_kit.h"
@@ -16,6 +19,7 @@
 #include "launcher/import.h"
 #include "launcher/launcher.h"
 #include "platform/font.h"
+#include "platform/pace.h"
 #include "platform/paths.h"
 #include "platform/vfs.h"
 
@@ -117,6 +121,59 @@ TEST_F(LauncherScreen, KeysNavigateChangeAndTheChangesAreSaved) {
     launcher_load(&saved, ini.c_str());
     EXPECT_EQ(saved.render_h, 1200);
     EXPECT_EQ(saved.sound, 0);
+}
+
+// Where the swap returns at once (as here, headless) every frame that ends
+// early sleeps to the next 60 Hz boundary instead of starting the next one.
+TEST_F(LauncherScreen, FramesArePacedAtSixtyHertzWithoutVsync) {
+    static uint64_t s_now;
+    static std::vector<uint32_t> s_sleeps;
+    s_now = 5000000;
+    s_sleeps.clear();
+    pace_set_clock([] { return s_now += 20; }, [](uint32_t ms) { s_sleeps.push_back(ms); s_now += ms * 1000u; });
+    std::vector<uint64_t> at;
+    g_every = [&](int frame) {
+        at.push_back(s_now);
+        if (frame == 12) {
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+    };
+    EXPECT_EQ(run(1), 0);
+    pace_set_clock(nullptr, nullptr);
+    ASSERT_EQ(at.size(), 13u);
+    EXPECT_GE(s_sleeps.size(), 10u);
+    // From the second frame on, one frame per period (the drawing itself costs
+    // next to nothing on this clock).
+    for (size_t i = 2; i < at.size(); i++) {
+        EXPECT_GE(at[i] - at[i - 1], PACE_PERIOD_US - 200) << i;
+        EXPECT_LE(at[i] - at[i - 1], PACE_PERIOD_US + 1000) << i;
+    }
+}
+
+// Menu art is decoded only as bitmaps, and only at sizes the member's bytes
+// can hold: anything else leaves its slot empty (drawn as a placeholder).
+TEST_F(LauncherScreen, ArtThatIsNoBitmapOfItsSizeStaysEmpty) {
+    std::vector<kit_kpa_member> ms(1);
+    ms[0].name = "Glitzer.bmp";
+    ms[0].data = kit_bmp24(4, 4, 0x808080);
+    for (const kit_bad_image& b : kit_bad_images()) {
+        kit_kpa_member m;
+        m.name = "Logo.bmp";
+        m.data = b.bytes;
+        ms.insert(ms.begin(), m);
+        kit_put(game + "/Data/Zevovuro.kpa", kit_kpa_bytes(ms));
+        ms.erase(ms.begin());
+        static const char* const names[] = {"Logo.bmp", "Glitzer.bmp"};
+        static const int conv[] = {0, 0};
+        gfx_tex slots[2] = {};
+        EXPECT_EQ(launcher_load_from_pack("C:\\QUORB\\Data\\Zevovuro.kpa", names, slots, conv, 2), 1) << b.what;
+        EXPECT_EQ(slots[0].id, 0u) << b.what;
+        EXPECT_NE(slots[1].id, 0u) << b.what;
+        for (gfx_tex& t : slots) gfx_tex_free(&t);
+    }
 }
 
 TEST_F(LauncherScreen, PlayStartsTheGameOnlyWithTheGameFiles) {

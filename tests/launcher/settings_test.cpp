@@ -2,6 +2,8 @@
 // that fail without harming the old file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstring>
 #include <string>
 #include "kit/kit.h"
 #include "kit/launcher_kit.h"
@@ -27,6 +29,20 @@ TEST(LauncherSettings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(c.sound, 1);
     EXPECT_EQ(c.lang, 0);
     EXPECT_EQ(c.autoplay, 0);
+}
+
+// A FIFO in its place is a missing file: read, it would block start-up.
+TEST(LauncherSettings, FifoInPlaceOfTheFileGivesTheDefaults) {
+    std::string dir = kit_tempdir();
+    std::string p = dir + "/launcher.ini";
+    ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+    alarm(60);
+    launcher_cfg c, d;
+    c.render_h = -1;
+    launcher_load(&c, p.c_str());
+    alarm(0);
+    launcher_defaults(&d);
+    EXPECT_EQ(memcmp(&c, &d, sizeof c), 0);
 }
 
 TEST(LauncherSettings, EachLineLoadsAsItsRulesSay) {

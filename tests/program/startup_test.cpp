@@ -15,6 +15,7 @@
 #include <vector>
 #include <SDL2/SDL.h>
 #include "kit/kit.h"
+#include "kit/image_kit.h"
 #include "kit/input_kpa.h"
 #include "launcher/launcher.h"
 #include "machine/startup.h"
@@ -203,6 +204,35 @@ TEST(Program, TestSceneShowsTheLogoFromItsPack) {
             EXPECT_LT(px[0], 80) << "no logo, only the stripes";
         }
     }
+}
+
+// The logo is decoded only as a bitmap: an HDR image or a PGM named like one
+// (which other decoders hang on or read past) is an invalid bitmap.
+TEST(Program, TestSceneLogoMustBeABitmap) {
+    for (const kit_bad_image& b : kit_bad_images()) {
+        if (b.what != std::string("HDR image") && b.what != std::string("16-bit PGM")) continue;
+        SceneRun s;
+        kit_write_file(s.game + "/Data", "Logo.kpa", kit_kpa_bytes({{"Logo_mirabond.bmp", b.bytes}}));
+        s.run({"QUORB_WINDOW=320x240"});
+        ASSERT_EQ(s.rc, 0) << b.what << "\n" << s.log;
+        EXPECT_NE(s.log.find("asset: BMP inválido ("), std::string::npos) << b.what << "\n" << s.log;
+    }
+}
+
+// A run that died between the importer's two renames left the imported copy
+// set aside as "Quorb.antigo": the next start restores and uses it.
+TEST(Program, StartUpRestoresTheImportedCopySetAside) {
+    std::string root = kit_tempdir();
+    std::string port = root + "/port", shot = root + "/shot.bmp";
+    ASSERT_EQ(system(("mkdir -p '" + port + "/Quorb.antigo/Data' '" + root + "/wine'").c_str()), 0);
+    touch(port + "/Quorb.antigo/Quorb.exe");
+    touch(port + "/Quorb.antigo/Data/Zevovuro.kpa");
+    int rc = run_program({"QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1", "QUORB_NO_RUN=1", "QUORB_AUTOTEST=" + shot,
+                          "QUORB_WINDOW=320x240", "WINEPREFIX=" + root + "/wine", "CI=1"});
+    std::string log = slurp(port + "/quorb_log.txt");
+    EXPECT_EQ(rc, 0) << log;
+    EXPECT_NE(log.find("paths: game=" + port + "/Quorb"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Arquivos do Quorb não encontrados."), std::string::npos) << log;
 }
 
 // With QUORB_NO_RUN the game present on disk is not started: the test scene

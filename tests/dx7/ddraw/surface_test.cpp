@@ -1,10 +1,12 @@
 // The surface table: formats, creation (primary, back buffer, wide margins,
 // files), descriptions, colour keys and the release rules.
 #include "kit/dx7_kit.h"
+#include "kit/image_kit.h"
 #include "kit/vfs_fixture.h"
 #include "dx7/dx7.h"
 #include "platform/gfx.h"
 #include <cstdlib>
+#include <filesystem>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -322,6 +324,26 @@ TEST_F(SurfaceFile, DamagedMissingAndOversizedFilesAreRefused) {
         EXPECT_EQ(s != 0, q.hr == 0) << q.name;
         EXPECT_EQ(kit_log_count(q.log), 1) << q.name << "\n" << kit_log_text();
     }
+}
+
+// Only bitmaps and PNGs are decoded, and only at sizes their bytes can hold:
+// other formats named like bitmaps and lying headers fail before any pixel
+// is allocated, with the usual line.
+TEST_F(SurfaceFile, OtherFormatsAndLyingSizesAreRefused) {
+    for (const kit_bad_image& b : kit_bad_images()) {
+        vfs_write(roots.game + "/bad.bmp", b.bytes);
+        kit_log_begin();
+        uint32_t hr = 0;
+        EXPECT_EQ(load("C:\\QUORB\\bad.bmp", 0, 0, &hr), 0u) << b.what;
+        EXPECT_EQ(hr, DX_E_FAIL) << b.what;
+        EXPECT_EQ(kit_log_count("dx7: CreateSurfaceFromFile: \"C:\\QUORB\\bad.bmp\" não é um BMP suportado"), 1)
+            << b.what << "\n" << kit_log_text();
+    }
+    // A folder of that name is no file.
+    std::filesystem::create_directories(roots.game + "/dir.bmp");
+    uint32_t hr = 0;
+    EXPECT_EQ(load("C:\\QUORB\\dir.bmp", 0, 0, &hr), 0u);
+    EXPECT_EQ(hr, DX_E_FAIL);
 }
 
 static void png_out(void* ctx, void* data, int n) { ((std::string*)ctx)->append((const char*)data, (size_t)n); }

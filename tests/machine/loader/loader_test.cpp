@@ -6,6 +6,8 @@
 #include "machine/loader.h"
 #include <cstdarg>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #ifdef QUORB_HAVE_UCL
 #include <ucl/ucl.h>
 #endif
@@ -409,6 +411,33 @@ TEST_F(LoaderTest, MissingFileIsNotOpened) {
     EXPECT_EQ(kit_log_count(("loader: não abriu " + path).c_str()), 1);
     EXPECT_EQ(loader_lines(), 1);
     loader_free(&rec);
+}
+
+// Only a regular file no larger than the image region is read: a folder, a
+// FIFO nobody writes to, a device without end and an oversized file all fail
+// at once, with the closing line alone.
+TEST_F(LoaderTest, OnlyARegularFileOfImageSizeIsRead) {
+    std::string dir = kit_tempdir();
+    std::string folder = dir + "/folder.exe", fifo = dir + "/fifo.exe", zero = dir + "/zero.exe",
+                big = dir + "/big.exe";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    std::vector<uint8_t> f(LOADER_MAX_FILE + 1, 0);
+    f[0] = 'M';
+    f[1] = 'Z';
+    std::string made = pe_write_temp(f);
+    ASSERT_EQ(rename(made.c_str(), big.c_str()), 0);
+    alarm(60);  // a blocked open fails the test instead of hanging it
+    for (const std::string& p : {folder, fifo, zero, big}) {
+        kit_log_begin();
+        loader_rec rec;
+        EXPECT_EQ(loader_load(p.c_str(), &rec), -1) << p;
+        EXPECT_EQ(kit_log_count(("loader: falhou ao carregar " + p).c_str()), 1) << p << "\n" << kit_log_text();
+        EXPECT_EQ(loader_lines(), 1) << p << "\n" << kit_log_text();
+        loader_free(&rec);
+    }
+    alarm(0);
 }
 
 TEST_F(LoaderTest, BareMzFileHasNoPackHeader) {

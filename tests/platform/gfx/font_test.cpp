@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include "kit/gfx_window.h"
 #include "kit/kit.h"
@@ -130,6 +132,20 @@ TEST_F(Font, PortFontComesFirstAndUnreadableFilesAreSkipped) {
     EXPECT_EQ(kit_log_count("legível"), 0);
     EXPECT_EQ(kit_log_count(("font: " + port + "/fonts/sans.ttf").c_str()), 1);
     EXPECT_LT(font_width("iiii", 48), font_width("MMMM", 48));
+}
+
+// A folder or FIFO named like a font is skipped like a missing one: never
+// handed to a reader that trusts its size or blocks on it.
+TEST_F(Font, FoldersAndFifosNamedLikeFontsAreSkipped) {
+    std::string port = kit_tempdir();
+    std::filesystem::create_directories(port + "/fonts/sans.ttf");
+    ASSERT_EQ(mkfifo((port + "/fonts/mono.ttf").c_str(), 0644), 0);
+    snprintf(g_paths[PATH_PORT], PATHS_MAX, "%s", port.c_str());
+    alarm(60);
+    ASSERT_EQ(font_init(), 0);
+    alarm(0);
+    EXPECT_EQ(kit_log_count("legível"), 0);
+    EXPECT_EQ(kit_log_count("font: /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 1) << kit_log_text();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "kit/input_kit.h"
 #include "kit/kit.h"
 #include "platform/input.h"
@@ -132,6 +134,47 @@ TEST_F(Controls, FileSettingsClampAndBindingsReplace) {
     EXPECT_EQ(kit_log_count("input: controls.ini linha 6 ignorada (leftx=SHOOT)"), 1) << kit_log_text();
     EXPECT_EQ(kit_log_count("input: controls.ini linha 7 ignorada (guide=JUMP)"), 1);
     EXPECT_EQ(kit_log_count("input: controls.ini carregado (13 binds, touch=1)"), 1);
+}
+
+// "nan" fails every comparison of a clamp: a value that is not a number keeps
+// the default instead of hiding the overlay or freezing the stick.
+TEST_F(Controls, NotANumberKeepsTheDefault) {
+    std::string ini = "[gamepad]\ndeadzone=nan\n[touch]\nopacity=NaN\nscale=-nan\n";
+    init(nullptr, &ini);
+    EXPECT_FLOAT_EQ(input_deadzone(), 0.35f);
+    EXPECT_FLOAT_EQ(input_touch_opacity(), 0.45f);
+    EXPECT_FLOAT_EQ(input_touch_scale(), 1.0f);
+    ini = "[gamepad]\ndeadzone=inf\n[touch]\nopacity=-inf\nscale=1e999\n";  // infinities are numbers: clamped
+    init(nullptr, &ini);
+    EXPECT_FLOAT_EQ(input_deadzone(), 0.9f);
+    EXPECT_FLOAT_EQ(input_touch_opacity(), 0.05f);
+    EXPECT_FLOAT_EQ(input_touch_scale(), 2.0f);
+}
+
+// A folder or a FIFO where a settings file should be is a missing file: it
+// is neither read (a FIFO would block for ever) nor replaced.
+TEST_F(Controls, FoldersAndFifosInPlaceOfTheFilesAreMissing) {
+    alarm(60);  // a blocked open fails the test instead of hanging it
+    for (int fifo = 0; fifo < 2; fifo++) {
+        for (const char* f : {"config.cfg", "controls.ini", "gamecontrollerdb.txt"}) {
+            std::string p = path(f);
+            remove(p.c_str());
+            rmdir(p.c_str());
+            ASSERT_EQ(fifo ? mkfifo(p.c_str(), 0644) : mkdir(p.c_str(), 0755), 0) << p;
+        }
+        kit_log_begin();
+        init(nullptr, nullptr);
+        EXPECT_EQ(kit_log_count("input: config.cfg não encontrado, usando teclas padrão"), 1) << kit_log_text();
+        EXPECT_EQ(kit_log_count(("input: " + path("controls.ini") + " não é um arquivo; usando os controles padrão").c_str()), 1)
+            << kit_log_text();
+        EXPECT_EQ(kit_log_count("carregado"), 0);
+        EXPECT_EQ(kit_log_count("input: criado"), 0);
+        EXPECT_EQ(controls_bind_count(), 14);
+        struct stat st;
+        ASSERT_EQ(lstat(path("controls.ini").c_str(), &st), 0);
+        EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+    }
+    alarm(0);
 }
 
 TEST_F(Controls, DamagedFilesKeepTheDefaults) {

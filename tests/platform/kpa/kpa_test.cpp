@@ -3,6 +3,8 @@
 // for sizes the file cannot hold.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "kit/kit.h"
 #include "kit/input_kpa.h"
 #include "platform/kpa.h"
@@ -55,6 +57,22 @@ TEST(Kpa, ReadsBackEveryMemberInFileOrder) {
     EXPECT_EQ(pk.f, nullptr);
     EXPECT_EQ(pk.count, 0);
     EXPECT_EQ(kit_log_count("kpa:"), 0);
+}
+
+// A folder or FIFO named like a pack does not open (a FIFO would block).
+TEST(Kpa, OnlyARegularFileOpens) {
+    std::string dir = kit_tempdir();
+    ASSERT_EQ(mkdir((dir + "/Folder.kpa").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir + "/Fifo.kpa").c_str(), 0644), 0);
+    alarm(60);
+    for (const char* name : {"/Folder.kpa", "/Fifo.kpa"}) {
+        kit_log_begin();
+        kpa_pack pk;
+        EXPECT_EQ(kpa_open(&pk, (dir + name).c_str()), -1) << name;
+        EXPECT_EQ(kit_log_count(("kpa: não abriu " + dir + name).c_str()), 1) << kit_log_text();
+        EXPECT_EQ(pk.f, nullptr);
+    }
+    alarm(0);
 }
 
 TEST(Kpa, HeapRecordAndEmptyPack) {

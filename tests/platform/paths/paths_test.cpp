@@ -63,6 +63,25 @@ TEST_F(Paths, BackslashIsAnOrdinaryHostCharacter) {
     EXPECT_FALSE(paths_exists((base + "/port").c_str()));
 }
 
+// A run that died between the importer's two renames left only the copy set
+// aside: start-up puts it back before choosing the game folder. With a copy
+// in place the one aside is left alone for the next import to clear.
+TEST_F(Paths, StartUpRestoresTheCopySetAsideByAnImport) {
+    setenv("WINEPREFIX", (base + "/wine").c_str(), 1);
+    std::string port = base + "/portdata";
+    vfs_write(port + "/Quorb.antigo/Quorb.exe", "MZ old");
+    ASSERT_EQ(paths_init_at(nullptr, port.c_str(), nullptr), 0);
+    EXPECT_EQ(std::string(g_paths[PATH_GAME]), port + "/Quorb");
+    EXPECT_EQ(vfs_read(port + "/Quorb/Quorb.exe"), "MZ old");
+    EXPECT_FALSE(vfs_exists(port + "/Quorb.antigo"));
+    EXPECT_EQ(kit_log_count(("paths: cópia anterior restaurada de " + port + "/Quorb.antigo").c_str()), 1);
+
+    vfs_write(port + "/Quorb.antigo/Quorb.exe", "MZ older");
+    ASSERT_EQ(paths_init_at(nullptr, port.c_str(), nullptr), 0);
+    EXPECT_EQ(vfs_read(port + "/Quorb/Quorb.exe"), "MZ old");
+    EXPECT_EQ(vfs_read(port + "/Quorb.antigo/Quorb.exe"), "MZ older");
+}
+
 TEST_F(Paths, FirstRunCopiesSettingsOnce) {
     std::string src = base + "/roaming/QUORB - The Vantrel";
     vfs_write(src + "/config.cfg", std::string("cfg\0\x01", 5));

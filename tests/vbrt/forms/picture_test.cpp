@@ -1,11 +1,14 @@
 // Pictures, the picture box and LoadPicture/SavePicture, the way the
 // collision-outline scan, the thumbnail mosaic and the pause snapshot use them.
 #include "forms_fixture.h"
+#include "kit/image_kit.h"
+#include "kit/input_kpa.h"
 #include "platform/vfs.h"
 #include "vbrt/err.h"
 #include <stb_image.h>
 #include <array>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 uint32_t f2u(float v) { uint32_t u; memcpy(&u, &v, 4); return u; }
@@ -92,6 +95,19 @@ TEST_F(PictureTest, LoadedPictureSizesTheBoxAndPointReadsItsColours) {
 
 TEST_F(PictureTest, MissingFileSetsErrAndGivesNothing) {
     EXPECT_EQ(load_picture("C:\\QUORB\\nothere.bmp"), 0u);
+    EXPECT_EQ(vb_err_number(), 53);
+}
+
+// Other formats named like bitmaps, and headers claiming more than their
+// bytes hold, are invalid pictures; so is a folder named like one.
+TEST_F(PictureTest, OtherFormatsAndLyingSizesAreInvalidPictures) {
+    for (const kit_bad_image& b : kit_bad_images()) {
+        kit_write_file(dir, "bad.bmp", b.bytes);
+        EXPECT_EQ(load_picture("C:\\QUORB\\bad.bmp"), 0u) << b.what;
+        EXPECT_EQ(vb_err_number(), 481) << b.what;
+    }
+    ASSERT_EQ(mkdir((dir + "/dir.bmp").c_str(), 0755), 0);
+    EXPECT_EQ(load_picture("C:\\QUORB\\dir.bmp"), 0u);
     EXPECT_EQ(vb_err_number(), 53);
 }
 

@@ -1,0 +1,60 @@
+#include "kit/image_kit.h"
+#include <cstdint>
+
+namespace {
+
+void put32le(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) s[at + i] = (char)(v >> (8 * i));
+}
+void app32be(std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; i--) s += (char)(v >> (8 * i));
+}
+
+// A 24-bit BMP header claiming w x h, with only extra bytes of pixel data.
+std::string bmp_claim(uint32_t w, uint32_t h, size_t extra) {
+    std::string s(54 + extra, '\x40');
+    s[0] = 'B', s[1] = 'M';
+    put32le(s, 2, (uint32_t)s.size());
+    put32le(s, 10, 54);
+    put32le(s, 14, 40);
+    put32le(s, 18, w);
+    put32le(s, 22, h);
+    s[26] = 1, s[27] = 0, s[28] = 24, s[29] = 0;
+    put32le(s, 30, 0);
+    put32le(s, 34, 0);
+    return s;
+}
+
+}  // namespace
+
+std::string kit_png_header(unsigned w, unsigned h, size_t total) {
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    app32be(s, 13);
+    s += "IHDR";
+    app32be(s, w);
+    app32be(s, h);
+    s += std::string("\x08\x06\x00\x00\x00", 5);
+    app32be(s, 0);  // the CRC is not what is tested here
+    app32be(s, (uint32_t)(total > s.size() + 12 ? total - s.size() - 12 : 0));
+    s += "IDAT";
+    s.resize(total > s.size() ? total : s.size(), '\x78');
+    return s;
+}
+
+std::vector<kit_bad_image> kit_bad_images() {
+    std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n";
+    hdr += std::string("\x02\x02\x00\x08", 4);  // a run-length scanline header, then the data ends
+    hdr += std::string(300, '\x80');
+    std::string pgm = "P5\n3 3\n65535\n" + std::string(18, '\x7f');
+    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
+    return {
+        {"HDR image", hdr, false},
+        {"16-bit PGM", pgm, false},
+        {"GIF", gif, false},
+        {"BMP claiming 2000x2000 in 254 bytes", bmp_claim(2000, 2000, 200), false},
+        {"BMP wider than any surface", bmp_claim(20000, 1, 60000), false},
+        {"BMP claiming 16384x16384 in 9 KB", bmp_claim(16384, 16384, 9000), true},
+        {"PNG claiming 16384x16384 in 9 KB", kit_png_header(16384, 16384, 9000), true},
+    };
+}

@@ -1,0 +1,14 @@
+// Image files a hostile user could put where the port expects a bitmap:
+// other formats stb_image knows (named like bitmaps), and bitmaps or PNGs
+// whose headers claim sizes their bytes cannot hold.
+#pragma once
+#include <string>
+#include <vector>
+
+struct kit_bad_image {
+    const char* what;       // for failure messages
+    std::string bytes;
+    bool huge;              // would take minutes and gigabytes if decoded (never decode it without the checks)
+};
+std::vector<kit_bad_image> kit_bad_images();
+std::string kit_png_header(unsigned w, unsigned h, size_t total);  // PNG signature and IHDR claiming w x h, padded to total bytes
