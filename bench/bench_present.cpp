@@ -44,6 +44,7 @@ void BM_Present(benchmark::State& state) {
         gfx_game_tex(&tex, (float)gfx_content_x(), 0, 800, 600, 1.0f);
         gfx_game_end();
         gfx_present_begin(dw, dh);
+        gfx_flush();
         finish();
     }
     const double secs = (double)(SDL_GetPerformanceCounter() - t0) / (double)SDL_GetPerformanceFrequency();

@@ -450,10 +450,12 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
         if (autotest && t > 3) {
             int r = gfx_save_window_bmp(g_ls.dw, g_ls.dh, autotest);
             SDL_Log("autoteste launcher: %s -> %s", autotest, r == 0 ? "ok" : SDL_GetError());
+            gfx_flush();
             SDL_GL_SwapWindow(win);
             result = 1;
             break;
         }
+        gfx_flush();
         SDL_GL_SwapWindow(win);
         pace_frame_end(&pace);
         if (quit) {

@@ -174,6 +174,7 @@ static int run_test_scene(const gfx_cfg* rcfg) {
             SDL_Log("autoteste: %s (%dx%d) -> %s", autotest, w, h, r == 0 ? "ok" : SDL_GetError());
             quit = 1;
         }
+        gfx_flush();
         SDL_GL_SwapWindow(g_win);
         pace_frame_end(&pace);
     }

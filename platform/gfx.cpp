@@ -4,7 +4,10 @@
 // canvas in the window: 4:3 with bars, stretched, or wide (with a blurred copy
 // of the 800-wide frame filling the sides). ES 2.0 and desktop 2.1 share one
 // code path; only the shader header differs. Vertices stream from client
-// memory, four per quad, no batching (a frame draws about thirty quads).
+// memory: quads drawn with the same program, texture and blending gather in
+// one batch (colour and circle shape travel per vertex) that is drawn at the
+// next change of state, so a screen of sparks or text is a handful of draws
+// instead of one per quad (which software GL drivers pay for in memory).
 // Left out: vertex buffers, mipmaps, any GL state besides blending.
 #include "platform/gfx.h"
 
@@ -86,7 +89,7 @@ static_assert(k_gl_entry_count == 42, "the renderer needs exactly these 42 entry
 static_assert(sizeof(gl_api) == 42 * sizeof(void*), "one slot per entry point");
 
 // ---- programs ----
-struct gfx_prog { GLuint id; GLint u_size, u_tex, u_color, u_ring, u_aa; };
+struct gfx_prog { GLuint id; GLint u_size, u_tex; };
 
 gfx_prog p_tex, p_solid, p_circle;
 
@@ -96,35 +99,40 @@ const char k_hdr_gl[] = "#version 120\n";
 const char k_vs[] =
     "attribute vec2 a_pos;\n"
     "attribute vec2 a_uv;\n"
+    "attribute vec4 a_color;\n"
+    "attribute vec2 a_shape;\n"
     "uniform vec2 u_size;\n"
     "varying vec2 v_uv;\n"
+    "varying vec4 v_color;\n"
+    "varying vec2 v_shape;\n"
     "void main() {\n"
     "  v_uv = a_uv;\n"
+    "  v_color = a_color;\n"
+    "  v_shape = a_shape;\n"
     "  vec2 n = a_pos / u_size * 2.0 - 1.0;\n"
     "  gl_Position = vec4(n.x, -n.y, 0.0, 1.0);\n"
     "}\n";
 
 const char k_fs_tex[] =
     "uniform sampler2D u_tex;\n"
-    "uniform vec4 u_color;\n"
     "varying vec2 v_uv;\n"
-    "void main() { gl_FragColor = texture2D(u_tex, v_uv) * u_color; }\n";
+    "varying vec4 v_color;\n"
+    "void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }\n";
 
 const char k_fs_solid[] =
-    "uniform vec4 u_color;\n"
-    "varying vec2 v_uv;\n"
-    "void main() { gl_FragColor = u_color; }\n";
+    "varying vec4 v_color;\n"
+    "void main() { gl_FragColor = v_color; }\n";
 
+// v_shape: ring width (0 for a disc) and the anti-aliasing band.
 const char k_fs_circle[] =
-    "uniform vec4 u_color;\n"
-    "uniform float u_ring;\n"
-    "uniform float u_aa;\n"
     "varying vec2 v_uv;\n"
+    "varying vec4 v_color;\n"
+    "varying vec2 v_shape;\n"
     "void main() {\n"
     "  float d = length(v_uv);\n"
-    "  float a = 1.0 - smoothstep(1.0 - u_aa, 1.0, d);\n"
-    "  if (u_ring > 0.0) a *= smoothstep(1.0 - u_ring - u_aa, 1.0 - u_ring, d);\n"
-    "  gl_FragColor = vec4(u_color.rgb, u_color.a * a);\n"
+    "  float a = 1.0 - smoothstep(1.0 - v_shape.y, 1.0, d);\n"
+    "  if (v_shape.x > 0.0) a *= smoothstep(1.0 - v_shape.x - v_shape.y, 1.0 - v_shape.x, d);\n"
+    "  gl_FragColor = vec4(v_color.rgb, v_color.a * a);\n"
     "}\n";
 
 // ---- state ----
@@ -165,6 +173,8 @@ int make_prog(gfx_prog* p, const char* fs_body) {
     gl.AttachShader(id, fs);
     gl.BindAttribLocation(id, 0, "a_pos");
     gl.BindAttribLocation(id, 1, "a_uv");
+    gl.BindAttribLocation(id, 2, "a_color");
+    gl.BindAttribLocation(id, 3, "a_shape");
     gl.LinkProgram(id);
     GLint ok = 0;
     gl.GetProgramiv(id, GL_LINK_STATUS, &ok);
@@ -177,33 +187,68 @@ int make_prog(gfx_prog* p, const char* fs_body) {
     p->id = id;
     p->u_size = gl.GetUniformLocation(id, "u_size");
     p->u_tex = gl.GetUniformLocation(id, "u_tex");
-    p->u_color = gl.GetUniformLocation(id, "u_color");
-    p->u_ring = gl.GetUniformLocation(id, "u_ring");
-    p->u_aa = gl.GetUniformLocation(id, "u_aa");
     return 0;
 }
 
-// The one primitive: a 4-vertex strip (x,y)(x+w,y)(x,y+h)(x+w,y+h).
-void quad(const gfx_prog* p, float x, float y, float w, float h,
-          float s0, float t0, float s1, float t1, gfx_rgba c) {
-    const float v[16] = {
-        x,     y,     s0, t0,
-        x + w, y,     s1, t0,
-        x,     y + h, s0, t1,
-        x + w, y + h, s1, t1,
-    };
+// ---- the batch ----
+// One vertex: position, texture coordinates, colour, circle shape.
+enum { k_vertex_floats = 10, k_batch_quads = 1024, k_quad_vertices = 6 };
+
+float g_batch[k_batch_quads * k_quad_vertices * k_vertex_floats];
+int g_batch_quads = 0;
+const gfx_prog* g_batch_prog = nullptr;
+GLuint g_batch_tex = 0;
+int g_draw_calls = 0;
+
+// Draws what the batch holds, with the state it was gathered under.
+void flush() {
+    if (g_batch_quads == 0) return;
+    const gfx_prog* p = g_batch_prog;
     gl.UseProgram(p->id);
     gl.Uniform2f(p->u_size, g_vw, g_vh);
-    if (p->u_tex >= 0) gl.Uniform1i(p->u_tex, 0);
-    gl.Uniform4f(p->u_color, c.r, c.g, c.b, c.a);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v);
-    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v + 2);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(1);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (p->u_tex >= 0) {
+        gl.BindTexture(GL_TEXTURE_2D, g_batch_tex);
+        gl.Uniform1i(p->u_tex, 0);
+    }
+    const GLsizei stride = k_vertex_floats * sizeof(float);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, g_batch);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, g_batch + 2);
+    gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, g_batch + 4);
+    gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, g_batch + 8);
+    for (GLuint i = 0; i < 4; i++) gl.EnableVertexAttribArray(i);
+    gl.DrawArrays(GL_TRIANGLES, 0, g_batch_quads * k_quad_vertices);
+    g_draw_calls++;
+    g_batch_quads = 0;
+}
+
+// The one primitive: a quad (x,y)-(x+w,y+h) as two triangles, added to the
+// batch (drawn first when it was gathered under another program or texture).
+void quad_shaped(const gfx_prog* p, GLuint tex, float x, float y, float w, float h, float s0, float t0, float s1,
+                 float t1, gfx_rgba c, float ring, float aa) {
+    if (g_batch_quads > 0 && (g_batch_prog != p || (p->u_tex >= 0 && g_batch_tex != tex))) flush();
+    if (g_batch_quads == k_batch_quads) flush();
+    g_batch_prog = p;
+    g_batch_tex = tex;
+    const float cx[4] = { x, x + w, x, x + w }, cy[4] = { y, y, y + h, y + h };
+    const float cs[4] = { s0, s1, s0, s1 }, ct[4] = { t0, t0, t1, t1 };
+    static const int k_order[k_quad_vertices] = { 0, 1, 2, 2, 1, 3 };
+    float* v = g_batch + (size_t)g_batch_quads * k_quad_vertices * k_vertex_floats;
+    for (int i = 0; i < k_quad_vertices; i++, v += k_vertex_floats) {
+        const int k = k_order[i];
+        v[0] = cx[k], v[1] = cy[k], v[2] = cs[k], v[3] = ct[k];
+        v[4] = c.r, v[5] = c.g, v[6] = c.b, v[7] = c.a;
+        v[8] = ring, v[9] = aa;
+    }
+    g_batch_quads++;
+}
+
+void quad(const gfx_prog* p, GLuint tex, float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+          gfx_rgba c) {
+    quad_shaped(p, tex, x, y, w, h, s0, t0, s1, t1, c, 0.0f, 0.0f);
 }
 
 void set_filter(GLuint id, int smooth) {
+    flush();
     GLint f = smooth ? GL_LINEAR : GL_NEAREST;
     gl.BindTexture(GL_TEXTURE_2D, id);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
@@ -211,6 +256,7 @@ void set_filter(GLuint id, int smooth) {
 }
 
 void target(GLuint fbo, int w, int h, float vw, float vh) {
+    flush();
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl.Viewport(0, 0, w, h);
     g_vw = vw;
@@ -314,6 +360,7 @@ int gfx_configure(const gfx_cfg* cfg, int dw, int dh) {
 
 void gfx_shutdown() {
     if (!g_ready) return;
+    g_batch_quads = 0;
     if (g_fbo) gl.DeleteFramebuffers(1, &g_fbo);
     g_fbo = 0;
     gfx_tex_free(&g_fbo_tex);
@@ -337,6 +384,7 @@ int gfx_tex_rgba(gfx_tex* tex, const void* pixels, int w, int h) {
     tex->w = w;
     tex->h = h;
     if (!g_ready || w <= 0 || h <= 0) return -1;
+    flush();
     GLuint id = 0;
     gl.GenTextures(1, &id);
     if (!id) return -1;
@@ -353,6 +401,7 @@ int gfx_tex_rgba(gfx_tex* tex, const void* pixels, int w, int h) {
 
 void gfx_tex_update(gfx_tex* tex, const void* pixels) {
     if (!g_ready || !tex || !tex->id || !pixels) return;
+    flush();
     gl.BindTexture(GL_TEXTURE_2D, tex->id);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->w, tex->h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -366,6 +415,7 @@ void gfx_tex_filter(gfx_tex* tex, int smooth) {
 void gfx_tex_free(gfx_tex* tex) {
     if (!tex || !tex->id) return;
     if (g_ready) {
+        flush();
         GLuint id = tex->id;
         gl.DeleteTextures(1, &id);
     }
@@ -382,20 +432,24 @@ void gfx_game_begin(float r, float g, float b) {
 
 void gfx_game_tex(const gfx_tex* tex, float x, float y, float w, float h, float alpha) {
     if (!tex || !tex->id) return;
-    gl.BindTexture(GL_TEXTURE_2D, tex->id);
-    quad(&p_tex, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, gfx_rgba{ 1.0f, 1.0f, 1.0f, alpha });
+    quad(&p_tex, tex->id, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, gfx_rgba{ 1.0f, 1.0f, 1.0f, alpha });
 }
 
-void gfx_game_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, x, y, w, h, 0, 0, 1, 1, c); }
+void gfx_game_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, 0, x, y, w, h, 0, 0, 1, 1, c); }
 
 void gfx_draw_tex_uv(const gfx_tex* tex, float x, float y, float w, float h,
                      float s0, float t0, float s1, float t1, gfx_rgba c) {
     if (!tex || !tex->id) return;
-    gl.BindTexture(GL_TEXTURE_2D, tex->id);
-    quad(&p_tex, x, y, w, h, s0, t0, s1, t1, c);
+    quad(&p_tex, tex->id, x, y, w, h, s0, t0, s1, t1, c);
 }
 
-void gfx_game_end() { gl.BindFramebuffer(GL_FRAMEBUFFER, 0); }
+void gfx_game_end() {
+    flush();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void gfx_flush() { if (g_ready) flush(); }
+int gfx_draw_calls() { return g_draw_calls; }
 
 void gfx_game_rect_on_window(int w, int h, float out[4]) {
     float fw = (float)w, fh = (float)h;
@@ -427,10 +481,10 @@ void gfx_present_begin(int w, int h) {
     gfx_game_rect_on_window(w, h, area);
     const float x0 = area[0], y0 = area[1], dw = area[2], dh = area[3];
     const float fh = (float)h, fw = (float)w;
-    gl.BindTexture(GL_TEXTURE_2D, g_fbo_tex.id);
+    const GLuint ft = g_fbo_tex.id;
 
     if (g_cfg.view != GFX_VIEW_WIDE || g_content_full || g_lw <= GFX_GAME_W) {
-        quad(&p_tex, x0, y0, dw, dh, 0.0f, 1.0f, 1.0f, 0.0f, k_white);
+        quad(&p_tex, ft, x0, y0, dw, dh, 0.0f, 1.0f, 1.0f, 0.0f, k_white);
         return;
     }
 
@@ -450,7 +504,7 @@ void gfx_present_begin(int w, int h) {
     const float step = 0.012f * fh;
     for (int k = 1; k <= 9; k++) {
         gfx_rgba c = { 0.3f, 0.3f, 0.34f, 1.0f / (float)k };
-        quad(&p_tex, bx + step * k_off[k - 1][0], by + step * k_off[k - 1][1], bw, bh, s0, 1.0f, s1, 0.0f, c);
+        quad(&p_tex, ft, bx + step * k_off[k - 1][0], by + step * k_off[k - 1][1], bw, bh, s0, 1.0f, s1, 0.0f, c);
     }
 
     // Edge shadows: overlapping strips darken towards the content edges.
@@ -460,24 +514,22 @@ void gfx_present_begin(int w, int h) {
     const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 0.1f };
     for (int j = 1; j <= 6; j++) {
         float N = (float)j * (0.03f * fh) / 6.0f;
-        quad(&p_solid, K - N, y0, N, dh, 0, 0, 1, 1, shade);
-        quad(&p_solid, M, y0, N, dh, 0, 0, 1, 1, shade);
+        quad(&p_solid, 0, K - N, y0, N, dh, 0, 0, 1, 1, shade);
+        quad(&p_solid, 0, M, y0, N, dh, 0, 0, 1, 1, shade);
     }
 
-    gl.BindTexture(GL_TEXTURE_2D, g_fbo_tex.id);
-    quad(&p_tex, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white);
+    quad(&p_tex, ft, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white);
 }
 
-void gfx_overlay_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, x, y, w, h, 0, 0, 1, 1, c); }
+void gfx_overlay_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, 0, x, y, w, h, 0, 0, 1, 1, c); }
 
 void gfx_overlay_circle(float cx, float cy, float r, gfx_rgba c, float ring) {
-    gl.UseProgram(p_circle.id);
-    gl.Uniform1f(p_circle.u_ring, ring);
-    gl.Uniform1f(p_circle.u_aa, r > 1.0f ? 1.5f / r : 0.5f);
-    quad(&p_circle, cx - r, cy - r, 2.0f * r, 2.0f * r, -1.0f, -1.0f, 1.0f, 1.0f, c);
+    quad_shaped(&p_circle, 0, cx - r, cy - r, 2.0f * r, 2.0f * r, -1.0f, -1.0f, 1.0f, 1.0f, c, ring,
+                r > 1.0f ? 1.5f / r : 0.5f);
 }
 
 void gfx_blend_additive(int on) {
+    flush();
     gl.BlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 }
 
@@ -501,6 +553,7 @@ int gfx_save_window_bmp(int w, int h, const char* path) {
         free(px);
         return -1;
     }
+    flush();
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px);

@@ -57,6 +57,8 @@ void gfx_window_begin(int w, int h, float r, float g, float b); // window frameb
 void gfx_present_begin(int w, int h);                        // draws the off-screen frame into a w x h window in the current view; projection stays w x h
 void gfx_overlay_rect(float x, float y, float w, float h, gfx_rgba c); // solid rectangle in the current projection
 void gfx_overlay_circle(float cx, float cy, float r, gfx_rgba c, float ring); // anti-aliased disc (ring 0) or ring (ring = width / radius)
+void gfx_flush();                                             // draws the quads gathered so far (before a swap or a pixel read)
+int gfx_draw_calls();                                          // draw calls issued since start-up (batching shows in it)
 void gfx_blend_additive(int on);                             // additive (src alpha, one) or normal alpha blending
 int gfx_save_window_bmp(int w, int h, const char* path);     // window pixels as a 32-bit BMP; 0 or -1
 

@@ -290,6 +290,7 @@ void host_present_frame(const gfx_tex* tex, const void* pixels, int w, int h) {
         take_shot(c, pixels, w, h);
     }
     if (t_quit_after && g_host.frames > t_quit_after - 1) g_host.quit = 1;
+    gfx_flush();
     if (g_host.win) SDL_GL_SwapWindow(g_host.win);
 }
 

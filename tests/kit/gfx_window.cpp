@@ -69,6 +69,7 @@ int kit_gl_is_es() { return g_kit_es; }
 void kit_gl_drawable(int* w, int* h) { SDL_GL_GetDrawableSize(g_kit_win, w, h); }
 
 std::vector<uint8_t> kit_gl_read_window(int w, int h) {
+    gfx_flush();  // what was drawn may still be gathered in the renderer's batch
     std::vector<uint8_t> raw((size_t)w * h * 4), out((size_t)w * h * 4);
     auto bind = (bind_fb_fn)SDL_GL_GetProcAddress("glBindFramebuffer");
     auto rd = (read_pixels_fn)SDL_GL_GetProcAddress("glReadPixels");

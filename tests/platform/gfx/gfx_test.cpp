@@ -249,6 +249,42 @@ TEST_F(GfxView, WindowScreenshotIsABmpOfTheWindow) {
     EXPECT_EQ(gfx_save_window_bmp(win_w, win_h, (kit_tempdir() + "/no/such/dir/x.bmp").c_str()), -1);
 }
 
+// Quads drawn with one texture and blending share one draw: a frame of 160
+// sparks, a row of discs and rectangles costs a few draws, not hundreds, and
+// each quad keeps its own colour, shape and order.
+TEST_F(GfxView, QuadsOfOneStateShareOneDraw) {
+    gfx_tex t = { 0, 0, 0 };
+    std::vector<uint8_t> white(4 * 4 * 4, 255);
+    ASSERT_EQ(gfx_tex_rgba(&t, white.data(), 4, 4), 0);
+    gfx_window_begin(win_w, win_h, 0, 0, 0);
+    int before = gfx_draw_calls();
+    for (int i = 0; i < 160; i++)
+        gfx_draw_tex_uv(&t, (float)(i % 40) * 20, (float)(i / 40) * 20, 10, 10, 0, 0, 1, 1,
+                        gfx_rgba{ (float)(i % 2), 0, 1, 1 });
+    for (int i = 0; i < 10; i++) gfx_overlay_circle(100.0f + 60 * i, 300, 10.0f + i, gfx_rgba{ 0, 1, 0, 1 }, 0.0f);
+    gfx_overlay_rect(0, 400, 100, 100, gfx_rgba{ 1, 0, 0, 1 });
+    gfx_overlay_rect(50, 450, 100, 100, gfx_rgba{ 0, 0, 1, 1 });  // later quads cover earlier ones
+    px = kit_gl_read_window(win_w, win_h);
+    EXPECT_EQ(gfx_draw_calls() - before, 3);
+    EXPECT_EQ(at(5, 5), 0x0000FFFFu);
+    EXPECT_EQ(at(25, 5), 0xFF00FFFFu);
+    EXPECT_EQ(at(15, 5), 0x000000FFu);
+    EXPECT_EQ(at(100, 300), 0x00FF00FFu);
+    EXPECT_EQ(at(100 + 60 * 9, 300 + 15), 0x00FF00FFu);  // the last disc is larger
+    EXPECT_EQ(at(100, 300 + 15), 0x000000FFu);           // the first is not
+    EXPECT_EQ(at(25, 425), 0xFF0000FFu);
+    EXPECT_EQ(at(75, 475), 0x0000FFFFu);
+    // Changing the blending draws what was gathered under the old one first.
+    before = gfx_draw_calls();
+    gfx_overlay_rect(0, 0, 10, 10, gfx_rgba{ 1, 1, 1, 1 });
+    gfx_blend_additive(1);
+    gfx_overlay_rect(0, 0, 10, 10, gfx_rgba{ 1, 1, 1, 1 });
+    gfx_blend_additive(0);
+    gfx_flush();
+    EXPECT_EQ(gfx_draw_calls() - before, 2);
+    gfx_tex_free(&t);
+}
+
 TEST_F(GfxView, TexturesUpdateAndFree) {
     gfx_tex t = { 0, 0, 0 };
     ASSERT_EQ(gfx_tex_rgba(&t, nullptr, 4, 4), 0);
