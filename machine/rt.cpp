@@ -11,7 +11,6 @@
 #include "machine/gmem.h"
 #include "machine/imports.h"
 #include "machine/loader.h"
-#include "vbrt/vbfile.h"
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +22,7 @@
 
 uint8_t g_running;
 int (*g_rt_pump)();
+void (*g_rt_run_end)(int result);
 
 static int g_trap_reports;
 static const char* g_stub_seen[256];
@@ -336,10 +336,7 @@ int run_game(const char* path) {
         throw;
     }
     g_running = 0;
-    // Files the game left open: a normal end keeps what it wrote; after a fatal
-    // stop a half-written save must not replace the old one.
-    if (result == 0) vbfile_close_all();
-    else vbfile_discard_all();
+    if (g_rt_run_end) g_rt_run_end(result);
     loader_free(&rec);
     return result;
 }

@@ -21,6 +21,10 @@ extern const rt_import g_rt_imports_gdi[];    // GDI drawing and window function
 extern const rt_import g_rt_imports_sound[];  // vbogg, winmm
 
 extern uint8_t g_running;  // 1 while the game runs inside run_game
+// End-of-run work of the layers above (the run-time library's open files),
+// called by run_game once the game has stopped with its result: 0 a normal
+// end, 2 a fatal stop. Installed by them; null does nothing.
+extern void (*g_rt_run_end)(int result);
 
 int run_game(const char* exe_host_path);                  // 0, 2, or -1 when the loader failed
 [[noreturn]] void rt_fatal_nr(guest_cpu* cpu, const char* fmt, ...); // logs as rt_fatal, then throws guest_exit{2} even outside a run

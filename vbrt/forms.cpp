@@ -19,7 +19,6 @@
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
-#include "machine/startup.h"
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,9 @@
 vbc* g_cls_form1;
 uint32_t g_form1;
 uint32_t g_vb_header = VB_HEADER_ADDR;
+int g_port_sound = 1;
+
+void rt_set_sound(int on) { g_port_sound = on; }
 
 // ---- checked readers ----------------------------------------------------------
 

@@ -36,6 +36,8 @@ enum : uint32_t {
 extern vbc* g_cls_form1;     // the main form's class
 extern uint32_t g_form1;     // its instance
 extern uint32_t g_vb_header; // the project header in use (VB_HEADER_ADDR until ThunRTMain names one)
+extern int g_port_sound;     // the launcher's sound choice (1 on, 0 off), read when the project starts
+void rt_set_sound(int on);   // stores the launcher's sound choice in g_port_sound
 
 // Checked readers of the game image: 1 and the value, or 0 when the bytes are not in guest memory.
 int vbi_rd32(uint32_t a, uint32_t* out);

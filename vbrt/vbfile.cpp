@@ -205,6 +205,15 @@ void vbfile_close_all() {
     for (uint32_t n = 1; n < VBFILE_COUNT; n++) close_entry(n, 1);
 }
 
+// Files the game left open: a normal end keeps what it wrote; after a fatal
+// stop a half-written save must not replace the old one.
+static void run_end(int result) {
+    if (result == 0) vbfile_close_all();
+    else vbfile_discard_all();
+}
+
+void vbfile_install() { g_rt_run_end = run_end; }
+
 void vbfile_discard_all() {
     for (uint32_t n = 1; n < VBFILE_COUNT; n++) close_entry(n, 0);
 }

@@ -67,6 +67,7 @@ int64_t vbfile_tell(vb_file* f);                // current byte position from 0
 
 int vbfile_close(uint32_t number);              // closes and commits one number; 0, or -1 when it was not open
 void vbfile_close_all();                        // closes every open number (temporary names renamed to their final names)
+void vbfile_install();                          // makes the end of a game run close the open numbers (g_rt_run_end)
 void vbfile_discard_all();                      // closes every open number after a fatal stop: unfinished new contents dropped, old files kept
 void vbfile_reset_for_tests();                  // closes everything, forgets the Dir scan
 

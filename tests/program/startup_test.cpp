@@ -18,7 +18,7 @@
 #include "kit/image_kit.h"
 #include "kit/input_kpa.h"
 #include "launcher/launcher.h"
-#include "machine/startup.h"
+#include "app/startup.h"
 
 namespace {
 

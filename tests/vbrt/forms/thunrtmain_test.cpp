@@ -1,7 +1,7 @@
 // Program start from the project structures: Form1's class and instance,
 // fixed arrays and Static blocks, Form_Load then Timer1_Timer, the sound cell.
 #include "forms_fixture.h"
-#include "machine/startup.h"
+#include "vbrt/forms.h"
 
 namespace {
 constexpr uint32_t kProcA = 0x4A6000, kProcB = 0x4A7000, kUntranslated = 0x4A9990;

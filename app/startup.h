@@ -8,11 +8,9 @@ struct launcher_cfg;
 
 extern SDL_Window* g_win;        // the program's window, for the whole process
 extern void* g_ctx;              // its GL context
-extern int g_port_sound;         // the launcher's sound choice (1 on, 0 off)
 
 int startup_main(int argc, char** argv);   // the process exit code: 0, or 1 after a start-up failure
 void fatal_box(const char* message);       // logs the message and shows the "Quorb Port" error box (log only when headless)
 void env_overrides(launcher_cfg* cfg);     // QUORB_VIEW and QUORB_RES over the launcher settings
 char* env_dup(const char* name);           // malloc'd copy of an environment value, null when unset
-void rt_set_sound(int on);                 // stores the launcher's sound choice in g_port_sound
 int startup_headless();                    // 1 under the offscreen or dummy video driver or with CI set

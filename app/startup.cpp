@@ -1,9 +1,9 @@
-// Program start-up in its fixed order: SDL, folders, the log file, the window
+// Program start-up, the composition root above every layer, in its fixed order: SDL, folders, the log file, the window
 // with its GL context, renderer and font, the guest machine and the
 // registration of every translated procedure, input, the launcher and its
 // choices, the frame pump, then the game run — or, without the game's
 // executable, a test scene that shows the logo and the input actions.
-#include "machine/startup.h"
+#include "app/startup.h"
 #include "launcher/launcher.h"
 #include "dx7/d3d.h"
 #include "dx7/dinput.h"
@@ -24,7 +24,9 @@
 #include "platform/paths.h"
 #include "platform/translate.h"
 #include "platform/vfs.h"
+#include "vbrt/forms.h"
 #include "vbrt/picture.h"
+#include "vbrt/vbfile.h"
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,6 @@
 
 SDL_Window* g_win;
 void* g_ctx;
-int g_port_sound = 1;
 
 static FILE* g_logf;
 static SDL_LogOutputFunction g_log_prev;
@@ -77,8 +78,6 @@ void env_overrides(launcher_cfg* cfg) {
     const char* r = getenv("QUORB_RES");
     if (r) cfg->render_h = atoi(r);
 }
-
-void rt_set_sound(int on) { g_port_sound = on; }
 
 // ---- test scene ----------------------------------------------------------------
 
@@ -270,6 +269,8 @@ int startup_main(int argc, char** argv) {
     di_install();
     lock_install();
     d3d_install();
+    // The game's open files are closed (or, after a fatal stop, dropped) when its run ends.
+    vbfile_install();
     // Picture boxes draw through GDI device contexts over their host images.
     g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
     g_pic_release_dc = gdi_release_dc;
