@@ -356,14 +356,10 @@ static uint32_t dst_invert(surf_rec* dst, const dd_rect* dr) {
 
 // ---------------------------------------------------------------- methods
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 // Common ending: eax S_OK, the status as the value, then the presentation
 // (which may leave the game on a quit request, so it comes last).
 static void finish(guest_cpu* cpu, int words, surf_rec* dst, uint32_t result, uint32_t status) {
-    put(result, status);
+    dx_put(result, status);
     RET(words, DX_S_OK);
     if (status == DX_S_OK && dst == g_primary) present(dst);
 }
@@ -421,7 +417,7 @@ void surf_BltColorFill(guest_cpu* cpu) {
         surf_fill(r, &rc, value);
         filled = 1;
     }
-    put(result, st);
+    dx_put(result, st);
     RET(4, DX_S_OK);
     if (filled && r == g_primary) present(r);
 }
@@ -453,7 +449,7 @@ void surf_BltFx(guest_cpu* cpu) {
             SDL_Log("dx7: BltFx sem origem (flags 0x%x, de 0x%08x)", flags, hf_retaddr(cpu));
             if ((flags & DDBLT_DDFX) && (fx_flags & ~(DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN)))
                 SDL_Log("dx7: BltFx com efeito 0x%x não tratado", fx_flags);
-            put(result, DX_E_INVALIDARG);
+            dx_put(result, DX_E_INVALIDARG);
             RET(7, DX_S_OK);
             return;
         }

@@ -135,10 +135,6 @@ void d3d_reset_for_tests() {
 
 // ---------------------------------------------------------------- helpers
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 // ---------------------------------------------------------------- Direct3D7
 
 void d3d_CreateDevice(guest_cpu* cpu) {
@@ -153,14 +149,14 @@ void d3d_CreateDevice(guest_cpu* cpu) {
     // One state for every device: a new device starts from the defaults.
     d3d_reset_state(0);
     g_st.target = surface;
-    put(result, dev);
+    dx_put(result, dev);
     RET(4, DX_S_OK);
 }
 
 void d3d_GetDevicesEnum(guest_cpu* cpu) {
     uint32_t o = vbo_new(k_enum, DX_OBJ_SIZE);
     if (!o) { RET(2, DX_E_OUTOFMEMORY); return; }
-    put(ARG(1), o);
+    dx_put(ARG(1), o);
     RET(2, DX_S_OK);
 }
 
@@ -170,7 +166,7 @@ static void enum_text(guest_cpu* cpu, const char* text) {
     int32_t index = ARGI(1);
     uint32_t result = ARG(2);
     if (index != 1) { RET(3, DX_E_INVALIDARG); return; }
-    put(result, bstr_from_utf8(text));
+    dx_put(result, bstr_from_utf8(text));
     RET(3, DX_S_OK);
 }
 
@@ -179,7 +175,7 @@ void en_GetDescription(guest_cpu* cpu) { enum_text(cpu, k_device_desc); }
 void en_GetName(guest_cpu* cpu) { enum_text(cpu, k_device_name); }
 
 void en_GetCount(guest_cpu* cpu) {
-    put(ARG(1), 1);
+    dx_put(ARG(1), 1);
     RET(2, DX_S_OK);
 }
 
@@ -214,14 +210,14 @@ void dev_Clear(guest_cpu* cpu) {
 
 void dev_GetRenderState(guest_cpu* cpu) {
     uint32_t n = ARG(1);
-    put(ARG(2), n < D3D_RAW_STATES ? g_st.raw[n] : 0u);
+    dx_put(ARG(2), n < D3D_RAW_STATES ? g_st.raw[n] : 0u);
     RET(3, DX_S_OK);
 }
 
 void dev_GetRenderTarget(guest_cpu* cpu) {
     uint32_t t = g_st.target;
     if (t) gm_wr32(t + 4, gm_rd32(t + 4) + 1);
-    put(ARG(1), t);
+    dx_put(ARG(1), t);
     RET(2, DX_S_OK);
 }
 
@@ -286,6 +282,6 @@ void dev_SetTextureStageState(guest_cpu* cpu) {
 }
 
 void dev_GetDeviceGuid(guest_cpu* cpu) {
-    put(ARG(1), bstr_from_utf8(k_device_guid));
+    dx_put(ARG(1), bstr_from_utf8(k_device_guid));
     RET(2, DX_S_OK);
 }

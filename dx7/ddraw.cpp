@@ -220,10 +220,6 @@ void surf_free(surf_rec* r) {
 
 // ---------------------------------------------------------------- creation
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 // Explicit RGB format of a creation desc; 1 when it was taken.
 static int desc_format(surf_rec* r, uint32_t desc) {
     uint32_t pf = desc + DESC_PIXELFORMAT;
@@ -286,7 +282,7 @@ void dd_CreateSurface(guest_cpu* cpu) {
     }
     SDL_Log("dx7: CreateSurface %dx%d %d bpp caps 0x%x%s -> #%d%s", (int)r->vis_w, r->h, r->bpp, caps,
             r->back ? " + back buffer" : "", (int)r->num, m > 0 ? " (larga: widescreen)" : "");
-    put(result, r->obj);
+    dx_put(result, r->obj);
     RET(3, DX_S_OK);
 }
 
@@ -371,7 +367,7 @@ void dd_CreateSurfaceFromFile(guest_cpu* cpu) {
     SDL_Log("dx7: CreateSurfaceFromFile \"%s\" %dx%d (arquivo %dx%d) caps 0x%x -> #%d", name, w, h, iw, ih, caps,
             (int)r->num);
     free(name);
-    put(result, r->obj);
+    dx_put(result, r->obj);
     RET(4, DX_S_OK);
 }
 
@@ -380,7 +376,7 @@ void dd_CreateSurfaceFromFile(guest_cpu* cpu) {
 void dd_CreateClipper(guest_cpu* cpu) {
     uint32_t o = vbo_new(k_clip, DX_OBJ_SIZE);
     if (!o) { RET(3, DX_E_OUTOFMEMORY); return; }
-    put(ARG(2), o);
+    dx_put(ARG(2), o);
     RET(3, DX_S_OK);
 }
 
@@ -406,7 +402,7 @@ void dd_SetDisplayMode(guest_cpu* cpu) {
 }
 
 void dd_TestCooperativeLevel(guest_cpu* cpu) {
-    put(ARG(1), 0);
+    dx_put(ARG(1), 0);
     RET(2, DX_S_OK);
 }
 
@@ -438,7 +434,7 @@ void surf_GetAttachedSurface(guest_cpu* cpu) {
         return;
     }
     gm_wr32(r->back->obj + 4, gm_rd32(r->back->obj + 4) + 1);
-    put(result, r->back->obj);
+    dx_put(result, r->back->obj);
     RET(3, DX_S_OK);
 }
 
@@ -459,7 +455,7 @@ void surf_GetSurfaceDesc(guest_cpu* cpu) {
 }
 
 void surf_isLost(guest_cpu* cpu) {
-    put(ARG(1), 0);
+    dx_put(ARG(1), 0);
     RET(2, DX_S_OK);
 }
 

@@ -102,10 +102,6 @@ void di_reset_for_tests() {
     g_trace_n = 0;
 }
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 // ---------------------------------------------------------------- DirectInput
 
 void di_CreateDevice(guest_cpu* cpu) {
@@ -115,13 +111,13 @@ void di_CreateDevice(guest_cpu* cpu) {
     int keyboard = s && SDL_strcasecmp(s, k_keyboard_guid) == 0;
     free(s);
     if (!keyboard) {
-        put(result, 0);
+        dx_put(result, 0);
         RET(3, DX_REGDB_E_CLASSNOTREG);
         return;
     }
     uint32_t dev = vbo_new(g_k_didev, DX_OBJ_SIZE);
     if (!dev) { RET(3, DX_E_OUTOFMEMORY); return; }
-    put(result, dev);
+    dx_put(result, dev);
     RET(3, DX_S_OK);
 }
 
@@ -129,19 +125,19 @@ void di_GetDIEnumDevices(guest_cpu* cpu) {
     uint32_t result = ARG(3);
     uint32_t e = vbo_new(g_k_dienum, DX_OBJ_SIZE);
     if (!e) { RET(4, DX_E_OUTOFMEMORY); return; }
-    put(result, e);
+    dx_put(result, e);
     RET(4, DX_S_OK);
 }
 
 // ---------------------------------------------------------------- DirectInputEnumDevices
 
 void di_enum_GetItem(guest_cpu* cpu) {
-    put(ARG(2), 0);
+    dx_put(ARG(2), 0);
     RET(3, DX_E_INVALIDARG);
 }
 
 void di_enum_GetCount(guest_cpu* cpu) {
-    put(ARG(1), 0);
+    dx_put(ARG(1), 0);
     RET(2, DX_S_OK);
 }
 
@@ -202,12 +198,12 @@ void di_dev_GetDeviceStateJoystick(guest_cpu* cpu) {
 }
 
 void di_dev_GetEffectsEnum(guest_cpu* cpu) {
-    put(ARG(2), 0);
+    dx_put(ARG(2), 0);
     RET(3, DX_E_NOTIMPL);
 }
 
 void di_dev_NotImpl2(guest_cpu* cpu) {
-    put(ARG(3), 0);
+    dx_put(ARG(3), 0);
     RET(4, DX_E_NOTIMPL);
 }
 

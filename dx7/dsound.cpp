@@ -151,10 +151,6 @@ void snd_gains(int32_t volume, int32_t pan, int32_t* left, int32_t* right) {
 
 // ---------------------------------------------------------------- DirectSound
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 // Reads the whole file; null when it cannot be opened or holds 12 bytes or fewer.
 static uint8_t* read_file(const char* guest, size_t* size) {
     FILE* f = vfs_fopen(guest, "rb");
@@ -228,7 +224,7 @@ void ds_CreateSoundBufferFromFile(guest_cpu* cpu) {
         memcpy(wf + 16, &zero, 2);
         gmem_write(format, wf, sizeof wf, "CreateSoundBufferFromFile");
     }
-    put(result, obj);
+    dx_put(result, obj);
     RET(5, DX_S_OK);
 }
 
@@ -294,21 +290,21 @@ void buf_GetCurrentPosition(guest_cpu* cpu) {
 void buf_GetVolume(guest_cpu* cpu) {
     snd_rec* r = this_buf(cpu, 2);
     if (!r) return;
-    put(ARG(1), (uint32_t)r->volume);
+    dx_put(ARG(1), (uint32_t)r->volume);
     RET(2, DX_S_OK);
 }
 
 void buf_GetPan(guest_cpu* cpu) {
     snd_rec* r = this_buf(cpu, 2);
     if (!r) return;
-    put(ARG(1), (uint32_t)r->pan);
+    dx_put(ARG(1), (uint32_t)r->pan);
     RET(2, DX_S_OK);
 }
 
 void buf_GetFrequency(guest_cpu* cpu) {
     snd_rec* r = this_buf(cpu, 2);
     if (!r) return;
-    put(ARG(1), r->frequency);
+    dx_put(ARG(1), r->frequency);
     RET(2, DX_S_OK);
 }
 
@@ -318,7 +314,7 @@ void buf_GetStatus(guest_cpu* cpu) {
     snd_lock();
     uint32_t s = r->playing ? (uint32_t)DSBSTATUS_PLAYING | (r->looping ? (uint32_t)DSBSTATUS_LOOPING : 0u) : 0u;
     snd_unlock();
-    put(ARG(1), s);
+    dx_put(ARG(1), s);
     RET(2, DX_S_OK);
 }
 

@@ -118,10 +118,6 @@ void dx7_reset_for_tests() {
 
 // ---------------------------------------------------------------- IDirectX7
 
-static void put(uint32_t result, uint32_t v) {
-    if (result) gm_wr32(result, v);
-}
-
 void dx_DirectDrawCreate(guest_cpu* cpu) {
     uint32_t result = ARG(2);
     if (!g_ddraw) {
@@ -130,7 +126,7 @@ void dx_DirectDrawCreate(guest_cpu* cpu) {
     } else {
         gm_wr32(g_ddraw + 4, gm_rd32(g_ddraw + 4) + 1);
     }
-    put(result, g_ddraw);
+    dx_put(result, g_ddraw);
     RET(3, DX_S_OK);
 }
 
@@ -143,7 +139,7 @@ static void route(guest_cpu* cpu, uint32_t (*factory)(), const char* what, uint3
     }
     uint32_t o = factory();
     if (!o) { RET(words, DX_E_FAIL); return; }
-    put(result, o);
+    dx_put(result, o);
     RET(words, DX_S_OK);
 }
 
@@ -152,7 +148,7 @@ void dx_DirectInputCreate(guest_cpu* cpu) { route(cpu, g_dx7_hooks.dinput_create
 void dd_GetDirect3D(guest_cpu* cpu) { route(cpu, g_dx7_hooks.d3d_get, "GetDirect3D", ARG(1), 2); }
 
 void dx_TickCount(guest_cpu* cpu) {
-    put(ARG(1), g_dx7_hooks.ticks ? g_dx7_hooks.ticks() : (uint32_t)SDL_GetTicks());
+    dx_put(ARG(1), g_dx7_hooks.ticks ? g_dx7_hooks.ticks() : (uint32_t)SDL_GetTicks());
     RET(2, DX_S_OK);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include "machine/cpu.h"
+#include "machine/gmem.h"
 #include "vbrt/vbc.h"
 
 struct surf_rec;
@@ -61,6 +62,8 @@ extern dx7_hooks g_dx7_hooks;  // all null at start; set by the other components
 
 uint32_t dx7_create();                         // new IDirectX7 object; builds the five DirectDraw classes on the first call
 surf_rec* dx_surf(uint32_t obj);               // the in-use record that obj is the surface object of, or null
+// Stores a method's out value at the caller's result address (none when 0).
+inline void dx_put(uint32_t result, uint32_t v) { if (result) gm_wr32(result, v); }
 void dx_bad_surface(guest_cpu* cpu, uint32_t obj); // logs "dx7: superfície inválida 0x%08x (de 0x%08x)"
 void dx7_reset_for_tests();                    // forget classes, singletons, surfaces, frame and seams (fresh machine)
 

@@ -8,8 +8,8 @@
 // Subset: the first run copies only "config.cfg" and "Highscore.dat" from the
 // game's application-data folder. Left out: any later synchronisation.
 #include "platform/paths.h"
-#include <strings.h>
-#include <dirent.h>
+#include "machine/hostfile.h"
+#include "platform/vfs.h"
 #include <SDL2/SDL.h>
 #include <cerrno>
 #include <cstdio>
@@ -166,18 +166,10 @@ void paths_default_appdata(char* buf, size_t size) {
 // application-data folder to copy from on the first run (null: none).
 // 1 when folder holds a regular file named name, letters compared without case.
 static int has_entry_nocase(const char* folder, const char* name) {
-    DIR* d = opendir(folder);
-    if (!d) return 0;
-    int found = 0;
-    while (struct dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name) != 0) continue;
-        char full[PATHS_MAX];
-        struct stat st;
-        paths_join(full, sizeof full, folder, e->d_name);
-        if (stat(full, &st) == 0 && S_ISREG(st.st_mode)) { found = 1; break; }
-    }
-    closedir(d);
-    return found;
+    char match[PATHS_MAX], full[PATHS_MAX + 8];
+    if (vfs_find_entry(folder, name, match, sizeof match) != 1) return 0;
+    paths_join(full, sizeof full, folder, match);
+    return hostfile_is_regular(full);
 }
 
 int paths_restore_aside(const char* port) {

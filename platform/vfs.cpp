@@ -24,22 +24,22 @@ vfs_root g_roots[VFS_ROOTS] = {
 
 static const char k_app_folder[] = "QUORB - The Vantrel";
 
-static char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+char vfs_lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
 static int ieq_n(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; i++)
-        if (lower(a[i]) != lower(b[i]) || !a[i]) return 0;
+        if (vfs_lower(a[i]) != vfs_lower(b[i]) || !a[i]) return 0;
     return 1;
 }
 
 static int ieq(const char* a, const char* b) {
     for (;; a++, b++) {
-        if (lower(*a) != lower(*b)) return 0;
+        if (vfs_lower(*a) != vfs_lower(*b)) return 0;
         if (!*a) return 1;
     }
 }
 
-static int is_sep(char c) { return c == '/' || c == '\\'; }
+int vfs_is_sep(char c) { return c == '/' || c == '\\'; }
 
 void vfs_init(const char* game, const char* temp, const char* appdata) {
     const char* src[VFS_ROOTS] = {game, temp, appdata};
@@ -50,12 +50,10 @@ void vfs_init(const char* game, const char* temp, const char* appdata) {
 static size_t root_prefix(const char* path, const char* prefix) {
     size_t n = strlen(prefix);
     if (!ieq_n(path, prefix, n)) return 0;
-    return (path[n] == 0 || is_sep(path[n])) ? n : 0;
+    return (path[n] == 0 || vfs_is_sep(path[n])) ? n : 0;
 }
 
-// Finds name in folder regardless of case. 1 found (stored spelling in
-// match), 0 not found, -1 the folder could not be listed.
-static int find_entry(const char* folder, const char* name, char* match, size_t msize) {
+int vfs_find_entry(const char* folder, const char* name, char* match, size_t msize) {
     DIR* d = opendir(folder);
     if (!d) return -1;
     int found = 0;
@@ -84,12 +82,12 @@ int vfs_resolve_root(const char* guest, char* out, size_t out_size, int* root_ou
         root = VFS_ROOT_APPDATA; rest = guest + n;
         // The game's own application-data level is the appdata folder itself.
         const char* p = rest;
-        while (is_sep(*p)) p++;
+        while (vfs_is_sep(*p)) p++;
         size_t an = strlen(k_app_folder);
-        if (ieq_n(p, k_app_folder, an) && (p[an] == 0 || is_sep(p[an]))) rest = p + an;
+        if (ieq_n(p, k_app_folder, an) && (p[an] == 0 || vfs_is_sep(p[an]))) rest = p + an;
     } else {
         root = VFS_ROOT_GAME; rest = guest;
-        if (guest[0] && (is_sep(guest[0]) || guest[1] == ':')) {
+        if (guest[0] && (vfs_is_sep(guest[0]) || guest[1] == ':')) {
             SDL_Log("vfs: caminho absoluto fora das raízes virtuais: %s", guest);
             return -1;
         }
@@ -108,11 +106,11 @@ int vfs_resolve_root(const char* guest, char* out, size_t out_size, int* root_ou
     int found = 1;
     const char* p = rest;
     for (;;) {
-        while (is_sep(*p)) p++;
+        while (vfs_is_sep(*p)) p++;
         if (!*p) break;
         char comp[VFS_COMPONENT_MAX + 1];
         size_t c = 0;
-        while (p[c] && !is_sep(p[c]) && c < VFS_COMPONENT_MAX) c++;
+        while (p[c] && !vfs_is_sep(p[c]) && c < VFS_COMPONENT_MAX) c++;
         memcpy(comp, p, c);
         comp[c] = 0;
         p += c;
@@ -128,7 +126,7 @@ int vfs_resolve_root(const char* guest, char* out, size_t out_size, int* root_ou
         snprintf(name, sizeof name, "%s", comp);
         if (found) {
             char match[VFS_COMPONENT_MAX + 1];
-            int r = find_entry(out, comp, match, sizeof match);
+            int r = vfs_find_entry(out, comp, match, sizeof match);
             if (r == 1) {
                 snprintf(name, sizeof name, "%s", match);
             } else if (r == 0) {

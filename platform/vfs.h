@@ -22,3 +22,8 @@ void vfs_init(const char* game, const char* temp, const char* appdata);  // sets
 int vfs_resolve(const char* guest, char* out, size_t out_size);
 int vfs_resolve_root(const char* guest, char* out, size_t out_size, int* root); // same; *root = VFS_ROOT_* of the match
 FILE* vfs_fopen(const char* guest, const char* mode);                   // null when outside, or missing and mode starts with "r"
+// Finds name in folder without regard to letter case: 1 found (its stored
+// spelling in match), 0 not found, -1 the folder could not be listed.
+int vfs_find_entry(const char* folder, const char* name, char* match, size_t msize);
+char vfs_lower(char c);                                                  // ASCII letter case folding of the game's file names
+int vfs_is_sep(char c);                                                  // 1 for a separator of a virtual Windows path ("\\" or "/")

@@ -1,6 +1,7 @@
 // Import binding table: declared kernel32, user32, gdi32, shell32, shfolder, msvbvm60 and zlib functions.
 // One row per import: DLL, function name ("#n" for an ordinal), host function.
 #include "machine/rt.h"
+#include "vbrt/rtc.h"
 #include "vbrt/win32.h"
 
 const rt_import g_rt_imports_win32[] = {
@@ -18,7 +19,7 @@ const rt_import g_rt_imports_win32[] = {
     {"kernel32", "GetTempPathA", k_GetTempPathA},
     {"kernel32", "GetWindowsDirectoryA", k_GetWindowsDirectoryA},
     {"kernel32", "RtlMoveMemory", k_RtlMoveMemory},
-    {"msvbvm60", "VarPtr", vb_VarPtr},
+    {"msvbvm60", "VarPtr", rt_VarPtr},  // the declared form of the run-time's own VarPtr
     {"user32", "GetDesktopWindow", u_GetDesktopWindow},
     {"user32", "GetFocus", u_GetFocus},
     {"user32", "PeekMessageA", u_PeekMessageA},

@@ -19,7 +19,7 @@
 #include "machine/rt.h"
 #include "platform/image.h"
 #include "platform/vfs.h"
-#include <SDL2/SDL_log.h>
+#include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,38 +128,16 @@ pic_rec* pic_load(guest_cpu* cpu, const char* guest_path, int* err) {
     return p;
 }
 
-static void put16(unsigned char* b, uint32_t v) { b[0] = (unsigned char)v; b[1] = (unsigned char)(v >> 8); }
-static void put32(unsigned char* b, uint32_t v) { put16(b, v & 0xFFFF); put16(b + 2, v >> 16); }
-
 int pic_save_bmp(const pic_rec* p, const char* guest_path) {
     if (!p || p->w <= 0 || p->h <= 0 || !p->px) return 481;
-    uint32_t row = ((uint32_t)p->w * 3 + 3) & ~3u, data = row * (uint32_t)p->h;
-    unsigned char hdr[54] = {'B', 'M'};
-    put32(hdr + 2, 54 + data);
-    put32(hdr + 10, 54);
-    put32(hdr + 14, 40);
-    put32(hdr + 18, (uint32_t)p->w);
-    put32(hdr + 22, (uint32_t)p->h);  // positive: rows stored bottom-up
-    put16(hdr + 26, 1);
-    put16(hdr + 28, 24);
-    put32(hdr + 34, data);
-    put32(hdr + 38, 2835);  // 72 dpi
-    put32(hdr + 42, 2835);
+    // The pixels are XRGB words; SDL writes them as a 24-bit bitmap.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p->px, p->w, p->h, 32, p->w * 4, SDL_PIXELFORMAT_RGB888);
+    if (!s) return 7;
     FILE* f = vfs_fopen(guest_path, "wb");
-    if (!f) return 75;
-    unsigned char* line = (unsigned char*)calloc(row, 1);
-    int ok = line && fwrite(hdr, 1, sizeof hdr, f) == sizeof hdr;
-    for (int y = p->h - 1; ok && y >= 0; y--) {
-        const uint32_t* s = p->px + (size_t)y * (size_t)p->w;
-        for (int x = 0; x < p->w; x++) {
-            line[3 * x] = (unsigned char)s[x];
-            line[3 * x + 1] = (unsigned char)(s[x] >> 8);
-            line[3 * x + 2] = (unsigned char)(s[x] >> 16);
-        }
-        ok = fwrite(line, 1, row, f) == row;
-    }
-    free(line);
-    if (fclose(f) != 0) ok = 0;
+    SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+    if (f && !rw) fclose(f);
+    int ok = rw && SDL_SaveBMP_RW(s, rw, 1) == 0;
+    SDL_FreeSurface(s);
     return ok ? 0 : 75;
 }
 

@@ -47,8 +47,6 @@ static int g_atexit_done;
 
 // ---- helpers -------------------------------------------------------------
 
-static char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-static int is_sep(char c) { return c == '/' || c == '\\'; }
 
 static int ends_with(const char* s, const char* suffix) {
     size_t n = strlen(s), m = strlen(suffix);
@@ -65,7 +63,7 @@ int wild_match(const char* pat, const char* name) {
             if (!*pat) return 1;
             star = pat;
             resume = name;
-        } else if (*pat == '?' || (*pat && lower(*pat) == lower(*name))) {
+        } else if (*pat == '?' || (*pat && vfs_lower(*pat) == vfs_lower(*name))) {
             pat++;
             name++;
         } else if (star) {
@@ -85,7 +83,7 @@ static int has_wild(const char* s) { return strchr(s, '*') || strchr(s, '?'); }
 static const char* last_component(const char* s) {
     const char* r = s;
     for (const char* p = s; *p; p++)
-        if (is_sep(*p)) r = p + 1;
+        if (vfs_is_sep(*p)) r = p + 1;
     return r;
 }
 
@@ -264,8 +262,8 @@ static int text_in_deletion_roots(const char* s) {
     for (const char* pre : k_pre) {
         size_t n = strlen(pre), i = 0;
         for (; i < n; i++)
-            if (lower(s[i]) != lower(pre[i])) break;
-        if (i == n && is_sep(s[n]) && s[n + 1]) return 1;
+            if (vfs_lower(s[i]) != vfs_lower(pre[i])) break;
+        if (i == n && vfs_is_sep(s[n]) && s[n + 1]) return 1;
     }
     return 0;
 }
@@ -606,7 +604,7 @@ void rtc_Dir(guest_cpu* cpu) {
                      (S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attr & ATTR_DIRECTORY)));
             if (ok) {
                 size_t tn = strlen(t);
-                result = bstr_from_utf8((tn && is_sep(t[tn - 1])) ? "." : last_component(host));
+                result = bstr_from_utf8((tn && vfs_is_sep(t[tn - 1])) ? "." : last_component(host));
             }
             SDL_Log("vb: Dir(\"%s\", %d) -> %s", t, attr, ok ? "existe" : "\"\"");
         }

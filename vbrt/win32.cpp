@@ -80,8 +80,6 @@ void k_RtlMoveMemory(guest_cpu* cpu) {
     RET(3, 0);
 }
 
-void vb_VarPtr(guest_cpu* cpu) { RET(1, ARG(0)); }
-
 void u_GetDesktopWindow(guest_cpu* cpu) { RET(0, WIN_DESKTOP_HWND); }
 void u_GetFocus(guest_cpu* cpu) { RET(0, WIN_GAME_HWND); }
 

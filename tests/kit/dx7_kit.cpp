@@ -1,4 +1,5 @@
 #include "dx7_kit.h"
+#include "kit/image_kit.h"
 #include "dx7/dx7.h"
 #include "dx7/present.h"
 #include <cstring>
@@ -112,35 +113,4 @@ void dx_fill_all(uint32_t obj, uint32_t v) {
         for (int32_t x = 0; x < r->w; x++) dx_set_px(obj, x, y, v);
 }
 
-static void le32(std::string& s, uint32_t v) { for (int i = 0; i < 4; i++) s += (char)(v >> (8 * i)); }
-static void le16(std::string& s, uint32_t v) { for (int i = 0; i < 2; i++) s += (char)(v >> (8 * i)); }
-
-std::string dx_bmp24(int w, int h, uint32_t (*colour)(int, int)) {
-    const int row = (w * 3 + 3) & ~3;
-    std::string s = "BM";
-    le32(s, 54u + (uint32_t)(row * h));
-    le32(s, 0);
-    le32(s, 54);
-    le32(s, 40);
-    le32(s, (uint32_t)w);
-    le32(s, (uint32_t)h);
-    le16(s, 1);
-    le16(s, 24);
-    le32(s, 0);
-    le32(s, (uint32_t)(row * h));
-    le32(s, 2835);
-    le32(s, 2835);
-    le32(s, 0);
-    le32(s, 0);
-    for (int y = h - 1; y >= 0; y--) {
-        int n = 0;
-        for (int x = 0; x < w; x++, n += 3) {
-            uint32_t c = colour(x, y);
-            s += (char)(c & 0xFF);
-            s += (char)(c >> 8 & 0xFF);
-            s += (char)(c >> 16 & 0xFF);
-        }
-        for (; n < row; n++) s += '\0';
-    }
-    return s;
-}
+std::string dx_bmp24(int w, int h, uint32_t (*colour)(int, int)) { return kit_bmp24_of(w, h, colour); }

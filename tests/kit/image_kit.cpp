@@ -1,6 +1,32 @@
 #include "kit/image_kit.h"
 #include <cstdint>
 
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+static void append_out(void* ctx, void* data, int n) { ((std::string*)ctx)->append((const char*)data, (size_t)n); }
+
+std::string kit_bmp24_of(int w, int h, const std::function<uint32_t(int x, int y)>& colour) {
+    std::vector<uint8_t> rgb((size_t)w * (size_t)h * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t c = colour(x, y);
+            uint8_t* p = &rgb[((size_t)y * (size_t)w + (size_t)x) * 3];
+            p[0] = (uint8_t)(c >> 16), p[1] = (uint8_t)(c >> 8), p[2] = (uint8_t)c;
+        }
+    std::string out;
+    stbi_write_bmp_to_func(append_out, &out, w, h, 3, rgb.data());
+    return out;
+}
+
 namespace {
 
 void put32le(std::string& s, size_t at, uint32_t v) {

@@ -2,8 +2,14 @@
 // other formats stb_image knows (named like bitmaps), and bitmaps or PNGs
 // whose headers claim sizes their bytes cannot hold.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// The one bitmap writer of the tests: a w x h 24-bit BMP (stb_image_write's
+// layout: 54-byte header, rows bottom-up) of colour(x, y) = 0xRRGGBB.
+std::string kit_bmp24_of(int w, int h, const std::function<uint32_t(int x, int y)>& colour);
 
 struct kit_bad_image {
     const char* what;       // for failure messages

@@ -1,4 +1,5 @@
 #include "kit/launcher_kit.h"
+#include "kit/image_kit.h"
 #include "kit/input_kpa.h"
 #include <cstdio>
 #include <dirent.h>
@@ -70,40 +71,8 @@ bool kit_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-static void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; i++) s.push_back((char)(v >> (8 * i)));
-}
-static void put16(std::string& s, uint16_t v) {
-    s.push_back((char)v);
-    s.push_back((char)(v >> 8));
-}
-
 std::string kit_bmp24(int w, int h, uint32_t rgb) {
-    int row = (w * 3 + 3) & ~3;
-    std::string s = "BM";
-    put32(s, 54 + row * h);
-    put32(s, 0);
-    put32(s, 54);
-    put32(s, 40);
-    put32(s, (uint32_t)w);
-    put32(s, (uint32_t)h);
-    put16(s, 1);
-    put16(s, 24);
-    put32(s, 0);
-    put32(s, (uint32_t)(row * h));
-    put32(s, 2835);
-    put32(s, 2835);
-    put32(s, 0);
-    put32(s, 0);
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            s.push_back((char)(rgb & 0xFF));
-            s.push_back((char)((rgb >> 8) & 0xFF));
-            s.push_back((char)((rgb >> 16) & 0xFF));
-        }
-        for (int p = w * 3; p < row; p++) s.push_back(0);
-    }
-    return s;
+    return kit_bmp24_of(w, h, [rgb](int, int) { return rgb; });
 }
 
 kit_game kit_make_game(const std::string& base) {

@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "kit/image_kit.h"
 #include "kit/input_kpa.h"
+#include "kit/launcher_kit.h"
 #include "launcher/launcher.h"
 #include "app/startup.h"
 
@@ -51,20 +52,7 @@ void touch(const std::string& p) { std::ofstream(p) << "x"; }
 
 // A w x h 24-bit BMP of one colour.
 std::string solid_bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    int row = (w * 3 + 3) & ~3;
-    uint32_t data = (uint32_t)(row * h), total = 54 + data;
-    std::string s(total, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; i++) s[at + i] = (char)(v >> (8 * i)); };
-    s[0] = 'B', s[1] = 'M';
-    put32(2, total), put32(10, 54), put32(14, 40), put32(18, (uint32_t)w), put32(22, (uint32_t)h);
-    s[26] = 1, s[28] = 24;
-    put32(34, data);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            size_t at = 54 + (size_t)y * row + (size_t)x * 3;
-            s[at] = (char)b, s[at + 1] = (char)g, s[at + 2] = (char)r;
-        }
-    return s;
+    return kit_bmp24(w, h, (uint32_t)r << 16 | (uint32_t)g << 8 | b);
 }
 
 // A headless program run over a fresh game folder (data pack present) with
