@@ -1,6 +1,8 @@
 // The launcher screen left idle, headless (where the swap does not wait for
 // vertical sync): CPU used per second of wall time, over all the process's
-// threads (the GL driver's too), and the process's peak memory. The paced
+// threads (the GL driver's too), and the process's peak memory (the largest
+// resident size the process reached, so later runs report at least the
+// earlier runs' peak). The paced
 // run is the launcher as it ships; the unpaced one, its reference, is the
 // same screen with the frame pacing taken out (a clock that is always late).
 #include <benchmark/benchmark.h>
@@ -51,8 +53,8 @@ double peak_mb() {
 }
 
 void BM_LauncherIdle(benchmark::State& state) {
-    const int paced = (int)state.range(0);
-    if (!kit_gl_open(1280, 960)) {
+    const int paced = (int)state.range(0), ww = (int)state.range(1), wh = (int)state.range(2);
+    if (!kit_gl_open(ww, wh)) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -84,6 +86,7 @@ void BM_LauncherIdle(benchmark::State& state) {
     pace_set_clock(nullptr, nullptr);
     state.counters["cpu_cores"] = wall > 0 ? cpu / wall : 0;           // CPU seconds per wall second
     state.counters["frames_per_s"] = wall > 0 ? frames / wall : 0;
+    state.counters["cpu_ms_per_frame"] = frames ? cpu * 1000.0 / frames : 0;
     state.counters["draws_per_frame"] = frames ? (double)draws / frames : 0;
     state.counters["peak_rss_mb"] = peak_mb();
     font_shutdown();
@@ -92,8 +95,12 @@ void BM_LauncherIdle(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 1 paced (as shipped), 0 unpaced (the reference).
-BENCHMARK(BM_LauncherIdle)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: 1 paced (as shipped) or 0 unpaced (the reference), window size.
+// Under a software GL driver nearly all of a paced frame's CPU is the
+// driver's shading of the 800x600 layout scaled to the window, so the window
+// size is an argument too.
+BENCHMARK(BM_LauncherIdle)->Args({1, 1280, 960})->Args({0, 1280, 960})->Args({1, 640, 480})->Args({0, 640, 480})
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (!getenv("SDL_VIDEODRIVER") && !getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
