@@ -95,9 +95,10 @@ static void set_path(int which, const char* text) {
     snprintf(g_paths[which], PATHS_MAX, "%s", text);
 }
 
-// Raw byte copy; a missing source is skipped silently.
+// Raw byte copy; a missing source (or a folder or FIFO in its place) is
+// skipped silently.
 static void copy_file(const char* src, const char* dst) {
-    FILE* in = fopen(src, "rb");
+    FILE* in = hostfile_open(src, "rb", nullptr);
     if (!in) return;
     FILE* out = fopen(dst, "wb");
     if (!out) { fclose(in); return; }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +102,16 @@ TEST_F(Paths, FirstRunCopiesSettingsOnce) {
     EXPECT_TRUE(vfs_exists(port + "/temp"));
     EXPECT_EQ(kit_log_count("paths: game="), 1);
     EXPECT_EQ(kit_log_count("paths: port="), 1);
+
+    // A FIFO or a folder in place of a file to migrate is skipped, never read.
+    std::string src2 = base + "/roaming2";
+    std::filesystem::create_directories(src2 + "/Highscore.dat");
+    ASSERT_EQ(mkfifo((src2 + "/config.cfg").c_str(), 0644), 0);
+    alarm(60);
+    ASSERT_EQ(paths_init_at(game.c_str(), (base + "/portdata2").c_str(), src2.c_str()), 0);
+    alarm(0);
+    EXPECT_FALSE(vfs_exists(base + "/portdata2/appdata/config.cfg"));
+    EXPECT_FALSE(vfs_exists(base + "/portdata2/appdata/Highscore.dat"));
 
     // A later start keeps what the port folder holds.
     vfs_write(src + "/config.cfg", "newer");
