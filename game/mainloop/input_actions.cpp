@@ -76,8 +76,8 @@ void g_0054FE40(guest_cpu* cpu) {
     uint32_t action = ARG(1), row = ARG(2), result = ARG(3);
     // Row and action come from the game's own code; no bound is applied to them.
     uint32_t off = ROW_BYTES * gm_rd32(row) + CODE_BYTES * gm_rd32(action);
-    int32_t k1 = gm_rdi32(gd::KeyConfig + off);   // PrimaryKeys(row, action)
-    int32_t k2 = gm_rdi32(gd::ExtraKeys + off);   // AlternateKeys(row, action)
+    int32_t k1 = gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + off);
+    int32_t k2 = gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::AlternateKeys + off);
     int16_t r1 = bound_key(k1, &s_primary);
     int16_t r2 = bound_key(k2, &s_alternate);
     gm_wr16(result, (uint16_t)(r1 | r2));
@@ -130,8 +130,8 @@ void g_005506C0(guest_cpu* cpu) {
 void g_00550790(guest_cpu* cpu) {
     uint32_t result = ARG(1);
     int16_t r = 0;
-    for (uint32_t cell : {(uint32_t)gd::MenuKeys, (uint32_t)gd::MenuKeys1, (uint32_t)gd::MenuKeys2})
-        r = (int16_t)(r | bound_key(gm_rdi32(cell), &s_menu));
+    for (uint32_t k = 0; k < 3; ++k)
+        r = (int16_t)(r | bound_key(gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::MenuKeys + 4 * k), &s_menu));
     gm_wr16(result, (uint16_t)r);
     RET(2, 0);
 }

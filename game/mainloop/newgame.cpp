@@ -58,10 +58,10 @@ void g_004A6D50(guest_cpu* cpu) {
         gm_wr16(s + PP::Present, (uint16_t)kParticles[i].present);
         gm_wr32(s + PP::ParticleType, (uint32_t)kParticles[i].type);
         gm_wr32(s + PP::Swing, 0);
-        gm_wr32(s + PP::OffsetB, 0);
+        gm_wr32(s + PP::SwingSpeed, 0);
         gm_wr32(s + PP::ShownFrame, START_SHOWN_FRAME);
     }
-    gm_wr16(me + me::ForceDeviceActive, 0);
+    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, 0);
     gm_wr32(me + me::TrailCount, 1);
     gm_wr32(me + me::TrailValueA, 30);
     gm_wr32(me + me::TrailValueB, 4);
@@ -111,8 +111,8 @@ void g_004A6A90(guest_cpu* cpu) {
         if (!w || !p || !s) continue;
         int32_t hw = (gm_rdi32(w + PW::HitBoxRight) - gm_rdi32(w + PW::HitBoxLeft)) / 2;
         int32_t hh = (gm_rdi32(w + PW::HitBoxBottom) - gm_rdi32(w + PW::HitBoxTop)) / 2;
-        gm_wr32(s + PP::PosX, (uint32_t)gk_fpi4(cpu, (double)hw + (double)gm_rdf(p + PR::ShipX) - kx));
-        gm_wr32(s + PP::PosY, (uint32_t)gk_fpi4(cpu, (double)hh + (double)gm_rdf(p + PR::ShipY) - ky));
+        gm_wr32(s + PP::X, (uint32_t)gk_fpi4(cpu, (double)hw + (double)gm_rdf(p + PR::ShipX) - kx));
+        gm_wr32(s + PP::Y, (uint32_t)gk_fpi4(cpu, (double)hh + (double)gm_rdf(p + PR::ShipY) - ky));
     }
     // Chain trail: every record and its history on ship 0.
     static gk_site trail_site = {"g_004A6A90 trail point", 0};

@@ -68,7 +68,7 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wrf(me + me::StageScrollX, 0.0f);
     gm_wr16(me + me::SceneFlagA, 0);
     gm_wr16(me + me::SceneFlagB, 0);
-    gmem_fill(me + me::BehaviourFlag, 0, rec::SceneBlock::SIZE, "g_004A6370");
+    gmem_fill(me + me::BehaviourFlag, 0, rec::SupernovaState::SIZE, "g_004A6370");
     gm_wr32(me + me::ScriptEventCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptEvents});
     gk_form1(cpu, me, f1::g_0054A8D0, {});
@@ -169,7 +169,7 @@ void g_004A6370(guest_cpu* cpu) {
     }
     gk_import(cpu, "__vbaErase", {0, me + me::MessageLines});
 
-    gm_wr16(me + me::MusicPending, 0);
+    gm_wr16(me + me::MessagePending, 0);
     gm_wr32(me + me::HitTally, 0);
     gm_wr32(me + me::FrameValue6D4, 0);
     gm_wrf(me + me::ScriptTimeScale, 0.0f);

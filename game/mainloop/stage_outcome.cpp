@@ -23,7 +23,7 @@ uint32_t player(uint32_t me, int32_t i) { return gk_fixed_elem(me + me::Players,
 
 // The game-over screen; on continue the lives come back and the scores shrink.
 void game_over(guest_cpu* cpu, uint32_t me, uint32_t locals) {
-    gm_wr16(me + me::MusicPending, 0);
+    gm_wr16(me + me::MessagePending, 0);
     gk_form1(cpu, me, f1::g_00510070, {});
     if (gk_form1_i16(cpu, me, f1::g_00521790, {}) != 0) {
         uint32_t p0 = player(me, 0), p1 = player(me, 1);
@@ -71,7 +71,7 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr32(p1 + PR::Score, (uint32_t)score1);
     gm_wr32(p1 + PR::Field60, (uint32_t)a1);
     gm_wr32(p1 + PR::ChainBonusCopy, (uint32_t)b1);
-    gm_wr16(me + me::ForceDeviceActive, 0);
+    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, 0);
     if (gm_rdi32(me + me::StageClock) == 0) gm_wr16(me + me::BackgroundReset, GK_TRUE);
     gm_wr32(locals + L_ARG, 0);
     gk_form1(cpu, me, f1::g_0051EA00, {locals + L_ARG});

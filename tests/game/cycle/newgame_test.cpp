@@ -52,7 +52,7 @@ TEST_F(NewGame, ParticlesTrailAndSession) {
         EXPECT_EQ(gm_rdi32(particle(i) + 0x14), want[i].type);
         EXPECT_EQ(gm_rd32(particle(i) + 0x2C), 11u);
     }
-    EXPECT_EQ(gm_rd16(me + me::ForceDeviceActive), 0u);
+    EXPECT_EQ(gm_rd16(me + me::ForceDevice + rec::ForceDevice::Active), 0u);
     EXPECT_EQ(gm_rd32(me + me::TrailCount), 1u);
     EXPECT_EQ(gm_rd32(me + me::TrailValueA), 30u);
     EXPECT_EQ(gm_rd32(me + me::TrailValueB), 4u);

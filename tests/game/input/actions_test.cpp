@@ -25,7 +25,7 @@ protected:
         for (int a = 0; a < 10; a++) {
             gm_wr32(gd::KeyConfig + 4 * a, (uint32_t)row0[a]);
             gm_wr32(gd::KeyConfig + ROW + 4 * a, (uint32_t)row1[a]);
-            gm_wr32(gd::ExtraKeys + ROW + 4 * a, (uint32_t)alt1[a]);
+            gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::AlternateKeys) + ROW + 4 * a, (uint32_t)alt1[a]);
         }
     }
     void lock(int32_t v) { gm_wr32(elem(me + me::Players, 0) + rec::PlayerRecord::ControlsLocked, (uint32_t)v); }
@@ -144,9 +144,9 @@ TEST_F(InputActions, MenuKeysAreTestedTogether) {
         {1, 25, 59, {57}, 0},
     };
     for (auto& r : rows) {
-        gm_wr32(gd::MenuKeys, (uint32_t)r.k0);
-        gm_wr32(gd::MenuKeys + 4, (uint32_t)r.k1);
-        gm_wr32(gd::MenuKeys + 8, (uint32_t)r.k2);
+        gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys), (uint32_t)r.k0);
+        gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys) + 4, (uint32_t)r.k1);
+        gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys) + 8, (uint32_t)r.k2);
         press(r.down);
         EXPECT_EQ(menu_key(), r.want) << r.k0 << " " << r.k1 << " " << r.k2;
     }
@@ -166,15 +166,15 @@ TEST_F(InputActions, CodesBeyondTheKeyStateTableAreNotDown) {
     };
     for (auto& r : rows) {
         gm_wr32(gd::KeyConfig + 4 * GIN_SHOOT, (uint32_t)r.primary);
-        gm_wr32(gd::ExtraKeys + 4 * GIN_SHOOT, (uint32_t)r.alternate);
+        gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::AlternateKeys) + 4 * GIN_SHOOT, (uint32_t)r.alternate);
         EXPECT_EQ(action(GIN_SHOOT, 0), r.want) << r.primary << " " << r.alternate;
     }
     EXPECT_EQ(kit_log_count("fora dos limites"), 2) << kit_log_text();  // one line per site
-    gm_wr32(gd::MenuKeys, 0x12345678u);
-    gm_wr32(gd::MenuKeys + 4, 283);
-    gm_wr32(gd::MenuKeys + 8, 0);
+    gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys), 0x12345678u);
+    gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys) + 4, 283);
+    gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys) + 8, 0);
     EXPECT_EQ(menu_key(), 0);
-    gm_wr32(gd::MenuKeys + 8, 1);
+    gm_wr32((gd::KeyConfig + rec::KeyConfigRecord::MenuKeys) + 8, 1);
     EXPECT_EQ(menu_key(), -1);
 }
 

@@ -292,7 +292,7 @@ TEST_F(GameRunTest, PauseMenuQuitLeavesTheStage) {
 
 TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics) {
     gm_wr32(gd::LastPlayerIndex, 1);
-    gm_wr16(me + me::ForceDeviceActive, 0xFFFF);
+    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, 0xFFFF);
     gm_wr32(me + me::StageClock, 0);
     when["death"] = [this](const std::vector<uint32_t>&) {
         if (frames != 0) return;  // frame 1
@@ -344,7 +344,7 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(gm_rd16(me + 0xCFC), 0xFFFFu);   // the save point's taken animation starts again
     EXPECT_FLOAT_EQ(gm_rdf(me + 0xCE8), 0.6f);
     EXPECT_FLOAT_EQ(gm_rdf(me + 0xCEC), -0.05f);
-    EXPECT_EQ(gm_rd16(me + me::ForceDeviceActive), 0u);
+    EXPECT_EQ(gm_rd16(me + me::ForceDevice + rec::ForceDevice::Active), 0u);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0xFFFFu);
     EXPECT_EQ(frames, 2);
     EXPECT_EQ(gm_rd32(me + me::StageOutcome), 0u);
@@ -368,13 +368,13 @@ TEST_F(GameRunTest, OnePlayerRestartMidStage) {
 TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
     gi_frame_cap(3);
     gm_wr32(player(0) + 0x44, 0);
-    gm_wr16(me + me::MusicPending, 0xFFFF);
+    gm_wr16(me + me::MessagePending, 0xFFFF);
     when["death"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageOutcome, 1); };
     run();
     names tail = slice("loop_sounds", "");
     EXPECT_EQ(tail, (names{"loop_sounds", "sound_slot", "game_over", "save_delete", "StopOgg"}));
     EXPECT_EQ(gm_rd32(gd::GameState), 9u);
-    EXPECT_EQ(gm_rd16(me + me::MusicPending), 0u);
+    EXPECT_EQ(gm_rd16(me + me::MessagePending), 0u);
     EXPECT_EQ(frames, 1);
 }
 
