@@ -20,8 +20,10 @@ One row per cell, tab-separated, columns in the order of the header line:
            array: T(0 To 1), T(0 To 1, 0 To 1000), T(?) (bounds not fixed
            here), T() (dynamic: the cell holds the descriptor's address).
            A fixed array of gd/me/st/object bases is named by its
-           data-pointer word, its descriptor starting 12 bytes below; inside
-           a record the elements lie inline. lit types: String, Single,
+           data-pointer word; the 16 bytes below it are the array variable
+           (the descriptor's address) and the descriptor's first 12 bytes,
+           its bounds follow the data pointer. Inside a record the elements
+           lie inline. lit types: String, Single,
            Double, Long, Integer, Untyped, Class, ImportSlot, JumpTable,
            PrintDescriptor, RecordDescriptor(NAME).
   size     bytes; empty when the type gives it (must agree when given).
@@ -191,7 +193,7 @@ def build(rows):
                         n *= c
                     size, kind = n * esize, 6
                 else:
-                    below, size, kind = 12, 4 + 8 * ndims, 6   # descriptor below, bounds above
+                    below, size, kind = 16, 4 + 8 * ndims, 6   # variable and descriptor below, bounds above
             if given is not None and given != size:
                 raise Fail('%s: size %d, the type gives %d' % (where(r), given, size))
             if given is not None:
@@ -300,7 +302,7 @@ def emit_map(recs, cells):
            '    const char* base;     // gd, me, st, lit, rec.NAME or another object',
            '    const char* name;',
            '    uint32_t offset;      // guest address or offset from the base',
-           '    uint32_t below;       // bytes below offset that belong to the cell (a fixed array\'s descriptor)',
+           '    uint32_t below;       // bytes below offset that belong to the cell (a fixed array\'s variable and descriptor)',
            '    uint32_t size;        // bytes from offset on (a fixed array: data pointer and bounds)',
            '    const char* type;',
            '    uint8_t kind;         // 0 plain, 1 String, 2 Variant, 3 object, 5 dynamic array, 6 fixed array, 9 record',

@@ -139,7 +139,7 @@ enum : uint32_t {
     RopBlitFx = 0x38u,  // BltFxRecord; also: BltFxDesc
     TextRenderValue = 0x40u,  // Long; also: RopBlitFx.RasterOp, BltFxRop
     TextModeFlag = 0x9Cu,  // Integer; also: RopBltSupported
-    SndFireBase = 0xB0u,  // Long(?); also: SoundSlotVars
+    SndFireBase = 0xB0u,  // Long(0 To 1); also: SoundSlotVars
     SndPodShotKind4 = 0xBCu,  // Long
     SndFireA = 0xC0u,  // Long
     SndFireB = 0xC4u,  // Long
@@ -157,17 +157,18 @@ enum : uint32_t {
     SndItemPickup = 0xF4u,  // Long
     SndItemSpecial = 0xF8u,  // Long
     SndSavePoint = 0xFCu,  // Long
-    SndExplosion = 0x110u,  // Long(?)
+    SndExplosion = 0x110u,  // Long(0 To 2)
     SndScrape = 0x11Cu,  // Long; also: SndShipDestroyed
     SndFireD = 0x120u,  // Long
-    SndBeamB = 0x134u,  // Long(?)
-    SndBeamC = 0x150u,  // Long(?)
+    SndBeamB = 0x134u,  // Long(0 To 1)
+    SndBeamC = 0x150u,  // Long(0 To 1)
     SndObjectA = 0x15Cu,  // Long
     SndMenuA = 0x160u,  // Long
     SndMenuMove = 0x164u,  // Long
     SndMenuC = 0x168u,  // Long
     SndGameMenu = 0x16Cu,  // Long
     SndObjectB = 0x170u,  // Long
+    SndSupernovaA = 0x174u,  // Long
     SndSupernovaB = 0x178u,  // Long
     SndObjectC = 0x17Cu,  // Long
     SndForceAttach = 0x180u,  // Long
@@ -190,8 +191,8 @@ enum : uint32_t {
     BackgroundLayerLast = 0x1DCu,  // Long; also: SavedValue1DC
     PrimarySurface = 0x1E0u,  // Object
     BackBuffer = 0x1E4u,  // Object
-    SurfaceDescA = 0x1E8u,  // Untyped (232 bytes)
-    SurfaceDescB = 0x2D0u,  // Untyped (232 bytes)
+    SurfaceDescA = 0x1E8u,  // Untyped (232 bytes); DDSURFACEDESC2 of the primary surface
+    SurfaceDescB = 0x2D0u,  // Untyped (232 bytes); DDSURFACEDESC2 of the back buffer
     SurfaceC = 0x3B8u,  // Object
     WindowClipper = 0x4A4u,  // Object
     CurTexture = 0x4A8u,  // Long
@@ -223,6 +224,7 @@ enum : uint32_t {
     SessionVariant = 0x524u,  // Variant; also: ExtraLifeThreshold, ExtraLifeTracker, ScoreRecord524
     HudCounter = 0x534u,  // Long
     ExtractionFolders = 0x538u,  // String()
+    ExtractionFolderWord = 0x53Cu,  // Long; set to 0 by the release of the extraction folders; unnamed
     AlphaTextureDepth = 0x540u,  // Long
     NextFrameTick = 0x544u,  // Long
     ShotZoomX = 0x548u,  // Single; also: ShotRectLeft
@@ -410,7 +412,7 @@ enum : uint32_t {
     CampaignProgress = 0x1158u,  // Integer; also: CampaignMode
     CampaignScriptPosition = 0x115Cu,  // String
     NextStageSpec = 0x1160u,  // String
-    DisplayModeVars = 0x1164u,  // PixelFormatRecord
+    DisplayModeVars = 0x1164u,  // PixelFormatRecord; pixel format of the back buffer (GetPixelFormat)
     RedMultiplier = 0x11E4u,  // Long; also: RedShift
     RedDivisor = 0x11E8u,  // Long; also: RedBits
     GreenMultiplier = 0x11ECu,  // Long; also: GreenShift
@@ -440,6 +442,30 @@ enum : uint32_t {
     ScriptWork2 = 0x12Cu,  // Long; scratch of the gun and image opcodes
     ScriptStepCount = 0x130u,  // Long; instructions fetched in the current call
     ForReentry = 0x134u,  // Boolean; loop re-entry flag
+    PresentSourceRect = 0x258u,  // RectRecord; the copy paths' source rectangle (0, 0, 800, 600)
+    PresentWindowRect = 0x268u,  // RectRecord; the window rectangle of the windowed copy
+    ClipSourceRect = 0x278u,  // RectRecord; g_004D1190: the source rectangle being clipped
+    BlitClipDestRect = 0x288u,  // RectRecord; g_004D13C0: the destination rectangle being clipped
+    BlitClipSourceRect = 0x298u,  // RectRecord; g_004D13C0: the source rectangle being clipped
+    SoundStopLoop = 0x464u,  // Long; g_004EEF50: loop counter
+    QuadPointWidth = 0x4A0u,  // Single; g_005060E0: width of SrcRect
+    QuadPointHeight = 0x4A4u,  // Single; g_005060E0: height of SrcRect
+    QuadColourWord = 0x4A8u,  // Long; g_005064E0: colour word
+    QuadTexWidth = 0x4ACu,  // Single; g_005065F0: TexWidth
+    QuadTexHeight = 0x4B0u,  // Single; g_005065F0: TexHeight
+    QuadPivotX = 0x4B4u,  // Single; g_005065F0: pivot x
+    QuadPivotY = 0x4B8u,  // Single; g_005065F0: pivot y
+    QuadCornerX = 0x4BCu,  // Single; g_005065F0: sx of the current corner
+    QuadCornerY = 0x4C0u,  // Single; g_005065F0: sy of the current corner
+    QuadCornerColour = 0x4C4u,  // Long; g_005065F0: colour word
+    QuadLookupAngle = 0x4C8u,  // Long; g_005065F0: lookup angle (angle + 90)
+    RumbleSearchSlot = 0x640u,  // Long; g_00529870: search position
+    RumbleLoopIndex = 0x644u,  // Long; g_005299B0: request slot, then device number
+    RumbleMagnitude = 0x648u,  // Long; g_005299B0: device number while summing, then the magnitude
+    RumbleDeviceLevels = 0x65Cu,  // Long(0 To 1); summed level per force-feedback device, cleared at every call
+    DecorDX = 0x668u,  // Long; g_00529BC0: dx
+    DecorDY = 0x66Cu,  // Long; g_00529BC0: dy
+    DecorSourceRect = 0x670u,  // RectRecord; g_00529BC0: the source rectangle
 };
 }  // namespace st
 
@@ -756,6 +782,7 @@ struct ObjectTypeRecord {
         LastPart = 0x4u,  // Long
         TypeName = 0x8u,  // String
         HitPoints = 0xCu,  // Single
+        Speed = 0x10u,  // Long; from the file
         HitWidth = 0x14u,  // Long
         HitHeight = 0x18u,  // Long
         ScoreValue = 0x1Cu,  // Long
@@ -791,17 +818,17 @@ struct PathKeyframe {
         Green = 0x10u,  // Single
         Blue = 0x14u,  // Single
         Alpha = 0x18u,  // Single
-        Angle = 0x1Cu,  // Long; also: Extent
+        Angle = 0x1Cu,  // Long; its change per time unit goes to StepAngle; also: Extent
         Frame = 0x20u,  // Long
         Visible = 0x24u,  // Integer
         Blend = 0x26u,  // Integer
-        ScaleX = 0x28u,  // Single
+        Size = 0x28u,  // Single; also: ScaleX
         ScaleY = 0x2Cu,  // Single
-        Motion = 0x30u,  // Long
+        MotionKind = 0x30u,  // Long; also: Motion
         Speed = 0x34u,  // Single
-        StepX = 0x38u,  // Single
+        VelocityX = 0x38u,  // Single; also: StepX
         AccelX = 0x3Cu,  // Single
-        StepY = 0x40u,  // Single
+        VelocityY = 0x40u,  // Single; also: StepY
         AccelY = 0x44u,  // Single
         StepRed = 0x48u,  // Single
         StepGreen = 0x4Cu,  // Single
@@ -1093,14 +1120,15 @@ struct SlotPoolSettingRecord {
         Events = 0x0u,  // SlotPoolEntry(); also: Entries
         LastEntry = 0x4u,  // Long; also: LastEvent
         Speed = 0x8u,  // Single; also: ScrollSpeed
-        NextEntry = 0xCu,  // Long; also: NextEvent
-        ScrollFraction = 0x10u,  // Single; also: SpawnOffsetX
+        NextEntry = 0xCu,  // Long; not in the file; also: NextEvent
+        ScrollFraction = 0x10u,  // Single; not in the file; also: SpawnOffsetX
     };
 };
+// one sound slot (record descriptor 0x40CE74)
 struct SoundSlotRecord {
     enum : uint32_t {
         SIZE = 16u,
-        Buffers = 0x0u,  // Object(); DirectSoundBuffer objects made from one file
+        Buffers = 0x0u,  // Object(); 0 To BufferUpper of DirectSoundBuffer objects made from one file (features 0x240)
         SoundName = 0x4u,  // String
         BufferUpper = 0x8u,  // Long; upper bound of Buffers
         BufferCursor = 0xCu,  // Long; index of the buffer started last
@@ -1142,14 +1170,17 @@ struct SpriteDefRecord {
         OutlineRight = 0xB4u,  // Long; also: MaxRight
     };
 };
+// one entry of a sprite set (record descriptor 0x40CD70)
 struct SpriteSetEntry {
     enum : uint32_t {
         SIZE = 16u,
         PictureName = 0x0u,  // String
         SpriteIndex = 0x4u,  // Long; SpriteDefs index
+        FileValue = 0x8u,  // Long; from the file, after the source rectangle
         AltSpriteIndex = 0xCu,  // Long; -1 when the picture is loaded; the alternate picture's SpriteDefs index; also: FlashImage
     };
 };
+// one sprite set (record descriptor 0x40CD80)
 struct SpriteSetRecord {
     enum : uint32_t {
         SIZE = 24u,
@@ -1157,7 +1188,8 @@ struct SpriteSetRecord {
         DrawAsQuad = 0x4u,  // Integer; also: UsesQuad
         Entries = 0x8u,  // SpriteSetEntry()
         LastEntry = 0xCu,  // Long; below 0: no entries
-        CurrentEntry = 0x10u,  // Long; 0 after loading; used at run time
+        CurrentEntry = 0x10u,  // Long; not in the file; 0 after loading, used at run time
+        RunValue = 0x14u,  // Long; not in the file; 0 after loading, used at run time
     };
 };
 struct StageSavePoint {
@@ -1228,12 +1260,22 @@ enum : uint32_t {
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
     SetupFormClass = 0x40A7E8u,  // Class; the options window
+    MessageDefDescriptor = 0x40CCACu,  // RecordDescriptor(MessageDefRecord)
+    PoolBTypeDescriptor = 0x40CCC0u,  // RecordDescriptor(PoolBTypeRecord)
+    PoolATypeDescriptor = 0x40CCDCu,  // RecordDescriptor(PoolATypeRecord)
+    ScriptInstructionDescriptor = 0x40CCF8u,  // RecordDescriptor(ScriptInstruction)
     ScriptDescriptor = 0x40CD18u,  // RecordDescriptor(ScriptRecord)
     ObjectTypeDescriptor = 0x40CD54u,  // RecordDescriptor(ObjectTypeRecord); also: DescObjectType
+    SpriteSetEntryDescriptor = 0x40CD70u,  // RecordDescriptor(SpriteSetEntry)
     SpriteSetDescriptor = 0x40CD80u,  // RecordDescriptor(SpriteSetRecord)
+    SpriteDefDescriptor = 0x40CE4Cu,  // RecordDescriptor(SpriteDefRecord)
+    SoundSlotDescriptor = 0x40CE74u,  // RecordDescriptor(SoundSlotRecord)
+    EffectFrameDescriptor = 0x40CF80u,  // RecordDescriptor(EffectFrameRecord)
+    EffectPathDescriptor = 0x40CFD0u,  // RecordDescriptor(EffectPathRecord)
     EffectDefDescriptor = 0x40CFE8u,  // RecordDescriptor(EffectDefRecord)
     EmptyString = 0x40D518u,  // String; what Dir answers for no file, the name of key code 0; also: NoKey, LIT_EMPTY
     PlayerDescriptor = 0x40DB2Cu,  // RecordDescriptor(PlayerRecord)
+    MessageTextSectionDescriptor = 0x40DBA4u,  // RecordDescriptor(MessageTextSection)
     GlobalClass = 0x40E99Cu,  // Class; VB.Global
     Backslash = 0x40E9C0u,  // String; the path separator
     SaveSubFolder = 0x40E9C8u,  // String; the save-slot sub-folder name
