@@ -213,7 +213,7 @@ enum : uint32_t {
     SceneFlagA = 0x506u,  // Integer
     SceneFlagB = 0x508u,  // Integer
     SceneFlagC = 0x50Au,  // Integer
-    MenuStateReset = 0x50Cu,  // Integer
+    MenuStateReset = 0x50Cu,  // Boolean
     OptionFlagA = 0x50Eu,  // Integer
     ShipDriftOption = 0x510u,  // Integer; also: GlideOption, MenuLevel
     BeamAlternationOption = 0x512u,  // Integer
@@ -225,7 +225,7 @@ enum : uint32_t {
     HudCounter = 0x534u,  // Long
     ExtractionFolders = 0x538u,  // String()
     ExtractionFolderWord = 0x53Cu,  // Long; set to 0 by the release of the extraction folders; unnamed
-    AlphaTextureDepth = 0x540u,  // Long
+    AlphaTextureDepth = 0x540u,  // Long; bit depth of the last alpha texture made: 0, 16 or 32
     NextFrameTick = 0x544u,  // Long
     ShotZoomX = 0x548u,  // Single; also: ShotRectLeft
     ShotZoomY = 0x54Cu,  // Single; also: ShotRectTop
@@ -287,13 +287,13 @@ enum : uint32_t {
     QuadScreenDim = 0x774u,  // Long
     QuadCapture = 0x778u,  // Long
     QuadShipMarker = 0x77Cu,  // Long
-    QuadStatic = 0x780u,  // Long
+    QuadFlash = 0x780u,  // Long; the flash picture; also: QuadStatic
     ShotQuadsA = 0x794u,  // Long(0 To 3)
     ChainSatelliteQuads = 0x7B0u,  // Long(?)
     StageBackgroundArg = 0x7C4u,  // Long
     StageScrollX = 0x7C8u,  // Single; also: StageScrollY
     StageBackgroundKind = 0x7CCu,  // Long
-    HitTally = 0x7D0u,  // Long
+    HitTally = 0x7D0u,  // Long; raised by hits and destructions, counted down by the decorations
     QuadMenuPicture = 0x7D4u,  // Long; also: MenuHeaderSprite
     HudPanelSprite = 0x7D8u,  // Long
     QuadChargeBar = 0x7DCu,  // Long; also: QuadGlowParticle
@@ -301,7 +301,7 @@ enum : uint32_t {
     QuadShotKind12 = 0x7E4u,  // Long
     QuadShotKind13 = 0x7E8u,  // Long
     QuadShotKind11 = 0x7ECu,  // Long
-    QuadExplosionFrames = 0x800u,  // Long(?)
+    QuadExplosionFrames = 0x800u,  // Long(0 To 6)
     ChainLabelSprite = 0x80Cu,  // Long
     QuadObjectMarker = 0x810u,  // Long
     DigitQuads = 0x824u,  // Long(0 To 9)
@@ -315,8 +315,8 @@ enum : uint32_t {
     HudGlowQuads = 0x8BCu,  // Long(?)
     PyrocoreFrameQuads = 0x8D8u,  // Long(0 To 13)
     ProjectileBlinkSprites = 0x8F4u,  // Long(?)
-    UpgradeItemSprites = 0x910u,  // Long(0 To 1, 0 To 29)
-    ItemSprites = 0x93Cu,  // Long(?)
+    UpgradeItemSprites = 0x910u,  // Long(0 To 1, 0 To 29); (c, k) at data + (2k + c) x 4
+    ItemSprites = 0x93Cu,  // Long(?); picture of a body-0x4D2095 item at Frame x 10 + CLng(Variant)
     ParticleTypeSprites = 0x960u,  // Long(?)
     ShotQuadsB = 0x97Cu,  // Long(0 To 1)
     WeaponBarSprite = 0x988u,  // Long
@@ -358,8 +358,8 @@ enum : uint32_t {
     PoolAFirstFree = 0xC18u,  // Long
     PoolAHighestUsed = 0xC1Cu,  // Long
     Sparks = 0xC30u,  // SparkRecord(0 To 1, 0 To 1500)
-    SparkFree = 0xC54u,  // Long(0 To 1)
-    SparkUsed = 0xC70u,  // Long(0 To 1)
+    SparkFree = 0xC54u,  // Long(0 To 1); per layer: where the search for a free record starts
+    SparkUsed = 0xC70u,  // Long(0 To 1); per layer: the highest index that may be active, -1 none
     Particles = 0xC8Cu,  // ParticleRecord(?)
     ParticleFirstFree = 0xC98u,  // Long
     ParticleHighestUsed = 0xC9Cu,  // Long
@@ -433,6 +433,19 @@ enum : uint32_t {
 // Form1's Static block (byte offsets from gk_form1_statics(Me), the block whose address is at Me+0x1288).
 namespace st {
 enum : uint32_t {
+    EffectAllocIndex = 0x0u,  // Long; g_004A88E0: search index
+    EffectAllocPath = 0x4u,  // Long; g_004A88E0: path index
+    EffectScanIndex = 0x8u,  // Long; g_004A8AE0: scan index
+    EffectDrawIndex = 0xCu,  // Long; effect index i
+    EffectDrawPath = 0x10u,  // Long; path index j
+    EffectDrawSpriteSet = 0x14u,  // Long; copy of EffectPathRecord.SpriteSet
+    EffectDrawSrcLeft = 0x18u,  // Long
+    EffectDrawSrcRight = 0x1Cu,  // Long
+    EffectDrawSrcTop = 0x20u,  // Long
+    EffectDrawSrcBottom = 0x24u,  // Long
+    EffectDrawSprite = 0x28u,  // Long; the SpriteDefs index drawn
+    EffectDrawLeft = 0x2Cu,  // Single; left of an unrotated scaled picture
+    EffectDrawTop = 0x30u,  // Single; top of an unrotated scaled picture
     ScriptPointX = 0x114u,  // Single; target point x; also a scratch value
     ScriptPointY = 0x118u,  // Single; target point y
     ScriptAngle = 0x11Cu,  // Single; heading; loop step
@@ -447,7 +460,45 @@ enum : uint32_t {
     ClipSourceRect = 0x278u,  // RectRecord; g_004D1190: the source rectangle being clipped
     BlitClipDestRect = 0x288u,  // RectRecord; g_004D13C0: the destination rectangle being clipped
     BlitClipSourceRect = 0x298u,  // RectRecord; g_004D13C0: the source rectangle being clipped
+    ItemAllocIndex = 0x2A8u,  // Long; g_004D16E0: search index
+    ItemScanIndex = 0x2ACu,  // Long; g_004D1840: scan index
+    ItemPlayerIndex = 0x2C8u,  // Long; g_004D1910: player loop (passed by reference)
+    SlotScanIndex = 0x3C0u,  // Long; g_004E9E90: scan index
+    SlotItemIndex = 0x3C4u,  // Long; g_004E9F70: item index (passed by reference)
+    SlotSpriteIndex = 0x3C8u,  // Long; g_004E9F70: the SpriteDefs index drawn
+    SlotAllocIndex = 0x3CCu,  // Long; g_004EA200: search index
+    SlotAllocStart = 0x3D0u,  // Long; g_004EA200: the index it starts from
+    SparkAllocIndex = 0x3D4u,  // Long; g_004EA610: search index
+    ParticleAllocIndex = 0x3D8u,  // Long; g_004EA7E0: search index
+    FillLoopIndex = 0x3DCu,  // Long; g_004EA920: loop index k
+    FillCountEnd = 0x3E0u,  // Long; g_004EA920: the loop's end
+    BurstLoopIndex = 0x3E4u,  // Long; g_004EABE0: burst point k; the floor step's puff size
+    BurstCount = 0x3E8u,  // Long; g_004EABE0: n
+    BurstPointX = 0x3ECu,  // Long
+    BurstPointY = 0x3F0u,  // Long
+    BurstCentreX = 0x3F4u,  // Long
+    BurstCentreY = 0x3F8u,  // Long
+    BurstSpeedX = 0x3FCu,  // Single; speed of the delayed explosions
+    BurstSpeedY = 0x400u,  // Single
+    BurstSpeedFactor = 0x404u,  // Single
+    BurstInnerIndex = 0x408u,  // Long; inner loop index m; the floor step's loop
+    BurstDelayBase = 0x40Cu,  // Long; 6 or 20
+    BurstLifeBase = 0x410u,  // Long; 16 or 36
+    ParticleLoopIndex = 0x414u,  // Long; the update loop's record index
+    ParticleScratch = 0x418u,  // Long; the scan after a release; per-kind scratch
+    ParticleHalfW = 0x41Cu,  // Long; kind 12
+    ParticleHalfH = 0x420u,  // Long; kind 12
+    ParticleRect = 0x424u,  // RectRecord; kinds 4, 5 and 15
+    SparkBurstCount = 0x434u,  // Long; g_004EDAE0: count
+    SparkBurstIndex = 0x438u,  // Long; g_004EDAE0: search index
+    SparkLoopIndex = 0x43Cu,  // Long; g_004EDF80: loop index
+    SparkScanIndex = 0x440u,  // Long; g_004EDF80: scan index
+    SparkFillRect = 0x444u,  // RectRecord; g_004EDF80: the fill rectangle
     SoundStopLoop = 0x464u,  // Long; g_004EEF50: loop counter
+    FlashColumn = 0x468u,  // Long; tile column, 0 To 3
+    FlashRow = 0x46Cu,  // Long; tile row, 0 To 2
+    FlashTileRect = 0x470u,  // RectRecord; screen rectangle of the current tile
+    FlashSourceRect = 0x480u,  // RectRecord; texture window of the current tile
     QuadPointWidth = 0x4A0u,  // Single; g_005060E0: width of SrcRect
     QuadPointHeight = 0x4A4u,  // Single; g_005060E0: height of SrcRect
     QuadColourWord = 0x4A8u,  // Long; g_005064E0: colour word
@@ -459,6 +510,10 @@ enum : uint32_t {
     QuadCornerY = 0x4C0u,  // Single; g_005065F0: sy of the current corner
     QuadCornerColour = 0x4C4u,  // Long; g_005065F0: colour word
     QuadLookupAngle = 0x4C8u,  // Long; g_005065F0: lookup angle (angle + 90)
+    DrifterScanIndex = 0x57Cu,  // Long; g_0050F360: scan index
+    DrifterAllocIndex = 0x580u,  // Long; g_0050F670: search index
+    PopupAllocIndex = 0x584u,  // Long; g_0050F750: search index
+    PopupScanIndex = 0x588u,  // Long; g_0050F930: scan index
     RumbleSearchSlot = 0x640u,  // Long; g_00529870: search position
     RumbleLoopIndex = 0x644u,  // Long; g_005299B0: request slot, then device number
     RumbleMagnitude = 0x648u,  // Long; g_005299B0: device number while summing, then the magnitude
@@ -558,7 +613,7 @@ struct DrifterRecord {
         Y = 0x4u,  // Single
         Size = 0x8u,  // Long
         Phase = 0xCu,  // Long
-        Active = 0x10u,  // Integer
+        Active = 0x10u,  // Boolean
     };
 };
 struct EffectDefRecord {
@@ -597,8 +652,22 @@ struct EffectPathRecord {
 struct EffectPathState {
     enum : uint32_t {
         SIZE = 52u,
+        X = 0x0u,  // Single
+        Y = 0x4u,  // Single
+        Red = 0x8u,  // Single
+        Green = 0xCu,  // Single
+        Blue = 0x10u,  // Single
+        Alpha = 0x14u,  // Single
+        Angle = 0x18u,  // Single
+        Frame = 0x1Cu,  // Long
+        Visible = 0x20u,  // Integer
+        ScaleX = 0x24u,  // Single
+        ScaleY = 0x28u,  // Single
+        Keyframe = 0x2Cu,  // Long
+        FrameTimer = 0x30u,  // Long
     };
 };
+// one running effect (record descriptor 0x40CE1C)
 struct EffectRecord {
     enum : uint32_t {
         SIZE = 28u,
@@ -645,6 +714,7 @@ struct ItemRecord {
     enum : uint32_t {
         SIZE = 40u,
         Kind = 0x0u,  // Long
+        Variant = 0x4u,  // Single; effect and picture within the kind
         Height = 0x8u,  // Single
         X = 0xCu,  // Single
         Y = 0x10u,  // Single
@@ -652,7 +722,7 @@ struct ItemRecord {
         FrameTimer = 0x18u,  // Long
         SpeedX = 0x1Cu,  // Single
         SpeedY = 0x20u,  // Single
-        Active = 0x24u,  // Integer
+        Active = 0x24u,  // Boolean
     };
 };
 // DIJOYSTATE of DirectX 7 for Visual Basic, as a joystick poll fills it.
@@ -803,7 +873,7 @@ struct ParticleRecord {
         Delay = 0x24u,  // Long
         Life = 0x28u,  // Long
         MaxLife = 0x2Cu,  // Long
-        Active = 0x30u,  // Integer
+        Active = 0x30u,  // Boolean
         Kind = 0x34u,  // Long
         Param = 0x38u,  // Single
     };
@@ -882,17 +952,18 @@ struct PlayerRecord {
         RunId = 0x6Cu,  // Long; also: HighscoreEntryId, HighscoreId
     };
 };
+// one ship kind's pictures, hit box and gun points
 struct PlayerWeaponRecord {
     enum : uint32_t {
         SIZE = 172u,
-        ShipSprites = 0x0u,  // Long
+        ShipSprites = 0x0u,  // Long(1 To 5, 1 To 5); picture of column j, row k at +4((j - 1) + 5(k - 1)); rows 1 To SpriteRows
         HitBoxLeft = 0x64u,  // Long; also: ShipBox
         HitBoxTop = 0x68u,  // Long
         HitBoxRight = 0x6Cu,  // Long
         HitBoxBottom = 0x70u,  // Long
         GunPointX = 0x78u,  // Long; also: MuzzleX
-        GunPointA = 0x7Cu,  // Long; also: MuzzleY1
-        GunPointB = 0x90u,  // Long; also: MuzzleY2
+        GunPointA = 0x7Cu,  // Long(0 To 4); one per picture column; also: MuzzleY1
+        GunPointB = 0x90u,  // Long(0 To 4); one per picture column; also: MuzzleY2
         SpriteRows = 0xA4u,  // Long; also: AnimFrameCount
         ShipKind = 0xA8u,  // Long
     };
@@ -991,7 +1062,7 @@ struct PopupRecord {
         Y = 0x4u,  // Single
         SpeedY = 0x8u,  // Single
         Age = 0xCu,  // Long
-        Active = 0x10u,  // Integer
+        Active = 0x10u,  // Boolean
         Value = 0x14u,  // Long
     };
 };
@@ -1100,7 +1171,7 @@ struct SlotPoolHeader {
         Entries = 0x0u,  // SlotPoolRecord()
         HighestUsed = 0x4u,  // Long
         FirstFree = 0x8u,  // Long
-        UpperBound = 0xCu,  // Long
+        UpperBound = 0xCu,  // Long; also: LastIndex
     };
 };
 struct SlotPoolRecord {
@@ -1111,7 +1182,7 @@ struct SlotPoolRecord {
         SpriteSet = 0x8u,  // Long
         VelocityX = 0xCu,  // Single
         VelocityY = 0x10u,  // Single
-        Active = 0x14u,  // Integer
+        Active = 0x14u,  // Boolean
     };
 };
 struct SlotPoolSettingRecord {
@@ -1145,12 +1216,14 @@ struct SparkRecord {
         Red = 0x14u,  // Single
         Green = 0x18u,  // Single
         Blue = 0x1Cu,  // Single
+        Spare = 0x20u,  // Single; set to 1.0; nothing reads it
         Size = 0x24u,  // Long
         Life = 0x28u,  // Integer
         MaxLife = 0x2Au,  // Integer
-        Active = 0x2Cu,  // Integer
+        Active = 0x2Cu,  // Boolean
     };
 };
+// one picture of the sprite table (record descriptor 0x40CE4C)
 struct SpriteDefRecord {
     enum : uint32_t {
         SIZE = 184u,
@@ -1159,7 +1232,7 @@ struct SpriteDefRecord {
         TexHeight = 0x6u,  // Integer; also: Height
         LoadFlag = 0x8u,  // Integer; also: IsTexture
         LoadOption = 0xAu,  // Integer; also: TextureKeyed
-        SrcRect = 0xCu,  // RectRecord; the picture's rectangle on Surface, Right and Bottom exclusive; also: SrcLeft
+        SrcRect = 0xCu,  // RectRecord; the picture's rectangle on Surface, Right and Bottom exclusive; also: SrcLeft, SrcTop, SrcRight, SrcBottom
         Quad = 0x1Cu,  // TLVertexRecord(0 To 3); V0 left-bottom, V1 left-top, V2 right-bottom, V3 right-top
         FileName = 0x9Cu,  // String
         OutlineRowStart = 0xA0u,  // Long(); also: RowLeft
@@ -1268,6 +1341,7 @@ enum : uint32_t {
     ObjectTypeDescriptor = 0x40CD54u,  // RecordDescriptor(ObjectTypeRecord); also: DescObjectType
     SpriteSetEntryDescriptor = 0x40CD70u,  // RecordDescriptor(SpriteSetEntry)
     SpriteSetDescriptor = 0x40CD80u,  // RecordDescriptor(SpriteSetRecord)
+    EffectDescriptor = 0x40CE1Cu,  // RecordDescriptor(EffectRecord)
     SpriteDefDescriptor = 0x40CE4Cu,  // RecordDescriptor(SpriteDefRecord)
     SoundSlotDescriptor = 0x40CE74u,  // RecordDescriptor(SoundSlotRecord)
     EffectFrameDescriptor = 0x40CF80u,  // RecordDescriptor(EffectFrameRecord)
