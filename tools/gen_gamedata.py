@@ -23,7 +23,7 @@ One row per cell, tab-separated, columns in the order of the header line:
            data-pointer word; the 16 bytes below it are the array variable
            (the descriptor's address) and the descriptor's first 12 bytes,
            its bounds follow the data pointer. Inside a record the elements
-           lie inline. lit types: String, Single,
+           lie inline. T[N]: N elements inline, in any base (no descriptor). lit types: String, Single,
            Double, Long, Integer, Untyped, Class, ImportSlot, JumpTable,
            PrintDescriptor, RecordDescriptor(NAME).
   size     bytes; empty when the type gives it (must agree when given).
@@ -166,8 +166,9 @@ def build(rows):
                 raise Fail('%s: bad literal type "%s"' % (where(r), t))
             size = given or 0
         else:
+            inl = re.match(r'^([A-Za-z_][A-Za-z0-9_]*)\[(\d+)\]$', t)
             m = ARRAY.match(t)
-            elem = m.group(1) if m else t
+            elem = inl.group(1) if inl else (m.group(1) if m else t)
             if elem in SCALARS:
                 esize, ekind = SCALARS[elem], KIND.get(elem, 0)
             elif elem in recs:
@@ -178,7 +179,10 @@ def build(rows):
                 esize = given
             else:
                 raise Fail('%s: bad type "%s"' % (where(r), t))
-            if not m:
+            if inl:
+                ndims = 1
+                size, kind = int(inl.group(2)) * esize, 6     # N elements inline, no descriptor
+            elif not m:
                 size, kind = esize, ekind
             elif m.group(2).strip() == '':
                 size, kind = 4, 5                      # dynamic array variable

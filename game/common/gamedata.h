@@ -262,7 +262,7 @@ enum : uint32_t {
     PanelTextCount = 0x6C4u,  // Long
     PanelText = 0x6C8u,  // String
     PanelTextShown = 0x6CCu,  // Integer
-    ScriptTimeScale = 0x6D0u,  // Single
+    ScriptTimeScale = 0x6D0u,  // Single; set by OpAdjustTimeScale
     FrameValue6D4 = 0x6D4u,  // Long
     CurrentStage = 0x6D8u,  // Long
     BlitRectA = 0x6DCu,  // RectRecord
@@ -314,7 +314,7 @@ enum : uint32_t {
     PickupLevelSprites = 0x8A0u,  // Long(?)
     HudGlowQuads = 0x8BCu,  // Long(?)
     PyrocoreFrameQuads = 0x8D8u,  // Long(0 To 13)
-    ProjectileBlinkSprites = 0x8F4u,  // Long(?)
+    ProjectileBlinkSprites = 0x8F4u,  // Long(0 To 1); the two images of the built-in look 0
     UpgradeItemSprites = 0x910u,  // Long(0 To 1, 0 To 29); (c, k) at data + (2k + c) x 4
     ItemSprites = 0x93Cu,  // Long(?); picture of a body-0x4D2095 item at Frame x 10 + CLng(Variant)
     ParticleTypeSprites = 0x960u,  // Long(?)
@@ -354,7 +354,7 @@ enum : uint32_t {
     PoolB = 0xBE8u,  // PoolBRecord(0 To 500)
     PoolBFirstFree = 0xBF4u,  // Long
     PoolBHighestUsed = 0xBF8u,  // Long
-    PoolA = 0xC0Cu,  // PoolARecord(?)
+    PoolA = 0xC0Cu,  // PoolARecord(0 To 50)
     PoolAFirstFree = 0xC18u,  // Long
     PoolAHighestUsed = 0xC1Cu,  // Long
     Sparks = 0xC30u,  // SparkRecord(0 To 1, 0 To 1500)
@@ -404,11 +404,11 @@ enum : uint32_t {
     MessageVoiceSlot = 0x112Cu,  // Long; also: SoundSlotCount, VoiceSlot
     MessageShownTable = 0x1130u,  // MessageHistoryRecord(); also: MessageHistory
     MessageHistoryHighest = 0x1134u,  // Long; also: MessageShownHighest
-    ScriptSceneFlag = 0x1138u,  // Integer
-    ScriptSceneValue = 0x113Cu,  // Long
-    SceneVars = 0x1140u,  // Long
+    ScriptSceneFlag = 0x1138u,  // Boolean
+    ScriptSceneValue = 0x113Cu,  // Long; which scene
+    SceneVars = 0x1140u,  // Long[4]
     SceneTimer = 0x1150u,  // Long
-    SceneActive = 0x1154u,  // Integer
+    SceneActive = 0x1154u,  // Boolean
     CampaignProgress = 0x1158u,  // Integer; also: CampaignMode
     CampaignScriptPosition = 0x115Cu,  // String
     NextStageSpec = 0x1160u,  // String
@@ -446,6 +446,13 @@ enum : uint32_t {
     EffectDrawSprite = 0x28u,  // Long; the SpriteDefs index drawn
     EffectDrawLeft = 0x2Cu,  // Single; left of an unrotated scaled picture
     EffectDrawTop = 0x30u,  // Single; top of an unrotated scaled picture
+    ProjectileW = 0x70u,  // Single; width of the current projectile's image
+    ProjectileH = 0x74u,  // Single; height
+    ProjectileRed = 0x78u,  // Single
+    ProjectileGreen = 0x7Cu,  // Single
+    ProjectileBlue = 0x80u,  // Single
+    ProjectileSprite = 0x8Cu,  // Long; SpriteDefs index of the image drawn
+    ProjectileParams = 0xA0u,  // Single(?); the Params array shared by all scripted projectiles (descriptor at +0x94)
     ScriptPointX = 0x114u,  // Single; target point x; also a scratch value
     ScriptPointY = 0x118u,  // Single; target point y
     ScriptAngle = 0x11Cu,  // Single; heading; loop step
@@ -455,6 +462,19 @@ enum : uint32_t {
     ScriptWork2 = 0x12Cu,  // Long; scratch of the gun and image opcodes
     ScriptStepCount = 0x130u,  // Long; instructions fetched in the current call
     ForReentry = 0x134u,  // Boolean; loop re-entry flag
+    ScriptArgs = 0x148u,  // Single(0 To 11); the values V0 to V11 of the spawn opcodes, passed by reference
+    ObjImage = 0x154u,  // Long; the SpriteDefs index of the image in hand (passed by reference)
+    ObjScreenX = 0x158u,  // Long; screen x; a fragment's x
+    ObjScreenY = 0x15Cu,  // Long; screen y; a fragment's y
+    ObjContact = 0x160u,  // Long; contact result of a part
+    ObjWorkX = 0x164u,  // Single; a burst or box position (passed by reference)
+    ObjWorkY = 0x168u,  // Single; a burst or box position (passed by reference)
+    ObjBoxRatio = 0x16Cu,  // Single; implosion: width / height
+    ObjBoxRatioStep = 0x170u,  // Single; implosion: a constant over the ratio
+    ObjIndex = 0x17Cu,  // Long; the object loop index i (passed by reference)
+    ObjWork180 = 0x180u,  // Long; per sequence: contact flag, ship index, strength left
+    ObjInnerIndex = 0x184u,  // Long; inner loop index; per sequence a count or strength
+    ObjPartIndex = 0x188u,  // Long; the part loop index j (passed by reference)
     PresentSourceRect = 0x258u,  // RectRecord; the copy paths' source rectangle (0, 0, 800, 600)
     PresentWindowRect = 0x268u,  // RectRecord; the window rectangle of the windowed copy
     ClipSourceRect = 0x278u,  // RectRecord; g_004D1190: the source rectangle being clipped
@@ -755,9 +775,12 @@ struct MessageDefRecord {
         TextSection = 0x10u,  // Long; index of its text section (me::MessageTextSections); also: SectionIndex
     };
 };
+// {times shown, MessageDefs index} of a limited message
 struct MessageHistoryRecord {
     enum : uint32_t {
         SIZE = 8u,
+        TimesShown = 0x0u,  // Long
+        MessageDef = 0x4u,  // Long; MessageDefs index
     };
 };
 // one section of the message-text file
@@ -769,25 +792,26 @@ struct MessageTextSection {
         LastLine = 0x8u,  // Long
     };
 };
+// one part of an object (no record descriptor)
 struct ObjectPartRecord {
     enum : uint32_t {
         SIZE = 136u,
         OffsetX = 0x0u,  // Single
         OffsetY = 0x4u,  // Single
-        RunsScript = 0x8u,  // Integer
+        RunsScript = 0x8u,  // Boolean
         ScriptNo = 0xCu,  // Long
-        Tint = 0x10u,  // Single
+        Tint = 0x10u,  // Single(0 To 3)
         Angle = 0x20u,  // Single
-        DamagesObject = 0x24u,  // Integer
+        DamagesObject = 0x24u,  // Boolean
         HitPoints = 0x28u,  // Single
-        Vital = 0x2Cu,  // Integer
-        NoFlashImage = 0x2Eu,  // Integer
+        Vital = 0x2Cu,  // Boolean
+        NoFlashImage = 0x2Eu,  // Boolean
         GunType = 0x30u,  // Long
         FireMode = 0x34u,  // Long
         SpriteSet = 0x38u,  // Long
         SpriteEntry = 0x3Cu,  // Long
         AnimCounter = 0x40u,  // Long
-        Visible = 0x44u,  // Integer
+        Visible = 0x44u,  // Boolean
         BlastValue = 0x48u,  // Long
         FireCounter = 0x4Cu,  // Long
         Ip = 0x50u,  // Long
@@ -816,7 +840,7 @@ struct ObjectRecord {
         FragmentSet = 0x2Cu,  // Long
         ShockRingSize = 0x30u,  // Long
         PassThrough = 0x34u,  // Long
-        SpriteSet = 0x38u,  // Long
+        TypeValue38 = 0x38u,  // Long; copied with the type record; read by nothing (unnamed)
         GunSpawn = 0x3Cu,  // Long
         Solid = 0x40u,  // Long
         BreakUp = 0x44u,  // Long
@@ -829,7 +853,7 @@ struct ObjectRecord {
         ScriptNo = 0x60u,  // Long
         X = 0x64u,  // Single
         Y = 0x68u,  // Single
-        InUse = 0x6Cu,  // Integer
+        InUse = 0x6Cu,  // Boolean; slot marker: 0 free, -1 in use
         Ip = 0x70u,  // Long
         VelX = 0x74u,  // Single
         VelY = 0x78u,  // Single
@@ -840,7 +864,7 @@ struct ObjectRecord {
         SpawnY = 0xDCu,  // Long
         StateTimer = 0xE0u,  // Long
         DeathMode = 0xE4u,  // Long
-        Dying = 0xE8u,  // Integer
+        Dying = 0xE8u,  // Boolean
         TargetPlayer = 0xECu,  // Long
     };
 };
@@ -978,6 +1002,7 @@ struct PoolAPartRecord {
         ScriptNo = 0x10u,  // Long
         EndAction = 0x14u,  // Long
         LeftGunType = 0x18u,  // Long
+        Unblockable = 0x1Cu,  // Integer; the entry cannot be blocked or cleared
         Damage = 0x20u,  // Single
         Speed = 0x24u,  // Single
         MuzzleX = 0x28u,  // Single
@@ -993,9 +1018,9 @@ struct PoolARecord {
         GunType = 0x0u,  // Long
         OwnerObject = 0x4u,  // Long
         OwnerPart = 0x8u,  // Long
-        Active = 0xCu,  // Integer
-        ShotsLeft = 0x10u,  // Long
-        Delay = 0x3Cu,  // Long
+        Active = 0xCu,  // Boolean
+        ShotsLeft = 0x10u,  // Long(0 To 10); per gun part: shots still to come minus one
+        Delay = 0x3Cu,  // Long(0 To 10); per gun part: frames until it may fire
         ShotCount = 0x68u,  // Long
         X = 0x6Cu,  // Single
         Y = 0x70u,  // Single
@@ -1006,11 +1031,12 @@ struct PoolATypeRecord {
     enum : uint32_t {
         SIZE = 16u,
         Name = 0x0u,  // String
-        TurnsWithPart = 0x4u,  // Integer
+        TurnsWithPart = 0x4u,  // Boolean
         Parts = 0x8u,  // PoolAPartRecord()
         LastPart = 0xCu,  // Long
     };
 };
+// one enemy projectile
 struct PoolBRecord {
     enum : uint32_t {
         SIZE = 276u,
@@ -1018,23 +1044,24 @@ struct PoolBRecord {
         Y = 0x4u,  // Single
         VelX = 0x8u,  // Single
         VelY = 0xCu,  // Single
-        Active = 0x10u,  // Integer
+        Active = 0x10u,  // Boolean
         Damage = 0x14u,  // Single
         ScriptNo = 0x18u,  // Long
         Ip = 0x1Cu,  // Long
         AnimEntry = 0x20u,  // Long
         AnimTime = 0x24u,  // Long
         Speed = 0x28u,  // Single
-        ShotNumber = 0x2Cu,  // Long
-        GunType = 0x30u,  // Long
-        GunPart = 0x34u,  // Long
+        ShotNumber = 0x2Cu,  // Long; >= 0 the gun's shot counter; -1 a shock ring
+        GunType = 0x30u,  // Long; PoolATypes index; a shock ring's current step
+        GunPart = 0x34u,  // Long; part of that gun type; the step at which a shock ring ends
+        Vars = 0x38u,  // Single(0 To 7); the entry's own script variables
         HitLeft = 0x58u,  // Long
         HitTop = 0x5Cu,  // Long
         HitRight = 0x60u,  // Long
         HitBottom = 0x64u,  // Long
-        TrailX = 0x68u,  // Single
-        TrailY = 0x9Cu,  // Single
-        TrailSprite = 0xD0u,  // Long
+        TrailX = 0x68u,  // Single(0 To 12)
+        TrailY = 0x9Cu,  // Single(0 To 12)
+        TrailSprite = 0xD0u,  // Long(0 To 12); -1 = empty
         Fade = 0x104u,  // Single
         FadeStep = 0x108u,  // Single
         WaitCount = 0x10Cu,  // Single
@@ -1045,12 +1072,16 @@ struct PoolBTypeRecord {
     enum : uint32_t {
         SIZE = 64u,
         DrawFlag = 0x0u,  // Integer
+        HitRect = 0x4u,  // RectRecord; in the coordinates of the sprite's source rectangle
         PassesObjects = 0x14u,  // Integer
         Name = 0x18u,  // String
         Look = 0x1Cu,  // Long
         SpriteSet = 0x20u,  // Long
         Trail = 0x24u,  // Long
         Rotates = 0x28u,  // Integer
+        Red = 0x2Cu,  // Single; colour of look 1
+        Green = 0x30u,  // Single; colour of look 1
+        Blue = 0x34u,  // Single; colour of look 1
         FadeIn = 0x38u,  // Long
         Sound = 0x3Cu,  // Long
     };
