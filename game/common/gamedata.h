@@ -394,7 +394,7 @@ enum : uint32_t {
     MessageTextSections = 0x1104u,  // MessageTextSection()
     MessageTextSectionHighest = 0x1108u,  // Long
     MessagePending = 0x110Cu,  // Integer; a message runs; set by the message starter, cleared when it ends; also: MusicPending
-    MessageCurrent = 0x1110u,  // Long; also: MessageIndex
+    MessageIndex = 0x1110u,  // Long; MessageDefs index of the requested message (set by the request); also: MessageCurrent
     MessageLine = 0x1114u,  // Long
     MessageFrame = 0x1118u,  // Long
     MessageFlicker = 0x111Cu,  // Long
@@ -403,7 +403,7 @@ enum : uint32_t {
     MessagePart = 0x1128u,  // Long
     MessageVoiceSlot = 0x112Cu,  // Long; also: SoundSlotCount, VoiceSlot
     MessageShownTable = 0x1130u,  // MessageHistoryRecord(); also: MessageHistory
-    MessageHistoryHighest = 0x1134u,  // Long; also: MessageShownHighest
+    MessageShownHighest = 0x1134u,  // Long; upper bound of MessageShownTable; -1 = empty; also: MessageHistoryHighest
     ScriptSceneFlag = 0x1138u,  // Boolean
     ScriptSceneValue = 0x113Cu,  // Long; which scene
     SceneVars = 0x1140u,  // Long[4]

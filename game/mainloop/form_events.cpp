@@ -101,7 +101,7 @@ void g_0056A200(guest_cpu* cpu) {
     static gk_site sec_site = {"g_0056A200 text section", 0};
     static gk_site line_site = {"g_0056A200 message line", 0};
     // Message record -> its text section (+0x10) -> the section's lines (+4) -> the current line.
-    uint32_t def = gk_elem_checked(gk_dyn(gd::MessageDefs), gm_rdi32(me + me::MessageCurrent), &def_site);
+    uint32_t def = gk_elem_checked(gk_dyn(gd::MessageDefs), gm_rdi32(me + me::MessageIndex), &def_site);
     int32_t section = def ? gm_rdi32(def + rec::MessageDefRecord::TextSection) : 0;
     uint32_t sect = def ? gk_elem_checked(gk_dyn(me + me::MessageTextSections), section, &sec_site) : 0;
     uint32_t line_a = sect ? gk_elem_checked(gk_dyn(sect + 4u), gm_rdi32(me + me::MessageLine), &line_site) : 0;

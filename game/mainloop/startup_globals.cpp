@@ -111,7 +111,7 @@ void g_004A5E20(guest_cpu* cpu) {
 
     // The message display counts showings in MessageShownTable and takes a
     // highest index of -1 for an empty table; nothing else gives it that start.
-    gm_wr32(me + me::MessageHistoryHighest, 0xFFFFFFFFu);
+    gm_wr32(me + me::MessageShownHighest, 0xFFFFFFFFu);
 
     // 11. Joystick key codes: four directions, then 32 buttons per joystick.
     for (gm_wr32(me + me::LoopI, 0); gm_rdi32(me + me::LoopI) <= 1; gm_wr32(me + me::LoopI, gm_rd32(me + me::LoopI) + 1)) {

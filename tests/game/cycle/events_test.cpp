@@ -125,7 +125,7 @@ protected:
         uint32_t lines = kit_sa_new(0x0180, 4, {{2, 0}});
         gm_wr32(gm_rd32(secs + 12) + 24 + 4, lines);
         gm_wr32(gm_rd32(lines + 12) + 4, bstr_from_utf8("a; v1.wav ;b;c;d;v2.wav"));
-        gm_wr32(me + me::MessageCurrent, 1);
+        gm_wr32(me + me::MessageIndex, 1);
         gm_wr32(me + me::MessageLine, 1);
         gm_wr32(gd::MessageSoundVolume, (uint32_t)-300);
         gi_str(gd::GameDataPath, "DATA\\");

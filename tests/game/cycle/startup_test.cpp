@@ -57,7 +57,7 @@ TEST_F(Startup, DefaultsPoolsAndJoystickCodes) {
         EXPECT_EQ(gm_rd32(sa + 16), (uint32_t)upper[k] + 1) << k;
         EXPECT_EQ(gm_rd32(sa + 4), 24u);
     }
-    EXPECT_EQ(gm_rdi32(me + me::MessageHistoryHighest), -1);  // the message history starts empty
+    EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), -1);  // the message history starts empty
     EXPECT_EQ(gm_rd32(me + me::MessageShownTable), 0u);
     uint32_t ef = gm_rd32(me + me::ExtractionFolders);
     ASSERT_NE(ef, 0u);
