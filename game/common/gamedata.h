@@ -208,7 +208,7 @@ enum : uint32_t {
     DrawThisFrame = 0x4FCu,  // Integer
     FrameLimiterOn = 0x4FEu,  // Integer
     SparksOn = 0x500u,  // Integer
-    ShipFlag502 = 0x502u,  // Integer
+    ShipFlag502 = 0x502u,  // Boolean; collision with objects on
     ScreenFlashFlag = 0x504u,  // Integer
     SceneFlagA = 0x506u,  // Integer
     SceneFlagB = 0x508u,  // Integer
@@ -221,8 +221,8 @@ enum : uint32_t {
     ScreenFade = 0x518u,  // Single
     KeyToggle51C = 0x51Cu,  // Integer
     StageEventValue = 0x520u,  // Long
-    SessionVariant = 0x524u,  // Variant; also: ExtraLifeThreshold, ExtraLifeTracker, ScoreRecord524
-    HudCounter = 0x534u,  // Long
+    SessionVariant = 0x524u,  // Variant; extra-life threshold in units of 100,000 points; also: ExtraLifeThreshold, ExtraLifeTracker, ScoreRecord524
+    HudCounter = 0x534u,  // Long; extra-life flash timer
     ExtractionFolders = 0x538u,  // String()
     ExtractionFolderWord = 0x53Cu,  // Long; set to 0 by the release of the extraction folders; unnamed
     AlphaTextureDepth = 0x540u,  // Long; bit depth of the last alpha texture made: 0, 16 or 32
@@ -233,7 +233,7 @@ enum : uint32_t {
     ShotTimer = 0x554u,  // Single; also: ShotRectBottom
     DirectStart = 0x55Cu,  // Integer
     MainLoopTick = 0x560u,  // Long
-    DisplayedScore = 0x574u,  // Long(0 To 1)
+    DisplayedScore = 0x574u,  // Long(0 To 1); the score shown, rolling towards PlayerRecord.Score
     StageOutcome = 0x580u,  // Long
     StageClock = 0x584u,  // Long
     StageLength = 0x588u,  // Long
@@ -305,14 +305,14 @@ enum : uint32_t {
     ChainLabelSprite = 0x80Cu,  // Long
     QuadObjectMarker = 0x810u,  // Long
     DigitQuads = 0x824u,  // Long(0 To 9)
-    LivesSprites = 0x840u,  // Long(?)
+    LivesSprites = 0x840u,  // Long(0 To 9)
     ShieldBarSprite = 0x84Cu,  // Long
     BeamBarSprites = 0x860u,  // Long(?)
     ShieldBarBackSprite = 0x86Cu,  // Long
     BeamModeSprites = 0x880u,  // Long(?)
     SpeedBarSprite = 0x88Cu,  // Long
     PickupLevelSprites = 0x8A0u,  // Long(?)
-    HudGlowQuads = 0x8BCu,  // Long(?)
+    HudGlowQuads = 0x8BCu,  // Long(0 To 2); 0 beam gauge, 1 lives, 2 device area
     PyrocoreFrameQuads = 0x8D8u,  // Long(0 To 13)
     ProjectileBlinkSprites = 0x8F4u,  // Long(0 To 1); the two images of the built-in look 0
     UpgradeItemSprites = 0x910u,  // Long(0 To 1, 0 To 29); (c, k) at data + (2k + c) x 4
@@ -322,7 +322,7 @@ enum : uint32_t {
     WeaponBarSprite = 0x988u,  // Long
     SlotFrameSprites = 0x99Cu,  // Long(?)
     WeatherSprites = 0x9B8u,  // Long(?)
-    PortraitSprites = 0x9D4u,  // Long(?)
+    PortraitSprites = 0x9D4u,  // Long(0 To 31)
     RumbleStrength = 0x9F0u,  // Long(0 To 1)
     RumbleRequestLevel = 0xA0Cu,  // Long(?)
     RumbleRequestFrames = 0xA28u,  // Long(?)
@@ -337,7 +337,8 @@ enum : uint32_t {
     PlayerWeapons = 0xA7Cu,  // PlayerWeaponRecord(0 To 1)
     PyrocoreParticles = 0xA98u,  // PyrocoreParticleRecord(0 To 3)
     WeaponLinkValue = 0xAA4u,  // Long
-    ForceDevice = 0xAA8u,  // ForceDevice
+    ForceDevice = 0xAA8u,  // ForceDevice; the Force of a kind-1 ship
+    ForceSprites = 0xAF0u,  // Long(0 To 2, 0 To 6); picture of (level, frame)
     TrailPoints = 0xB04u,  // TrailRecord(); also: ChainDeviceState
     TrailFlagA = 0xB08u,  // Integer
     TrailFlagB = 0xB0Au,  // Integer
@@ -346,8 +347,8 @@ enum : uint32_t {
     TrailValueA = 0xB14u,  // Long
     TrailValueB = 0xB18u,  // Long
     Players = 0xB48u,  // PlayerRecord(0 To 1)
-    ShipHistory = 0xB64u,  // PlayerRecord(0 To 21)
-    ShipFlagB78 = 0xB78u,  // Integer
+    ShipHistory = 0xB64u,  // PlayerRecord(0 To 21); snapshot k of player p at element p + 2k
+    ShipFlagB78 = 0xB78u,  // Boolean; an exit flight started
     PlayerShots = 0xB8Cu,  // ShotRecord(0 To 1, 0 To 1000)
     ShotFirstFree = 0xBB0u,  // Long(0 To 1)
     ShotHighestUsed = 0xBCCu,  // Long(0 To 1)
@@ -364,7 +365,7 @@ enum : uint32_t {
     ParticleFirstFree = 0xC98u,  // Long
     ParticleHighestUsed = 0xC9Cu,  // Long
     BeamStates = 0xCB0u,  // BeamStateRecord(0 To 1)
-    BeamAux = 0xCCCu,  // BeamMoteRecord(?)
+    BeamAux = 0xCCCu,  // BeamMoteRecord(0 To 10); the charge motes; player p uses 5p to 5p + 5
     StageSavePoint = 0xCD8u,  // StageSavePoint
     Items = 0xD10u,  // ItemRecord(0 To 15)
     ItemFirstFree = 0xD1Cu,  // Long
@@ -385,7 +386,7 @@ enum : uint32_t {
     SupernovaOriginX = 0x10A8u,  // Single
     SupernovaOriginY = 0x10ACu,  // Single
     BackgroundStars = 0x10C0u,  // BackgroundStarRecord(0 To 100)
-    BackgroundReset = 0x10CCu,  // Integer
+    BackgroundReset = 0x10CCu,  // Boolean
     BackgroundLayers = 0x10D0u,  // BackgroundLayerRecord()
     EffectSeqValue = 0x10E4u,  // Long
     EffectSeqActive = 0x10F8u,  // Integer
@@ -530,10 +531,57 @@ enum : uint32_t {
     QuadCornerY = 0x4C0u,  // Single; g_005065F0: sy of the current corner
     QuadCornerColour = 0x4C4u,  // Long; g_005065F0: colour word
     QuadLookupAngle = 0x4C8u,  // Long; g_005065F0: lookup angle (angle + 90)
+    SpriteSetLoop = 0x4CCu,  // Long; g_00507780
+    VerticalKeyThisFrame = 0x4D0u,  // Long; 1 when UP or DOWN moved the ship in this call
+    TiltTimer = 0x4E4u,  // Long(0 To 1); per player: frames until the next tilt step
+    KeyFrameCount = 0x500u,  // Long(0 To 1); per player: held direction keys summed over the movement
+    MoveStep = 0x50Cu,  // Long; pixels per held key in this call
+    Gliding = 0x520u,  // Boolean(0 To 1); per player: the ship glides on after a release
+    MovedThisFrame = 0x52Cu,  // Boolean; a direction key was held in this call
+    MoveStartX = 0x530u,  // Single; ShipX at entry
+    MoveStartY = 0x534u,  // Single; ShipY at entry
+    SmokeCounter = 0x538u,  // Long
+    ShipDrawPlayer = 0x544u,  // Long; the player loop index
+    TimelineTrack = 0x548u,  // Long
+    CatchUpTrack = 0x54Cu,  // Long
+    CatchUpTime = 0x550u,  // Long
+    CatchUpX = 0x554u,  // Long
     DrifterScanIndex = 0x57Cu,  // Long; g_0050F360: scan index
     DrifterAllocIndex = 0x580u,  // Long; g_0050F670: search index
     PopupAllocIndex = 0x584u,  // Long; g_0050F750: search index
     PopupScanIndex = 0x588u,  // Long; g_0050F930: scan index
+    MessageSprite = 0x58Cu,  // Long
+    MessageFade = 0x590u,  // Long
+    HudX = 0x594u,  // Long; x of the element drawn; the Force indicator's sprite index
+    HudY = 0x598u,  // Long; y of the element drawn; the Force indicator's frame
+    HudDigits = 0x59Cu,  // String; decimal text of the number drawn digit by digit
+    HudPlayer = 0x5A0u,  // Long; the player loop index; scratch before the loop
+    HudSlotBaseX = 0x5A4u,  // Long; origin of the two-player device area
+    HudSlotBaseY = 0x5A8u,  // Long
+    ChainShown = 0x5ACu,  // Long; chain count drawn
+    ChainTimer = 0x5B0u,  // Long; frames left of the chain display
+    ChainSeen = 0x5B4u,  // Long; count of the last pop
+    ChainBonusShown = 0x5B8u,  // Long; bonus drawn
+    BallVisible = 0x5BCu,  // Boolean
+    BeamTrigger = 0x5BEu,  // Boolean; the beam trigger of player p in this frame
+    BallRadius = 0x5C0u,  // Single
+    EffectCentreX = 0x5C4u,  // Single; point of the ribbons, glows and charge motes
+    EffectCentreY = 0x5C8u,  // Single
+    BeamStrengthLeft = 0x5D4u,  // Single; strength left after a hit round; a scratch angle
+    ForceModeLatch = 0x5E8u,  // Boolean(0 To 1); per player: FORCEMODE was down in the previous frame
+    BeamHitFlagged = 0x5F4u,  // Boolean
+    BeamBodyTop = 0x5F8u,  // Single
+    BeamBodyBottom = 0x5FCu,  // Single
+    RingGlowLeft = 0x600u,  // Single
+    RibbonTrail1X = 0x604u,  // Single(); point history of a ribbon trail, 0 To 20
+    RibbonTrail1Y = 0x608u,  // Single()
+    RibbonTrail2X = 0x60Cu,  // Single(); point history of a ribbon trail, 0 To 20
+    RibbonTrail2Y = 0x610u,  // Single()
+    RibbonTrail3X = 0x614u,  // Single(); point history of a ribbon trail, 0 To 20
+    RibbonTrail3Y = 0x618u,  // Single()
+    RibbonTrail4X = 0x61Cu,  // Single(); point history of a ribbon trail, 0 To 20
+    RibbonTrail4Y = 0x620u,  // Single()
+    BeamPlayer = 0x624u,  // Long; the player loop counter (passed by reference)
     RumbleSearchSlot = 0x640u,  // Long; g_00529870: search position
     RumbleLoopIndex = 0x644u,  // Long; g_005299B0: request slot, then device number
     RumbleMagnitude = 0x648u,  // Long; g_005299B0: device number while summing, then the magnitude
@@ -578,9 +626,17 @@ struct BackgroundLayerRecord {
         SIZE = 16u,
     };
 };
+// one point of the stage background's point kinds
 struct BackgroundStarRecord {
     enum : uint32_t {
         SIZE = 28u,
+        X = 0x0u,  // Single
+        Y = 0x4u,  // Single
+        Speed = 0x8u,  // Single
+        Phase = 0xCu,  // Single
+        Red = 0x10u,  // Single
+        Green = 0x14u,  // Single
+        Blue = 0x18u,  // Single
     };
 };
 struct BeamMoteRecord {
@@ -591,7 +647,7 @@ struct BeamMoteRecord {
         VelX = 0x8u,  // Single
         VelY = 0xCu,  // Single
         Alpha = 0x10u,  // Single
-        Active = 0x14u,  // Integer
+        Active = 0x14u,  // Boolean
     };
 };
 struct BeamStateRecord {
@@ -608,8 +664,8 @@ struct BeamStateRecord {
         Charge = 0x20u,  // Single
         ChargeAtRelease = 0x24u,  // Single
         Strength = 0x28u,  // Long
-        InFlight = 0x2Cu,  // Integer
-        BeamFiring = 0x2Eu,  // Integer
+        InFlight = 0x2Cu,  // Boolean
+        BeamFiring = 0x2Eu,  // Boolean
         EndTimer = 0x30u,  // Long
     };
 };
@@ -768,7 +824,7 @@ struct KeyConfigRecord {
 struct MessageDefRecord {
     enum : uint32_t {
         SIZE = 20u,
-        PortraitMode = 0x0u,  // String
+        PortraitMode = 0x0u,  // String; overwritten at each message part
         SectionName = 0x4u,  // String
         Flag = 0x8u,  // Integer; from the file; unnamed
         MaxPlays = 0xCu,  // Long; 0 = no limit
@@ -789,7 +845,7 @@ struct MessageTextSection {
         SIZE = 12u,
         Name = 0x0u,  // String
         Lines = 0x4u,  // String()
-        LastLine = 0x8u,  // Long
+        LastLine = 0x8u,  // Long; also: LineHighest
     };
 };
 // one part of an object (no record descriptor)
@@ -943,6 +999,7 @@ struct PixelFormatRecord {
         BlueMask = 0x5Cu,  // Long
     };
 };
+// one ship's state (record descriptor 0x40DB2C); also the element of ShipHistory
 struct PlayerRecord {
     enum : uint32_t {
         SIZE = 112u,
@@ -950,14 +1007,14 @@ struct PlayerRecord {
         ShipY = 0x4u,  // Single
         PushX = 0x8u,  // Single
         PushY = 0xCu,  // Single
-        VelocityX = 0x10u,  // Long
-        VelocityY = 0x14u,  // Long
-        ShipHeading = 0x18u,  // Long; also: Angle
-        TiltFrame = 0x1Cu,  // Long
-        ShipAnimFrame = 0x20u,  // Long
+        VelocityX = 0x10u,  // Single; the frame's displacement; decays while gliding
+        VelocityY = 0x14u,  // Single
+        ShipHeading = 0x18u,  // Long; sprite rotation in degrees; also: Angle
+        TiltFrame = 0x1Cu,  // Long; 0..4, 2 level; also: Tilt
+        ShipAnimFrame = 0x20u,  // Long; 0..4; also: SpriteRow
         GunCooldown = 0x24u,  // Long
         WeaponLevel = 0x28u,  // Long
-        ExtraWeapon = 0x2Cu,  // Long; also: ExtraGun
+        ExtraWeapon = 0x2Cu,  // Long; level of the collected pickup, 0 none; also: ExtraGun, PickupLevel
         ExtraWeaponDelay = 0x30u,  // Long; also: ExtraGunCooldown
         ShipSpeed = 0x34u,  // Single
         DeathCounter = 0x38u,  // Long
@@ -969,9 +1026,9 @@ struct PlayerRecord {
         ShotsFired = 0x50u,  // Long
         EnemiesDestroyed = 0x54u,  // Long
         SelectedParticle = 0x58u,  // Long
-        ControlsLocked = 0x5Cu,  // Long
-        Field60 = 0x60u,  // Long; cleared by the start placement
-        ChainBonusCopy = 0x64u,  // Long; the chain-bonus copy
+        ControlsLocked = 0x5Cu,  // Long; 0 normal play, 1..4 the stage-exit flight, 5 or more: left alone
+        BestChain = 0x60u,  // Long; raised by the chain display; cleared by the start placement; also: Field60
+        BestChainBonus = 0x64u,  // Long; raised by the chain display; also: ChainBonusCopy
         PlayerName = 0x68u,  // String
         RunId = 0x6Cu,  // Long; also: HighscoreEntryId, HighscoreId
     };
@@ -1292,8 +1349,8 @@ struct SpriteSetRecord {
         DrawAsQuad = 0x4u,  // Integer; also: UsesQuad
         Entries = 0x8u,  // SpriteSetEntry()
         LastEntry = 0xCu,  // Long; below 0: no entries
-        CurrentEntry = 0x10u,  // Long; not in the file; 0 after loading, used at run time
-        RunValue = 0x14u,  // Long; not in the file; 0 after loading, used at run time
+        AnimEntry = 0x10u,  // Long; the animation state of the set: entry shown; also: CurrentEntry
+        AnimCounter = 0x14u,  // Long; the animation state of the set: frame counter
     };
 };
 struct StageSavePoint {

@@ -95,8 +95,8 @@ void g_004A6A90(guest_cpu* cpu) {
         gm_wr32(p + PR::GunCooldown, 0);
         gm_wr32(p + PR::ExtraWeaponDelay, 0);
         gm_wr32(p + PR::ControlsLocked, 0);
-        gm_wr32(p + PR::ChainBonusCopy, 0);
-        gm_wr32(p + PR::Field60, 0);
+        gm_wr32(p + PR::BestChainBonus, 0);
+        gm_wr32(p + PR::BestChain, 0);
     }
     // The particles follow the Pyrocore ship: player 0's when it flies one.
     uint32_t w0 = gk_fixed_elem(me + me::PlayerWeapons, 0);

@@ -50,9 +50,9 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     uint32_t p0 = player(me, 0), p1 = player(me, 1);
     const int32_t lives = gm_rdi32(p0 + PR::Lives), shots = gm_rdi32(p0 + PR::ShotsFired),
                   destroyed = gm_rdi32(p0 + PR::EnemiesDestroyed), score0 = gm_rdi32(p0 + PR::Score),
-                  a0 = gm_rdi32(p0 + PR::Field60), b0 = gm_rdi32(p0 + PR::ChainBonusCopy),
-                  score1 = gm_rdi32(p1 + PR::Score), a1 = gm_rdi32(p1 + PR::Field60),
-                  b1 = gm_rdi32(p1 + PR::ChainBonusCopy);
+                  a0 = gm_rdi32(p0 + PR::BestChain), b0 = gm_rdi32(p0 + PR::BestChainBonus),
+                  score1 = gm_rdi32(p1 + PR::Score), a1 = gm_rdi32(p1 + PR::BestChain),
+                  b1 = gm_rdi32(p1 + PR::BestChainBonus);
     gk_form1(cpu, me, f1::g_004A6370, {});
     gk_form1(cpu, me, f1::g_0051F8E0, {});
     gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Reached, GK_TRUE);
@@ -66,11 +66,11 @@ void restart(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gm_wr32(p0 + PR::ShotsFired, (uint32_t)shots);
     gm_wr32(p0 + PR::EnemiesDestroyed, (uint32_t)destroyed);
     gm_wr32(p0 + PR::Score, (uint32_t)score0);
-    gm_wr32(p0 + PR::Field60, (uint32_t)a0);
-    gm_wr32(p0 + PR::ChainBonusCopy, (uint32_t)b0);
+    gm_wr32(p0 + PR::BestChain, (uint32_t)a0);
+    gm_wr32(p0 + PR::BestChainBonus, (uint32_t)b0);
     gm_wr32(p1 + PR::Score, (uint32_t)score1);
-    gm_wr32(p1 + PR::Field60, (uint32_t)a1);
-    gm_wr32(p1 + PR::ChainBonusCopy, (uint32_t)b1);
+    gm_wr32(p1 + PR::BestChain, (uint32_t)a1);
+    gm_wr32(p1 + PR::BestChainBonus, (uint32_t)b1);
     gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, 0);
     if (gm_rdi32(me + me::StageClock) == 0) gm_wr16(me + me::BackgroundReset, GK_TRUE);
     gm_wr32(locals + L_ARG, 0);
