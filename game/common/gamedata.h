@@ -338,18 +338,22 @@ enum : uint32_t {
     PyrocoreParticles = 0xA98u,  // PyrocoreParticleRecord(0 To 3)
     WeaponLinkValue = 0xAA4u,  // Long
     ForceDevice = 0xAA8u,  // ForceDevice; the Force of a kind-1 ship
-    ForceSprites = 0xAF0u,  // Long(0 To 2, 0 To 6); picture of (level, frame)
-    TrailPoints = 0xB04u,  // TrailRecord(); also: ChainDeviceState
-    TrailFlagA = 0xB08u,  // Integer
-    TrailFlagB = 0xB0Au,  // Integer
-    TrailFlagC = 0xB0Cu,  // Integer
-    TrailCount = 0xB10u,  // Long
-    TrailValueA = 0xB14u,  // Long
-    TrailValueB = 0xB18u,  // Long
+    ForceSprites = 0xAF0u,  // Long(0 To 2, 0 To 6); picture of (level, frame); 3 levels x 7 frames
+    ChainDeviceState = 0xB04u,  // ChainDeviceState; the chain device's record; its fields are also Form1 cells
+    TrailPoints = 0xB04u,  // TrailRecord(); the segments, 0 To TrailCount; also: ChainDeviceState.TrailPoints
+    TrailFlagA = 0xB08u,  // Boolean; lightning on; also: ChainDeviceState.TrailFlagA
+    TrailFlagB = 0xB0Au,  // Boolean; satellites on; also: ChainDeviceState.TrailFlagB
+    TrailFlagC = 0xB0Cu,  // Boolean; satellites fire while SHOOT is held; also: ChainDeviceState.TrailFlagC
+    TrailCount = 0xB10u,  // Long; index of the last segment; also: ChainDeviceState.TrailCount
+    TrailValueA = 0xB14u,  // Long; stock of the FORCE special (element 0); also: ChainDeviceState.TrailValueA
+    TrailValueB = 0xB18u,  // Long; stock element 1; not used by the device; also: ChainDeviceState.TrailValueB
+    TrailStock2 = 0xB1Cu,  // Long; stock element 2; not used by the device; also: ChainDeviceState.TrailStock2
+    ChainCooldown = 0xB20u,  // Long[3]; frames until the special of that index may fire again; also: ChainDeviceState.ChainCooldown
+    TrailValueC = 0xB2Cu,  // Long; index of the special FORCE fires; also: ChainDeviceState.TrailValueC
     Players = 0xB48u,  // PlayerRecord(0 To 1)
     ShipHistory = 0xB64u,  // PlayerRecord(0 To 21); snapshot k of player p at element p + 2k
     ShipFlagB78 = 0xB78u,  // Boolean; an exit flight started
-    PlayerShots = 0xB8Cu,  // ShotRecord(0 To 1, 0 To 1000)
+    PlayerShots = 0xB8Cu,  // ShotRecord(0 To 1, 0 To 1000); pool p, slot n at data + (2n + p) x 52
     ShotFirstFree = 0xBB0u,  // Long(0 To 1)
     ShotHighestUsed = 0xBCCu,  // Long(0 To 1)
     PoolB = 0xBE8u,  // PoolBRecord(0 To 500)
@@ -484,6 +488,38 @@ enum : uint32_t {
     ItemAllocIndex = 0x2A8u,  // Long; g_004D16E0: search index
     ItemScanIndex = 0x2ACu,  // Long; g_004D1840: scan index
     ItemPlayerIndex = 0x2C8u,  // Long; g_004D1910: player loop (passed by reference)
+    ShotReleaseIndex = 0x2CCu,  // Long; g_004D36D0: the downward search of the release
+    ShotTempA = 0x2D0u,  // Long; per kind: a loop index, a struck x, a chosen image
+    ShotTempB = 0x2D4u,  // Long; per kind: a distance, an angle, a found flag
+    ShotSpriteSlot = 0x2D8u,  // Long; simple shots: the element of ShotQuadsA drawn
+    ShotPartLoop = 0x2DCu,  // Long; part loop index of a scan
+    ShotPartSprite = 0x2E0u,  // Long; SpriteDefs index of the part looked at
+    ShotLoopIndex = 0x2E4u,  // Long; the slot visited (passed to the release by reference)
+    ShotVecX = 0x2E8u,  // Single; vector between the shot and a part's centre
+    ShotVecY = 0x2ECu,  // Single
+    ShotAimX = 0x2F0u,  // Single; target point
+    ShotAimY = 0x2F4u,  // Single
+    ShotAlpha = 0x2F8u,  // Single; kind 8: opacity of the beam in this frame
+    ShotTargetIndex = 0x2FCu,  // Long; object index of the target, -1 none; kind 3's half size
+    ShotAngle = 0x300u,  // Long; simple shots: the drawing angle
+    ShotBoxLeft = 0x304u,  // Single; the shot's box (simple shots: offsets from the position)
+    ShotBoxTop = 0x308u,  // Single
+    ShotBoxRight = 0x30Cu,  // Single
+    ShotBoxBottom = 0x310u,  // Single
+    ShotHitLeft = 0x314u,  // Long; the box on the field, rounded
+    ShotHitTop = 0x318u,  // Long
+    ShotHitRight = 0x31Cu,  // Long
+    ShotHitBottom = 0x320u,  // Long
+    GunHeldFrames = 0x39Cu,  // Long; frames of held SHOOT since the last ship-animation step
+    BeamFactor = 0x3A0u,  // Long; 2 while the charge beam fires, else 1
+    PodFacingRight = 0x3A4u,  // Long
+    LineHitEffectSeed = 0x3A8u,  // Long
+    FireDirection = 0x3ACu,  // Long; +1 or -1: horizontal sign of device shots
+    GunFired = 0x3B0u,  // Boolean; the main gun fired for this player this frame
+    GunPlayer = 0x3B4u,  // Long; the player loop index (passed by reference as the owner)
+    LoopSoundLineHit = 0x3B8u,  // Boolean; keeps SndFireD looping this frame
+    LoopSoundPodKind3 = 0x3BAu,  // Boolean; keeps SndFireB looping this frame
+    LoopSoundForceKind8 = 0x3BCu,  // Boolean; keeps SndFireC looping this frame
     SlotScanIndex = 0x3C0u,  // Long; g_004E9E90: scan index
     SlotItemIndex = 0x3C4u,  // Long; g_004E9F70: item index (passed by reference)
     SlotSpriteIndex = 0x3C8u,  // Long; g_004E9F70: the SpriteDefs index drawn
@@ -676,6 +712,22 @@ struct BltFxRecord {
         RasterOp = 0x8u,  // Long
     };
 };
+// the chain's state at Me+0xB04 (record descriptor 0x4123CC), saved whole
+struct ChainDeviceState {
+    enum : uint32_t {
+        SIZE = 48u,
+        TrailPoints = 0x0u,  // TrailRecord()
+        TrailFlagA = 0x4u,  // Boolean
+        TrailFlagB = 0x6u,  // Boolean
+        TrailFlagC = 0x8u,  // Boolean
+        TrailCount = 0xCu,  // Long
+        TrailValueA = 0x10u,  // Long
+        TrailValueB = 0x14u,  // Long
+        TrailStock2 = 0x18u,  // Long
+        ChainCooldown = 0x1Cu,  // Long(0 To 2)
+        TrailValueC = 0x28u,  // Long
+    };
+};
 // DIDEVCAPS of the last joystick set up
 struct DevCapsRecord {
     enum : uint32_t {
@@ -763,7 +815,7 @@ struct ForceDevice {
         Level = 0x4u,  // Long
         X = 0x8u,  // Single
         Y = 0xCu,  // Single
-        Active = 0x10u,  // Integer
+        Active = 0x10u,  // Boolean
         WeaponKind = 0x14u,  // Long; also: Variant
         AnimFrame = 0x20u,  // Long
         AnimTick = 0x24u,  // Long
@@ -1182,7 +1234,7 @@ struct PyrocoreParticleRecord {
         Level = 0x4u,  // Long
         X = 0x8u,  // Long; also: PosX
         Y = 0xCu,  // Long; also: PosY
-        Present = 0x10u,  // Integer
+        Present = 0x10u,  // Boolean
         ParticleType = 0x14u,  // Long
         Swing = 0x18u,  // Single; also: OffsetA
         SwingSpeed = 0x1Cu,  // Single; also: OffsetB
@@ -1225,20 +1277,21 @@ struct ScriptRecord {
         Name = 0x8u,  // String
     };
 };
+// one player shot; pool p, slot n at data + (2n + p) x 52
 struct ShotRecord {
     enum : uint32_t {
         SIZE = 52u,
         Kind = 0x0u,  // Long
-        Level = 0x4u,  // Single
+        Level = 0x4u,  // Single; per shot, chosen by the creator
         Strength = 0x8u,  // Single
         VelX = 0xCu,  // Single
         VelY = 0x10u,  // Single
         PosX = 0x14u,  // Single
         PosY = 0x18u,  // Single
-        Active = 0x1Cu,  // Integer
+        Active = 0x1Cu,  // Boolean
         Counter = 0x20u,  // Long
         State = 0x24u,  // Long
-        Owner = 0x28u,  // Long
+        Owner = 0x28u,  // Long; the player credited with the hits
         TrailX = 0x2Cu,  // Single()
         TrailY = 0x30u,  // Single()
     };
@@ -1402,10 +1455,12 @@ struct TrailRecord {
         SIZE = 112u,
         X = 0x0u,  // Single
         Y = 0x4u,  // Single
-        HistX = 0x8u,  // Single
-        HistY = 0x34u,  // Single
+        HistX = 0x8u,  // Single(0 To 10); x history of the lead, newest first
+        HistY = 0x34u,  // Single(0 To 10); y history of the lead
         Angle = 0x60u,  // Single
-        ShotCountdown = 0x6Cu,  // Long
+        Reserved64 = 0x64u,  // Integer; always 0
+        Reserved68 = 0x68u,  // Long; kept; nothing reads or writes it
+        ShotCountdown = 0x6Cu,  // Long; fire countdown of the main gun
     };
 };
 }  // namespace rec
@@ -1445,6 +1500,7 @@ enum : uint32_t {
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
+    ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
     SaturationPropName = 0x41C664u,  // String; property name of the axis saturation
     DeadZonePropName = 0x41CA30u,  // String; property name of the axis dead zone
