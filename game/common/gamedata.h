@@ -188,7 +188,7 @@ enum : uint32_t {
     TextDC = 0x1D0u,  // Long
     FieldOffsetY = 0x1D4u,  // Long
     MotionFactor = 0x1D8u,  // Single
-    BackgroundLayerLast = 0x1DCu,  // Long; also: SavedValue1DC
+    SavedValue1DC = 0x1DCu,  // Long; read from the stage file: highest drop index; also: BackgroundLayerLast
     PrimarySurface = 0x1E0u,  // Object
     BackBuffer = 0x1E4u,  // Object
     SurfaceDescA = 0x1E8u,  // Untyped (232 bytes); DDSURFACEDESC2 of the primary surface
@@ -209,15 +209,15 @@ enum : uint32_t {
     FrameLimiterOn = 0x4FEu,  // Integer
     SparksOn = 0x500u,  // Integer
     ShipFlag502 = 0x502u,  // Boolean; collision with objects on
-    ScreenFlashFlag = 0x504u,  // Integer
-    SceneFlagA = 0x506u,  // Integer
-    SceneFlagB = 0x508u,  // Integer
-    SceneFlagC = 0x50Au,  // Integer
+    ScreenFlashFlag = 0x504u,  // Boolean
+    SceneFlagA = 0x506u,  // Boolean
+    SceneFlagB = 0x508u,  // Boolean
+    SceneFlagC = 0x50Au,  // Boolean
     MenuStateReset = 0x50Cu,  // Boolean
     OptionFlagA = 0x50Eu,  // Integer
     ShipDriftOption = 0x510u,  // Integer; also: GlideOption, MenuLevel
     BeamAlternationOption = 0x512u,  // Integer
-    ScreenFadeOn = 0x514u,  // Integer
+    ScreenFadeOn = 0x514u,  // Boolean
     ScreenFade = 0x518u,  // Single
     KeyToggle51C = 0x51Cu,  // Integer
     StageEventValue = 0x520u,  // Long
@@ -255,13 +255,14 @@ enum : uint32_t {
     ShipPreviewFrames = 0x688u,  // Long(0 To 1, 0 To 36)
     MosaicFactor = 0x69Cu,  // Single
     MosaicDone = 0x6A0u,  // Single
-    PictureSurface = 0x6A4u,  // Object; also: PictureSurfaceVars
-    MosaicSurface = 0x6A8u,  // Object
-    PictureLoaded = 0x6BCu,  // Integer
+    PictureSurface = 0x6A4u,  // Object; the picture as loaded; also: PictureSurfaceVars
+    MosaicSurface = 0x6A8u,  // Object; work copy of the picture
+    PictureRect = 0x6ACu,  // RectRecord; 0, 0, picture width, picture height
+    PictureLoaded = 0x6BCu,  // Boolean
     PanelTextLine = 0x6C0u,  // Long
     PanelTextCount = 0x6C4u,  // Long
     PanelText = 0x6C8u,  // String
-    PanelTextShown = 0x6CCu,  // Integer
+    PanelTextShown = 0x6CCu,  // Boolean
     ScriptTimeScale = 0x6D0u,  // Single; set by OpAdjustTimeScale
     FrameValue6D4 = 0x6D4u,  // Long
     CurrentStage = 0x6D8u,  // Long
@@ -327,10 +328,10 @@ enum : uint32_t {
     RumbleRequestLevel = 0xA0Cu,  // Long(?)
     RumbleRequestFrames = 0xA28u,  // Long(?)
     RumbleRequestPlayer = 0xA44u,  // Long(?)
-    MessageLines = 0xA50u,  // String
+    MessageLines = 0xA50u,  // String(); the messages in arrival order; element MessageCount is the newest
     MessageTimer = 0xA54u,  // Long
-    MessageListReady = 0xA58u,  // Integer
-    MessageCount = 0xA5Cu,  // Long
+    MessageListReady = 0xA58u,  // Boolean
+    MessageCount = 0xA5Cu,  // Long; index of the newest message; -1 empty
     PolyVertices = 0xA60u,  // TLVertexRecord()
     ScriptVars = 0xA64u,  // Single()
     ScriptVarCount = 0xA68u,  // Long
@@ -380,20 +381,21 @@ enum : uint32_t {
     Drifters = 0xD58u,  // DrifterRecord(0 To 200)
     DrifterNext = 0xD64u,  // Long
     DrifterHighestUsed = 0xD68u,  // Long
-    BehaviourFlag = 0xD6Cu,  // Integer
-    SupernovaObjectTime = 0xD70u,  // Single
-    SupernovaValues = 0xF04u,  // Single
-    SupernovaTimer = 0x1098u,  // Long
-    SupernovaKind = 0x109Cu,  // Long
-    SupernovaSlot = 0x10A0u,  // Long
-    SavedBackgroundKind = 0x10A4u,  // Long
-    SupernovaOriginX = 0x10A8u,  // Single
-    SupernovaOriginY = 0x10ACu,  // Single
+    BehaviourFlag = 0xD6Cu,  // Boolean; a detonation runs; also: SupernovaState.BehaviourFlag
+    SupernovaState = 0xD6Cu,  // SupernovaState; the SUPERNOVA block; its fields are also Form1 cells
+    SupernovaObjectTime = 0xD70u,  // Single[101]; one per ObjectTable slot: the running kind's hit timing; also: SupernovaState.SupernovaObjectTime
+    SupernovaValues = 0xF04u,  // Single[101]; work values of the running kind; also: SupernovaState.SupernovaValues
+    SupernovaTimer = 0x1098u,  // Long; frame countdown of the kind; -1 right after the trigger; also: SupernovaState.SupernovaTimer
+    SupernovaKind = 0x109Cu,  // Long; the running kind; also: SupernovaState.SupernovaKind
+    SupernovaSlot = 0x10A0u,  // Long; Pyrocore slot of the detonated particle; -1 Force ship; also: SupernovaState.SupernovaSlot
+    SavedBackgroundKind = 0x10A4u,  // Long; StageBackgroundKind at the trigger; also: SupernovaState.SavedBackgroundKind
+    SupernovaOriginX = 0x10A8u,  // Single; ShipX of the player who fired; also: SupernovaState.SupernovaOriginX
+    SupernovaOriginY = 0x10ACu,  // Single; ShipY of the player who fired; also: SupernovaState.SupernovaOriginY
     BackgroundStars = 0x10C0u,  // BackgroundStarRecord(0 To 100)
     BackgroundReset = 0x10CCu,  // Boolean
-    BackgroundLayers = 0x10D0u,  // BackgroundLayerRecord()
-    EffectSeqValue = 0x10E4u,  // Long
-    EffectSeqActive = 0x10F8u,  // Integer
+    BackgroundLayers = 0x10D0u,  // BackgroundLayerRecord(); the drops, 0 To SavedValue1DC
+    EffectSeqValue = 0x10E4u,  // WeatherRecord(0 To 2, 0 To 19); the ambient layer's records, (I, J) at (I + 3J) x 16
+    EffectSeqActive = 0x10F8u,  // Boolean; initialise the records on this frame
     ScriptEventCount = 0x10FCu,  // Long
     ScriptEvents = 0x1100u,  // ScriptEventRecord()
     MessageTextSections = 0x1104u,  // MessageTextSection()
@@ -414,9 +416,10 @@ enum : uint32_t {
     SceneVars = 0x1140u,  // Long[4]
     SceneTimer = 0x1150u,  // Long
     SceneActive = 0x1154u,  // Boolean
-    CampaignProgress = 0x1158u,  // Integer; also: CampaignMode
-    CampaignScriptPosition = 0x115Cu,  // String
-    NextStageSpec = 0x1160u,  // String
+    CampaignMode = 0x1158u,  // Integer; 0: the script runs; else one stage without the script; also: CampaignProgress.CampaignMode
+    CampaignProgress = 0x1158u,  // CampaignProgressRecord; the place in the campaign
+    CampaignScriptPosition = 0x115Cu,  // Long; number of the next line to run; also: CampaignProgress.CampaignScriptPosition
+    NextStageSpec = 0x1160u,  // String; data spec of the stage to play; also: CampaignProgress.NextStageSpec
     DisplayModeVars = 0x1164u,  // PixelFormatRecord; pixel format of the back buffer (GetPixelFormat)
     RedMultiplier = 0x11E4u,  // Long; also: RedShift
     RedDivisor = 0x11E8u,  // Long; also: RedBits
@@ -625,6 +628,66 @@ enum : uint32_t {
     DecorDX = 0x668u,  // Long; g_00529BC0: dx
     DecorDY = 0x66Cu,  // Long; g_00529BC0: dy
     DecorSourceRect = 0x670u,  // RectRecord; g_00529BC0: the source rectangle
+    SupernovaKeyLatch = 0x684u,  // Boolean; one flag for both players
+    BehaviourPointX = 0x688u,  // Single; work value of the running kind
+    BehaviourPointY = 0x68Cu,  // Single
+    BehaviourIndex = 0x698u,  // Long; loop index
+    BehaviourStep = 0x69Cu,  // Long; loop index or step
+    BehaviourCount = 0x6A0u,  // Long; sub-step counter; spoke count
+    BehaviourLength = 0x6A4u,  // Long; kind 7: 250
+    SupernovaPlayer = 0x6ACu,  // Long; the player who fired
+    MarkerKeyLatch = 0x6B0u,  // Boolean; F11 as seen in the previous call
+    MarkerFrames = 0x6B4u,  // Long; frames left to show the ship marker
+    WaterRippleShift = 0x6B8u,  // Long; shift of the current ripple band
+    WaterQuadColour = 0x6C0u,  // Long; packed colour of the water quads
+    WaterSplashSoundOn = 0x6C4u,  // Boolean; the splash loop runs
+    BoltI = 0x6C8u,  // Long; g_005353A0: segment counter
+    BoltJitter = 0x6CCu,  // Long
+    BoltSegAngle = 0x6D0u,  // Long
+    BoltAngle = 0x6D4u,  // Long
+    BoltSegX = 0x6DCu,  // Single; segment vector
+    BoltSegY = 0x6E0u,  // Single
+    BoltLineDX = 0x6E4u,  // Single; line vector
+    BoltLineDY = 0x6E8u,  // Single
+    BoltPrevX = 0x6ECu,  // Single; previous point
+    BoltPrevY = 0x6F0u,  // Single
+    BoltCorner1X = 0x6F4u,  // Single; corner 1 of the previous point
+    BoltCorner1Y = 0x6F8u,  // Single
+    BoltCorner2X = 0x6FCu,  // Single; corner 2 of the previous point
+    BoltCorner2Y = 0x700u,  // Single
+    BoltNextX = 0x704u,  // Single; next point
+    BoltNextY = 0x708u,  // Single
+    BeamLineAngle = 0x710u,  // Long; g_00535B70: BeamAngle
+    BeamLineX = 0x714u,  // Single; beam vector
+    BeamLineY = 0x718u,  // Single
+    BeamEdgeColour = 0x71Cu,  // Long; colour of the edge written
+    RibbonAngle = 0x720u,  // Long; g_00536110: edge angle at the current point
+    RibbonNextAngle = 0x728u,  // Long; angle of the following segment
+    RibbonSegX = 0x72Cu,  // Single; current segment vector
+    RibbonSegY = 0x730u,  // Single
+    RibbonLoop = 0x734u,  // Long; loop counter of both loops
+    RibbonColour = 0x738u,  // Long; colour of the current point
+    RibbonPrevX = 0x73Cu,  // Single
+    RibbonPrevY = 0x740u,  // Single
+    RibbonPointX = 0x744u,  // Single
+    RibbonPointY = 0x748u,  // Single
+    DropColour = 0x74Cu,  // Long; packed colour of every drop
+    WeatherPhase = 0x750u,  // Single; degrees of the sway
+    WeatherFolder = 0x754u,  // String; the extraction folder while the sprites load
+    EchoAlphaB = 0x758u,  // Single; alpha of the enlarged echo overlay
+    EchoAlphaA = 0x75Cu,  // Single; alpha of the screen-size echo overlay
+    RippleGrid = 0x760u,  // Long; cells per side
+    RippleAmpX = 0x764u,  // Single
+    RippleAmpY = 0x768u,  // Single
+    RippleLeft = 0x76Cu,  // Single
+    RippleTop = 0x770u,  // Single
+    RippleWidth = 0x774u,  // Single
+    RippleHeight = 0x778u,  // Single
+    RippleVertexCount = 0x77Cu,  // Long
+    RippleColour = 0x780u,  // Long; packed colour of the vertices
+    PromptPrefix = 0x784u,  // String; the key prompt's prefix
+    PanelBlink = 0x790u,  // Long; g_005492E0: flips on every drawn text frame
+    MosaicCellSize = 0x794u,  // Single; g_00549F20: on-screen side of one cell
 };
 }  // namespace st
 
@@ -657,9 +720,14 @@ enum : uint32_t {
 
 // Record layouts (byte offsets within one record, and the record's SIZE).
 namespace rec {
+// one falling drop
 struct BackgroundLayerRecord {
     enum : uint32_t {
         SIZE = 16u,
+        X = 0x0u,  // Single; left edge
+        Y = 0x4u,  // Single; top
+        DX = 0x8u,  // Single; sideways movement; the hit box width
+        DY = 0xCu,  // Single; fall per frame
     };
 };
 // one point of the stage background's point kinds
@@ -690,17 +758,17 @@ struct BeamStateRecord {
     enum : uint32_t {
         SIZE = 52u,
         ReleaseFrames = 0x0u,  // Long
-        HeadX = 0x4u,  // Single
-        HeadY = 0x8u,  // Single
+        HeadX = 0x4u,  // Single; also: BeamX
+        HeadY = 0x8u,  // Single; also: BeamY
         OriginX = 0xCu,  // Single
-        OriginY = 0x10u,  // Single
-        Size = 0x14u,  // Single
+        OriginY = 0x10u,  // Single; also: BeamStartY
+        Size = 0x14u,  // Single; also: BeamThickness
         RequestedKind = 0x18u,  // Long
         BeamKind = 0x1Cu,  // Integer
         Charge = 0x20u,  // Single
         ChargeAtRelease = 0x24u,  // Single
         Strength = 0x28u,  // Long
-        InFlight = 0x2Cu,  // Boolean
+        InFlight = 0x2Cu,  // Boolean; also: BeamActive
         BeamFiring = 0x2Eu,  // Boolean
         EndTimer = 0x30u,  // Long
     };
@@ -710,6 +778,15 @@ struct BltFxRecord {
     enum : uint32_t {
         SIZE = 12u,
         RasterOp = 0x8u,  // Long
+    };
+};
+// the place in the campaign
+struct CampaignProgressRecord {
+    enum : uint32_t {
+        SIZE = 12u,
+        CampaignMode = 0x0u,  // Integer; 0: the script runs; else one stage without the script
+        CampaignScriptPosition = 0x4u,  // Long; number of the next line to run
+        NextStageSpec = 0x8u,  // String; data spec of the stage to play
     };
 };
 // the chain's state at Me+0xB04 (record descriptor 0x4123CC), saved whole
@@ -948,7 +1025,7 @@ struct ObjectRecord {
         FragmentSet = 0x2Cu,  // Long
         ShockRingSize = 0x30u,  // Long
         PassThrough = 0x34u,  // Long
-        TypeValue38 = 0x38u,  // Long; copied with the type record; read by nothing (unnamed)
+        BlastExempt = 0x38u,  // Long; non-zero: not a SUPERNOVA blast target
         GunSpawn = 0x3Cu,  // Long
         Solid = 0x40u,  // Long
         BreakUp = 0x44u,  // Long
@@ -1413,18 +1490,27 @@ struct StageSavePoint {
         Y = 0x4u,  // Long
         Size_ = 0x8u,  // Long
         Angle = 0xCu,  // Single
-        Level = 0x10u,  // Single
-        LevelStep = 0x14u,  // Single
+        Level = 0x10u,  // Single; also: FlashAlpha
+        LevelStep = 0x14u,  // Single; also: FlashStep
         Active = 0x18u,  // Boolean
         Pulse = 0x1Cu,  // Long
         Spread = 0x20u,  // Long
-        Reached = 0x24u,  // Boolean
+        Reached = 0x24u,  // Boolean; also: FlashOn
     };
 };
-// Form1's block from me::BehaviourFlag to Me+0x10AF, zeroed as a whole by the entity-table reset
+// Form1's SUPERNOVA block from Me+0xD6C to Me+0x10AF, zeroed as a whole by the entity-table reset
 struct SupernovaState {
     enum : uint32_t {
         SIZE = 836u,
+        BehaviourFlag = 0x0u,  // Boolean
+        SupernovaObjectTime = 0x4u,  // Single(0 To 100)
+        SupernovaValues = 0x198u,  // Single(0 To 100)
+        SupernovaTimer = 0x32Cu,  // Long
+        SupernovaKind = 0x330u,  // Long
+        SupernovaSlot = 0x334u,  // Long
+        SavedBackgroundKind = 0x338u,  // Long
+        SupernovaOriginX = 0x33Cu,  // Single
+        SupernovaOriginY = 0x340u,  // Single
     };
 };
 // D3DTLVERTEX: a transformed and lit vertex
@@ -1461,6 +1547,16 @@ struct TrailRecord {
         Reserved64 = 0x64u,  // Integer; always 0
         Reserved68 = 0x68u,  // Long; kept; nothing reads or writes it
         ShotCountdown = 0x6Cu,  // Long; fire countdown of the main gun
+    };
+};
+// one sprite of the ambient particle layer
+struct WeatherRecord {
+    enum : uint32_t {
+        SIZE = 16u,
+        X = 0x0u,  // Single
+        Y = 0x4u,  // Single
+        VX = 0x8u,  // Single
+        VY = 0xCu,  // Single
     };
 };
 }  // namespace rec

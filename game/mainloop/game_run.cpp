@@ -208,7 +208,7 @@ void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gk_form1(cpu, me, f1::g_0050FA00, {});
     gk_form1(cpu, me, f1::g_00533150, {});
     if (normal_play(me)) {
-        if (gm_rdi32(me + me::BackgroundLayerLast) > 0) gk_form1(cpu, me, f1::g_00536970, {});
+        if (gm_rdi32(me + me::SavedValue1DC) > 0) gk_form1(cpu, me, f1::g_00536970, {});
         drain_script_events(cpu, me, locals);
         form1_n(cpu, me, f1::g_0051FAA0, n, 1);
         form1_n(cpu, me, f1::g_004E9F70, n, 6);

@@ -121,7 +121,7 @@ void g_004A6370(guest_cpu* cpu) {
     gm_wr32(me + me::ScriptVarCount, 0xFFFFFFFFu);
     gk_import(cpu, "__vbaErase", {0, me + me::ScriptVars});
     gk_import(cpu, "__vbaRedim", {GK_FADF_PLAIN, rec::BackgroundLayerRecord::SIZE, me + me::BackgroundLayers, 0, 1,
-                                  gm_rd32(me + me::BackgroundLayerLast), 0});
+                                  gm_rd32(me + me::SavedValue1DC), 0});
     gm_wr16(me + me::BackgroundReset, GK_TRUE);
     for (int32_t p = 0; p < PLAYERS; p++) {
         gm_wr32(player, (uint32_t)p);

@@ -129,7 +129,7 @@ void log_version_line(guest_cpu* cpu) {
 // The six command-line switches of one switch text.
 void apply_switch(guest_cpu* cpu, uint32_t me, uint32_t text) {
     if (left_is(text, 5, LIT_SW_DIRECT)) gm_wr16(me + me::DirectStart, GK_TRUE);
-    if (left_is(text, 6, LIT_SW_LAYERS)) gm_wr32(me + me::BackgroundLayerLast, (uint32_t)number_after(cpu, text, 7));
+    if (left_is(text, 6, LIT_SW_LAYERS)) gm_wr32(me + me::SavedValue1DC, (uint32_t)number_after(cpu, text, 7));
     if (left_is(text, 6, LIT_SW_LOG)) {
         if (old_log_present(cpu, DIR_NORMAL) && msgbox(cpu, LIT_DELETE_LOG_Q, MB_YESNO_DEFNO) == ID_YES)
             kill_old_log(cpu);
@@ -177,7 +177,7 @@ void direct_start(guest_cpu* cpu, uint32_t me) {
     uint32_t kind = answer == ID_YES ? 1u : answer == ID_NO ? 0u : 2u;
     uint32_t w0 = gk_fixed_elem(me + me::PlayerWeapons, 0);
     if (w0) gm_wr32(w0 + rec::PlayerWeaponRecord::ShipKind, kind);
-    gm_wr16(me + me::CampaignProgress, 0xFFFFu);
+    gm_wr16(me + me::CampaignMode, 0xFFFFu);
 }
 
 void normal_log_start(guest_cpu* cpu) {

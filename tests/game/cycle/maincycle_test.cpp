@@ -250,7 +250,7 @@ TEST_F(Switches, NumericSwitchesAndTheDataPath) {
     command = "/tick 25/layer 4 /offset 9/dpath=X:\\D\\ /tick 5";
     EXPECT_EQ(run(0x54E430u), 1);
     EXPECT_EQ(gm_rd32(me + me::MainLoopTick), 5u);  // the later switch in the data path's rest
-    EXPECT_EQ(gm_rd32(me + me::BackgroundLayerLast), 4u);
+    EXPECT_EQ(gm_rd32(me + me::SavedValue1DC), 4u);
     EXPECT_EQ(gm_rd32(me + me::FieldOffsetY), 9u);
     EXPECT_EQ(gi_read_str(gd::GameDataPath), "X:\\D\\ /tick 5");
     EXPECT_EQ(gm_rd16(me + me::DirectStart), 0u);
@@ -277,7 +277,7 @@ TEST_F(Switches, DirectStartAsksAndSkipsTheFrontEnd) {
         EXPECT_EQ(run(0x54E430u), 1);
         EXPECT_EQ(gm_rd32(gd::LastPlayerIndex), r.last);
         EXPECT_EQ(gm_rd32(gm_rd32(me + me::PlayerWeapons) + 0xA8), r.kind);
-        EXPECT_EQ(gm_rdi16(me + me::CampaignProgress), -1);
+        EXPECT_EQ(gm_rdi16(me + me::CampaignMode), -1);
         EXPECT_EQ(prompts, (std::vector<std::string>{"Two players?#260", "Ship?#3"}));
         EXPECT_EQ(gi_call_count("front_end"), 0);
         EXPECT_EQ(gi_call_count("frontend_sprites"), 0);

@@ -64,7 +64,7 @@ const names kNormalFrame = {
 };
 
 TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
-    gm_wr32(me + me::BackgroundLayerLast, 1);  // the random sprite step runs
+    gm_wr32(me + me::SavedValue1DC, 1);  // the random sprite step runs
     gm_wr16(me + me::PanelTextShown, 0xFFFF);
     gm_wr16(gd::LogEnabled, 0xFFFF);
     gi_str(gd::GameDataPath, "DATA\\");
@@ -130,7 +130,7 @@ TEST_F(GameRunTest, PresentationByCopyForABackgroundlessStageOrTheToggle) {
 
 TEST_F(GameRunTest, SupernovaSequenceHoldsTheNormalPlaySteps) {
     when["supernova"] = [this](const std::vector<uint32_t>&) { gm_wr16(me + me::BehaviourFlag, 0xFFFF); };
-    gm_wr32(me + me::BackgroundLayerLast, 1);
+    gm_wr32(me + me::SavedValue1DC, 1);
     gm_wr16(me + me::PanelTextShown, 0xFFFF);
     clear_at(2);
     run();

@@ -76,7 +76,7 @@ public:
         for (int k = 0; k < 7; k++) gm_wr32(settings + 20u * (uint32_t)k + 0xC, 33);
         history = gi_fixed_array(me + me::ShipHistory, 112, {{2, 0}, {11, 0}});
         gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
-        gm_wr32(me + me::BackgroundLayerLast, 3);
+        gm_wr32(me + me::SavedValue1DC, 3);
     }
     void TearDown() override {
         rtc_set_clock_for_tests(nullptr, nullptr);
