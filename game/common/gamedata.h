@@ -241,18 +241,18 @@ enum : uint32_t {
     ChainCounter = 0x5B8u,  // Long(0 To 1)
     ChainBonus = 0x5D4u,  // Long(0 To 1)
     MenuQuadA = 0x5E0u,  // Long
-    MenuPanelQuad = 0x5E4u,  // Long
+    MenuPanelQuad = 0x5E4u,  // Long; the backing panel of the panel pages
     MenuQuadB = 0x5E8u,  // Long
     MenuQuadC = 0x5ECu,  // Long
-    MenuPageSize = 0x5F0u,  // Long
-    MenuQuadD = 0x604u,  // Long(?)
-    MenuQuadE = 0x620u,  // Long(?)
-    MenuItemSlide = 0x644u,  // Single(?)
-    MenuItemTexts = 0x660u,  // String()
-    MenuSelection = 0x66Cu,  // Long
-    MenuQuadF = 0x670u,  // Long
-    MenuQuadG = 0x674u,  // Long
-    ShipPreviewFrames = 0x688u,  // Long(0 To 1, 0 To 36)
+    MenuPageSize = 0x5F0u,  // Long; the highest item index
+    MenuQuadD = 0x604u,  // Long(?); element 0 used
+    MenuQuadE = 0x620u,  // Long(?); elements 0 and 1 used
+    MenuItemSlide = 0x644u,  // Single(?); per item: sideways push of its marker and text
+    MenuItemTexts = 0x660u,  // String(?); element 0 the title, element i + 1 item i; bounds fixed by the image
+    MenuSelection = 0x66Cu,  // Long; the selected item
+    MenuQuadF = 0x670u,  // Long; menu background picture
+    MenuQuadG = 0x674u,  // Long; menu background picture
+    ShipPreviewFrames = 0x688u,  // Long(0 To 1, 0 To 36); 37 frames of two preview sets; (i, j) at data + 4i + 8j
     MosaicFactor = 0x69Cu,  // Single
     MosaicDone = 0x6A0u,  // Single
     PictureSurface = 0x6A4u,  // Object; the picture as loaded; also: PictureSurfaceVars
@@ -295,7 +295,7 @@ enum : uint32_t {
     StageScrollX = 0x7C8u,  // Single; also: StageScrollY
     StageBackgroundKind = 0x7CCu,  // Long
     HitTally = 0x7D0u,  // Long; raised by hits and destructions, counted down by the decorations
-    QuadMenuPicture = 0x7D4u,  // Long; also: MenuHeaderSprite
+    QuadMenuPicture = 0x7D4u,  // Long; the picture drawn at (200, 0) on every front-end frame; also: MenuHeaderSprite
     HudPanelSprite = 0x7D8u,  // Long
     QuadChargeBar = 0x7DCu,  // Long; also: QuadGlowParticle
     QuadRotParticle2 = 0x7E0u,  // Long
@@ -688,6 +688,13 @@ enum : uint32_t {
     PromptPrefix = 0x784u,  // String; the key prompt's prefix
     PanelBlink = 0x790u,  // Long; g_005492E0: flips on every drawn text frame
     MosaicCellSize = 0x794u,  // Single; g_00549F20: on-screen side of one cell
+    LogoTraceDone = 0x798u,  // Boolean; the logo screen's trace lines were written
+    TextListDownReleased = 0x79Au,  // Boolean; g_00558500: DownReleased
+    TextListUpReleased = 0x79Cu,  // Boolean; g_00558500: UpReleased
+    SpriteMenuDownReleased = 0x79Eu,  // Boolean; g_00558890: DownReleased
+    SpriteMenuUpReleased = 0x7A0u,  // Boolean; g_00558890: UpReleased
+    MenuPage = 0x7ACu,  // Long; the current front-end page; 0 before the first entry
+    SavedLastPlayerIndex = 0x7B4u,  // Long; the player count chosen on page 10
 };
 }  // namespace st
 
@@ -1527,13 +1534,16 @@ struct TLVertexRecord {
         Tv = 0x1Cu,  // Single
     };
 };
+// a text list page's rows, kept by the calling page
 struct TextListRecord {
     enum : uint32_t {
         SIZE = 170u,
-        X = 0x0u,  // Integer
-        Y = 0x2u,  // Integer
-        Selected = 0xA6u,  // Integer
-        LastIndex = 0xA8u,  // Integer
+        X = 0x0u,  // Integer; left edge of every row
+        Y = 0x2u,  // Integer; top of row 0; row i at Y + 20i
+        Text = 0x4u,  // String(0 To 26); row texts
+        Enabled = 0x70u,  // Boolean(0 To 26); True: drawn light grey and selectable
+        Selected = 0xA6u,  // Integer; the highlighted row
+        LastIndex = 0xA8u,  // Integer; rows 0 To LastIndex are drawn
     };
 };
 struct TrailRecord {
