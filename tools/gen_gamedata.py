@@ -25,7 +25,9 @@ One row per cell, tab-separated, columns in the order of the header line:
            its bounds follow the data pointer. Inside a record the elements
            lie inline. T[N]: N elements inline, in any base (no descriptor). lit types: String, Single,
            Double, Long, Integer, Untyped, Class, ImportSlot, JumpTable,
-           PrintDescriptor, RecordDescriptor(NAME).
+           PrintDescriptor, RecordDescriptor(NAME) (the descriptor Erase and
+           record copies walk), FileDescriptor(NAME) or FileDescriptor (the
+           typed-record file I/O descriptor of a record or of an array).
   size     bytes; empty when the type gives it (must agree when given).
   aliases  names other code gives the same cell, comma-separated. An alias
            OUTER.FIELD says the cell is field FIELD of the record-typed cell
@@ -53,7 +55,7 @@ SCALARS = {'Byte': 1, 'Integer': 2, 'Boolean': 2, 'Long': 4, 'Single': 4, 'Doubl
 # 5 dynamic array, 6 inline array, 9 nested record.
 KIND = {'String': 1, 'Variant': 2, 'Object': 3}
 LIT_TYPES = {'String', 'Single', 'Double', 'Long', 'Integer', 'Untyped', 'Class', 'ImportSlot',
-             'JumpTable', 'PrintDescriptor'}
+             'JumpTable', 'PrintDescriptor', 'FileDescriptor'}
 IDENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 ARRAY = re.compile(r'^([A-Za-z_][A-Za-z0-9_]*)\((.*)\)$')
 
@@ -157,7 +159,7 @@ def build(rows):
             raise Fail('%s: size must be a number of bytes' % where(r))
         below, size, kind, esize, ekind, erec, ndims = 0, None, 0, 0, 0, '', 0
         if base == 'lit':
-            m = re.match(r'^RecordDescriptor\(([A-Za-z_][A-Za-z0-9_]*)\)$', t)
+            m = re.match(r'^(?:RecordDescriptor|FileDescriptor)\(([A-Za-z_][A-Za-z0-9_]*)\)$', t)
             if m:
                 if m.group(1) not in recs:
                     raise Fail('%s: no record %s' % (where(r), m.group(1)))

@@ -18,8 +18,8 @@ enum : uint32_t {
     MainWindowHandle = 0x588014u,  // Long
     GameState = 0x588018u,  // Long
     HighscoreTable = 0x58802Cu,  // HighscoreRecord(0 To 9)
-    HighscoreNameKey = 0x588048u,  // String(0 To 1)
-    HighscoreCheckValue = 0x588054u,  // Long
+    HighscoreNameKey = 0x588048u,  // String(0 To 1); the two key strings of the table, 16 characters each
+    HighscoreCheckValue = 0x588054u,  // Long; check value of the plain table with the current keys
     DirectXObject = 0x588058u,  // Object
     DirectDrawObject = 0x58805Cu,  // Object; also: DirectDraw7
     Direct3DObject = 0x588060u,  // Object
@@ -184,7 +184,7 @@ enum : uint32_t {
     MusicFadeLevel = 0x1C0u,  // Long
     MusicFadeStep = 0x1C4u,  // Long
     FrameTickC = 0x1C8u,  // Long
-    ThumbnailCounter = 0x1CCu,  // Long
+    ThumbnailCounter = 0x1CCu,  // Long; mosaic cell of the next thumbnail, 0 to 15; kept in the options file
     TextDC = 0x1D0u,  // Long
     FieldOffsetY = 0x1D4u,  // Long
     MotionFactor = 0x1D8u,  // Single
@@ -200,13 +200,13 @@ enum : uint32_t {
     Pi = 0x4B0u,  // Single
     SinTable = 0x4C4u,  // Single(0 To 359)
     CosTable = 0x4E0u,  // Single(0 To 359)
-    ShowDebugInfo = 0x4ECu,  // Integer
-    DebugText = 0x4F0u,  // String
+    ShowDebugInfo = 0x4ECu,  // Boolean
+    DebugText = 0x4F0u,  // String; the status line
     DestBlendFactor = 0x4F4u,  // Long
     TextureFilterLinear = 0x4F8u,  // Integer; also: LinearFilterOn, RenderStateDirty
     CurTextureFilter = 0x4FAu,  // Integer; also: CurBlendMode, CurLinearFilter
     DrawThisFrame = 0x4FCu,  // Integer
-    FrameLimiterOn = 0x4FEu,  // Integer
+    FrameLimiterOn = 0x4FEu,  // Boolean; True: catch-up mode with frame skipping
     SparksOn = 0x500u,  // Integer
     ShipFlag502 = 0x502u,  // Boolean; collision with objects on
     ScreenFlashFlag = 0x504u,  // Boolean
@@ -226,11 +226,11 @@ enum : uint32_t {
     ExtractionFolders = 0x538u,  // String()
     ExtractionFolderWord = 0x53Cu,  // Long; set to 0 by the release of the extraction folders; unnamed
     AlphaTextureDepth = 0x540u,  // Long; bit depth of the last alpha texture made: 0, 16 or 32
-    NextFrameTick = 0x544u,  // Long
-    ShotZoomX = 0x548u,  // Single; also: ShotRectLeft
-    ShotZoomY = 0x54Cu,  // Single; also: ShotRectTop
-    ShotInterval = 0x550u,  // Single; also: ShotRectRight
-    ShotTimer = 0x554u,  // Single; also: ShotRectBottom
+    NextFrameTick = 0x544u,  // Long; tick time (ms) at which the current frame started
+    ShotZoomX = 0x548u,  // Single; horizontal zoom in percent; also: ShotRectLeft
+    ShotZoomY = 0x54Cu,  // Single; vertical zoom in percent; also: ShotRectTop
+    ShotInterval = 0x550u,  // Single; interval of the automatic screenshots; 0 off; also: ShotRectRight
+    ShotTimer = 0x554u,  // Single; timer of the automatic screenshots; also: ShotRectBottom
     DirectStart = 0x55Cu,  // Integer
     MainLoopTick = 0x560u,  // Long
     DisplayedScore = 0x574u,  // Long(0 To 1); the score shown, rolling towards PlayerRecord.Score
@@ -273,7 +273,7 @@ enum : uint32_t {
     LoopI = 0x71Cu,  // Long
     LoopJ = 0x720u,  // Long
     LoopK = 0x724u,  // Long
-    SaveSlot = 0x728u,  // Long
+    SaveSlot = 0x728u,  // Long; number of the restart-save file
     QuadSpinParticle = 0x72Cu,  // Long; also: QuadParticle, StatsQuads
     QuadFullScreen = 0x730u,  // Long
     QuadLensMask = 0x734u,  // Long; also: QuadGrabMask
@@ -411,11 +411,12 @@ enum : uint32_t {
     MessageVoiceSlot = 0x112Cu,  // Long; also: SoundSlotCount, VoiceSlot
     MessageShownTable = 0x1130u,  // MessageHistoryRecord(); also: MessageHistory
     MessageShownHighest = 0x1134u,  // Long; upper bound of MessageShownTable; -1 = empty; also: MessageHistoryHighest
-    ScriptSceneFlag = 0x1138u,  // Boolean
-    ScriptSceneValue = 0x113Cu,  // Long; which scene
-    SceneVars = 0x1140u,  // Long[4]
-    SceneTimer = 0x1150u,  // Long
-    SceneActive = 0x1154u,  // Boolean
+    ScriptScene = 0x1138u,  // ScriptSceneRecord; the scripted scene's record; its fields are also Form1 cells
+    ScriptSceneFlag = 0x1138u,  // Boolean; also: ScriptScene.ScriptSceneFlag
+    ScriptSceneValue = 0x113Cu,  // Long; which scene; also: ScriptScene.ScriptSceneValue
+    SceneVars = 0x1140u,  // Long[4]; also: ScriptScene.SceneVars
+    SceneTimer = 0x1150u,  // Long; frame counter of the running scene; also: ScriptScene.SceneTimer
+    SceneActive = 0x1154u,  // Boolean; also: ScriptScene.SceneActive
     CampaignMode = 0x1158u,  // Integer; 0: the script runs; else one stage without the script; also: CampaignProgress.CampaignMode
     CampaignProgress = 0x1158u,  // CampaignProgressRecord; the place in the campaign
     CampaignScriptPosition = 0x115Cu,  // Long; number of the next line to run; also: CampaignProgress.CampaignScriptPosition
@@ -621,6 +622,7 @@ enum : uint32_t {
     RibbonTrail4X = 0x61Cu,  // Single(); point history of a ribbon trail, 0 To 20
     RibbonTrail4Y = 0x620u,  // Single()
     BeamPlayer = 0x624u,  // Long; the player loop counter (passed by reference)
+    ScreenshotNumber = 0x638u,  // Long; the number from which the screenshot searches a free name
     RumbleSearchSlot = 0x640u,  // Long; g_00529870: search position
     RumbleLoopIndex = 0x644u,  // Long; g_005299B0: request slot, then device number
     RumbleMagnitude = 0x648u,  // Long; g_005299B0: device number while summing, then the magnitude
@@ -698,30 +700,78 @@ enum : uint32_t {
 };
 }  // namespace st
 
+// Fields of the classa object (byte offsets from its Me).
+namespace classa {
+enum : uint32_t {
+    CodeBuffer = 0x34u,  // Untyped (168 bytes); the window procedure's code, a fixed Byte array from index 1
+    CodeWord = 0xDCu,  // Long; its address goes into the code at offset 9
+    MessageCount = 0xE0u,  // Long; -1 all messages, 0 none, n > 0 entries
+    MessageTable = 0xE4u,  // Long(); from index 1; -1 a free slot
+    CodeAddress = 0xE8u,  // Long; address of the code buffer's first byte
+    Windows = 0xECu,  // Object; the windows created (a Collection)
+    ClassName = 0xF0u,  // String; the registered window-class name
+    Owner = 0xF4u,  // Object; the owner object
+    Statics = 0xFCu,  // Long; address of the instance's Static block
+};
+}  // namespace classa
+
+// Fields of the classb object (byte offsets from its Me).
+namespace classb {
+enum : uint32_t {
+    CodeBuffer = 0x34u,  // Untyped (272 bytes); the subclass procedure's code, a fixed Byte array from index 1
+    CodeWord = 0x144u,  // Long; its address goes into the code at offset 9
+    MessageCount1 = 0x148u,  // Long; message count of list 1
+    MessageCount2 = 0x14Cu,  // Long; of list 2
+    MessageTable1 = 0x150u,  // Long(); message table of list 1
+    MessageTable2 = 0x154u,  // Long(); of list 2
+    Window = 0x158u,  // Long; subclassed window handle, 0 none
+    PreviousProc = 0x160u,  // Long; the window's previous window procedure
+    Statics = 0x168u,  // Long; address of the instance's Static block
+};
+}  // namespace classb
+
 // Fields of the drawn object (byte offsets from its Me).
 namespace drawn {
 enum : uint32_t {
     ShadowColor = 0x3Cu,  // Long
     ShadowSize = 0x40u,  // Long
-    FadeInOnShow = 0x44u,  // Integer
+    FadeInOnShow = 0x44u,  // Boolean
     FadeInDuration = 0x48u,  // Long
-    HideShadowWhileMoving = 0x4Cu,  // Integer
-    HideShadowWhileSizing = 0x4Eu,  // Integer
-    SoftShadow = 0x50u,  // Integer
+    HideShadowWhileMoving = 0x4Cu,  // Boolean
+    HideShadowWhileSizing = 0x4Eu,  // Boolean
+    SoftShadow = 0x50u,  // Boolean
     ShadowOpacity = 0x54u,  // Long
-    ShadowVisible = 0x58u,  // Integer
+    ShadowVisible = 0x58u,  // Boolean
+    EffectsSupported = 0x5Au,  // Boolean; result of the support check
+    RoundedCorners = 0x5Cu,  // Boolean
+    WaitingForFade = 0x5Eu,  // Boolean
+    FadingIn = 0x60u,  // Boolean
+    ShadowColorRGB = 0x64u,  // Long; ShadowColor as RGB
+    FadeStartTick = 0x68u,  // Long
+    FadeDuration = 0x6Cu,  // Long
+    LastStripWidth = 0x70u,  // Long; written, never read
+    BottomShadowWindow = 0x74u,  // Long; window handle
+    RightShadowWindow = 0x78u,  // Long; window handle
+    FadeWindow = 0x7Cu,  // Long; window handle of the running fade
+    ContainerWindow = 0x80u,  // Long; window handle
+    ShadowPixels = 0x84u,  // Long(); the pixels of the strip being drawn (2-D)
+    LastWindowPos = 0x88u,  // Untyped (28 bytes); the last WINDOWPOS of the container window
     FadeBlend = 0xA4u,  // Untyped (4 bytes); BLENDFUNCTION of the fade window
+    Subclasser = 0xA8u,  // Object; ThunkClassB: subclasses the container window
+    FadeWindowHelper = 0xACu,  // Object; ThunkClassA of the running fade
+    ShadowWindowHelper = 0xB0u,  // Object; ThunkClassA: the window class and the shadow windows
+    ControlStatics = 0xC8u,  // Long; address of the control's Static block
 };
 }  // namespace drawn
 
 // Fields of the setupform object (byte offsets from its Me).
 namespace setupform {
 enum : uint32_t {
-    ClosedThroughStart = 0x34u,  // Integer
-    Dragging = 0x36u,  // Integer
+    ClosedThroughStart = 0x34u,  // Boolean
+    Dragging = 0x36u,  // Boolean
     DragStartX = 0x38u,  // Single
     DragStartY = 0x3Cu,  // Single
-    ScanRow = 0x7Cu,  // Long
+    ScanRow = 0x7Cu,  // Long; row of the banner animation
 };
 }  // namespace setupform
 
@@ -917,9 +967,13 @@ struct ForceEffectRecord {
         Strength = 0x58u,  // Long
     };
 };
+// one high-score entry, kept scrambled in memory
 struct HighscoreRecord {
     enum : uint32_t {
         SIZE = 40u,
+        Name = 0x0u,  // Untyped (32 bytes); String * 16: 16 UTF-16 units padded with spaces
+        Score = 0x20u,  // Long
+        EntryId = 0x24u,  // Long; the RunId of the game that made the entry; -1 in the default table; also: RunId
     };
 };
 struct ItemRecord {
@@ -1135,7 +1189,7 @@ struct PixelFormatRecord {
         BlueMask = 0x5Cu,  // Long
     };
 };
-// one ship's state (record descriptor 0x40DB2C); also the element of ShipHistory
+// one ship's state (record descriptor 0x40DB2C, file descriptor 0x412200); also the element of ShipHistory
 struct PlayerRecord {
     enum : uint32_t {
         SIZE = 112u,
@@ -1359,6 +1413,17 @@ struct ScriptRecord {
         Instructions = 0x0u,  // ScriptInstruction()
         LastInstruction = 0x4u,  // Long
         Name = 0x8u,  // String
+    };
+};
+// the scripted scene's state at Me+0x1138, saved whole
+struct ScriptSceneRecord {
+    enum : uint32_t {
+        SIZE = 32u,
+        ScriptSceneFlag = 0x0u,  // Boolean
+        ScriptSceneValue = 0x4u,  // Long
+        SceneVars = 0x8u,  // Long(0 To 3)
+        SceneTimer = 0x18u,  // Long
+        SceneActive = 0x1Cu,  // Boolean
     };
 };
 // one player shot; pool p, slot n at data + (2n + p) x 52
@@ -1606,8 +1671,28 @@ enum : uint32_t {
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
+    ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
+    EffectFileDescriptor = 0x412154u,  // FileDescriptor(EffectRecord)
+    PopupFileDescriptor = 0x412190u,  // FileDescriptor(PopupRecord)
+    SlotPoolFileDescriptor = 0x4121ACu,  // FileDescriptor(SlotPoolHeader)
+    SlotPoolSettingFileDescriptor = 0x4121DCu,  // FileDescriptor(SlotPoolSettingRecord)
+    PlayerFileDescriptor = 0x412200u,  // FileDescriptor(PlayerRecord)
+    ShotFileDescriptor = 0x41221Cu,  // FileDescriptor(ShotRecord)
+    SparkFileDescriptor = 0x412250u,  // FileDescriptor(SparkRecord)
+    PoolBFileDescriptor = 0x41226Cu,  // FileDescriptor(PoolBRecord)
+    PoolAFileDescriptor = 0x412288u,  // FileDescriptor(PoolARecord)
+    ParticleFileDescriptor = 0x4122B0u,  // FileDescriptor(ParticleRecord)
+    BeamMoteFileDescriptor = 0x4122CCu,  // FileDescriptor(BeamMoteRecord)
+    BeamStatesFileDescriptor = 0x4122E8u,  // FileDescriptor; the whole BeamStates array (given its descriptor at Me+0xCA4)
+    ItemFileDescriptor = 0x412318u,  // FileDescriptor(ItemRecord)
+    PlayerPairFileDescriptor = 0x412334u,  // FileDescriptor; a whole fixed array of two 4-byte values (ScoreMultiplier, ChainCounter)
+    DrifterFileDescriptor = 0x412350u,  // FileDescriptor(DrifterRecord)
+    PyrocoreFileDescriptor = 0x41236Cu,  // FileDescriptor(PyrocoreParticleRecord)
+    ForceDeviceFileDescriptor = 0x412388u,  // FileDescriptor(ForceDevice)
+    ScriptSceneFileDescriptor = 0x4123A4u,  // FileDescriptor(ScriptSceneRecord)
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
+    CampaignProgressFileDescriptor = 0x412910u,  // FileDescriptor(CampaignProgressRecord)
     SaturationPropName = 0x41C664u,  // String; property name of the axis saturation
     DeadZonePropName = 0x41CA30u,  // String; property name of the axis dead zone
     RangePropName = 0x41CE20u,  // String; property name of the axis range

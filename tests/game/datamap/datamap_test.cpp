@@ -404,6 +404,10 @@ TEST(DataMap, DescribedRecordsHaveTheirManagedFields) {
     int n = 0;
     for (const gdmap_cell& c : gdmap_cells) {
         if (std::string(c.base) != "lit" || !c.record[0]) continue;
+        const gdmap_record* r0 = find_record(c.record);
+        ASSERT_NE(r0, nullptr) << c.name;
+        EXPECT_GT(r0->size, 0u) << c.name;
+        if (std::string(c.type).rfind("RecordDescriptor", 0) != 0) continue;  // file I/O: plain records too
         ++n;
         const gdmap_record* r = find_record(c.record);
         ASSERT_NE(r, nullptr) << c.name;
