@@ -12,7 +12,8 @@ One row per cell, tab-separated, columns in the order of the header line:
            lit (a literal or descriptor of the image, offset = guest
            address), rec (a record: the row defines it, size = its size),
            rec.NAME (a field of record NAME, offset within the record), or
-           the namespace of another object's fields (setupform, drawn).
+           the namespace of another object's fields (setupform, drawn,
+           classa, classb; a new one needs its title in BASE_TITLES).
   offset   hex (0x...); empty for a rec row.
   name     the canonical name (an identifier).
   type     Byte Integer Boolean Long Single Double Currency Date String
@@ -231,6 +232,11 @@ BASE_TITLES = {
     'me': 'Form1 fields (byte offsets from Me).',
     'st': 'Form1\'s Static block (byte offsets from gk_form1_statics(Me), the block whose address is at Me+0x1288).',
     'lit': 'Literals, constants and descriptors of the game image (read or passed at run time).',
+    'setupform': 'SetupForm (the options window) fields, offsets from its Me.',
+    'drawn': 'DrawnControl (the window-effect user control) fields, offsets from its Me.',
+    'classa': 'ThunkClassA (window-class and window helper) fields, offsets from its Me.',
+    'classb': 'ThunkClassB (window subclasser) fields, offsets from its Me.',
+    'slotalloc': 'The object-slot allocator\'s Static cells, offsets from the module Static block whose address is at gd::SlotAllocStatics.',
 }
 
 

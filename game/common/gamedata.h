@@ -83,7 +83,7 @@ enum : uint32_t {
     LastPlayerIndex = 0x5882A4u,  // Long
     SpecialObjectActive = 0x5882A8u,  // Integer
     TypedChar = 0x5882AAu,  // Integer
-    SlotAllocStatics = 0x5882ACu,  // Long; address of the object-slot allocator's Static block
+    SlotAllocStatics = 0x5882ACu,  // Long; address of the object-slot allocator's Static block (slotalloc)
     Form1Instance = 0x5882BCu,  // Object
     DataFolder = 0x5882D0u,  // String
     SaveSlotFolder = 0x5882D8u,  // String
@@ -128,7 +128,48 @@ enum : uint32_t {
     KeyRelayFormInstance = 0x5886FCu,  // Object
     SetupFormInstance = 0x588730u,  // Object
     ErrorFormInstance = 0x588744u,  // Object
+    DeclareCacheInitOgg = 0x588F2Cu,  // Long; cache word of the Declare stub g_0040D100 (vbogg!InitOgg)
+    DeclareCachePlayOggFile = 0x588F38u,  // Long; cache word of the Declare stub g_0040D144 (vbogg!PlayOggFile)
+    DeclareCacheOggIsPlaying = 0x588F44u,  // Long; cache word of the Declare stub g_0040D18C (vbogg!OggIsPlaying)
+    DeclareCacheStopOgg = 0x588F50u,  // Long; cache word of the Declare stub g_0040D1CC (vbogg!StopOgg)
+    DeclareCacheUpdateOgg = 0x588F5Cu,  // Long; cache word of the Declare stub g_0040D210 (vbogg!UpdateOgg)
+    DeclareCacheCloseOgg = 0x588F68u,  // Long; cache word of the Declare stub g_0040D258 (vbogg!CloseOgg)
+    DeclareCacheSetOggVolume = 0x588F74u,  // Long; cache word of the Declare stub g_0040D2A0 (vbogg!SetOggVolume)
+    DeclareCacheGetDesktopWindow = 0x588F8Cu,  // Long; cache word of the Declare stub g_0040D33C (user32!GetDesktopWindow)
+    DeclareCacheGetWindowRect = 0x588F98u,  // Long; cache word of the Declare stub g_0040D384 (user32!GetWindowRect)
+    DeclareCacheGetTickCount = 0x588FB0u,  // Long; cache word of the Declare stub g_0040D424 (kernel32!GetTickCount)
+    DeclareCacheGetTempPathA = 0x588FD4u,  // Long; cache word of the Declare stub g_0040D4F8 (kernel32!GetTempPathA)
+    DeclareCacheGetCurrentThread = 0x588FE4u,  // Long; cache word of the Declare stub g_0040DC50 (kernel32!GetCurrentThread)
+    DeclareCacheGetCurrentProcess = 0x588FF0u,  // Long; cache word of the Declare stub g_0040DC9C (kernel32!GetCurrentProcess)
+    DeclareCacheSetThreadPriority = 0x588FFCu,  // Long; cache word of the Declare stub g_0040DCE8 (kernel32!SetThreadPriority)
+    DeclareCacheSetPriorityClass = 0x589008u,  // Long; cache word of the Declare stub g_0040DD34 (kernel32!SetPriorityClass)
+    DeclareCacheGetThreadPriority = 0x589014u,  // Long; cache word of the Declare stub g_0040DD80 (kernel32!GetThreadPriority)
+    DeclareCacheGetPriorityClass = 0x589020u,  // Long; cache word of the Declare stub g_0040DDE8 (kernel32!GetPriorityClass)
+    DeclareCacheGetFocus = 0x58902Cu,  // Long; cache word of the Declare stub g_0040DE2C (user32!GetFocus)
+    DeclareCacheBitBlt = 0x589038u,  // Long; cache word of the Declare stub g_0040DE78 (gdi32!BitBlt)
+    DeclareCacheSHGetSpecialFolderPathA = 0x589048u,  // Long; cache word of the Declare stub g_0040EA18 (shell32!SHGetSpecialFolderPathA)
+    DeclareCacheGetVersion = 0x589060u,  // Long; cache word of the Declare stub g_0040F710 (kernel32!GetVersion)
+    DeclareCacheGetDC = 0x58906Cu,  // Long; cache word of the Declare stub g_0040F750 (user32!GetDC)
+    DeclareCacheReleaseDC = 0x589078u,  // Long; cache word of the Declare stub g_0040F794 (user32!ReleaseDC)
+    DeclareCacheGetDeviceCaps = 0x589084u,  // Long; cache word of the Declare stub g_0040F7DC (gdi32!GetDeviceCaps)
+    DeclareCacheRtlMoveMemory = 0x58909Cu,  // Long; cache word of the Declare stub g_0040FC18 (kernel32!RtlMoveMemory)
+    DeclareCacheCompress = 0x5890A8u,  // Long; cache word of the Declare stub g_0040FC6C (zlib!compress)
+    DeclareCacheUncompress = 0x5890B4u,  // Long; cache word of the Declare stub g_0040FCB0 (zlib!uncompress)
+    DeclareCachePeekMessageA = 0x5890C0u,  // Long; cache word of the Declare stub g_0040FDE4 (user32!PeekMessageA)
+    DeclareCacheTranslateMessage = 0x5890CCu,  // Long; cache word of the Declare stub g_0040FE30 (user32!TranslateMessage)
+    DeclareCacheDispatchMessageA = 0x5890D8u,  // Long; cache word of the Declare stub g_0040FE7C (user32!DispatchMessageA)
+    DeclareCacheTextOutA = 0x5890F0u,  // Long; cache word of the Declare stub g_0041025C (gdi32!TextOutA)
+    DeclareCacheSetBkMode = 0x589120u,  // Long; cache word of the Declare stub g_0041035C (gdi32!SetBkMode)
+    DeclareCacheCreateFontA = 0x58912Cu,  // Long; cache word of the Declare stub g_004103A0 (gdi32!CreateFontA)
+    DeclareCacheSetBkColor = 0x589138u,  // Long; cache word of the Declare stub g_0041040C (gdi32!SetBkColor)
+    DeclareCacheSetTextColor = 0x589144u,  // Long; cache word of the Declare stub g_00410454 (gdi32!SetTextColor)
+    DeclareCacheDeleteObject = 0x589168u,  // Long; cache word of the Declare stub g_00410534 (gdi32!DeleteObject)
+    DeclareCacheSelectObject = 0x589174u,  // Long; cache word of the Declare stub g_0041057C (gdi32!SelectObject)
+    DeclareCacheGetTextExtentPoint32A = 0x589180u,  // Long; cache word of the Declare stub g_004105CC (gdi32!GetTextExtentPoint32A)
+    DeclareCacheCreateRoundRectRgn = 0x589198u,  // Long; cache word of the Declare stub g_00413AA4 (gdi32!CreateRoundRectRgn)
+    DeclareCacheSetWindowRgn = 0x5891A4u,  // Long; cache word of the Declare stub g_00413AEC (user32!SetWindowRgn)
     VbGlobalObject = 0x5891B4u,  // Object
+    DeclareCacheUpdateLayeredWindow = 0x5891D0u,  // Long; cache word of the Declare stub g_0042AA5C (user32!UpdateLayeredWindow)
 };
 }  // namespace gd
 
@@ -622,6 +663,9 @@ enum : uint32_t {
     RibbonTrail4X = 0x61Cu,  // Single(); point history of a ribbon trail, 0 To 20
     RibbonTrail4Y = 0x620u,  // Single()
     BeamPlayer = 0x624u,  // Long; the player loop counter (passed by reference)
+    SavePointLoop = 0x628u,  // Single; the save point drawing's loop variable v
+    SavePointQuadSize = 0x62Cu,  // Single; the quad size
+    SavePointQuadX = 0x630u,  // Single; the quad's x
     ScreenshotNumber = 0x638u,  // Long; the number from which the screenshot searches a free name
     RumbleSearchSlot = 0x640u,  // Long; g_00529870: search position
     RumbleLoopIndex = 0x644u,  // Long; g_005299B0: request slot, then device number
@@ -700,7 +744,7 @@ enum : uint32_t {
 };
 }  // namespace st
 
-// Fields of the classa object (byte offsets from its Me).
+// ThunkClassA (window-class and window helper) fields, offsets from its Me.
 namespace classa {
 enum : uint32_t {
     CodeBuffer = 0x34u,  // Untyped (168 bytes); the window procedure's code, a fixed Byte array from index 1
@@ -715,7 +759,7 @@ enum : uint32_t {
 };
 }  // namespace classa
 
-// Fields of the classb object (byte offsets from its Me).
+// ThunkClassB (window subclasser) fields, offsets from its Me.
 namespace classb {
 enum : uint32_t {
     CodeBuffer = 0x34u,  // Untyped (272 bytes); the subclass procedure's code, a fixed Byte array from index 1
@@ -730,7 +774,7 @@ enum : uint32_t {
 };
 }  // namespace classb
 
-// Fields of the drawn object (byte offsets from its Me).
+// DrawnControl (the window-effect user control) fields, offsets from its Me.
 namespace drawn {
 enum : uint32_t {
     ShadowColor = 0x3Cu,  // Long
@@ -764,7 +808,7 @@ enum : uint32_t {
 };
 }  // namespace drawn
 
-// Fields of the setupform object (byte offsets from its Me).
+// SetupForm (the options window) fields, offsets from its Me.
 namespace setupform {
 enum : uint32_t {
     ClosedThroughStart = 0x34u,  // Boolean
@@ -774,6 +818,14 @@ enum : uint32_t {
     ScanRow = 0x7Cu,  // Long; row of the banner animation
 };
 }  // namespace setupform
+
+// The object-slot allocator's Static cells, offsets from the module Static block whose address is at gd::SlotAllocStatics.
+namespace slotalloc {
+enum : uint32_t {
+    SlotIndex = 0x0u,  // Long; the slot being tested
+    ClearLoop = 0x4u,  // Long; loop counter clearing the inline arrays
+};
+}  // namespace slotalloc
 
 // Record layouts (byte offsets within one record, and the record's SIZE).
 namespace rec {

@@ -11,7 +11,7 @@ namespace {
 typedef rec::ObjectRecord OR;
 enum : int32_t { OBJECT_LAST = 100, VARS_LAST = 5, PARAMS_LAST = 13 };
 enum : uint32_t {
-    STATIC_INDEX = 0u, STATIC_COUNTER = 4u,  // the procedure's two Static Longs
+    STATIC_INDEX = slotalloc::SlotIndex, STATIC_COUNTER = slotalloc::ClearLoop,  // the procedure's two Static Longs
     SPECIAL_KIND = 1u,
 };
 
