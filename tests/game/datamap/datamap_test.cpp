@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "vbrt/safearray.h"
 #include "vbrt/variant.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -199,6 +200,14 @@ TEST(DataMap, MapHasNoOverlapsMisplacedAliasesOrSizelessRecords) {
         faults.push_back(std::string(name) + " (filled by " + by + ") is in " + w);
     };
     for (const gdmap_cell& c : gdmap_cells) in_own_table(c.name, c.by, c.where);
+    // A chosen offset lies inside the part of its block that given offsets
+    // already prove to exist (the block's size comes with the game image).
+    std::map<std::string, uint32_t> given_end;
+    for (const gdmap_cell& c : gdmap_cells)
+        if (!c.chosen) given_end[c.base] = std::max(given_end[c.base], c.offset + c.size);
+    for (const gdmap_cell& c : gdmap_cells)
+        if (c.chosen && c.offset + c.size > given_end[c.base])
+            faults.push_back(std::string(c.base) + "::" + c.name + ": chosen offset past the cells the game gives (" + c.where + ")");
     for (const gdmap_record& r : gdmap_records) in_own_table(r.name, r.by, r.where);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << joined(faults);
 }
