@@ -6,6 +6,8 @@
 #include "kit/array_desc.h"
 #include "kit/kit.h"
 #include "vbrt/safearray.h"
+#include "vbrt/typedio.h"
+#include "vbrt/vbfile.h"
 #include "vbrt/variant.h"
 #include <algorithm>
 #include <cstdlib>
@@ -425,4 +427,122 @@ TEST(DataMap, DescribedRecordsHaveTheirManagedFields) {
                                        << ", but the map gives it no String, object or array";
     }
     EXPECT_GE(n, 5);
+}
+
+// --- The map's records against the run-time's typed-record file I/O -----
+
+namespace {
+
+struct RecordFileTest : RecordMapTest {
+    void SetUp() override {
+        RecordMapTest::SetUp();
+        vbfile_reset_for_tests();
+        tio_reset_for_tests();
+        kit_vfs_temp();
+    }
+    void TearDown() override { vbfile_reset_for_tests(); }
+};
+
+bool plain_record(const std::string& r) { return !managed(r); }
+
+// The typed-record file descriptor (owner_desc) the map's field types give,
+// or false when the record holds something this builder leaves out (arrays
+// of records with Strings, Variants, objects).
+bool owner_of(const std::string& record, kit_owner& o, int depth = 0) {
+    if (depth > 4) return false;
+    uint32_t s = 0;
+    for (const gdmap_cell* f : fields_of(record)) {
+        if (f->offset < s) return false;  // fields overlap: the map test reports that
+        uint32_t raw = f->offset - s;
+        if (f->kind == 1) {
+            o.str(raw); s = f->offset + 4;
+        } else if (f->kind == 6 && f->elem_kind == 1) {
+            o.str(raw, (int32_t)(f->size / 4)); s = f->offset + f->size;
+        } else if (f->kind == 5) {
+            if (f->elem_kind == 1) o.dyn_array(raw, 0);
+            else if (f->elem_kind == 0 || (f->elem_kind == 9 && plain_record(f->record))) {
+                if (f->elem_size > 255) return false;
+                o.dyn_array(raw, 4, (uint16_t)f->elem_size);
+            } else return false;
+            s = f->offset + 4;
+        } else if (f->kind == 9 && managed(f->record)) {
+            kit_owner inner((int32_t)find_record(f->record)->size);
+            if (!owner_of(f->record, inner, depth + 1)) return false;
+            o.nested(raw, inner); s = f->offset + f->size;
+        } else if (f->kind == 2 || f->kind == 3 || (f->kind == 6 && f->elem_kind >= 2 && f->elem_kind != 9) ||
+                   (f->kind == 6 && f->elem_kind == 9 && managed(f->record))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every record the game writes to its save files with a typed-record
+// descriptor: Put through a descriptor made from the map, then Get into a
+// cleared record, gives back every String, array and plain byte.
+TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
+    std::set<std::string> done;
+    int checked = 0;
+    uint32_t fileno = 1;
+    for (const gdmap_cell& c : gdmap_cells) {
+        if (std::string(c.type).rfind("FileDescriptor(", 0) != 0 || done.count(c.record)) continue;
+        done.insert(c.record);
+        std::string r = c.record;
+        SCOPED_TRACE(r);
+        uint32_t size = find_record(r)->size;
+        kit_owner o((int32_t)size);
+        if (!owner_of(r, o)) continue;
+        uint32_t owner = o.build();
+        uint32_t src = kit_alloc(size), dst = kit_alloc(size);
+        std::vector<uint32_t> strs;
+        strings_of(r, src, strs);
+        std::vector<std::pair<uint32_t, const gdmap_cell*>> arrs;
+        arrs.clear();
+        for (const gdmap_cell* f : fields_of(r))
+            if (f->kind == 5) arrs.push_back({src + f->offset, f});
+        std::set<uint32_t> managed_words;
+        for (uint32_t a : strs) managed_words.insert(a - src);
+        for (auto& a : arrs) managed_words.insert(a.first - src);
+        for (uint32_t i = 0; i + 4 <= size; i += 4)
+            if (!managed_words.count(i)) gm_wr32(src + i, 0x22000000u + i);
+        for (uint32_t a : strs) gm_wr32(a, kit_bstr(("f" + std::to_string(a - src)).c_str()));
+        for (auto& a : arrs) {
+            uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
+            uint32_t sa = kit_sa_new(a.second->elem_kind == 1 ? 0x0180 : 0x0080, esz, {{2, 0}});
+            for (uint32_t k = 0; k < 2; ++k)
+                for (uint32_t b = 0; b + 4 <= esz; b += 4)
+                    gm_wr32(kit_sa_data(sa) + k * esz + b, a.second->elem_kind == 1 ? kit_bstr(k ? "y" : "x") : 0x33000000u + k * esz + b);
+            gm_wr32(a.first, sa);
+        }
+        std::string name = "C:\\TEMP\\rec" + std::to_string(fileno) + ".bin";
+        kit_call(kit_thunk("__vbaFileOpen"), {0x20, 0xFFFFFFFFu, fileno, kit_bstr(name.c_str())});
+        ASSERT_NE(vbfile_find(fileno), nullptr) << kit_log_text();
+        kit_call(kit_thunk("__vbaPutOwner3"), {owner, src, fileno});
+        kit_call(kit_thunk("__vbaFileClose"), {fileno});
+        kit_call(kit_thunk("__vbaFileOpen"), {0x20, 0xFFFFFFFFu, fileno, kit_bstr(name.c_str())});
+        kit_call(kit_thunk("__vbaGetOwner3"), {owner, dst, fileno});
+        kit_call(kit_thunk("__vbaFileClose"), {fileno});
+        ++fileno;
+        for (uint32_t a : strs)
+            EXPECT_EQ(kit_read_bstr(gm_rd32(dst + (a - src))), "f" + std::to_string(a - src)) << "String at +" << (a - src);
+        for (auto& a : arrs) {
+            uint32_t sa = gm_rd32(dst + (a.first - src));
+            ASSERT_NE(sa, 0u) << "array at +" << (a.first - src);
+            uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
+            for (uint32_t k = 0; k < 2; ++k) {
+                if (a.second->elem_kind == 1)
+                    EXPECT_EQ(kit_read_bstr(gm_rd32(kit_sa_data(sa) + 4 * k)), k ? "y" : "x");
+                else
+                    for (uint32_t b = 0; b + 4 <= esz; b += 4)
+                        EXPECT_EQ(gm_rd32(kit_sa_data(sa) + k * esz + b), 0x33000000u + k * esz + b);
+            }
+        }
+        for (uint32_t i = 0; i + 4 <= size; i += 4)
+            if (!managed_words.count(i)) EXPECT_EQ(gm_rd32(dst + i), 0x22000000u + i) << "plain word at +" << i;
+        EXPECT_EQ(kit_log_count("Type pa"), 0) << kit_log_text();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
 }
