@@ -461,7 +461,7 @@ enum : uint32_t {
     CampaignMode = 0x1158u,  // Integer; 0: the script runs; else one stage without the script; also: CampaignProgress.CampaignMode
     CampaignProgress = 0x1158u,  // CampaignProgressRecord; the place in the campaign
     CampaignScriptPosition = 0x115Cu,  // Long; number of the next line to run; also: CampaignProgress.CampaignScriptPosition
-    NextStageSpec = 0x1160u,  // String; data spec of the stage to play; also: CampaignProgress.NextStageSpec
+    NextStageSpec = 0x1160u,  // String; the pack and members of the stage to play; also: CampaignProgress.NextStageSpec
     DisplayModeVars = 0x1164u,  // PixelFormatRecord; pixel format of the back buffer (GetPixelFormat)
     RedMultiplier = 0x11E4u,  // Long; also: RedShift
     RedDivisor = 0x11E8u,  // Long; also: RedBits
@@ -919,7 +919,7 @@ struct CampaignProgressRecord {
         SIZE = 12u,
         CampaignMode = 0x0u,  // Integer; 0: the script runs; else one stage without the script
         CampaignScriptPosition = 0x4u,  // Long; number of the next line to run
-        NextStageSpec = 0x8u,  // String; data spec of the stage to play
+        NextStageSpec = 0x8u,  // String; the pack and members of the stage to play
     };
 };
 // the chain's state at Me+0xB04 (record descriptor 0x4123CC), saved whole
