@@ -8,7 +8,8 @@ Run:  python3 tools/gen_gamedata.py              (rewrites both headers)
 
 One row per cell, tab-separated, columns in the order of the header line:
   base     gd (module data, offset = guest address), me (Form1, offset from
-           Me), st (the Static block, offset from gk_form1_statics(Me)),
+           Me), st (Form1's Static block, offset from gk_form1_statics(Me)),
+           slotalloc (the module Static block at [gd::SlotAllocStatics]),
            lit (a literal or descriptor of the image, offset = guest
            address), rec (a record: the row defines it, size = its size),
            rec.NAME (a field of record NAME, offset within the record), or
@@ -24,8 +25,9 @@ One row per cell, tab-separated, columns in the order of the header line:
            data-pointer word; the 16 bytes below it are the array variable
            (the descriptor's address) and the descriptor's first 12 bytes,
            its bounds follow the data pointer. Inside a record the elements
-           lie inline. T[N]: N elements inline, in any base (no descriptor). lit types: String, Single,
-           Double, Long, Integer, Untyped, Class, ImportSlot, JumpTable,
+           lie inline. T[N]: N elements inline, in any base (no
+           descriptor). lit types: String, Single, Double, Long, Integer,
+           Untyped, Class, ImportSlot, JumpTable,
            PrintDescriptor, RecordDescriptor(NAME) (the descriptor Erase and
            record copies walk), FileDescriptor(NAME) or FileDescriptor (the
            typed-record file I/O descriptor of a record or of an array).
