@@ -21,7 +21,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libstb-dev libgtest-dev libgmock-dev
           libbenchmark-dev libucl-dev zlib1g-dev libgl-dev libgles-dev libegl-dev libegl-mesa0
-          libgl1-mesa-dri xvfb xauth fonts-dejavu-core vorbis-tools locales)
+          libgl1-mesa-dri xvfb xauth fonts-dejavu-core vorbis-tools locales python3)
 
 install_missing() {
   local missing=()
