@@ -1,0 +1,305 @@
+#include "fx_kit.h"
+#include <cstdio>
+#include <map>
+#include "vbrt/variant.h"
+#include "vbrt/vbc.h"
+
+namespace fxt {
+
+namespace {
+FxTest* g_t = nullptr;
+std::map<uint32_t, std::string> g_surfaces;
+
+float rf(uint32_t a) { return gm_rdf(a); }
+float argf(uint32_t w) {
+    float f;
+    memcpy(&f, &w, 4);
+    return f;
+}
+std::string rect(uint32_t a) {
+    return num(gm_rdi32(a)) + " " + num(gm_rdi32(a + 4)) + " " + num(gm_rdi32(a + 8)) + " " + num(gm_rdi32(a + 12));
+}
+std::string var(uint32_t v) {
+    uint16_t t = gm_rd16(v);
+    if (t == VT_ERROR && gm_rd32(v + 8) == VAR_MISSING) return "missing";
+    char b[48];
+    snprintf(b, sizeof b, "type %X value %d", t, (int32_t)gm_rd32(v + 8));
+    return b;
+}
+void slot(uint32_t off, const char* name, int words, std::function<std::string(const std::vector<uint32_t>&)> text) {
+    gi_form1_slot(off, gi_double_thunk(name, words, 0, [text](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back(text(a));
+        return 0u;
+    }));
+}
+}  // namespace
+
+std::string num(double v) {
+    char b[32];
+    if (v == (double)(int64_t)v && v > -1e15 && v < 1e15) snprintf(b, sizeof b, "%lld", (long long)v);
+    else snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
+
+void FxTest::SetUp() {
+    g_t = this;
+    g_surfaces.clear();
+    gi_machine();
+    gi_imports_std();
+    for (const char* n : {"__vbaAryLock", "__vbaAryUnlock", "__vbaObjSetAddref", "__vbaFreeObj"}) gi_import(n);
+    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>& a) {
+        EXPECT_EQ(gm_rd16(a[0]), VT_ERROR) << "Rnd takes the omitted argument";
+        g_t->rnd_calls++;
+        float v = 0.0f;
+        if (g_t->rnd.empty()) {
+            if (g_t->rnd_fallback < 0) ADD_FAILURE() << "Rnd called more often than scripted";
+            else v = g_t->rnd_fallback;
+        } else {
+            v = g_t->rnd.front();
+            g_t->rnd.pop_front();
+        }
+        fpu_push(cpu, v);
+        return 0u;
+    });
+    me = gi_form1();
+    statics = kit_alloc(0x600);
+    gm_wr32(me + me::StaticBlock, statics);
+    particles = gi_fixed_array(me + me::Particles, 60, {{4001, 0}});
+    drifters = gi_fixed_array(me + me::Drifters, 20, {{201, 0}});
+    gm_wr32(me + me::ParticleHighestUsed, 0xFFFFFFFFu);
+    gm_wr32(me + me::DrifterHighestUsed, 0xFFFFFFFFu);
+    sin_table = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+    cos_table = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    for (int i = 0; i < 360; i++) {
+        gm_wrf(sin_table + 4u * i, 2000.0f + (float)i);
+        gm_wrf(cos_table + 4u * i, 1000.0f + (float)i);
+    }
+
+    // Literal values chosen for the tests (the image holds the real ones).
+    gi_lit_r4(0x401738, 2.0f);   // GrowStep divisor, burst size divisor
+    gi_lit_r4(0x401750, 5.0f);
+    gi_lit_r4(0x4024B4, 4.0f);
+    gi_lit_r4(0x401400, 0.0f);
+    gi_lit_r4(0x4016D0, 1.0f);
+    gi_lit_r4(0x40277C, 0.25f);
+    gi_lit_r4(0x402778, 0.75f);
+    gi_lit_r8(0x402770, 0.5);
+    gi_lit_r8(0x4013F0, 1.5);
+    gi_lit_r8(0x4016C8, 2.0);
+    gi_lit_r8(0x402768, 1.5);
+    gi_lit_r8(0x402530, 6.0);
+    gi_lit_r8(0x4025F8, 3.0);
+    gi_lit_r8(0x402648, 0.5);
+    gi_lit_r4(0x4024B0, 6.0f);
+    gi_lit_r8(0x4024C0, 32.0);
+    gi_lit_r8(0x402360, 0.0);
+    gi_lit_r8(0x401398, 1.25);
+    gi_lit_r4(0x402750, 0.5f);
+    gi_lit_r8(0x401858, 0.5);
+    gi_lit_r8(0x4023A0, 0.25);
+    gi_lit_r8(0x401860, 0.125);
+    gi_lit_r4(0x40171C, 8.0f);
+    gi_lit_r4(0x4023C8, 16.0f);
+
+    // Pictures: entry i is 16 + i wide, 8 + i high, its source rectangle (i, 2i)-(i + 16, 2i + 8).
+    uint32_t defs = gi_dyn_array(gd::SpriteDefs, 184, {{SPR_COUNT, 0}});
+    for (int i = 0; i < SPR_COUNT; i++) {
+        uint32_t e = gm_rd32(defs + 12) + 184u * (uint32_t)i;
+        gm_wr16(e + 4, (uint16_t)(16 + i));
+        gm_wr16(e + 6, (uint16_t)(8 + i));
+        gm_wr32(e + 0x0C, (uint32_t)i);
+        gm_wr32(e + 0x10, (uint32_t)(2 * i));
+        gm_wr32(e + 0x14, (uint32_t)(i + 16));
+        gm_wr32(e + 0x18, (uint32_t)(2 * i + 8));
+    }
+    gm_wr32(gd::SpriteDefHighest, SPR_COUNT - 1);
+    const struct { uint32_t field; int32_t v; } fields[] = {
+        {me::QuadSpinParticle, SPR_SPIN}, {me::QuadFullScreen, SPR_FULLSCREEN}, {me::QuadLensMask, SPR_MASK},
+        {me::QuadLens, SPR_LENS}, {me::QuadChargeRing, SPR_RING}, {me::QuadOverlay, SPR_OVERLAY},
+        {me::QuadChargeBar, SPR_GLOW}, {me::QuadRotParticle2, SPR_ROT2}, {me::QuadDrifter, SPR_DRIFTER},
+    };
+    for (auto& f : fields) gm_wr32(me + f.field, (uint32_t)f.v);
+    uint32_t puffs = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+    for (int i = 0; i < 4; i++) gm_wr32(puffs + 4u * i, (uint32_t)(SPR_PUFF0 + i));
+    uint32_t frames = gi_fixed_array(me + me::QuadExplosionFrames, 4, {{7, 0}});
+    for (int i = 0; i < 7; i++) gm_wr32(frames + 4u * i, (uint32_t)(SPR_EXPLOSION0 + i));
+    snd_explosion = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    gm_wr32(snd_explosion, 77);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+
+    surf_back = fake_surface("back");
+    surf_overlay = fake_surface("overlay");
+    surf_lens = fake_surface("lens");
+    surf_mask = fake_surface("mask");
+    gm_wr32(me + me::BackBuffer, surf_back);
+    gm_wr32(sprite(SPR_OVERLAY), surf_overlay);
+    gm_wr32(sprite(SPR_LENS), surf_lens);
+    gm_wr32(sprite(SPR_MASK), surf_mask);
+
+    slot(f1::g_00506270, "corners", 6, [](const std::vector<uint32_t>& a) {
+        return "corners " + num(gm_rdi32(a[1])) + " " + num(argf(a[2])) + " " + num(argf(a[3])) + " " +
+               num(argf(a[4])) + " " + num(argf(a[5]));
+    });
+    slot(f1::g_005063A0, "uv", 6, [](const std::vector<uint32_t>& a) {
+        return "uv " + num(gm_rdi32(a[1])) + " " + num(rf(a[2])) + " " + num(rf(a[3])) + " " + num(rf(a[4])) + " " +
+               num(rf(a[5]));
+    });
+    slot(f1::g_005064E0, "colour", 6, [](const std::vector<uint32_t>& a) {
+        return "colour " + num(gm_rdi32(a[1])) + " " + num(argf(a[2])) + " " + num(argf(a[3])) + " " +
+               num(argf(a[4])) + " alpha " + num(argf(a[5]));
+    });
+    slot(f1::g_005065F0, "rot", 9, [](const std::vector<uint32_t>& a) {
+        return "rot " + num((int32_t)a[1]) + " src " + rect(a[2]) + " dst " + rect(a[3]) + " rgb " + num(rf(a[4])) +
+               " " + num(rf(a[5])) + " " + num(rf(a[6])) + " alpha " + num(rf(a[7])) + " angle " +
+               num((int32_t)a[8]);
+    });
+    slot(f1::g_00506EA0, "blend_on", 1, [](const std::vector<uint32_t>&) { return std::string("blend_on"); });
+    slot(f1::g_005072D0, "draw", 3, [](const std::vector<uint32_t>& a) {
+        return "draw " + num((int32_t)a[1]) + " add " + num((int16_t)gm_rd16(a[2])) + " lin " +
+               num((int16_t)gm_rd16(g_t->me + me::TextureFilterLinear));
+    });
+    slot(f1::g_004D13C0, "stretch", 7, [](const std::vector<uint32_t>& a) {
+        return "stretch " + num(gm_rdi32(a[1])) + " " + num(argf(a[2])) + " " + num(argf(a[3])) + " " +
+               num(argf(a[4])) + " " + num(argf(a[5])) + " quad " + num((int16_t)gm_rd16(a[6]));
+    });
+    slot(f1::g_004EEAA0, "sound", 7, [](const std::vector<uint32_t>& a) {
+        std::string vol = var(a[4]);
+        if ((gm_rd16(a[4]) & VT_BYREF) && gm_rd32(a[4] + 8) == gd::SoundVolume) vol = "byref SoundVolume";
+        return "sound " + num(gm_rdi32(a[1])) + (a[1] == g_t->snd_explosion ? " (element 0)" : "") + " " +
+               num(gm_rdi32(a[2])) + " pos " + var(a[3]) + " vol " + vol + " " + var(a[5]) + " " + var(a[6]);
+    });
+    slot(f1::g_005353A0, "arc", 13, [](const std::vector<uint32_t>& a) {
+        return "arc " + num(rf(a[1])) + " " + num(rf(a[2])) + " " + num(rf(a[3])) + " " + num(rf(a[4])) + " w " +
+               num(rf(a[5])) + " seg " + num((int32_t)a[6]) + " j " + num(rf(a[7])) + " rgb " + num(rf(a[8])) + " " +
+               num(rf(a[9])) + " " + num(rf(a[10])) + " " + var(a[11]) + " flag " + num((int16_t)gm_rd16(a[12]));
+    });
+    gi_form1_slot(f1::g_004B5520, gi_double_thunk("anim", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("anim " + num(gm_rdi32(a[1])) + " " + var(a[2]).substr(0, 9) + " " +
+                             var(a[3]).substr(0, 9));
+        if (g_t->on_anim) g_t->on_anim(a);
+        return 0u;
+    }));
+    gi_form1_slot(f1::g_004C5EE0, gi_double_thunk("contact", 7, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("contact " + num((int32_t)a[1]) + " " + num((int32_t)a[2]) + " " + num(gm_rdi32(a[3])) +
+                             " " + num(gm_rdi32(a[4])) + " flag " + num((int16_t)gm_rd16(a[5])));
+        gm_wr16(a[6], (uint16_t)g_t->found);
+        return 0u;
+    }));
+}
+
+uint32_t FxTest::fake_surface(const char* name) {
+    vbc* c = vbc_create("FakeSurface", 0x24 / 4 + 1);
+    vbc_iunknown(c);
+    gm_wr32(c->vtable + 0x18, gi_double_thunk("Blt", 6, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("Blt " + g_t->surface_name(a[0]) + " dst " + rect(a[1]) + " from " +
+                             g_t->surface_name(a[2]) + " " + rect(a[3]) + " flags " + num((int32_t)a[4]));
+        return 0u;
+    }));
+    gm_wr32(c->vtable + 0x20, gi_double_thunk("BltFast", 7, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("BltFast " + g_t->surface_name(a[0]) + " at " + num((int32_t)a[1]) + " " +
+                             num((int32_t)a[2]) + " from " + g_t->surface_name(a[3]) + " " + rect(a[4]) + " flags " +
+                             num((int32_t)a[5]));
+        return 0u;
+    }));
+    uint32_t obj = vbo_new(c, 16);
+    g_surfaces[obj] = name;
+    return obj;
+}
+
+std::string FxTest::surface_name(uint32_t obj) const {
+    auto it = g_surfaces.find(obj);
+    return it == g_surfaces.end() ? "?" : it->second;
+}
+
+uint32_t FxTest::sprite(int32_t i) const { return gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * (uint32_t)i; }
+
+void FxTest::put(int i, const particle& p) {
+    uint32_t r = particle_at(i);
+    gm_wrf(r + 0x00, p.x);
+    gm_wrf(r + 0x04, p.y);
+    gm_wrf(r + 0x08, p.vx);
+    gm_wrf(r + 0x0C, p.vy);
+    gm_wrf(r + 0x10, p.red);
+    gm_wrf(r + 0x14, p.green);
+    gm_wrf(r + 0x18, p.blue);
+    gm_wr32(r + 0x20, (uint32_t)p.size);
+    gm_wr32(r + 0x24, (uint32_t)p.delay);
+    gm_wr32(r + 0x28, (uint32_t)p.life);
+    gm_wr32(r + 0x2C, (uint32_t)p.max_life);
+    gm_wr16(r + 0x30, 0xFFFF);
+    gm_wr32(r + 0x34, (uint32_t)p.kind);
+    gm_wrf(r + 0x38, p.param);
+    if (i > highest()) gm_wr32(me + me::ParticleHighestUsed, (uint32_t)i);
+    if (first_free() == i) gm_wr32(me + me::ParticleFirstFree, (uint32_t)(i + 1));
+}
+
+particle FxTest::get(int i) const {
+    uint32_t r = particle_at(i);
+    particle p;
+    p.x = gm_rdf(r);
+    p.y = gm_rdf(r + 4);
+    p.vx = gm_rdf(r + 8);
+    p.vy = gm_rdf(r + 12);
+    p.red = gm_rdf(r + 16);
+    p.green = gm_rdf(r + 20);
+    p.blue = gm_rdf(r + 24);
+    p.size = gm_rdi32(r + 0x20);
+    p.delay = gm_rdi32(r + 0x24);
+    p.life = gm_rdi32(r + 0x28);
+    p.max_life = gm_rdi32(r + 0x2C);
+    p.kind = gm_rdi32(r + 0x34);
+    p.param = gm_rdf(r + 0x38);
+    return p;
+}
+
+void FxTest::take(const particle& p) {
+    uint32_t cells = kit_alloc(40);
+    gm_wrf(cells, p.vx);
+    gm_wrf(cells + 4, p.vy);
+    gm_wrf(cells + 8, p.red);
+    gm_wrf(cells + 12, p.green);
+    gm_wrf(cells + 16, p.blue);
+    gm_wr32(cells + 20, (uint32_t)p.delay);
+    gm_wr32(cells + 24, (uint32_t)p.life);
+    gm_wr32(cells + 28, (uint32_t)p.kind);
+    gm_wrf(cells + 32, p.param);
+    uint32_t x, y;
+    memcpy(&x, &p.x, 4);
+    memcpy(&y, &p.y, 4);
+    int removed = 0;
+    EXPECT_EQ(kit_call(TAKE, {me, x, y, cells, cells + 4, cells + 8, cells + 12, cells + 16, (uint32_t)p.size,
+                              cells + 20, cells + 24, cells + 28, cells + 32},
+                       &removed),
+              0u);
+    EXPECT_EQ(removed, 52);
+}
+
+void FxTest::frame() {
+    int removed = 0;
+    EXPECT_EQ(kit_call(FRAME, {me}, &removed), 0u);
+    EXPECT_EQ(removed, 4);
+}
+
+void FxTest::puffs() {
+    int removed = 0;
+    EXPECT_EQ(kit_call(PUFFS, {me}, &removed), 0u);
+    EXPECT_EQ(removed, 4);
+}
+
+void FxTest::place(float x, float y, int32_t size) {
+    uint32_t cell = kit_var((uint32_t)size);
+    uint32_t xb, yb;
+    memcpy(&xb, &x, 4);
+    memcpy(&yb, &y, 4);
+    int removed = 0;
+    EXPECT_EQ(kit_call(PLACE, {me, xb, yb, cell}, &removed), 0u);
+    EXPECT_EQ(removed, 16);
+}
+
+int FxTest::active_count() const {
+    int n = 0;
+    for (int i = 0; i <= 4000; i++) n += gm_rd16(particle_at(i) + 0x30) != 0;
+    return n;
+}
+
+}  // namespace fxt

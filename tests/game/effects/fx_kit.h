@@ -1,0 +1,68 @@
+// Shared set-up of the visual-effect tests: a Form1 instance with its pools,
+// angle tables, Static block and picture-index fields; a tiny SpriteDefs
+// table; chosen values for the image literals; a scripted Rnd that counts its
+// calls; recording doubles over the media, animation, contact and arc
+// procedures that write one readable trace; and fake surfaces for the grabs.
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "game/common/slots.h"
+
+namespace fxt {
+
+enum : uint32_t {
+    COS = 0x004E9D50u, SIN = 0x004E9DF0u, TAKE = 0x004EA7E0u, FILL = 0x004EA920u, BURST = 0x004EABE0u,
+    FRAME = 0x004EB7E0u, FREE = 0x0050F360u, PUFFS = 0x0050F430u, PLACE = 0x0050F670u,
+};
+// Picture indices the form's fields hold in the fixture (entries of SpriteDefs).
+enum : int32_t {
+    SPR_SPIN = 1, SPR_FULLSCREEN = 2, SPR_MASK = 3, SPR_LENS = 4, SPR_RING = 5, SPR_OVERLAY = 6, SPR_GLOW = 7,
+    SPR_ROT2 = 8, SPR_DRIFTER = 9, SPR_PUFF0 = 10,      // puffs 10..13
+    SPR_EXPLOSION0 = 14,                               // explosion frames 14..20
+    SPR_DEBRIS = 21, SPR_COUNT = 24,
+};
+
+struct particle {
+    float x = 0, y = 0, vx = 0, vy = 0, red = 0, green = 0, blue = 0;
+    int32_t size = 0, delay = 0, life = 0, max_life = 0, kind = 99;
+    float param = 0;
+};
+
+class FxTest : public ::testing::Test {
+public:
+    uint32_t me = 0, statics = 0, particles = 0, drifters = 0, sin_table = 0, cos_table = 0, snd_explosion = 0;
+    uint32_t surf_back = 0, surf_overlay = 0, surf_lens = 0, surf_mask = 0;
+    std::vector<std::string> trace;
+    std::deque<float> rnd;         // the numbers Rnd answers, in order
+    int rnd_calls = 0;
+    float rnd_fallback = -1.0f;    // answered once the script is used up (negative: that fails the test)
+    int16_t found = 0;             // what the contact test answers
+    std::function<void(const std::vector<uint32_t>&)> on_anim;   // extra work of the animation stepper
+
+    void SetUp() override;
+    uint32_t particle_at(int i) const { return particles + 60u * (uint32_t)i; }
+    uint32_t drifter_at(int i) const { return drifters + 20u * (uint32_t)i; }
+    // Writes an active record at index i and raises the highest used index to it.
+    void put(int i, const particle& p);
+    particle get(int i) const;
+    // g_004EA7E0 with the fields of p (Life as given, MaxLife ignored); checks the 52 bytes removed.
+    void take(const particle& p);
+    void frame();                  // one g_004EB7E0; checks the 4 bytes removed
+    void puffs();                  // one g_0050F430
+    void place(float x, float y, int32_t size);
+    uint32_t sprite(int32_t i) const;  // SpriteDefs entry i
+    // A surface object whose Blt and BltFast are recorded under `name`.
+    uint32_t fake_surface(const char* name);
+    std::string surface_name(uint32_t obj) const;
+    int32_t highest() const { return gm_rdi32(me + me::ParticleHighestUsed); }
+    int32_t first_free() const { return gm_rdi32(me + me::ParticleFirstFree); }
+    int active_count() const;
+};
+
+std::string num(double v);  // "%.7g"
+
+}  // namespace fxt
