@@ -1745,6 +1745,7 @@ enum : uint32_t {
     SaveSubFolder = 0x40E9C8u,  // String; the save-slot sub-folder name
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
+    NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
     ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
@@ -1780,5 +1781,6 @@ enum : uint32_t {
     JoyNamePrefix = 0x428768u,  // String; first part (also the name of key code 36)
     LogFileName = 0x42A580u,  // String; the game log's file name
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
+    OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
 };
 }  // namespace lit
