@@ -1,0 +1,136 @@
+#include "script_kit.h"
+#include <cstring>
+
+namespace sct {
+namespace {
+uint32_t bits(float v) {
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    return u;
+}
+}  // namespace
+
+void ScriptTest::SetUp() {
+    gi_machine();
+    gi_imports_std();
+    me = gi_form1();
+    st = kit_alloc(0x200);
+    gm_wr32(me + me::StaticBlock, st);
+    gi_fixed_array(st + st::ScriptArgs, 4, {{12, 0}});
+    gi_fixed_array(me + me::Players, 112, {{2, 0}});
+    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+    gm_wrf(me + me::Pi, 3.14159265f);
+
+    // The constant pool: zero, one, the comparison operators, the operand codes.
+    gi_lit_r4(0x401400u, 0.0f);
+    gi_lit_r4(0x4016D0u, 1.0f);
+    gi_lit_r4(0x4017F8u, (float)CMP_LT);
+    gi_lit_r4(0x4017FCu, (float)CMP_LE);
+    gi_lit_r4(0x401738u, (float)CMP_GT);
+    gi_lit_r4(0x4017E4u, C_THRESHOLD);
+    gi_lit_r4(0x4017E0u, C_SHIP_KIND);
+    gi_lit_r4(0x4017DCu, C_PARAMS0);
+    gi_lit_r4(0x4017D8u, C_PARAMS13);
+    gi_lit_r8(0x4017D0u, 32770.0);
+    gi_lit_r4(0x4017C8u, C_LAST_PLAYER);
+    gi_lit_r4(0x4017C4u, C_STRENGTH);
+    gi_lit_r4(0x4017C0u, C_MINUS_W);
+    gi_lit_r4(0x4017BCu, C_MINUS_H);
+    gi_lit_r4(0x4017B8u, C_800);
+    gi_lit_r4(0x4017B4u, C_550);
+    gi_lit_r4(0x4017B0u, C_SHIP_X);
+    gi_lit_r4(0x4017ACu, C_SHIP_Y);
+    gi_lit_r4(0x4017A8u, C_BIRTH);
+    gi_lit_r4(0x4017A4u, C_TAG);
+    gi_lit_r4(0x4017A0u, C_POS_X);
+    gi_lit_r4(0x40179Cu, C_POS_Y);
+    gi_lit_r4(0x401798u, C_SPEED);
+    gi_lit_r4(0x401794u, C_CLOCK);
+    gi_lit_r4(0x401790u, C_VARS0);
+    // The vector angles: Pi times a half and one and a half, degrees, half and full turns.
+    gi_lit_r8(0x4013F0u, 0.5);
+    gi_lit_r8(0x4013F8u, 1.5);
+    gi_lit_r8(0x401418u, 180.0);
+    gi_lit_r4(0x401414u, 180.0f);
+    gi_lit_r4(0x401410u, 360.0f);
+    gi_lit_bstr(NO_SCRIPT_TEXT, NO_SCRIPT);
+
+    table = {{OP_NOP, B_NOP}, {OP_MOVE_END, B_MOVE}, {OP_STEP, B_STEP}, {OP_MOVE_ACCEL, B_MOVE},
+             {OP_SPEED, B_SET_SPEED}, {OP_GOTO, B_GOTO}, {OP_POSITION, B_SET_POSITION}, {OP_WAIT, B_WAIT},
+             {OP_MOVE, B_MOVE}, {OP_LABEL, B_NOP}, {OP_IF_A, B_IF_COMPARE}, {OP_ELSE, B_ELSE}, {OP_END_IF, B_NOP},
+             {OP_IF_B, B_IF_OBSTACLE}, {OP_IF_C, B_IF_PART_GONE}, {OP_FOR, B_FOR}, {OP_NEXT, B_NEXT}};
+    write_table();
+
+    gi_trace_form1(f1::g_0050FB90, "message", "S");
+    gi_trace_form1(f1::g_004C5EE0, "obstacle", "vvLLL.", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wr16(a[6], (uint16_t)obstacle);
+        return 0u;
+    });
+
+    e.base = kit_alloc(entity::SIZE);
+    uint32_t vars = kit_sa_new(0x80, 4, {{8, 0}});
+    uint32_t params = kit_sa_new(0x80, 4, {{14, 0}});
+    gm_wr32(e.at(entity::VARS), vars);
+    gm_wr32(e.at(entity::PARAMS), params);
+    e.vars = kit_sa_data(vars);
+    e.params = kit_sa_data(params);
+}
+
+void ScriptTest::write_table() {
+    for (int32_t op = 0; op <= 44; op++) {
+        auto it = table.find(op);
+        gm_wr32(OPCODE_TABLE + 4u * (uint32_t)op, it != table.end() ? it->second : (uint32_t)B_NOP);
+    }
+}
+
+void ScriptTest::scripts(const std::vector<script>& s, int32_t code_lbound, std::vector<int32_t> lbounds) {
+    uint32_t code = gi_dyn_array(gd::ScriptCode, 12, {{(uint32_t)s.size(), code_lbound}});
+    gm_wr32(gd::ScriptCount, (uint32_t)(code_lbound + (int32_t)s.size() - 1));
+    uint32_t recs = kit_sa_data(code);
+    for (size_t k = 0; k < s.size(); k++) {
+        int32_t lb = k < lbounds.size() ? lbounds[k] : 0;
+        uint32_t r = recs + 12u * (uint32_t)k;
+        uint32_t ins = kit_sa_new(0x80, 12, {{(uint32_t)s[k].size(), lb}});
+        gm_wr32(r + rec::ScriptRecord::Instructions, ins);
+        gm_wr32(r + rec::ScriptRecord::LastInstruction, (uint32_t)(lb + (int32_t)s[k].size() - 1));
+        uint32_t d = kit_sa_data(ins);
+        for (size_t j = 0; j < s[k].size(); j++) {
+            const instr& in = s[k][j];
+            uint32_t a = d + 12u * (uint32_t)j;
+            gm_wr32(a + rec::ScriptInstruction::Opcode, (uint32_t)in.op);
+            if (in.slots.empty()) continue;
+            uint32_t sa = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
+            uint32_t sb = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
+            for (size_t i = 0; i < in.slots.size(); i++) {
+                gm_wrf(kit_sa_data(sa) + 4u * (uint32_t)i, in.slots[i].first);
+                gm_wrf(kit_sa_data(sb) + 4u * (uint32_t)i, in.slots[i].second);
+            }
+            gm_wr32(a + rec::ScriptInstruction::OperandsA, sa);
+            gm_wr32(a + rec::ScriptInstruction::OperandsB, sb);
+        }
+    }
+}
+
+int16_t ScriptTest::run() {
+    std::vector<uint32_t> args = {me};
+    for (uint32_t off = 0; off < entity::SIZE; off += 4) args.push_back(e.at(off));
+    gi_result r = gi_run_v(INTERPRETER, args);
+    EXPECT_EQ(r.exit, 0);
+    return e.result();
+}
+
+uint32_t ScriptTest::parts(int k, uint32_t count, int32_t lbound) {
+    return kit_sa_data(gi_dyn_array(object(k) + rec::ObjectRecord::Parts, 136, {{count, lbound}}));
+}
+
+float ScriptTest::operand(float code) {
+    uint32_t cell = kit_alloc(4);
+    gi_run(OPERAND_VALUE, {me, bits(code), e.at(entity::POS_X), e.at(entity::POS_Y), e.at(entity::BOX_W),
+                           e.at(entity::BOX_H), e.at(entity::SPEED), e.at(entity::TAG), e.at(entity::BIRTH),
+                           e.at(entity::VARS), e.at(entity::STRENGTH), e.at(entity::TARGET), e.at(entity::PARAMS),
+                           cell});
+    return gm_rdf(cell);
+}
+
+}  // namespace sct
