@@ -156,7 +156,7 @@ TEST_F(LoopTest, ThePartTestSkipsItsBlockWhileThePartIsThere) {
     // A part array with a lower bound of its own, and an else inside a nested block.
     SetUp();
     uint32_t d = parts(2, 2, 5);
-    gm_wr16(d + 136u + rec::ObjectPartRecord::Visible, 0xFFFF);  // part 6
+    gm_wr16(d + 136u + rec::ObjectPartRecord::Visible, 0xFFFF);  // index 6
     e.set_i(entity::OBJ_INDEX, 2);
     scripts({{{OP_IF_C, {{6, 0}}}, mark(1), {OP_IF_A, {{1, 0}, {0, 0}, {1, 0}}}, mark(2), {OP_ELSE, {}}, mark(3),
               {OP_END_IF, {}}, {OP_ELSE, {}}, mark(4), {OP_END_IF, {}}, mark(5)}});
