@@ -1,0 +1,11 @@
+// Subsystem 14: screens and the campaign script. The procedures other
+// subsystems call: the screen transition, the message list with its ticker
+// and the text panel.
+#pragma once
+#include "machine/cpu.h"
+
+void g_00545C70(guest_cpu* cpu);  // screen transition: capture, then up to 80 squeezed, darkened, fading frames
+void g_0050FB90(guest_cpu* cpu);  // appends a message to the list (after a gap line once the ticker went idle)
+void g_0050FCC0(guest_cpu* cpu);  // advances the ticker over all messages and draws its window
+void g_00549260(guest_cpu* cpu);  // starts the text panel with a text
+void g_005492E0(guest_cpu* cpu);  // advances and draws the text panel one frame

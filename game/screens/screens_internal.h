@@ -1,0 +1,59 @@
+// Internals of subsystem 14 shared by its files: constants of the game image,
+// module procedures called directly and DirectX constants of the code.
+#pragma once
+#include "game/screens/screens.h"
+#include "game/common/gk.h"
+#include "game/common/gamedata.h"
+
+namespace scr {
+
+// Constants and literals of the game image.
+enum : uint32_t {
+    // The screen transition.
+    LIT_EDGE_RANGE = 0x4024B4u,     // Single: edge = Int(Rnd * this)
+    LIT_FLOOR = 0x401400u,          // Single: the edge value of the left edge; the floor of ScreenFade
+    LIT_SPARE_SCALE = 0x401754u,    // Single: scale of the random value kept in LoopI
+    LIT_SPARE_OFFSET = 0x401868u,   // Single: subtracted from it
+    LIT_FADE_FALL = 0x403848u,      // Double: fall of ScreenFade per frame
+    // The ticker.
+    LIT_MSG_BEFORE = 0x412020u,     // String: put before every message
+    LIT_MSG_AFTER = 0x412034u,      // String: put after every message
+    LIT_TICKER_FONT = 0x412044u,    // String: font face
+    LIT_TICKER_UNITS = 0x401870u,   // Double: scroll-counter units per character (CLng each use)
+    // The text panel.
+    LIT_BAR_ALPHA_DIV = 0x403980u,  // Double: bar alpha = a / this
+    LIT_BAR_LEFT = 0x4016B0u,       // Double: the bar's left edge at a = 0
+    LIT_BAR_TRAVEL = 0x40390Cu,     // Single: travel of the left edge with sin(a)
+    LIT_PULSE_RATE = 0x401898u,     // Double: u = n / this
+    LIT_PULSE_SPLIT = 0x401738u,    // Single: h = Pi / this
+    LIT_PULSE_AMP = 0x403860u,      // Double
+    LIT_PULSE_BASE = 0x402790u,     // Double
+    LIT_LIGHT_X = 0x401418u,        // Double: the lights' centre from the left edge
+    LIT_LIGHT_RADIUS = 0x401870u,   // Double: radius, divisor of n for x, x of the text from the left edge
+    LIT_LIGHT_YRATE = 0x401740u,    // Double: divisor of n for y
+    LIT_LIGHT_Y = 0x405698u,        // Double: the lights' centre y
+    LIT_LIGHT_SIDE = 0x401750u,     // Single: side of a light square
+    LIT_TEXT_Y = 0x405690u,         // Double: y of the text
+    LIT_PANEL_FONT = 0x41254Cu,     // String: font face of the text
+    LIT_CURSOR = 0x412E74u,         // String: the cursor
+};
+
+// Module procedures called directly: the GDI text of the media layer and the input poll.
+enum : uint32_t {
+    PROC_FONT_MAKE = 0x57DE40u,     // (&dc, &face, ByVal height)
+    PROC_TEXT_OUT = 0x57DD50u,      // (&text, ByVal x, ByVal y, &dc, &colour, &background, &opaque)
+    PROC_FONT_DROP = 0x57DF40u,     // (&dc)
+    PROC_POLL_INPUT = 0x5780C0u,    // no arguments
+};
+
+enum : uint32_t {
+    DDBLT_WAIT = 0x1000000u,
+    DDBLTFAST_WAIT = 0x10u,
+    DDS7_BLT = 0x18u,
+    DDS7_BLTFAST = 0x20u,
+};
+
+// rtcRgb's packing: red in the low byte.
+static inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
+}  // namespace scr
