@@ -1,0 +1,163 @@
+// The screen overlays: the crossfade after a screen reset, the echo overlays'
+// rise and fall, the flash, and the captures that feed them, checked on the
+// pixels of real surfaces.
+#include "specials_kit.h"
+#include "game/specials/specials.h"
+#include "kit/dx7_kit.h"
+
+using namespace spk;
+
+namespace {
+
+enum : int { W = 64, H = 48 };
+
+// Constant over 2 x 2 blocks, so any sampling of a 2:1 stretch reads the block's value.
+uint32_t blocks(int x, int y) { return (uint32_t)(((x / 2) * 37 + (y / 2) * 1021 + 5) & 0xFFFF); }
+
+class Overlays : public SpecialsTest {
+public:
+    uint32_t bb = 0, overlay = 0, dim = 0, area = 0;
+    void SetUp() override {
+        SpecialsTest::SetUp();
+        bb = surface(W, H);
+        overlay = surface(W, H);
+        dim = surface(W / 2, H / 2);
+        ASSERT_NE(dim, 0u);
+        pattern(bb, W, H, blocks);
+        gm_wr32(me + me::BackBuffer, bb);
+        put_sprite(Q_OVERLAY, overlay, W, H);
+        put_sprite(Q_SCREENDIM, dim, W / 2, H / 2);
+        area = kit_alloc(16);
+        gm_wr32(area + 8, W);
+        gm_wr32(area + 12, H);
+    }
+    void put_sprite(int i, uint32_t surf, int w, int h) {
+        uint32_t r = sprite(i);
+        gm_wr32(r + rec::SpriteDefRecord::Surface, surf);
+        gm_wr32(r + rec::SpriteDefRecord::SrcRight, (uint32_t)w);
+        gm_wr32(r + rec::SpriteDefRecord::SrcBottom, (uint32_t)h);
+    }
+    void call() { gi_run(0x538260, {me, area}); }
+    float fade() const { return gm_rdf(me + me::ScreenFade); }
+};
+
+TEST_F(Overlays, CrossfadeAfterAResetRestartsAtOneAndFallsToTheFloor) {
+    // The state the screen reset leaves.
+    gm_wrf(me + me::ScreenFade, 0.0f);
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    gm_wr16(me + me::MenuStateReset, GK_TRUE);
+    gm_wr16(gd::BlendCompatMode, GK_TRUE);
+    call();
+    EXPECT_EQ(fade(), 1.0f);
+    EXPECT_TRUE(setups.empty());  // nothing drawn on the restart
+    // The capture quad holds Area stretched into its own rectangle.
+    for (int y = 0; y < H / 2; y++)
+        for (int x = 0; x < W / 2; x++) ASSERT_EQ(dx_px(dim, x, y), blocks(2 * x, 2 * y)) << x << "," << y;
+    gm_wr16(me + me::MenuStateReset, GK_FALSE);
+    for (int k = 0; k < 5; k++) call();
+    ASSERT_EQ(setups.size(), 4u);
+    const float alphas[4] = {0.75f, 0.5f, 0.25f, 0.0f};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(setups[k].index, (int32_t)Q_SCREENDIM);
+        EXPECT_EQ(setups[k].rgba[3], alphas[k]);
+        EXPECT_EQ(setups[k].tex[2], W / 2);  // its own rectangle after a stretched capture
+        EXPECT_EQ(setups[k].scr[3], H);
+    }
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
+    EXPECT_EQ(draws.size(), 4u);
+    int sprites_drawn = 0;
+    for (const std::string& l : trace) sprites_drawn += l == "flash_sprite 0";
+    EXPECT_EQ(sprites_drawn, 6);  // on every drawn call
+}
+
+TEST_F(Overlays, UndrawnFramesFadeAndRecaptureUnscaledWithoutBlendCompat) {
+    gm_wrf(me + me::ScreenFade, 0.0f);
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    gm_wr16(me + me::MenuStateReset, GK_TRUE);
+    gm_wr16(me + me::DrawThisFrame, GK_FALSE);
+    put_sprite(Q_SCREENDIM, overlay, W, H);
+    call();
+    call();
+    EXPECT_EQ(fade(), 0.75f);
+    EXPECT_TRUE(setups.empty());
+    EXPECT_EQ(gi_trace_find("flash_sprite 0"), trace.size());  // not on undrawn frames
+    for (int y = 0; y < H; y += 7)
+        for (int x = 0; x < W; x += 5) ASSERT_EQ(dx_px(overlay, x, y), blocks(x, y));
+    gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    call();
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0].tex[2], W);  // Area as the texture rectangle
+    EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
+}
+
+TEST_F(Overlays, EchoRisesToTheCapAtTheEnlargedRectangleAndFalls) {
+    call();  // both flags off: the next echo starts with a fresh capture
+    EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), GK_TRUE);
+    gm_wr16(me + me::SceneFlagB, GK_TRUE);
+    const float rise[6] = {0.125f, 0.25f, 0.375f, 0.5f, 0.5f, 0.5f};
+    for (float a : rise) {
+        call();
+        EXPECT_EQ(st_f(st::EchoAlphaB), a);
+    }
+    ASSERT_EQ(setups.size(), 6u);
+    for (const quad_setup& s : setups) {
+        EXPECT_EQ(s.index, (int32_t)Q_OVERLAY);
+        EXPECT_EQ(s.scr[0], -50);
+        EXPECT_EQ(s.scr[1], -50);
+        EXPECT_EQ(s.scr[2], 850);
+        EXPECT_EQ(s.scr[3], 600);
+        EXPECT_EQ(s.tex[2], W);
+    }
+    for (const quad_draw& d : draws) EXPECT_EQ(d.flag, GK_TRUE);  // additive
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagC), GK_TRUE);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), GK_FALSE);
+    for (int y = 0; y < H; y += 5) ASSERT_EQ(dx_px(overlay, y, y), blocks(y, y));
+    // Undrawn: held; released: falls by 0.25 per drawn call to 0.
+    gm_wr16(me + me::DrawThisFrame, GK_FALSE);
+    call();
+    EXPECT_EQ(st_f(st::EchoAlphaB), 0.5f);
+    gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    gm_wr16(me + me::SceneFlagB, GK_FALSE);
+    const float fall[3] = {0.25f, 0.0f, 0.0f};
+    setups.clear();
+    for (float a : fall) {
+        call();
+        EXPECT_EQ(st_f(st::EchoAlphaB), a);
+    }
+    EXPECT_EQ(setups.size(), 1u);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), GK_TRUE);
+}
+
+TEST_F(Overlays, FlashIsHeldWhileTheScreenStateIsReset) {
+    const uint32_t sp = me + me::StageSavePoint;
+    gm_wr16(sp + rec::StageSavePoint::Reached, GK_TRUE);
+    gm_wrf(sp + rec::StageSavePoint::Level, 1.0f);
+    gm_wrf(sp + rec::StageSavePoint::LevelStep, -0.25f);
+    gm_wr16(me + me::MenuStateReset, GK_TRUE);
+    call();
+    EXPECT_EQ(gm_rdf(sp + rec::StageSavePoint::Level), 1.0f);
+    EXPECT_TRUE(setups.empty());
+    gm_wr16(me + me::MenuStateReset, GK_FALSE);
+    for (int k = 0; k < 5; k++) call();
+    ASSERT_EQ(setups.size(), 4u);  // 0.75, 0.5, 0.25, 0 (the step then stops further updates)
+    EXPECT_EQ(setups[3].rgba[3], 0.0f);
+    EXPECT_EQ(gm_rdf(sp + rec::StageSavePoint::LevelStep), 0.0f);
+}
+
+class OverlaysOddPool : public Overlays {};
+
+TEST_F(OverlaysOddPool, CrossfadeRestartsOnlyAtTheExactFloor) {
+    pool(kPoolOdd);  // floor 0.1, fall 0.03
+    gm_wrf(me + me::ScreenFade, 0.1f);
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    call();
+    EXPECT_EQ(fade(), 1.0f);
+    gm_wrf(me + me::ScreenFade, 0.12f);
+    call();
+    EXPECT_EQ(fade(), 0.0f);  // 0.09 <= 0.1: off, drawn once at 0
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0].rgba[3], 0.0f);
+}
+
+}  // namespace
