@@ -148,7 +148,8 @@ void SpecialsTest::SetUp() {
         return 0u;
     });
     gi_trace_form1(f1::g_00550790, "menu_key", ".", [this](guest_cpu*, const std::vector<uint32_t>& a) {
-        gm_wr16(a[1], (uint16_t)menu_key);
+        bool down = key_from >= 0 && paced - 1 >= key_from;
+        gm_wr16(a[1], down ? GK_TRUE : (uint16_t)menu_key);
         return 0u;
     });
     gi_trace_proc(0x5780C0u, "poll", "");

@@ -58,6 +58,7 @@ public:
     int rnd_calls = 0;                // calls of Rnd while scripted
     std::deque<float> rnd_values;     // answers of the scripted Rnd (0.5 when empty)
     int16_t menu_key = 0;             // answer of the menu-key double
+    int key_from = -1;                // from this paced frame on the menu key is down (-1: menu_key)
     std::vector<int> skip_frames;     // pacing: frames after which DrawThisFrame is cleared (else set)
     int paced = 0;                    // pacing calls
 
