@@ -1,0 +1,86 @@
+// The text panel: the slide value over its 445 frames, the switch-off, the
+// typing from frame 75, the cursor on alternate drawn frames and the frames
+// that are not drawn.
+#include <cmath>
+#include <cstdlib>
+#include "../specials/specials_kit.h"
+#include "game/screens/screens.h"
+
+using namespace spk;
+
+namespace {
+
+class TextPanel : public SpecialsTest {
+public:
+    void SetUp() override {
+        SpecialsTest::SetUp();
+        gi_lit_bstr(0x41254C, "Serif");
+        gi_lit_bstr(0x412E74, "_");
+        uint32_t bb = gi_object("BackBuffer", {gi_method(0xB0, "ReleaseDC", 1),
+                                               gi_method(0x68, "GetDC", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+                                                   gm_wr32(a[1], 0x77);
+                                                   return 0u;
+                                               })});
+        gm_wr32(me + me::BackBuffer, bb);
+        uint32_t v = kit_alloc(4);
+        gi_str(v, "HELLO");
+        gi_run(0x549260, {me, v});
+    }
+    void frame() { gi_run(0x5492E0, {me}); }
+    // The bar's alpha of the last frame (a / 90), from its colour line in the trace.
+    float bar_alpha() const {
+        for (const std::string& l : trace)
+            if (l.rfind("quad_colour 4 ", 0) == 0) return std::strtof(l.substr(l.rfind(' ') + 1).c_str(), nullptr);
+        return -1.0f;
+    }
+    int beams() const { return (int)draws.size(); }
+};
+
+TEST_F(TextPanel, SlidesInHoldsSlidesOutAndSwitchesOff) {
+    EXPECT_EQ(gm_rdi32(me + me::PanelTextCount), -4);
+    EXPECT_EQ(gm_rd16(me + me::PanelTextShown), GK_TRUE);
+    std::vector<std::string> shown;  // text per frame ("" when none is drawn)
+    for (int n = 1; n <= 445; n++) {
+        trace.clear();
+        texts.clear();
+        frame();
+        shown.push_back(texts.empty() ? "" : texts[0]);
+        int a = n == 1 ? 2 : n == 45 ? 90 : n == 400 ? 90 : n == 401 ? 88 : n == 445 ? 0 : -1;
+        if (a >= 0) {
+            SCOPED_TRACE(n);
+            EXPECT_NEAR(bar_alpha(), a / 90.0, 1e-6);
+            EXPECT_EQ(gm_rd16(me + me::PanelTextShown), n == 445 ? GK_FALSE : GK_TRUE);
+        }
+    }
+    // The bar, the two lights (the beams go through the beam drawer) every frame.
+    EXPECT_EQ(gi_trace_find("quad_draw 4 0"), 2u);
+    // Cursor on every other drawn frame from frame 51; one character at frame 75, then one per five frames.
+    EXPECT_EQ(shown[49], "");
+    EXPECT_EQ(shown[50], "_");
+    EXPECT_EQ(shown[51], "");
+    EXPECT_EQ(shown[73], "");
+    EXPECT_EQ(shown[74], "H_");
+    EXPECT_EQ(shown[75], "H");
+    EXPECT_EQ(shown[79], "HE");
+    EXPECT_EQ(shown[200], "HELLO_");  // the whole text once the count passes its length
+}
+
+TEST_F(TextPanel, UndrawnFramesCountButNeitherDrawNorBlink) {
+    for (int n = 1; n <= 50; n++) frame();
+    gm_wr16(me + me::DrawThisFrame, GK_FALSE);
+    trace.clear();
+    for (int n = 51; n <= 55; n++) frame();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(gm_rdi32(me + me::PanelTextLine), 55);
+    EXPECT_EQ(gm_rdi32(me + me::PanelTextCount), -3);
+    EXPECT_EQ(gm_rdi32(statics + st::PanelBlink), 0);
+    gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    frame();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "_");  // the first drawn text frame shows the cursor
+    // x = CInt(900 - 800 * sin(90) + 2), y = CInt(458)
+    EXPECT_NE(gi_trace_find("text _ 102 458 119 16777215 0 0"), trace.size());
+    EXPECT_NE(gi_trace_find("font 119 Serif 14"), trace.size());
+}
+
+}  // namespace
