@@ -1,0 +1,122 @@
+// Cost of the line drawers and of the ticker with non-recording host doubles
+// for the callees of other subsystems (table cosine and sine, vector angle,
+// quad colour and quad drawer; the GDI text and the back buffer's DC):
+// a 21-segment bolt plus a 25-point ribbon per iteration, and one ticker
+// call over 200 messages of 40 characters.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "vbrt/bstr.h"
+#include "vbrt/vbc.h"
+#include "vbrt/variant.h"
+
+namespace {
+
+float g_cos[360], g_sin[360];
+int idx(int32_t d) { return ((d % 360) + 360) % 360; }
+void h_cos(guest_cpu* cpu) { gm_wrf(ARG(2), g_cos[idx(ARGI(1))]); RET(3, 0); }
+void h_sin(guest_cpu* cpu) { gm_wrf(ARG(2), g_sin[idx(ARGI(1))]); RET(3, 0); }
+void h_angle(guest_cpu* cpu) {
+    double d = std::atan2((double)gm_rdf(ARG(2)), (double)gm_rdf(ARG(1))) * 57.29577951308232;
+    gm_wrf(ARG(3), (float)(d < 0 ? d + 360 : d));
+    RET(4, 0);
+}
+void h_colour(guest_cpu* cpu) { RET(6, 0); }
+void h_draw(guest_cpu* cpu) { RET(3, 0); }
+void h_getdc(guest_cpu* cpu) { gm_wr32(ARG(1), 0x77); RET(2, 0); }
+void h_releasedc(guest_cpu* cpu) { RET(2, 0); }
+void h_font(guest_cpu* cpu) { RET(3, 0); }
+void h_text(guest_cpu* cpu) { RET(7, 0); }
+void h_font_drop(guest_cpu* cpu) { RET(1, 0); }
+
+uint32_t g_me = 0;
+
+void setup() {
+    gi_machine();
+    gi_imports_std();
+    for (const char* n : {"__vbaRedimPreserve", "__vbaVarVargNofree", "#593", "#594", "__vbaStrVarMove"}) gi_import(n);
+    gm_wr32(lit::RightTrimSlot, kit_thunk("#524"));
+    g_gk_esp_check = nullptr;  // the program's path
+    for (int d = 0; d < 360; d++) {
+        g_cos[d] = (float)std::cos(d * M_PI / 180);
+        g_sin[d] = (float)std::sin(d * M_PI / 180);
+    }
+    gi_lit_r4(0x402714, 255.0f);
+    gi_lit_r8(0x407C30, 2147483648.0);
+    gi_lit_r4(0x40268C, 30000.0f);
+    gi_lit_r4(0x4016D0, 1.0f);
+    gi_lit_r8(0x401870, 2.0);
+    gi_lit_bstr(0x412020, "[");
+    gi_lit_bstr(0x412034, "] ");
+    gi_lit_bstr(0x412044, "Mono");
+    g_me = gi_form1();
+    gm_wr32(g_me + me::StaticBlock, kit_alloc(0x800));
+    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{8, 1}});
+    gm_wr32(g_me + me::QuadStageLayer, 3);
+    gm_wr16(g_me + me::DrawThisFrame, GK_TRUE);
+    gi_form1_slot(f1::g_004E9D50, dispatch_register_host("bench cos", h_cos));
+    gi_form1_slot(f1::g_004E9DF0, dispatch_register_host("bench sin", h_sin));
+    gi_form1_slot(f1::g_004A7070, dispatch_register_host("bench angle", h_angle));
+    gi_form1_slot(f1::g_005064E0, dispatch_register_host("bench colour", h_colour));
+    gi_form1_slot(f1::g_005072D0, dispatch_register_host("bench draw", h_draw));
+}
+
+uint32_t single(float v) { uint32_t a = kit_alloc(4); gm_wrf(a, v); return a; }
+
+void call(uint32_t target, std::initializer_list<uint32_t> args) {
+    g_cpu.esp = GM_STACK_TOP;
+    kit_call(target, args);
+}
+
+void BM_BoltAndRibbon(benchmark::State& st) {
+    setup();
+    uint32_t seed = kit_alloc(16), glow = kit_alloc(2), adv = kit_alloc(2);
+    var_set_error(seed, VAR_MISSING);
+    gm_wr16(adv, GK_TRUE);
+    uint32_t tx = kit_alloc(4), ty = kit_alloc(4);
+    uint32_t sx = gi_dyn_array(tx, 4, {{25, 0}}), sy = gi_dyn_array(ty, 4, {{25, 0}});
+    for (uint32_t i = 0; i < 25; i++) {
+        gm_wrf(kit_sa_data(sx) + 4 * i, 10.0f * (float)i);
+        gm_wrf(kit_sa_data(sy) + 4 * i, 100.0f + 30.0f * std::sin((float)i));
+    }
+    uint32_t x1 = single(10), y1 = single(20), x2 = single(700), y2 = single(400), hw = single(4), jit = single(25);
+    uint32_t one = single(1), half = single(0.5f), last = single(24), hx = single(300), hy = single(200);
+    for (auto _ : st) {
+        call(0x5353A0, {g_me, x1, y1, x2, y2, hw, 20, jit, one, half, one, seed, glow});
+        call(0x536110, {g_me, hx, hy, tx, ty, last, hw, one, one, half, glow, adv});
+    }
+    st.counters["us_per_iteration"] =
+        benchmark::Counter((double)st.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoltAndRibbon);
+
+void BM_TickerOver200Messages(benchmark::State& st) {
+    setup();
+    vbc* c = vbc_create("bench BackBuffer", 0x100 / 4);
+    vbc_iunknown(c);
+    gm_wr32(c->vtable + 0x68, dispatch_register_host("bench GetDC", h_getdc));
+    gm_wr32(c->vtable + 0xB0, dispatch_register_host("bench ReleaseDC", h_releasedc));
+    gm_wr32(g_me + me::BackBuffer, vbo_new(c, 16));
+    dispatch_register_guest(0x57DE40, h_font);
+    dispatch_register_guest(0x57DD50, h_text);
+    dispatch_register_guest(0x57DF40, h_font_drop);
+    gm_wr32(g_me + me::MessageCount, (uint32_t)-1);
+    uint32_t msg = kit_alloc(4);
+    for (int i = 0; i < 200; i++) {
+        gm_wr32(msg, bstr_from_ascii("a message of exactly forty characters ok"));
+        call(0x50FB90, {g_me, msg});
+    }
+    for (auto _ : st) {
+        gm_wr32(g_me + me::MessageTimer, 4000);  // mid-way through the text
+        call(0x50FCC0, {g_me});
+    }
+    st.counters["ms_per_call"] =
+        benchmark::Counter((double)st.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TickerOver200Messages);
+
+}  // namespace
+
+BENCHMARK_MAIN();
