@@ -1715,8 +1715,10 @@ struct WeatherRecord {
 // Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
+    SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
     ColourScale = 0x402714u,  // Single; colour component scale
@@ -1784,58 +1786,3 @@ enum : uint32_t {
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
 };
 }  // namespace lit
-
-// ---- Line drawers, screen overlays, transition, ticker and text panel ----------
-// (subsystems 13 and 14; to become rows of their data tables)
-namespace lit {
-enum : uint32_t {
-    RightTrimSlot = 0x401184u,    // import slot of RTrim$ of a Variant (result, source)
-    SeedVariantSlot = 0x4012A4u,  // import slot of the unary Variant operation a bolt's seed passes through
-};
-}  // namespace lit
-// Cells of Form1's Static block (offsets from the block whose address is at
-// Me + me::StaticBlock; gk_form1_statics). Apart from me:: on purpose: +0x6FC,
-// +0x700, +0x720 and +0x760 are also Form1 offsets of other cells.
-namespace st {
-enum : uint32_t {
-    // The jagged bolt.
-    BoltI = 0x6C8u,          // Long: segment counter (also takes the discarded Rnd values of the seeding)
-    BoltJitter = 0x6CCu,     // Long: sideways displacement of the current inner point
-    BoltSegAngle = 0x6D0u,   // Long: angle of the current segment
-    BoltAngle = 0x6D4u,      // Long: angle of the whole line
-    BoltSegX = 0x6DCu,       // Single: segment vector
-    BoltSegY = 0x6E0u,       // Single
-    BoltDx = 0x6E4u,         // Single: line vector
-    BoltDy = 0x6E8u,         // Single
-    BoltPrevX = 0x6ECu,      // Single: previous point
-    BoltPrevY = 0x6F0u,      // Single
-    BoltCorner1X = 0x6F4u,   // Single: corner 1 of the previous point
-    BoltCorner1Y = 0x6F8u,   // Single
-    BoltCorner2X = 0x6FCu,   // Single: corner 2 of the previous point
-    BoltCorner2Y = 0x700u,   // Single
-    BoltNextX = 0x704u,      // Single: next point
-    BoltNextY = 0x708u,      // Single
-    // The two-colour beam.
-    BeamAngle = 0x710u,      // Long
-    BeamVecX = 0x714u,       // Single
-    BeamVecY = 0x718u,       // Single
-    BeamColour = 0x71Cu,     // Long: colour of the edge being written
-    // The trail ribbon.
-    RibbonAngle = 0x720u,    // Long: edge angle at the current point
-    RibbonNextAngle = 0x728u,  // Long: angle of the following segment
-    RibbonSegX = 0x72Cu,     // Single: current segment vector
-    RibbonSegY = 0x730u,     // Single
-    RibbonI = 0x734u,        // Long: counter of both loops (briefly the first colour)
-    RibbonColour = 0x738u,   // Long: colour of the current point
-    RibbonPrevX = 0x73Cu,    // Single: previous point
-    RibbonPrevY = 0x740u,    // Single
-    RibbonCurX = 0x744u,     // Single: current point
-    RibbonCurY = 0x748u,     // Single
-    // The screen overlays.
-    EchoAlphaB = 0x758u,     // Single: alpha of the enlarged echo overlay
-    EchoAlphaA = 0x75Cu,     // Single: alpha of the echo overlay at screen size
-    // The text panel.
-    PanelBlink = 0x790u,     // Long: 0 or 1, flips on every drawn text frame
-};
-}  // namespace st
-// ---- end of the subsystem 13 and 14 block ------------------------------------

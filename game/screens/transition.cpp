@@ -50,7 +50,7 @@ void g_00545C70(guest_cpu* cpu) {
             uint32_t surf = gm_rd32(r + rec::SpriteDefRecord::Surface);
             if (compat)
                 gk_method(cpu, surf, DDS7_BLT,
-                          {r + rec::SpriteDefRecord::SrcLeft, gm_rd32(f.at(F_BB)), blit, DDBLT_WAIT, f.at(F_RESULT)},
+                          {r + rec::SpriteDefRecord::SrcRect, gm_rd32(f.at(F_BB)), blit, DDBLT_WAIT, f.at(F_RESULT)},
                           GK_IFACE_DDSURFACE7);
             else
                 gk_method(cpu, surf, DDS7_BLTFAST, {0, 0, gm_rd32(f.at(F_BB)), blit, DDBLTFAST_WAIT, f.at(F_RESULT)},
@@ -111,7 +111,7 @@ void g_00545C70(guest_cpu* cpu) {
             uint32_t tex = src;
             if (compat) {
                 uint32_t r = gk_elem_checked(gk_dyn(gd::SpriteDefs), gm_rdi32(me + me::QuadScreenDim), &site);
-                tex = r ? r + rec::SpriteDefRecord::SrcLeft : f.at(F_NORECT);
+                tex = r ? r + rec::SpriteDefRecord::SrcRect : f.at(F_NORECT);
             }
             uint32_t one = f.at(F_ONE);
             gk_form1(cpu, me, f1::g_005065F0,

@@ -91,9 +91,9 @@ void g_005353A0(guest_cpu* cpu) {
     int32_t n = gk_add32(kinks, 1);
     // 7.
     float x1 = gm_rdf(x1a), y1 = gm_rdf(y1a);
-    gm_wrf(st + st::BoltDx, gk_r4((double)gm_rdf(x2a) - x1));
-    gm_wrf(st + st::BoltDy, gk_r4((double)gm_rdf(y2a) - y1));
-    gm_wr32(st + st::BoltAngle, (uint32_t)vector_angle(c, st + st::BoltDx, st + st::BoltDy));
+    gm_wrf(st + st::BoltLineDX, gk_r4((double)gm_rdf(x2a) - x1));
+    gm_wrf(st + st::BoltLineDY, gk_r4((double)gm_rdf(y2a) - y1));
+    gm_wr32(st + st::BoltAngle, (uint32_t)vector_angle(c, st + st::BoltLineDX, st + st::BoltLineDY));
     // 8. The start edge.
     float e[4];
     corners(c, x1, y1, gm_rdf(hwa), gm_rdi32(st + st::BoltAngle), e);
@@ -118,10 +118,10 @@ void g_005353A0(guest_cpu* cpu) {
             double p = rnd(cpu, missing) * jit;
             gm_wr32(st + st::BoltJitter, (uint32_t)gk_fpi4(cpu, (p + p) - jit));
             int32_t a = gm_rdi32(st + st::BoltAngle);
-            double nx = (double)x1 + (double)i * ((double)gm_rdf(st + st::BoltDx) / (double)n) +
+            double nx = (double)x1 + (double)i * ((double)gm_rdf(st + st::BoltLineDX) / (double)n) +
                         (double)gm_rdi32(st + st::BoltJitter) * table_cos(c, a - 90);
             gm_wrf(st + st::BoltNextX, gk_r4(nx));
-            double ny = (double)y1 + (double)i * ((double)gm_rdf(st + st::BoltDy) / (double)n) +
+            double ny = (double)y1 + (double)i * ((double)gm_rdf(st + st::BoltLineDY) / (double)n) +
                         (double)gm_rdi32(st + st::BoltJitter) * table_sin(c, a - 90);
             gm_wrf(st + st::BoltNextY, gk_r4(ny));
             gm_wrf(st + st::BoltSegX, gk_r4((double)gm_rdf(st + st::BoltNextX) - gm_rdf(st + st::BoltPrevX)));
@@ -176,24 +176,24 @@ void g_00535B70(guest_cpu* cpu) {
 
     if (!gk_is_true16(me + me::DrawThisFrame)) { f.ret(15, 0); return; }
     gm_wr16(me + me::TextureFilterLinear, GK_TRUE);
-    gm_wrf(st + st::BeamVecX, gk_r4((double)gm_rdf(x2a) - gm_rdf(x1a)));
-    gm_wrf(st + st::BeamVecY, gk_r4((double)gm_rdf(y2a) - gm_rdf(y1a)));
-    gm_wr32(st + st::BeamAngle, (uint32_t)vector_angle(c, st + st::BeamVecX, st + st::BeamVecY));
+    gm_wrf(st + st::BeamLineX, gk_r4((double)gm_rdf(x2a) - gm_rdf(x1a)));
+    gm_wrf(st + st::BeamLineY, gk_r4((double)gm_rdf(y2a) - gm_rdf(y1a)));
+    gm_wr32(st + st::BeamLineAngle, (uint32_t)vector_angle(c, st + st::BeamLineX, st + st::BeamLineY));
     // The start edge in the first colour, the end edge in the second.
     for (int end = 0; end < 2; end++) {
         uint32_t col = 6u + 4u * (uint32_t)end;
-        gm_wr32(st + st::BeamColour, gk_call(cpu, PROC_PACK_COLOUR, {f.arg(col), f.arg(col + 1), f.arg(col + 2), f.arg(col + 3)}));
+        gm_wr32(st + st::BeamEdgeColour, gk_call(cpu, PROC_PACK_COLOUR, {f.arg(col), f.arg(col + 1), f.arg(col + 2), f.arg(col + 3)}));
         float e[4];
         uint32_t pxa = end ? x2a : x1a, pya = end ? y2a : y1a;
-        corners(c, gm_rdf(pxa), gm_rdf(pya), gm_rdf(hwa), gm_rdi32(st + st::BeamAngle), e);
+        corners(c, gm_rdf(pxa), gm_rdf(pya), gm_rdf(hwa), gm_rdi32(st + st::BeamLineAngle), e);
         gk_ref q = stage_quad(me, &site);
         int k = 2 * end;
         q.wrf(vx(k), e[0]);
         q.wrf(vy(k), e[1]);
-        q.wr32(vc(k), gm_rd32(st + st::BeamColour));
+        q.wr32(vc(k), gm_rd32(st + st::BeamEdgeColour));
         q.wrf(vx(k + 1), e[2]);
         q.wrf(vy(k + 1), e[3]);
-        q.wr32(vc(k + 1), gm_rd32(st + st::BeamColour));
+        q.wr32(vc(k + 1), gm_rd32(st + st::BeamEdgeColour));
     }
     draw_stage_quad(cpu, me, glow);
     gm_wr16(me + me::TextureFilterLinear, GK_FALSE);
@@ -241,7 +241,7 @@ void g_00536110(guest_cpu* cpu) {
 
     // 1. The history moves one place toward index 0 and takes the head, drawn or not.
     if (adv) {
-        for (gk_for l(st + st::RibbonI, 0, m); l.test(); l.next()) {
+        for (gk_for l(st + st::RibbonLoop, 0, m); l.test(); l.next()) {
             gm_wr32(gk_elem(sax, l.i()), gm_rd32(gk_elem(sax, l.i() + 1)));
             gm_wr32(gk_elem(say, l.i()), gm_rd32(gk_elem(say, l.i() + 1)));
         }
@@ -254,7 +254,7 @@ void g_00536110(guest_cpu* cpu) {
     gm_wr32(st + st::RibbonAngle, 0);
     gm_wr16(me + me::TextureFilterLinear, GK_TRUE);
     gm_wrf(f.at(8), 0.0f);
-    gm_wr32(st + st::RibbonI, gk_call(cpu, PROC_PACK_COLOUR, {ra, ga, ba, f.at(8)}));
+    gm_wr32(st + st::RibbonLoop, gk_call(cpu, PROC_PACK_COLOUR, {ra, ga, ba, f.at(8)}));
     // 4. A vertical edge at the oldest point.
     {
         double hw = gm_rdf(hwa);
@@ -262,29 +262,29 @@ void g_00536110(guest_cpu* cpu) {
         gk_ref q = stage_quad(me, &site);
         q.wrf(vx(2), x0);
         q.wrf(vy(2), gk_r4((double)y0 + hw));
-        q.wr32(vc(2), gm_rd32(st + st::RibbonI));
+        q.wr32(vc(2), gm_rd32(st + st::RibbonLoop));
         q.wrf(vx(3), x0);
         q.wrf(vy(3), gk_r4((double)y0 - hw));
-        q.wr32(vc(3), gm_rd32(st + st::RibbonI));
-        gm_wrf(st + st::RibbonCurX, x0);
-        gm_wrf(st + st::RibbonCurY, y0);
+        q.wr32(vc(3), gm_rd32(st + st::RibbonLoop));
+        gm_wrf(st + st::RibbonPointX, x0);
+        gm_wrf(st + st::RibbonPointY, y0);
     }
     // 5.
-    for (gk_for l(st + st::RibbonI, 1, gk_fpi4(cpu, gm_rdf(lasta))); l.test(); l.next()) {
+    for (gk_for l(st + st::RibbonLoop, 1, gk_fpi4(cpu, gm_rdf(lasta))); l.test(); l.next()) {
         int32_t i = l.i();
         // 5.1 The new quad starts where the last one ended.
         gk_ref q = stage_quad(me, &site);
-        for (uint32_t off : {0x0u, 0x4u, 0x10u}) {
-            q.wr32(vx(0) + off, q.rd32(vx(2) + off));
-            q.wr32(vx(1) + off, q.rd32(vx(3) + off));
+        for (uint32_t off : {rec::TLVertexRecord::Sx, rec::TLVertexRecord::Sy, rec::TLVertexRecord::Color}) {
+            q.wr32(vtx(0) + off, q.rd32(vtx(2) + off));
+            q.wr32(vtx(1) + off, q.rd32(vtx(3) + off));
         }
         // 5.2
-        gm_wr32(st + st::RibbonPrevX, gm_rd32(st + st::RibbonCurX));
-        gm_wr32(st + st::RibbonPrevY, gm_rd32(st + st::RibbonCurY));
-        gm_wr32(st + st::RibbonCurX, gm_rd32(gk_elem(sax, i)));
-        gm_wr32(st + st::RibbonCurY, gm_rd32(gk_elem(say, i)));
+        gm_wr32(st + st::RibbonPrevX, gm_rd32(st + st::RibbonPointX));
+        gm_wr32(st + st::RibbonPrevY, gm_rd32(st + st::RibbonPointY));
+        gm_wr32(st + st::RibbonPointX, gm_rd32(gk_elem(sax, i)));
+        gm_wr32(st + st::RibbonPointY, gm_rd32(gk_elem(say, i)));
         // 5.3 A gap marker.
-        if (gm_rdf(st + st::RibbonCurX) == -1.0f) continue;
+        if (gm_rdf(st + st::RibbonPointX) == -1.0f) continue;
         // 5.4 The alpha rises toward the newest point.
         gm_wrf(f.at(8), gk_r4((double)i / (double)gm_rdf(lasta)));
         gm_wr32(st + st::RibbonColour, gk_call(cpu, PROC_PACK_COLOUR, {ra, ga, ba, f.at(8)}));
@@ -293,20 +293,20 @@ void g_00536110(guest_cpu* cpu) {
         q.wr32(vc(3), gm_rd32(st + st::RibbonColour));
         // 5.5 After a gap: an edge of no width, nothing drawn.
         if (gm_rdf(st + st::RibbonPrevX) == -1.0f) {
-            q.wr32(vx(2), gm_rd32(st + st::RibbonCurX));
-            q.wr32(vy(2), gm_rd32(st + st::RibbonCurY));
-            q.wr32(vx(3), gm_rd32(st + st::RibbonCurX));
-            q.wr32(vy(3), gm_rd32(st + st::RibbonCurY));
+            q.wr32(vx(2), gm_rd32(st + st::RibbonPointX));
+            q.wr32(vy(2), gm_rd32(st + st::RibbonPointY));
+            q.wr32(vx(3), gm_rd32(st + st::RibbonPointX));
+            q.wr32(vy(3), gm_rd32(st + st::RibbonPointY));
             continue;
         }
         // 5.6
-        gm_wrf(st + st::RibbonSegX, gk_r4((double)gm_rdf(st + st::RibbonCurX) - gm_rdf(st + st::RibbonPrevX)));
-        gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(st + st::RibbonCurY) - gm_rdf(st + st::RibbonPrevY)));
+        gm_wrf(st + st::RibbonSegX, gk_r4((double)gm_rdf(st + st::RibbonPointX) - gm_rdf(st + st::RibbonPrevX)));
+        gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(st + st::RibbonPointY) - gm_rdf(st + st::RibbonPrevY)));
         gm_wr32(st + st::RibbonAngle, (uint32_t)vector_angle(c, st + st::RibbonSegX, st + st::RibbonSegY));
         // 5.7 A mitre along the shorter arc where the trail turns by more than 45 degrees.
         if ((double)i < (double)gm_rdf(lasta)) {
-            gm_wrf(st + st::RibbonSegX, gk_r4((double)gm_rdf(gk_elem(sax, i + 1)) - gm_rdf(st + st::RibbonCurX)));
-            gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(gk_elem(say, i + 1)) - gm_rdf(st + st::RibbonCurY)));
+            gm_wrf(st + st::RibbonSegX, gk_r4((double)gm_rdf(gk_elem(sax, i + 1)) - gm_rdf(st + st::RibbonPointX)));
+            gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(gk_elem(say, i + 1)) - gm_rdf(st + st::RibbonPointY)));
             gm_wr32(st + st::RibbonNextAngle, (uint32_t)vector_angle(c, st + st::RibbonSegX, st + st::RibbonSegY));
             int32_t a = gm_rdi32(st + st::RibbonAngle), b = gm_rdi32(st + st::RibbonNextAngle);
             int32_t d = gk_add32(b, -a);
@@ -327,7 +327,7 @@ void g_00536110(guest_cpu* cpu) {
         }
         // 5.8, 5.9
         float e[4];
-        corners(c, gm_rdf(st + st::RibbonCurX), gm_rdf(st + st::RibbonCurY), gm_rdf(hwa), gm_rdi32(st + st::RibbonAngle), e);
+        corners(c, gm_rdf(st + st::RibbonPointX), gm_rdf(st + st::RibbonPointY), gm_rdf(hwa), gm_rdi32(st + st::RibbonAngle), e);
         q = stage_quad(me, &site);
         q.wrf(vx(2), e[0]);
         q.wrf(vy(2), e[1]);

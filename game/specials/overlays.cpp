@@ -40,7 +40,7 @@ void capture(const ovl& o, uint32_t field, bool fast, gk_site* site) {
             gk_method(cpu, surf, DDS7_BLTFAST, {0, 0, gm_rd32(o.fr + F_BB), o.area, DDBLTFAST_WAIT, o.fr + F_RESULT},
                       GK_IFACE_DDSURFACE7);
         else
-            gk_method(cpu, surf, DDS7_BLT, {r + rec::SpriteDefRecord::SrcLeft, gm_rd32(o.fr + F_BB), o.area, DDBLT_WAIT,
+            gk_method(cpu, surf, DDS7_BLT, {r + rec::SpriteDefRecord::SrcRect, gm_rd32(o.fr + F_BB), o.area, DDBLT_WAIT,
                                             o.fr + F_RESULT},
                       GK_IFACE_DDSURFACE7);
         gk_obj_free(cpu, o.fr + F_BB);
@@ -55,7 +55,7 @@ void draw_quad(const ovl& o, uint32_t field, uint32_t tex, uint32_t screen, uint
     guest_cpu* cpu = o.cpu;
     if (!tex) {
         uint32_t r = gk_elem_checked(gk_dyn(gd::SpriteDefs), gm_rdi32(o.me + field), site);
-        tex = r ? r + rec::SpriteDefRecord::SrcLeft : o.fr + F_NORECT;
+        tex = r ? r + rec::SpriteDefRecord::SrcRect : o.fr + F_NORECT;
     }
     uint32_t one = o.fr + F_ONE;
     gk_form1(cpu, o.me, f1::g_005065F0, {gm_rd32(o.me + field), tex, screen, one, one, one, alpha, 0});

@@ -32,8 +32,9 @@ enum : uint32_t {
 };
 
 // The four vertices of a SpriteDefRecord quad: x, y and colour of vertex k.
-static inline uint32_t vx(int k) { return rec::SpriteDefRecord::Quad + 32u * (uint32_t)k; }
-static inline uint32_t vy(int k) { return vx(k) + 4u; }
-static inline uint32_t vc(int k) { return vx(k) + 0x10u; }
+static inline uint32_t vtx(int k) { return rec::SpriteDefRecord::Quad + rec::TLVertexRecord::SIZE * (uint32_t)k; }
+static inline uint32_t vx(int k) { return vtx(k) + rec::TLVertexRecord::Sx; }
+static inline uint32_t vy(int k) { return vtx(k) + rec::TLVertexRecord::Sy; }
+static inline uint32_t vc(int k) { return vtx(k) + rec::TLVertexRecord::Color; }
 
 }  // namespace spc

@@ -102,8 +102,8 @@ TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
     gm_wr32(me + me::BackBuffer, bb);
     uint32_t r = sprite(Q_SCREENDIM);
     gm_wr32(r + rec::SpriteDefRecord::Surface, dim);
-    gm_wr32(r + rec::SpriteDefRecord::SrcRight, 800);
-    gm_wr32(r + rec::SpriteDefRecord::SrcBottom, 600);
+    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, 800);
+    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom, 600);
     key_from = 0;
     run(0, true);
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 0);

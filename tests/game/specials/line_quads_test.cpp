@@ -140,7 +140,7 @@ TEST_F(LineQuads, UndrawnFrameBoltAndBeamTouchNothingRibbonStillShifts) {
     EXPECT_TRUE(draws.empty());
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(gm_rd32(statics + st::BoltI), 0u);
-    EXPECT_EQ(gm_rd32(statics + st::BeamAngle), 0u);
+    EXPECT_EQ(gm_rd32(statics + st::BeamLineAngle), 0u);
     EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
     float want_x[4] = {2, 3, 4, 9}, want_y[4] = {6, 7, 8, 10};
     for (int i = 0; i < 4; i++) {

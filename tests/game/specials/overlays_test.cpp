@@ -34,8 +34,8 @@ public:
     void put_sprite(int i, uint32_t surf, int w, int h) {
         uint32_t r = sprite(i);
         gm_wr32(r + rec::SpriteDefRecord::Surface, surf);
-        gm_wr32(r + rec::SpriteDefRecord::SrcRight, (uint32_t)w);
-        gm_wr32(r + rec::SpriteDefRecord::SrcBottom, (uint32_t)h);
+        gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, (uint32_t)w);
+        gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom, (uint32_t)h);
     }
     void call() { gi_run(0x538260, {me, area}); }
     float fade() const { return gm_rdf(me + me::ScreenFade); }
