@@ -46,13 +46,6 @@ enum : uint32_t {
     PROC_POLL_INPUT = 0x5780C0u,    // no arguments
 };
 
-enum : uint32_t {
-    DDBLT_WAIT = 0x1000000u,
-    DDBLTFAST_WAIT = 0x10u,
-    DDS7_BLT = 0x18u,
-    DDS7_BLTFAST = 0x20u,
-};
-
 // rtcRgb's packing: red in the low byte.
 static inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 

@@ -49,11 +49,11 @@ void g_00545C70(guest_cpu* cpu) {
             gk_obj_set_addref(cpu, f.at(F_BB), gm_rd32(me + me::BackBuffer));
             uint32_t surf = gm_rd32(r + rec::SpriteDefRecord::Surface);
             if (compat)
-                gk_method(cpu, surf, DDS7_BLT,
-                          {r + rec::SpriteDefRecord::SrcRect, gm_rd32(f.at(F_BB)), blit, DDBLT_WAIT, f.at(F_RESULT)},
+                gk_method(cpu, surf, GK_DDSURFACE7_BLT,
+                          {r + rec::SpriteDefRecord::SrcRect, gm_rd32(f.at(F_BB)), blit, GK_DDBLT_WAIT, f.at(F_RESULT)},
                           GK_IFACE_DDSURFACE7);
             else
-                gk_method(cpu, surf, DDS7_BLTFAST, {0, 0, gm_rd32(f.at(F_BB)), blit, DDBLTFAST_WAIT, f.at(F_RESULT)},
+                gk_method(cpu, surf, GK_DDSURFACE7_BLTFAST, {0, 0, gm_rd32(f.at(F_BB)), blit, GK_DDBLTFAST_WAIT, f.at(F_RESULT)},
                           GK_IFACE_DDSURFACE7);
             gk_obj_free(cpu, f.at(F_BB));
         }
@@ -93,7 +93,7 @@ void g_00545C70(guest_cpu* cpu) {
         if (gk_is_true16(me + me::DrawThisFrame)) {
             uint32_t bb = gm_rd32(me + me::BackBuffer);
             gk_obj_set_addref(cpu, f.at(F_BB), gm_rd32(me + me::BackBuffer));
-            gk_method(cpu, bb, DDS7_BLT, {src, gm_rd32(f.at(F_BB)), blit, DDBLT_WAIT, f.at(F_RESULT)}, GK_IFACE_DDSURFACE7);
+            gk_method(cpu, bb, GK_DDSURFACE7_BLT, {src, gm_rd32(f.at(F_BB)), blit, GK_DDBLT_WAIT, f.at(F_RESULT)}, GK_IFACE_DDSURFACE7);
             gk_obj_free(cpu, f.at(F_BB));
             gk_form1(cpu, me, f1::g_00506EA0, {});
             gk_form1(cpu, me, f1::g_005064E0,

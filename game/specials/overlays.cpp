@@ -37,10 +37,10 @@ void capture(const ovl& o, uint32_t field, bool fast, gk_site* site) {
         gk_obj_set_addref(cpu, o.fr + F_BB, gm_rd32(o.me + me::BackBuffer));
         uint32_t surf = gm_rd32(r + rec::SpriteDefRecord::Surface);
         if (fast)
-            gk_method(cpu, surf, DDS7_BLTFAST, {0, 0, gm_rd32(o.fr + F_BB), o.area, DDBLTFAST_WAIT, o.fr + F_RESULT},
+            gk_method(cpu, surf, GK_DDSURFACE7_BLTFAST, {0, 0, gm_rd32(o.fr + F_BB), o.area, GK_DDBLTFAST_WAIT, o.fr + F_RESULT},
                       GK_IFACE_DDSURFACE7);
         else
-            gk_method(cpu, surf, DDS7_BLT, {r + rec::SpriteDefRecord::SrcRect, gm_rd32(o.fr + F_BB), o.area, DDBLT_WAIT,
+            gk_method(cpu, surf, GK_DDSURFACE7_BLT, {r + rec::SpriteDefRecord::SrcRect, gm_rd32(o.fr + F_BB), o.area, GK_DDBLT_WAIT,
                                             o.fr + F_RESULT},
                       GK_IFACE_DDSURFACE7);
         gk_obj_free(cpu, o.fr + F_BB);

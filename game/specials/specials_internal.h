@@ -22,15 +22,6 @@ enum : uint32_t {
     PROC_PACK_COLOUR = 0x577E70u,        // (&r, &g, &b, &a): the packed Direct3D colour
 };
 
-// Run-time and DirectX constants of the code.
-enum : uint32_t {
-    VT_I2_MINUS_ONE = 0xFFFFu,
-    DDBLT_WAIT = 0x1000000u,
-    DDBLTFAST_WAIT = 0x10u,
-    DDS7_BLT = 0x18u,
-    DDS7_BLTFAST = 0x20u,
-};
-
 // The four vertices of a SpriteDefRecord quad: x, y and colour of vertex k.
 static inline uint32_t vtx(int k) { return rec::SpriteDefRecord::Quad + rec::TLVertexRecord::SIZE * (uint32_t)k; }
 static inline uint32_t vx(int k) { return vtx(k) + rec::TLVertexRecord::Sx; }
