@@ -271,6 +271,8 @@ int startup_main(int argc, char** argv) {
     d3d_install();
     // The game's open files are closed (or, after a fatal stop, dropped) when its run ends.
     vbfile_install();
+    // What a run that did not end well left in the appdata folder: killed files back, unfinished writes away.
+    vbfile_sweep();
     // Picture boxes draw through GDI device contexts over their host images.
     g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
     g_pic_release_dc = gdi_release_dc;

@@ -14,6 +14,12 @@
 // exit); when a write failed the old file is kept and the temporary removed.
 // Kill and RmDir act only strictly below the temp and appdata folders, checked
 // on the canonical host path, not only on the guest text.
+//
+// Below the appdata folder an update in place goes through the temporary name
+// as well (the old bytes are copied there at the first write), and a Kill of
+// one file keeps it as "<name>.quorbold" until the file is written again or
+// the run ends well: a run that stops between the game's Kill and its new
+// file leaves the old file to the next start-up, which puts it back.
 #include "vbrt/vbfile.h"
 #include "vbrt/bstr.h"
 #include "vbrt/err.h"
@@ -37,7 +43,8 @@ vb_file g_files[VBFILE_COUNT];
 
 
 static const char k_temp_suffix[] = ".quorbtmp";
-enum : int { ATTR_DIRECTORY = 0x10, DIR_PAT_MAX = 260 };
+static const char k_old_suffix[] = ".quorbold";
+enum : int { ATTR_DIRECTORY = 0x10, DIR_PAT_MAX = 260, SWEEP_DEPTH = 4 };
 
 static DIR* g_dir;
 static int32_t g_dir_attr;
@@ -78,6 +85,9 @@ int wild_match(const char* pat, const char* name) {
 }
 
 static int has_wild(const char* s) { return strchr(s, '*') || strchr(s, '?'); }
+
+// A file of the run-time's own (being written, or killed and kept): never one of the game's.
+static int hidden_name(const char* name) { return ends_with(name, k_temp_suffix) || ends_with(name, k_old_suffix); }
 
 // Text after the last separator (or the whole text).
 static const char* last_component(const char* s) {
@@ -131,8 +141,42 @@ size_t vbfile_read(vb_file* f, void* dst, size_t n) {
     return fread(dst, 1, n, f->handle);
 }
 
+// The first write to an existing appdata file opened for writing: its bytes
+// are copied to the temporary name, which takes over the stream at the same
+// position. A failed copy leaves the old file alone and fails the write.
+static void start_copy(vb_file* f) {
+    static char buf[65536];
+    f->copy_pending = 2;
+    char temp[VFS_HOST_MAX];
+    long pos = ftell(f->handle);
+    FILE* t = nullptr;
+    int ok = pos >= 0 && snprintf(temp, sizeof temp, "%s%s", f->host, k_temp_suffix) < (int)sizeof temp &&
+             (t = fopen(temp, "w+b")) != nullptr && fseek(f->handle, 0, SEEK_SET) == 0;
+    while (ok) {
+        size_t got = fread(buf, 1, sizeof buf, f->handle);
+        if (got && fwrite(buf, 1, got, t) != got) ok = 0;
+        if (got < sizeof buf) { ok = ok && !ferror(f->handle); break; }
+    }
+    ok = ok && fseek(t, pos, SEEK_SET) == 0;
+    if (!ok) {
+        SDL_Log("vb: \"%s\": não foi possível preparar a gravação (%s); o arquivo fica como estava", f->path,
+                strerror(errno));
+        if (t) { fclose(t); remove(temp); }
+        if (pos >= 0) fseek(f->handle, pos, SEEK_SET);
+        f->write_failed = 1;
+        return;
+    }
+    fclose(f->handle);
+    f->handle = t;
+    f->copy_pending = 0;
+    snprintf(f->temp, sizeof f->temp, "%s", temp);
+    f->last_op = VBF_OP_NONE;
+}
+
 size_t vbfile_write(vb_file* f, const void* src, size_t n) {
     if (!f || !f->handle || n == 0) return 0;
+    if (f->copy_pending == 1) start_copy(f);
+    if (f->copy_pending == 2) return 0;  // the copy failed: still the old file, opened for reading only
     switch_to(f, VBF_OP_WRITE);
     size_t put = fwrite(src, 1, n, f->handle);
     if (put < n) f->write_failed = 1;
@@ -171,6 +215,19 @@ int64_t vbfile_size(vb_file* f) {
     return size < 0 ? 0 : (int64_t)size;
 }
 
+// The kept copy of a killed file ("<name>.quorbold", any letter case) once
+// "<name>" has been written again.
+static void drop_kept(const char* host) {
+    char folder[VFS_HOST_MAX], name[VFS_HOST_MAX], match[VFS_HOST_MAX], path[VFS_HOST_MAX];
+    snprintf(folder, sizeof folder, "%s", host);
+    char* slash = strrchr(folder, '/');
+    if (!slash) return;
+    *slash = 0;
+    if (snprintf(name, sizeof name, "%s%s", slash + 1, k_old_suffix) >= (int)sizeof name) return;
+    if (vfs_find_entry(folder[0] ? folder : "/", name, match, sizeof match) != 1) return;
+    if (snprintf(path, sizeof path, "%s/%s", folder, match) < (int)sizeof path) remove(path);
+}
+
 // Closes one entry; a file written under a temporary name replaces its final
 // name only when every write reached the disk.
 static void close_entry(uint32_t n, int commit) {
@@ -187,6 +244,8 @@ static void close_entry(uint32_t n, int commit) {
             SDL_Log("vb: Close #%u: não foi possível gravar \"%s\" (%s); o arquivo anterior foi mantido", n, f->path,
                     strerror(errno));
             remove(f->temp);
+        } else if (f->in_appdata) {
+            drop_kept(f->host);
         }
     }
     memset(f, 0, sizeof *f);
@@ -199,8 +258,59 @@ int vbfile_close(uint32_t number) {
     return 0;
 }
 
-void vbfile_close_all() {
+// Every open number closed and committed (Close without a number, Reset, process exit).
+static void close_numbers() {
     for (uint32_t n = 1; n < VBFILE_COUNT; n++) close_entry(n, 1);
+}
+
+enum : int { SWEEP_START = 0, SWEEP_END = 1 };
+
+// One pass over the appdata folder and its sub-folders (links not followed):
+// at the start of a run kept copies go back to a missing name (else away) and
+// temporaries away; at its normal end the kept copies are deleted.
+static void sweep_folder(const char* folder, int when, int depth) {
+    DIR* d = opendir(folder);
+    if (!d) return;
+    for (struct dirent* e; (e = readdir(d)) != nullptr;) {
+        const char* nm = e->d_name;
+        if (strcmp(nm, ".") == 0 || strcmp(nm, "..") == 0) continue;
+        char fp[VFS_HOST_MAX];
+        if (snprintf(fp, sizeof fp, "%s/%s", folder, nm) >= (int)sizeof fp) continue;
+        struct stat st;
+        if (lstat(fp, &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth < SWEEP_DEPTH) sweep_folder(fp, when, depth + 1);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        if (ends_with(nm, k_old_suffix)) {
+            char base[VFS_HOST_MAX], match[VFS_HOST_MAX], back[VFS_HOST_MAX];
+            size_t bn = strlen(nm) - strlen(k_old_suffix);
+            memcpy(base, nm, bn);
+            base[bn] = 0;
+            if (when == SWEEP_START && bn && vfs_find_entry(folder, base, match, sizeof match) == 0 &&
+                snprintf(back, sizeof back, "%s/%s", folder, base) < (int)sizeof back && rename(fp, back) == 0) {
+                SDL_Log("vb: \"%s\" restaurado (a execução anterior não terminou bem)", back);
+            } else {
+                remove(fp);
+            }
+        } else if (when == SWEEP_START && ends_with(nm, k_temp_suffix)) {
+            SDL_Log("vb: gravação inacabada \"%s\" removida", fp);
+            remove(fp);
+        }
+    }
+    closedir(d);
+}
+
+static void sweep(int when) {
+    if (g_roots[VFS_ROOT_APPDATA].host[0]) sweep_folder(g_roots[VFS_ROOT_APPDATA].host, when, 0);
+}
+
+void vbfile_sweep() { sweep(SWEEP_START); }
+
+void vbfile_close_all() {
+    close_numbers();
+    sweep(SWEEP_END);
 }
 
 // Files the game left open: a normal end keeps what it wrote; after a fatal
@@ -275,7 +385,9 @@ void vba_FileOpen(guest_cpu* cpu) {
     uint32_t n = file_index(ARG(2));
     char* gp = bstr_to_utf8(ARG(3));
     char host[VFS_HOST_MAX];
-    int r = vfs_resolve(gp ? gp : "", host, sizeof host);
+    int root = -1;
+    int r = vfs_resolve_root(gp ? gp : "", host, sizeof host, &root);
+    if (r >= 0 && hidden_name(last_component(host))) r = -1;  // the run-time's own files are not the game's
 
     if (n < 1 || n >= VBFILE_COUNT || g_files[n].handle) {
         free(gp);
@@ -285,10 +397,13 @@ void vba_FileOpen(guest_cpu* cpu) {
     }
     const char* fmode;
     int fresh = 0;  // created or truncated: written under a temporary name
+    int copy = 0;   // updated: read in place, copied to the temporary name at the first write
+    int appdata = root == VFS_ROOT_APPDATA;
     if (mode & VBF_INPUT) fmode = "rb";
     else if (mode & VBF_OUTPUT) { fmode = "wb"; fresh = 1; }
     else if (mode & VBF_APPEND) fmode = "ab";
     else if ((mode & VBF_ACCESS_MASK) == VBF_ACCESS_READ) fmode = "rb";
+    else if (r == 1 && appdata) { fmode = "rb"; copy = 1; }
     else if (r == 1) fmode = "r+b";
     else { fmode = "w+b"; fresh = 1; }
 
@@ -319,23 +434,25 @@ void vba_FileOpen(guest_cpu* cpu) {
     f->handle = h;
     f->mode = mode;
     f->reclen = reclen;
+    f->copy_pending = copy;
+    f->in_appdata = appdata;
     snprintf(f->path, sizeof f->path, "%s", gp ? gp : "");
     snprintf(f->host, sizeof f->host, "%s", host);
     snprintf(f->temp, sizeof f->temp, "%s", temp);
     free(gp);
-    if (!g_atexit_done) { g_atexit_done = 1; atexit(vbfile_close_all); }
+    if (!g_atexit_done) { g_atexit_done = 1; atexit(close_numbers); }
     RET(4, 0);
 }
 
 void vba_FileClose(guest_cpu* cpu) {
     uint32_t n = file_index(ARG(0));
-    if (n == 0) vbfile_close_all();
+    if (n == 0) close_numbers();
     else vbfile_close(n);
     RET(1, 0);
 }
 
 void rtc_FileReset(guest_cpu* cpu) {
-    vbfile_close_all();
+    close_numbers();
     RET(0, 0);
 }
 
@@ -438,11 +555,15 @@ static const char k_refused[] = " (fora das pastas do port: recusado)";
 static const char k_error[] = " (erro)";
 
 // Deletes one regular file after the canonical check; 1 deleted, 0 failed,
-// -1 refused (outside the deletion roots).
-static int kill_one(const char* host) {
+// -1 refused (outside the deletion roots). `keep`: renamed to its kept name
+// instead (a Kill of one appdata file).
+static int kill_one(const char* host, int keep = 0) {
     char canon[PATH_MAX + 2];
     if (canon_parent(host, canon, sizeof canon) != 0 || !below_deletion_roots(canon)) return -1;
-    return remove(host) == 0 ? 1 : 0;
+    if (!keep) return remove(host) == 0 ? 1 : 0;
+    char kept[VFS_HOST_MAX];
+    if (snprintf(kept, sizeof kept, "%s%s", host, k_old_suffix) >= (int)sizeof kept) return 0;
+    return rename(host, kept) == 0 ? 1 : 0;
 }
 
 void rtc_KillFiles(guest_cpu* cpu) {
@@ -478,7 +599,7 @@ void rtc_KillFiles(guest_cpu* cpu) {
                 struct dirent* e = readdir(d);
                 if (!e) break;
                 if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-                if (ends_with(e->d_name, k_temp_suffix)) continue;  // a file being written, not the game's
+                if (hidden_name(e->d_name)) continue;  // a file being written or kept, not the game's
                 if (!all && !wild_match(last, e->d_name)) continue;
                 char fp[VFS_HOST_MAX];
                 if (snprintf(fp, sizeof fp, "%s/%s", host, e->d_name) >= (int)sizeof fp) continue;
@@ -495,13 +616,14 @@ void rtc_KillFiles(guest_cpu* cpu) {
             }
         }
     } else {
-        int r = vfs_resolve(p, host, sizeof host);
+        int root = -1;
+        int r = vfs_resolve_root(p, host, sizeof host, &root);
         struct stat st;
         if (r < 0) {
             kill_log(p, 0, k_refused);
             vb_err_set(75, nullptr);
-        } else if (r == 1 && stat(host, &st) == 0 && S_ISREG(st.st_mode)) {
-            int k = kill_one(host);
+        } else if (r == 1 && !hidden_name(last_component(host)) && stat(host, &st) == 0 && S_ISREG(st.st_mode)) {
+            int k = kill_one(host, root == VFS_ROOT_APPDATA);
             if (k == 1) {
                 kill_log(p, 1, "");
             } else if (k < 0) {
@@ -557,7 +679,7 @@ static uint32_t dir_next() {
         const char* nm = e->d_name;
         int dots = strcmp(nm, ".") == 0 || strcmp(nm, "..") == 0;
         if (dots && !(g_dir_attr & ATTR_DIRECTORY)) continue;
-        if (ends_with(nm, k_temp_suffix)) continue;
+        if (hidden_name(nm)) continue;
         char fp[VFS_HOST_MAX];
         if (snprintf(fp, sizeof fp, "%s/%s", g_dir_host, nm) >= (int)sizeof fp) continue;
         struct stat st;
@@ -600,7 +722,7 @@ void rtc_Dir(guest_cpu* cpu) {
             char host[VFS_HOST_MAX];
             struct stat st;
             int r = vfs_resolve(t, host, sizeof host);
-            int ok = r == 1 && stat(host, &st) == 0 &&
+            int ok = r == 1 && !hidden_name(last_component(host)) && stat(host, &st) == 0 &&
                      (S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attr & ATTR_DIRECTORY)));
             if (ok) {
                 size_t tn = strlen(t);

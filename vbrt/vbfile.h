@@ -9,6 +9,17 @@
 // vbfile_close_all at the end of the run or of the process), so an
 // interrupted run never leaves a half-written settings or save file behind
 // (after a fatal stop vbfile_discard_all drops such unfinished contents).
+// Below the appdata folder, where the game keeps its options, scores and
+// saves, two more rules hold:
+//  - a Binary or Random open with write access of an existing file reads the
+//    file itself until the first write, which copies the old bytes to the
+//    temporary name and goes on there; Close commits it like a new file (a
+//    shorter rewrite keeps the old tail, as writing in place would);
+//  - a Kill of one file renames it to "<name>.quorbold" instead of deleting
+//    it: a commit of "<name>" deletes that copy, and so does vbfile_close_all
+//    at the normal end of the run, while the start-up sweep (vbfile_sweep)
+//    puts it back when "<name>" is missing. Names with either suffix are
+//    hidden from Dir, Kill and Open.
 //
 // Typed-record transfer (Get/Put) is built on top of this header: look the
 // number up with vbfile_get and move bytes with vbfile_read / vbfile_write
@@ -41,6 +52,8 @@ struct vb_file {
     int32_t reclen;                   // Len= value (kept, not used)
     int last_op;                      // VBF_OP_*: last transfer, for the stdio update-mode switch
     int write_failed;                 // 1 once a write fell short: the new contents are not committed
+    int copy_pending;                 // 1 while an existing appdata file is read in place (the first write copies it to temp), 2 when that copy failed
+    int in_appdata;                   // 1 below the appdata folder (a commit drops the kept copy of a killed file)
     char path[VBFILE_PATH_MAX];       // guest path as passed (UTF-8)
     char host[VBFILE_HOST_MAX];       // final host path
     char temp[VBFILE_HOST_MAX];       // host path written while open, renamed to host at close; "" when written in place
@@ -66,10 +79,14 @@ int64_t vbfile_size(vb_file* f);                // size in bytes; the position i
 int64_t vbfile_tell(vb_file* f);                // current byte position from 0
 
 int vbfile_close(uint32_t number);              // closes and commits one number; 0, or -1 when it was not open
-void vbfile_close_all();                        // closes every open number (temporary names renamed to their final names)
+void vbfile_close_all();                        // normal end: closes every open number (temporary names renamed to their final names), deletes the killed copies
 void vbfile_install();                          // makes the end of a game run close the open numbers (g_rt_run_end)
 void vbfile_discard_all();                      // closes every open number after a fatal stop: unfinished new contents dropped, old files kept
 void vbfile_reset_for_tests();                  // closes everything, forgets the Dir scan
+// Start-up sweep of the appdata folder (and its sub-folders): a "<name>.quorbold"
+// whose "<name>" is missing goes back to its name (the run that killed it did
+// not end well), any other is deleted, and every "*.quorbtmp" is deleted.
+void vbfile_sweep();
 
 int wild_match(const char* pattern, const char* name);  // 1 when name matches ("*" any run, "?" one char, ASCII case folded)
 

@@ -1049,7 +1049,7 @@ struct HighscoreRecord {
         SIZE = 40u,
         Name = 0x0u,  // Untyped (32 bytes); String * 16: 16 UTF-16 units padded with spaces
         Score = 0x20u,  // Long
-        EntryId = 0x24u,  // Long; the RunId of the game that made the entry; -1 in the default table; also: RunId
+        RunId = 0x24u,  // Long; the PlayerRecord.RunId of the run that made the entry; -1 in the default table; also: EntryId
     };
 };
 struct ItemRecord {
@@ -1715,16 +1715,20 @@ struct WeatherRecord {
 // Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
+    HighscoreLongSlot = 0x40136Cu,  // ImportSlot; the Variant-to-Long conversion of the high-score check sum
     ColourScale = 0x402714u,  // Single; colour component scale
+    KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
     SetupFormClass = 0x40A7E8u,  // Class; the options window
+    HighscoreDescriptor = 0x40CC78u,  // RecordDescriptor(HighscoreRecord); released before each record read
     MessageDefDescriptor = 0x40CCACu,  // RecordDescriptor(MessageDefRecord)
     PoolBTypeDescriptor = 0x40CCC0u,  // RecordDescriptor(PoolBTypeRecord)
     PoolATypeDescriptor = 0x40CCDCu,  // RecordDescriptor(PoolATypeRecord)
@@ -1745,11 +1749,16 @@ enum : uint32_t {
     GlobalClass = 0x40E99Cu,  // Class; VB.Global
     Backslash = 0x40E9C0u,  // String; the path separator
     SaveSubFolder = 0x40E9C8u,  // String; the save-slot sub-folder name
+    DefaultLanguage = 0x40F814u,  // String; the language code set at start-up (and by a layout-1 flag 0 of the options file); also: LIT_LANGUAGE
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
+    ConfigVersionRead = 0x410BB4u,  // String; the template whose length the options loader reads as the version text
+    OtherLanguage = 0x411414u,  // String; the language code of a layout-1 flag other than 0
+    ConfigFileName = 0x411F40u,  // String; the options file's name after DataFolder
+    ConfigVersion = 0x411F9Cu,  // String; the version text the options writer puts first
     ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
     EffectFileDescriptor = 0x412154u,  // FileDescriptor(EffectRecord)
     PopupFileDescriptor = 0x412190u,  // FileDescriptor(PopupRecord)
@@ -1782,6 +1791,8 @@ enum : uint32_t {
     JoyUpName = 0x421E44u,  // String; joystick direction name
     JoyNamePrefix = 0x428768u,  // String; first part (also the name of key code 36)
     LogFileName = 0x42A580u,  // String; the game log's file name
+    HighscoreFileName = 0x42A598u,  // String; the high-score file's name after DataFolder
+    HighscoreRecordIO = 0x42A5B8u,  // FileDescriptor(HighscoreRecord); Get/Put description of one high-score record
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
 };

@@ -12,7 +12,7 @@ namespace {
 enum : uint32_t {
     LIT_SEPARATOR = lit::Backslash,        // path separator
     LIT_SAVE_SUB = lit::SaveSubFolder,     // save sub-folder name
-    LIT_LANGUAGE = 0x40F814u,              // default language code
+    LIT_LANGUAGE = lit::DefaultLanguage,   // default language code
     LIT_PI_FACTOR = 0x401390u,             // Double: factor of the arctangent
     LIT_PI_ATAN = 0x401398u,               // Double: argument of the arctangent
     CSIDL_APPDATA = 26,
