@@ -6,6 +6,7 @@
 #include "vbrt/vbfile.h"
 #include "vbrt/err.h"
 #include "platform/host.h"
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -426,6 +427,118 @@ TEST_F(VbFile, ImportRowsMatchTheExportTable) {
         checked++;
     }
     EXPECT_EQ(checked, (int)args.size());
+}
+
+}  // namespace
+
+namespace {
+
+const uint32_t M_WRITE = 0x200;
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> v;
+    for (auto& e : std::filesystem::directory_iterator(folder)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(VbFile, AppdataUpdateGoesThroughACopy) {
+    const std::string cfg = r.appdata + "/config.cfg";
+    vfs_write(cfg, "OLDOLDOLDTAIL");
+    // Opened for writing, dropped after a fatal stop: the old bytes stay.
+    open("C:\\APPDATA\\QUORB - The Vantrel\\config.cfg", M_BINARY | M_WRITE, 1);
+    vb_file* f = vbfile_find(1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vbfile_write(f, "NEWNEW", 6), 6u);
+    EXPECT_EQ(vfs_read(cfg), "OLDOLDOLDTAIL");
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\*.*"), 0), "config.cfg");
+    EXPECT_EQ(dir(vfs_var_missing(), 0), "");
+    vbfile_discard_all();
+    EXPECT_EQ(vfs_read(cfg), "OLDOLDOLDTAIL");
+    EXPECT_EQ(entries(r.appdata), std::vector<std::string>{"config.cfg"});
+
+    // Read, then written from the position reached; Close commits the new
+    // bytes with the old tail.
+    open("C:\\APPDATA\\config.cfg", M_BINARY | M_WRITE, 1);
+    f = vbfile_find(1);
+    ASSERT_NE(f, nullptr);
+    char b[3];
+    EXPECT_EQ(vbfile_read(f, b, 3), 3u);
+    EXPECT_EQ(std::string(b, 3), "OLD");
+    EXPECT_EQ(vbfile_write(f, "NEW", 3), 3u);
+    EXPECT_EQ(vbfile_read(f, b, 3), 3u);
+    EXPECT_EQ(std::string(b, 3), "OLD");
+    close(1);
+    EXPECT_EQ(vfs_read(cfg), "OLDNEWOLDTAIL");
+    EXPECT_EQ(entries(r.appdata), std::vector<std::string>{"config.cfg"});
+
+    // Opened and closed without a write: nothing changes.
+    open("C:\\APPDATA\\config.cfg", M_BINARY, 1);
+    close(1);
+    EXPECT_EQ(vfs_read(cfg), "OLDNEWOLDTAIL");
+    EXPECT_EQ(entries(r.appdata), std::vector<std::string>{"config.cfg"});
+}
+
+TEST_F(VbFile, AppdataKillIsUndoneUnlessTheRunEndsWell) {
+    const std::string hs = r.appdata + "/Highscore.dat";
+    auto kill = [&](const char* p) {
+        vb_err_clear();
+        call("#529", {vfs_var_str(p)});
+        return vb_err_number();
+    };
+    // Killed: hidden from Dir, Kill and Open.
+    vfs_write(hs, "SCORES");
+    EXPECT_EQ(kill("C:\\APPDATA\\Highscore.dat"), 0);
+    EXPECT_FALSE(vfs_exists(hs));
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\Highscore.dat"), 0), "");
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\Highscore.dat.quorbold"), 0), "");
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\*.*"), 0), "");
+    EXPECT_EQ(kill("C:\\APPDATA\\Highscore.dat"), 53);
+    EXPECT_EQ(kill("C:\\APPDATA\\Highscore.dat.quorbold"), 53);
+    EXPECT_EQ(kill("C:\\APPDATA\\*.*"), 53);
+    EXPECT_TRUE(fatal([&] { open("C:\\APPDATA\\Highscore.dat.quorbold", M_INPUT, 1); }));
+    vbfile_reset_for_tests();  // ends the run well: the kept copy goes
+    EXPECT_TRUE(entries(r.appdata).empty());
+
+    // The run stops before the new file is complete: the next start puts the old one back.
+    vfs_write(hs, "SCORES");
+    EXPECT_EQ(kill("C:\\APPDATA\\highscore.DAT"), 0);
+    open("C:\\APPDATA\\Highscore.dat", M_BINARY, 1);
+    EXPECT_EQ(vbfile_write(vbfile_find(1), "HALF", 4), 4u);
+    vbfile_discard_all();
+    EXPECT_FALSE(vfs_exists(hs));
+    vfs_write(r.appdata + "/config.cfg.quorbtmp", "stale");
+    vfs_write(r.appdata + "/Save/1.sav", "SLOT");
+    EXPECT_EQ(kill("C:\\APPDATA\\Save\\1.sav"), 0);
+    vfs_write(r.appdata + "/Other.dat", "NOW");
+    vfs_write(r.appdata + "/Other.dat.quorbold", "BEFORE");
+    kit_log_begin();
+    vbfile_sweep();
+    EXPECT_EQ(vfs_read(hs), "SCORES");
+    EXPECT_EQ(vfs_read(r.appdata + "/Save/1.sav"), "SLOT");
+    EXPECT_EQ(vfs_read(r.appdata + "/Other.dat"), "NOW");  // a kept copy never replaces an existing file
+    EXPECT_EQ(entries(r.appdata), (std::vector<std::string>{"Highscore.dat", "Other.dat", "Save"}));
+    EXPECT_EQ(kit_log_count("restaurado"), 2) << kit_log_text();
+
+    // Killed and written again: the commit drops the kept copy.
+    EXPECT_EQ(kill("C:\\APPDATA\\Highscore.dat"), 0);
+    open("C:\\APPDATA\\Highscore.dat", M_BINARY, 1);
+    EXPECT_EQ(vbfile_write(vbfile_find(1), "NEW", 3), 3u);
+    close(1);
+    EXPECT_EQ(vfs_read(hs), "NEW");
+    EXPECT_EQ(entries(r.appdata), (std::vector<std::string>{"Highscore.dat", "Other.dat", "Save"}));
+
+    // Killed and not written again: gone once the run ends well.
+    EXPECT_EQ(kill("C:\\APPDATA\\Other.dat"), 0);
+    EXPECT_EQ(kill("C:\\APPDATA\\Save\\1.sav"), 0);
+    vbfile_close_all();
+    EXPECT_EQ(entries(r.appdata), (std::vector<std::string>{"Highscore.dat", "Save"}));
+    EXPECT_TRUE(entries(r.appdata + "/Save").empty());
+
+    // Outside the appdata folder a Kill deletes at once.
+    vfs_write(r.temp + "/x.tmp", "x");
+    EXPECT_EQ(kill("C:\\TEMP\\x.tmp"), 0);
+    EXPECT_TRUE(entries(r.temp).empty());
 }
 
 }  // namespace

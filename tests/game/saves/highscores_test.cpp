@@ -1,0 +1,251 @@
+// The high-score table and its file: the key character, the load-check-save
+// cycle, the scrambler as its own inverse, the insert's places, the RunId
+// test, and the check value under an arithmetic fold near the Long range.
+#include <filesystem>
+#include "saves_kit.h"
+#include "game/saves/saves_internal.h"
+#include "kit/array_desc.h"
+#include "vbrt/bstr.h"
+
+namespace svt {
+namespace {
+
+typedef rec::HighscoreRecord HR;
+
+const char* const kNames[10] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO",
+                                "FOXTROT", "GOLF", "HOTEL", "INDIA", "JULIETT"};
+const uint32_t kNameLits[10] = {0x42A5D4u, 0x42A5ECu, 0x42A5FCu, 0x42A610u, 0x42A620u,
+                                0x42A630u, 0x42A644u, 0x42A650u, 0x42A660u, 0x42A674u};
+
+struct entry_t {
+    std::string name;
+    int32_t score, id;
+    bool operator==(const entry_t& o) const { return name == o.name && score == o.score && id == o.id; }
+};
+std::ostream& operator<<(std::ostream& os, const entry_t& e) {
+    return os << "{" << e.name << ", " << e.score << ", " << e.id << "}";
+}
+
+class Highscores : public SavesTest {
+protected:
+    void SetUp() override {
+        SavesTest::SetUp();
+        gi_lit_bstr(lit::HighscoreFileName, "Highscore.dat");
+        for (int k = 0; k < 10; k++) gi_lit_bstr(kNameLits[k], kNames[k]);
+        gi_lit_r4(lit::KeyCharRange, 256.0f);
+        gi_fixed_array(gd::HighscoreTable, HR::SIZE, {{10, 0}});
+        gi_fixed_array(gd::HighscoreNameKey, 4, {{2, 0}});
+        // The record's Get/Put description (a 16-character name, then the two
+        // Longs raw) and its record descriptor (nothing to release).
+        gmem_move(lit::HighscoreRecordIO, kit_owner(HR::SIZE).fixstr(0, 16).build(), 22, "test");  // one entry: 10 + 12 bytes
+        gmem_move(lit::HighscoreDescriptor, kit_rec(HR::SIZE).build(), 64, "test");
+        fold("__vbaVarXor");
+        gi_import("__vbaI4Var", lit::HighscoreLongSlot);
+        gi_rnd_seed(0x123456);
+    }
+    // The image's Variant operation behind the fold slot.
+    void fold(const char* name) { gi_import(name, lit::HighscoreFoldSlot); }
+    uint32_t rec(int k) const { return gk_fixed_elem(gd::HighscoreTable, k); }
+    std::string file() const { return vfs_read(data_file("Highscore.dat")); }
+    void scramble() { gi_run(0x576E60u, {}); }
+    std::string table_bytes() const {
+        std::string s(10 * HR::SIZE, 0);
+        gmem_read(s.data(), rec(0), s.size(), "test");
+        return s;
+    }
+    // The plain table, read between two scrambles as the game's readers do.
+    std::vector<entry_t> plain() {
+        scramble();
+        std::vector<entry_t> v;
+        for (int k = 0; k < 10; k++) {
+            std::string n;
+            for (uint32_t c = 0; c < 16; c++) n.push_back((char)gm_rd16(rec(k) + HR::Name + 2 * c));
+            while (!n.empty() && n.back() == ' ') n.pop_back();
+            v.push_back({n, gm_rdi32(rec(k) + HR::Score), gm_rdi32(rec(k) + HR::RunId)});
+        }
+        scramble();
+        return v;
+    }
+    static std::vector<entry_t> defaults() {
+        std::vector<entry_t> v;
+        for (int k = 0; k < 10; k++) v.push_back({kNames[k], (10 - k) * 100000, -1});
+        return v;
+    }
+    // Memory as before any load: the table and the keys empty.
+    void forget() {
+        gmem_fill(rec(0), 0, 10 * HR::SIZE, "test");
+        for (int k = 0; k < 2; k++) gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, k), 0);
+        gm_wr32(gd::HighscoreCheckValue, 0);
+    }
+    gi_result load() { return gi_run(0x577610u, {}); }
+    uint32_t insert(const char* name, int32_t score, int32_t id) {
+        uint32_t nv = kit_alloc(4), sv = kit_alloc(4), iv = kit_alloc(4);
+        gm_wr32(nv, kit_bstr(name));
+        gm_wr32(sv, (uint32_t)score);
+        gm_wr32(iv, (uint32_t)id);
+        return gi_run(0x577A90u, {nv, sv, iv}).eax;
+    }
+    int16_t runid_free(int32_t id) {
+        uint32_t v = kit_alloc(4);
+        gm_wr32(v, (uint32_t)id);
+        return (int16_t)gi_run(0x577A50u, {v}).eax;
+    }
+};
+
+TEST_F(Highscores, KeyCharacterWrapsAroundTheKey) {
+    uint32_t key = kit_alloc(4), pos = kit_alloc(4);
+    gm_wr32(key, kit_bstr("ABCDEFGHIJKLMNOP"));
+    struct { int32_t p; const char* want; } cases[] = {{1, "A"}, {5, "E"}, {16, "P"}, {17, "A"}, {21, "E"}, {32, "P"}};
+    for (auto& c : cases) {
+        gm_wr32(pos, (uint32_t)c.p);
+        uint32_t ch = gi_run(0x576D70u, {key, pos}).eax;
+        EXPECT_EQ(kit_read_bstr(ch), c.want) << c.p;
+    }
+}
+
+TEST_F(Highscores, MissingFileGivesTheDefaultsAndReloadPasses) {
+    kit_log_begin();
+    gi_result r = load();
+    EXPECT_EQ(r.exit, 0);
+    std::string first = file();
+    ASSERT_EQ(first.size(), 276u);
+    EXPECT_EQ(plain(), defaults());
+    // In memory the table is scrambled, the keys have 16 characters, the check
+    // value belongs to the plain table.
+    EXPECT_NE(gm_rd16(rec(0) + HR::Name), (uint16_t)'A');
+    for (int k = 0; k < 2; k++) EXPECT_EQ(bstr_len(gm_rd32(gk_fixed_elem(gd::HighscoreNameKey, k))), 16u);
+    int32_t stored = gm_rdi32(gd::HighscoreCheckValue);
+    scramble();
+    EXPECT_EQ(gi_run(0x5767B0u, {}).eax, (uint32_t)stored);
+    scramble();
+    // Scrambling twice gives the table back byte for byte.
+    std::string before = table_bytes();
+    scramble();
+    EXPECT_NE(table_bytes(), before);
+    scramble();
+    EXPECT_EQ(table_bytes(), before);
+    // The file holds the scrambled records and the plain keys and check value.
+    std::string k0, k1;
+    for (uint32_t c = 0; c < 16; c++) k0.push_back((char)gm_rd16(gm_rd32(gk_fixed_elem(gd::HighscoreNameKey, 0)) + 2 * c));
+    EXPECT_NE(first.find(k0), std::string::npos);
+    EXPECT_EQ(kit_log_count("não confere"), 0);
+
+    // Reload: the check passes and the file stays as it was.
+    forget();
+    load();
+    EXPECT_EQ(plain(), defaults());
+    EXPECT_EQ(file(), first);
+    EXPECT_EQ(gm_rdi32(gd::HighscoreCheckValue), stored);
+    EXPECT_EQ(kit_log_count("não confere"), 0);
+    EXPECT_FALSE(vfs_exists(data_file("Highscore.dat.quorbold")));
+}
+
+TEST_F(Highscores, AlteredFileIsReplacedByTheDefaults) {
+    load();
+    EXPECT_EQ(insert("ZED", 2000000, 77), 1u);
+    std::string saved = file();
+    ASSERT_EQ(saved.size(), 276u);
+    // The check value is the one 4-byte item: its place in the file.
+    size_t at = 0;
+    for (int8_t it : g_sv_hs_items) {
+        if (it == SV_ITEM_CHECK) break;
+        at += it >= 0 ? 24 : 16;
+    }
+    forget();
+    load();
+    EXPECT_EQ(plain()[0], (entry_t{"ZED", 2000000, 77}));  // the file as written reads back
+    std::string bad = saved;
+    bad[at] = (char)(bad[at] ^ 1);
+    vfs_write(data_file("Highscore.dat"), bad);
+    forget();
+    kit_log_begin();
+    load();
+    EXPECT_EQ(plain(), defaults());
+    EXPECT_EQ(kit_log_count("\"Highscore.dat\" não confere"), 1) << kit_log_text();
+    EXPECT_EQ(file().size(), 276u);
+    EXPECT_NE(file(), bad);
+    // A file cut short fails the check the same way.
+    vfs_write(data_file("Highscore.dat"), saved.substr(0, 100));
+    forget();
+    load();
+    EXPECT_EQ(plain(), defaults());
+}
+
+TEST_F(Highscores, InsertPlaces) {
+    auto with = [](std::vector<entry_t> v, size_t at, entry_t e) {
+        v.insert(v.begin() + (long)at, e);
+        v.pop_back();
+        return v;
+    };
+    struct step { const char* name; int32_t score, id; uint32_t place; };
+    struct { const char* what; std::vector<step> steps; std::vector<entry_t> want; } cases[] = {
+        {"equal score goes first, the tenth drops", {{"EQUAL", 1000000, 1, 1}},
+         with(defaults(), 0, {"EQUAL", 1000000, 1})},
+        {"below the tenth", {{"LOW", 99999, 1, 11}}, defaults()},
+        {"same run better placed already", {{"R", 800000, 55, 3}, {"R2", 700000, 55, 11}},
+         with(defaults(), 2, {"R", 800000, 55})},
+        {"same run moves up", {{"X", 500000, 66, 6}, {"X2", 950000, 66, 2}},
+         with(defaults(), 1, {"X2", 950000, 66})},
+        {"same run at the same place", {{"S", 300000, 9, 8}, {"S2", 300000, 9, 8}},
+         with(defaults(), 7, {"S2", 300000, 9})},
+        {"long name cut", {{"ABCDEFGHIJKLMNOPQ", 150000, 3, 10}},
+         with(defaults(), 9, {"ABCDEFGHIJKLMNOP", 150000, 3})},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(data_file("Highscore.dat"));
+        forget();
+        load();
+        for (auto& s : c.steps) {
+            std::string before = file();
+            std::string mem = table_bytes();
+            EXPECT_EQ(insert(s.name, s.score, s.id), s.place) << s.name;
+            if (s.place == 11) {
+                // Nothing entered: table, keys and file unchanged.
+                EXPECT_EQ(file(), before);
+                EXPECT_EQ(table_bytes(), mem);
+            } else {
+                EXPECT_NE(file(), before);
+            }
+        }
+        EXPECT_EQ(plain(), c.want);
+        // What the file holds is what memory holds.
+        forget();
+        load();
+        EXPECT_EQ(plain(), c.want);
+    }
+}
+
+TEST_F(Highscores, RunIdTest) {
+    load();
+    EXPECT_EQ(runid_free(-1), 0);  // every default entry holds -1
+    EXPECT_EQ(runid_free(12345), -1);
+    insert("N", 400000, 12345);
+    EXPECT_EQ(runid_free(12345), 0);
+    EXPECT_EQ(runid_free(54321), -1);
+}
+
+TEST_F(Highscores, CheckValueFoldNearTheLongRange) {
+    // An arithmetic fold of Scores and RunIds near 2^31 leaves the Long range:
+    // the check value is 0 (one log line) and every start still ends normally.
+    struct { const char* fold; int overflow_logs; } cases[] = {{"__vbaVarXor", 0}, {"__vbaVarAdd", 1}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.fold);
+        std::filesystem::remove(data_file("Highscore.dat"));
+        forget();
+        fold(c.fold);
+        EXPECT_EQ(load().exit, 0);
+        insert("BIG", 2000000000, 2147483000);
+        insert("BIGGER", 2100000000, 2147483600);
+        forget();
+        kit_log_begin();
+        gi_result r = load();
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_EQ(kit_log_count("fora do intervalo de Long") >= 1, c.overflow_logs == 1) << kit_log_text();
+        EXPECT_EQ(kit_log_count("não confere"), 0);
+        EXPECT_EQ(plain()[0], (entry_t{"BIGGER", 2100000000, 2147483600}));
+    }
+}
+
+}  // namespace
+}  // namespace svt
