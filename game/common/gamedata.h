@@ -1728,7 +1728,7 @@ enum : uint32_t {
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
     SetupFormClass = 0x40A7E8u,  // Class; the options window
-    HighscoreDescriptor = 0x40CC78u,  // RecordDescriptor(HighscoreRecord); released before each record read
+    HighscoreDescriptor = 0x40CC78u,  // Untyped ( bytes); record descriptor of HighscoreRecord, passed to RecDestruct before each record read (nothing in the record to release)
     MessageDefDescriptor = 0x40CCACu,  // RecordDescriptor(MessageDefRecord)
     PoolBTypeDescriptor = 0x40CCC0u,  // RecordDescriptor(PoolBTypeRecord)
     PoolATypeDescriptor = 0x40CCDCu,  // RecordDescriptor(PoolATypeRecord)

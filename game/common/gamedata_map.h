@@ -309,7 +309,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "ColourBias", 0x407C30u, 0u, 0u, "Double", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:155"},
     {"lit", "KeyRelayFormClass", 0x4092E0u, 0u, 0u, "Class", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:156"},
     {"lit", "SetupFormClass", 0x40A7E8u, 0u, 0u, "Class", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:157"},
-    {"lit", "HighscoreDescriptor", 0x40CC78u, 0u, 0u, "RecordDescriptor(HighscoreRecord)", 0, 0, 0u, 0u, "HighscoreRecord", "", "16", false, "s16_saves.tsv:91"},
+    {"lit", "HighscoreDescriptor", 0x40CC78u, 0u, 0u, "Untyped", 0, 0, 0u, 0u, "", "", "16", false, "s16_saves.tsv:91"},
     {"lit", "MessageDefDescriptor", 0x40CCACu, 0u, 0u, "RecordDescriptor(MessageDefRecord)", 0, 0, 0u, 0u, "MessageDefRecord", "", "7", false, "s07_datafiles.tsv:256"},
     {"lit", "PoolBTypeDescriptor", 0x40CCC0u, 0u, 0u, "RecordDescriptor(PoolBTypeRecord)", 0, 0, 0u, 0u, "PoolBTypeRecord", "", "7", false, "s07_datafiles.tsv:257"},
     {"lit", "PoolATypeDescriptor", 0x40CCDCu, 0u, 0u, "RecordDescriptor(PoolATypeRecord)", 0, 0, 0u, 0u, "PoolATypeRecord", "", "7", false, "s07_datafiles.tsv:258"},
