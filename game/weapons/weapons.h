@@ -1,0 +1,9 @@
+// Ship devices, main gun and player shots: the two-part player shot pool, the
+// per-frame update of a pool, and the main gun. All are Form1 methods.
+#pragma once
+#include "machine/cpu.h"
+
+void g_004D36D0(guest_cpu* cpu);  // 0x7AC releases a shot (ByRef pool, ByRef slot)
+void g_004D37C0(guest_cpu* cpu);  // 0x7B0 one frame of one pool of player shots (ByRef pool)
+void g_004DD0F0(guest_cpu* cpu);  // 0x7B4 creates a shot (9 arguments: pool, kind, x, y, vx, vy, ByVal level, strength, owner)
+void g_004E2C20(guest_cpu* cpu);  // 0x7CC the weapon fire of both ships for one frame
