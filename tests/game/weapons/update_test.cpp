@@ -123,12 +123,23 @@ TEST_F(UpdateTest, FieldBoundsTrailDrawsAndUndrawnFrames) {
     put(0, 0, shot{0, 0.0f, 40.0f, -4.0f, 0.0f, -13.0f, 300.0f, -1, 0, 0, 0});  // -17 + 16 = -1 = bound: stays
     put(0, 1, shot{0, 0.0f, 40.0f, -5.0f, 0.0f, -13.0f, 300.0f, -1, 0, 0, 0});  // -18 + 16 < -1: goes
     put(0, 2, shot{0, 0.0f, 40.0f, 0.0f, 1.0f, 100.0f, 590.0f, -1, 0, 0, 0});   // 591 > 590: goes
-    put(0, 3, shot{0, 2.0f, 40.0f, 0.0f, 1.0f, 100.0f, 100.0f, -1, 0, 0, 0});   // level 2 <= 2.5: no trail
+    put(0, 3, shot{0, 2.5f, 40.0f, 0.0f, 1.0f, 100.0f, 100.0f, -1, 0, 0, 0});   // level = 2.5: no trail
     ASSERT_EQ(update(0), 0);
     EXPECT_EQ(get(0, 0).active, -1);
     EXPECT_EQ(get(0, 1).active, 0);
     EXPECT_EQ(get(0, 2).active, 0);
     EXPECT_EQ(rnd_draws, 0);
+    // Above it: the still VelY is the image's, so -1 draws one number and 0 two.
+    put(0, 4, shot{0, 3.0f, 40.0f, 2.0f, -1.0f, 100.0f, 100.0f, -1, 0, 0, 0});
+    put(0, 5, shot{0, 3.0f, 40.0f, 2.0f, 0.0f, 100.0f, 100.0f, -1, 0, 0, 0});
+    for (int n = 0; n <= 3; n++) put(0, n, shot{0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0});
+    trace().clear();
+    rnd = {0.75f, 0.75f, 0.25f};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(rnd_draws, 3);
+    // vx = 2 r - 2.5, red = 3 x 0.125.
+    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 100 100 -1 0 0.375 0.2 1 16 0 6 1 0",
+                                                           "particle 100 100 -1 -2 0.375 0.2 1 16 0 6 1 0"}));
 
     // Not drawn: the same memory, no drawing call.
     std::vector<uint8_t> mem[2];
