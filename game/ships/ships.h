@@ -1,0 +1,16 @@
+// Ships: movement, the per-frame update with the position history and the
+// stage-exit flight, destruction, death, shared lives and respawn, drawing,
+// the sprite-set animation step and the stop of the continuing sounds. Every
+// procedure is a Form1 method (Me first; eax 0). The helpers shared by the
+// folder's files are in ships_internal.h.
+#pragma once
+#include "machine/cpu.h"
+
+void g_00507780(guest_cpu* cpu);  // slot 0x880 (Me): steps the animation of every sprite set
+void g_005078D0(guest_cpu* cpu);  // slot 0x884 (Me, &p): moves ship p by the direction keys
+void g_00507DB0(guest_cpu* cpu);  // slot 0x888 (Me): per-frame update of both ships and their history
+void g_00509110(guest_cpu* cpu);  // slot 0x88C (Me): draws the living ships with their decorations
+void g_0050A620(guest_cpu* cpu);  // slot 0x890 (Me, &p, &x, &y): the arrival effect of a ship
+void g_0050B0D0(guest_cpu* cpu);  // slot 0x894 (Me, &p): ship p destroyed
+void g_0050B710(guest_cpu* cpu);  // slot 0x898 (Me): contact, death, shared lives and respawn
+void g_0050C790(guest_cpu* cpu);  // slot 0x89C (Me): stops the continuing sounds
