@@ -1,0 +1,154 @@
+// Ship movement: the step and its rounding, the bottom zone, the tilt timer
+// with its levelling, and the glide after a release.
+#include <set>
+#include "ships_kit.h"
+
+namespace shipt {
+namespace {
+
+class MoveTest : public ShipsTest {
+public:
+    std::set<std::string> keys;  // held actions
+    int32_t p = 0;
+    void SetUp() override {
+        ShipsTest::SetUp();
+        keys.clear();
+        p = 0;
+        held = [this](const std::string& a, int32_t) { return keys.count(a) != 0; };
+        ship(0, 100.0f, 200.0f);
+        ship(1, 300.0f, 200.0f);
+    }
+    void frame() {
+        uint32_t cell = kit_var((uint32_t)p);
+        gi_run(0x005078D0u, {me, cell});
+    }
+    uint32_t s() const { return player(p); }
+    int32_t tilt() const { return gm_rdi32(s() + PR::TiltFrame); }
+    int32_t timer() const { return gm_rdi32(gm_rd32(st + st::TiltTimer) + 4u * (uint32_t)p); }
+    int32_t key_frames() const { return gm_rdi32(gm_rd32(st + st::KeyFrameCount) + 4u * (uint32_t)p); }
+    int16_t gliding() const { return (int16_t)gm_rd16(gm_rd32(st + st::Gliding) + 2u * (uint32_t)p); }
+};
+
+TEST_F(MoveTest, StepByKeysSpeedAndBottomZone) {
+    struct row {
+        const char* what; int32_t players, p; float speed, y; int32_t field_offset; bool firing;
+        std::set<std::string> keys; float dx, dy; int32_t step, keyframes;
+    };
+    const row rows[] = {
+        {"speed 2.5 rounds to 2 (ties to even)", 0, 0, 2.5f, 200, 0, false, {"right"}, 2, 0, 2, 1},
+        {"speed 1.4 rounds to 1", 0, 0, 1.4f, 200, 0, false, {"left"}, -1, 0, 1, 1},
+        {"speed 0.4 still steps one pixel", 0, 0, 0.4f, 200, 0, false, {"down"}, 0, 1, 1, 1},
+        {"bottom zone: 3.5 - 0.75 rounds to 3", 0, 0, 3.5f, 500, 100, false, {"right"}, 3, 0, 3, 1},
+        {"bottom zone while the beam fires: full step", 0, 0, 3.5f, 500, 100, true, {"right"}, 4, 0, 4, 1},
+        {"above the zone: full step", 0, 0, 3.5f, 300, 100, false, {"up"}, 0, -4, 4, 1},
+        {"FieldOffsetY 550: the whole field is the zone", 0, 0, 3.5f, 10, 550, false, {"up"}, 0, -3, 3, 1},
+        {"zone step at least 1", 0, 0, 1.4f, 500, 100, false, {"right"}, 1, 0, 1, 1},
+        {"LEFT + RIGHT: no move, two key-frames", 0, 0, 2.5f, 200, 0, false, {"left", "right"}, 0, 0, 2, 2},
+        {"diagonal", 0, 0, 2.5f, 200, 0, false, {"right", "down"}, 2, 2, 2, 2},
+        {"two players: player 1 reads row 2", 1, 1, 2.5f, 200, 0, false, {"right"}, 2, 0, 2, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)r.players);
+        p = r.p;
+        keys = r.keys;
+        gm_wrf(s() + PR::ShipSpeed, r.speed);
+        gm_wrf(s() + PR::ShipY, r.y);
+        gm_wr32(me + me::FieldOffsetY, (uint32_t)r.field_offset);
+        gm_wr16(beam(p) + BS::BeamFiring, r.firing ? 0xFFFFu : 0u);
+        const float x0 = gm_rdf(s() + PR::ShipX);
+        frame();
+        EXPECT_EQ(gm_rdf(s() + PR::ShipX), x0 + r.dx);
+        EXPECT_EQ(gm_rdf(s() + PR::ShipY), r.y + r.dy);
+        EXPECT_EQ(gm_rdf(s() + PR::VelocityX), r.dx);
+        EXPECT_EQ(gm_rdf(s() + PR::VelocityY), r.dy);
+        EXPECT_EQ(gm_rdi32(st + st::MoveStep), r.step);
+        EXPECT_EQ(key_frames(), r.keyframes);
+        EXPECT_EQ(gm_rd16(st + st::MovedThisFrame), 0xFFFFu);
+        EXPECT_EQ(gm_rdf(st + st::MoveStartX), x0);
+        const std::string row = std::to_string(r.players + r.p);
+        EXPECT_EQ(trace, (std::vector<std::string>{"right " + row, "left " + row, "up " + row, "down " + row}));
+    }
+}
+
+TEST_F(MoveTest, TiltWhileHeldAndLevelling) {
+    gm_wr32(s() + PR::TiltFrame, 4);
+    keys = {"up"};
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 13; i++) {
+        frame();
+        seen.push_back(tilt());
+    }
+    // Steps on frames 1, 7 and 13.
+    EXPECT_EQ(seen, (std::vector<int32_t>{3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 1}));
+    EXPECT_EQ(gm_rdi32(st + st::VerticalKeyThisFrame), 1);
+
+    // Levelling from 4: the intermediate frame at once, held eight frames, then level.
+    SetUp();
+    gm_wr32(s() + PR::TiltFrame, 4);
+    seen.clear();
+    std::vector<int32_t> timers;
+    for (int i = 0; i < 10; i++) {
+        frame();
+        seen.push_back(tilt());
+        timers.push_back(timer());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{3, 3, 3, 3, 3, 3, 3, 3, 2, 2}));
+    EXPECT_EQ(timers, (std::vector<int32_t>{13, 11, 9, 7, 5, 3, 1, -1, 0, 0}));
+    EXPECT_EQ(gm_rdi32(st + st::VerticalKeyThisFrame), 0);
+    EXPECT_EQ(gm_rd16(st + st::MovedThisFrame), 0u);
+}
+
+TEST_F(MoveTest, TimerMinusOneFreezesTheTiltWhileAKeyIsHeld) {
+    // Eight levelling frames leave the timer at -1; UP on the next frame
+    // counts it further down and the tilt never steps.
+    gm_wr32(s() + PR::TiltFrame, 0);
+    for (int i = 0; i < 8; i++) frame();
+    ASSERT_EQ(timer(), -1);
+    ASSERT_EQ(tilt(), 1);
+    keys = {"up"};
+    for (int i = 0; i < 10; i++) frame();
+    EXPECT_EQ(timer(), -11);
+    EXPECT_EQ(tilt(), 1);
+}
+
+TEST_F(MoveTest, GlideAfterTenKeyFrames) {
+    struct row { const char* what; int frames; bool option; bool glides; };
+    const row rows[] = {
+        {"nine key-frames stop dead", 9, true, false},
+        {"ten key-frames glide", 10, true, true},
+        {"ten key-frames, option off: velocity decays, ship stands", 10, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        gm_wr16(me + me::ShipDriftOption, r.option ? 0xFFFFu : 0u);
+        keys = {"right"};
+        for (int i = 0; i < r.frames; i++) frame();
+        ASSERT_EQ(key_frames(), r.frames);
+        const float x = gm_rdf(s() + PR::ShipX);
+        keys.clear();
+        frame();
+        EXPECT_EQ(key_frames(), 0);
+        if (!r.glides) {
+            EXPECT_EQ(gliding(), 0);
+            EXPECT_EQ(gm_rdf(s() + PR::ShipX), x);
+            EXPECT_EQ(gm_rdf(s() + PR::VelocityX), 2.0f);  // the last move's, untouched
+            continue;
+        }
+        EXPECT_EQ(gliding(), -1);
+        const double vx = 2.0 * 0.9;
+        EXPECT_EQ(gm_rdf(s() + PR::VelocityX), (float)vx);
+        EXPECT_EQ(gm_rdf(s() + PR::ShipX), r.option ? (float)(x + vx) : x);
+        // It decays below 1.0 and ends: 1.8, 1.62, 1.458, ... 0.9^7 * 2 = 0.956.
+        for (int i = 0; i < 6; i++) frame();
+        EXPECT_EQ(gliding(), 0);
+        const float stopped = gm_rdf(s() + PR::ShipX);
+        frame();
+        EXPECT_EQ(gm_rdf(s() + PR::ShipX), stopped);
+    }
+}
+
+}  // namespace
+}  // namespace shipt
