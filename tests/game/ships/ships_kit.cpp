@@ -43,6 +43,17 @@ double kD(uint32_t addr) {
 }
 
 void ShipsTest::SetUp() {
+    // Tests that run several rows call SetUp again: every answer back to its default.
+    rnd_script.clear();
+    rnd_default = 0.5;
+    rnd_draws = 0;
+    scan_answer = [](const Box&) { return false; };
+    area_answer = [](const Box&) { return 15; };
+    held = [](const std::string&, int32_t) { return false; };
+    scans.clear();
+    area_hits.clear();
+    placed.clear();
+    seeds.clear();
     gi_machine();
     gi_imports_std();
     gi_import("__vbaRecAssign");
@@ -73,6 +84,9 @@ void ShipsTest::SetUp() {
         gm_wrf(sn + 4u * t, (float)std::sin(t * 3.14159265358979323846 / 180.0));
         gm_wrf(cs + 4u * t, (float)std::cos(t * 3.14159265358979323846 / 180.0));
     }
+    gm_wrf(cs + 4u * 90, 0.0f);  // the game corrects the cosines of the right angles
+    gm_wrf(cs + 4u * 180, -1.0f);
+    gm_wrf(cs + 4u * 270, 0.0f);
     st = kit_alloc(0x628);
     gm_wr32(me + me::StaticBlock, st);
     gi_fixed_array(st + st::TiltTimer, 4, {{2, 0}});
