@@ -1,0 +1,169 @@
+// The per-frame ship update: the stage-exit flight, the position history,
+// the drift block, the push, the clamp, the exhaust flame and the collision
+// undone per axis.
+#include <set>
+#include "ships_kit.h"
+
+namespace shipt {
+namespace {
+
+class UpdateTest : public ShipsTest {
+public:
+    void SetUp() override {
+        ShipsTest::SetUp();
+        gm_wr16(gd::SoundEnabled, 0xFFFF);
+        gm_wr32(me + me::SndItemSpecial, 5);
+    }
+    void frame() { gi_run(0x00507DB0u, {me}); }
+    void drift(float v) {
+        gm_wrf(kit_sa_data(gm_rd32(gd::SlotPoolSettings)) + 3 * rec::SlotPoolSettingRecord::SIZE +
+                   rec::SlotPoolSettingRecord::Speed, v);
+    }
+};
+
+TEST_F(UpdateTest, ExitFlightSteersLaunchesAndFliesOut) {
+    // n = Round(32 + ShipY - 300): the distance from the exit line.
+    struct row { int32_t n; float dy; int32_t tilt; };
+    const row rows[] = {
+        {250, -10.0f, 0}, {150, -5.0f, 0}, {50, -0.75f, 1}, {15, -2.0f, 1}, {5, -1.0f, 1},
+        {-5, 1.0f, 3},    {-15, 2.0f, 3},  {-50, 0.75f, 3}, {-150, 5.0f, 4}, {-250, 10.0f, 4},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.n);
+        SetUp();
+        ship(0, 100.0f, (float)(268 + r.n));
+        gm_wr32(player(0) + PR::ControlsLocked, 1);
+        frame();
+        EXPECT_EQ(gm_rdi32(player(0) + PR::ControlsLocked), 2);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::InvulnerableFrames), 500);
+        EXPECT_EQ(gm_rd16(me + me::ShipFlagB78), 0xFFFFu);
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), (float)(268 + r.n) + r.dy);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::TiltFrame), r.tilt);
+        EXPECT_EQ(count("right"), 0);  // no keys, no push, no scans in the flight
+        EXPECT_TRUE(scans.empty());
+    }
+
+    // Launch at n = 0.
+    SetUp();
+    ship(0, 100.0f, 268.0f);
+    gm_wr32(player(0) + PR::ControlsLocked, 2);
+    gm_wr32(player(0) + PR::TiltFrame, 0);
+    frame();
+    EXPECT_EQ(gm_rdi32(player(0) + PR::ControlsLocked), 3);
+    EXPECT_EQ(trace, (std::vector<std::string>{"particle 164 268 -2 0 1 1 1 64 0 40 3 10",
+                                               "particle 148 268 -2 0 1 1 1 64 0 40 3 10", "sound 5 0", "sound 5 0",
+                                               "rumble 5 15 0"}));
+    EXPECT_EQ(gm_rdi32(player(0) + PR::TiltFrame), 2);
+
+    // Flying out: 20 pixels a frame, a smoke particle and five flames; 27 Rnd.
+    trace.clear();
+    frame();
+    EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 120.0f);
+    auto parts = lines("particle");
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(parts[0], "particle 110 294 2.25 -0.5 1 1 1 20 0 10 10 10");
+    EXPECT_EQ(parts[5], "particle 112 274 3.5 3 1 0.375 0.25 48 0 7 16 2");
+    EXPECT_EQ(rnd_draws, 27);
+    EXPECT_EQ(gm_rdi32(me + me::LoopJ), 5);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::ControlsLocked), 3);
+    // One snapshot per frame in the flight.
+    EXPECT_EQ(gm_rdf(hist(0, 10) + PR::ShipX), 100.0f);
+    EXPECT_EQ(gm_rdi32(hist(0, 10) + PR::ControlsLocked), 3);
+    EXPECT_EQ(gm_rdi32(hist(0, 9) + PR::ControlsLocked), 2);
+}
+
+TEST_F(UpdateTest, HistoryTwoSnapshotsPerFrameAroundTheDrift) {
+    gm_wr32(gd::LastPlayerIndex, 1);
+    ship(0, 200.0f, 200.0f);
+    ship(1, 400.0f, 100.0f);
+    gi_str(player(0) + PR::PlayerName, "Ann");
+    gm_wr16(me + me::ShipFlag502, 0xFFFF);
+    drift(3.0f);
+    scan_answer = [this](const Box&) { return scans.size() == 1; };  // only ship 0's drift scan
+    frame();
+    EXPECT_EQ(gm_rdf(hist(0, 9) + PR::ShipX), 200.0f);   // before the drift block
+    EXPECT_EQ(gm_rdf(hist(0, 10) + PR::ShipX), 197.0f);  // after it
+    EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 197.0f);
+    EXPECT_EQ(gi_read_str(hist(0, 10) + PR::PlayerName), "Ann");
+    EXPECT_NE(gm_rd32(hist(0, 10) + PR::PlayerName), gm_rd32(player(0) + PR::PlayerName));  // a copy of its own
+    EXPECT_EQ(gm_rdf(hist(1, 10) + PR::ShipX), 400.0f);
+    frame();
+    EXPECT_EQ(gm_rdf(hist(0, 8) + PR::ShipX), 197.0f);
+    EXPECT_EQ(gi_read_str(hist(0, 7) + PR::PlayerName), "Ann");
+    EXPECT_EQ(gi_read_str(hist(0, 6) + PR::PlayerName), "");  // four snapshots in two frames
+
+    // A dead ship and a ship left alone (ControlsLocked 5) keep their snapshots.
+    for (int32_t which : {0, 1}) {
+        SetUp();
+        ship(0, 200.0f, 200.0f);
+        gm_wrf(hist(0, 3) + PR::ShipX, 55.0f);
+        if (which == 0) gm_wr32(player(0) + PR::DeathCounter, 5);
+        else gm_wr32(player(0) + PR::ControlsLocked, 5);
+        gm_wrf(player(0) + PR::PushX, 4.0f);
+        frame();
+        EXPECT_EQ(gm_rdf(hist(0, 3) + PR::ShipX), 55.0f);
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 200.0f);
+        EXPECT_TRUE(trace.empty());
+    }
+}
+
+TEST_F(UpdateTest, CollisionUndoneByAxis) {
+    struct row { const char* what; std::set<std::pair<int32_t, int32_t>> blocked; float x, y; size_t scans; };
+    const row rows[] = {
+        {"free", {}, 205.0f, 203.0f, 2},
+        {"horizontal move undone", {{205, 213}}, 200.0f, 203.0f, 3},
+        {"vertical move undone", {{205, 213}, {200, 213}}, 205.0f, 200.0f, 4},
+        {"both undone", {{205, 213}, {200, 213}, {205, 210}}, 200.0f, 200.0f, 4},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        ship(0, 200.0f, 200.0f);
+        gm_wr16(me + me::ShipFlag502, 0xFFFF);
+        gm_wrf(player(0) + PR::PushX, 5.0f);
+        gm_wrf(player(0) + PR::PushY, 3.0f);
+        auto blocked = r.blocked;
+        scan_answer = [blocked](const Box& b) { return blocked.count({b.l, b.t}) != 0; };
+        frame();
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), r.x);
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), r.y);
+        EXPECT_EQ(gm_rdf(player(0) + PR::PushX), 0.0f);
+        EXPECT_EQ(gm_rdf(player(0) + PR::PushY), 0.0f);
+        EXPECT_EQ(scans.size(), r.scans);
+        EXPECT_EQ(scans[0].r, 260);
+    }
+
+    // Without ShipFlag502 nothing is scanned; the clamp uses the hit box.
+    struct clamp { float x, y, cx, cy; };
+    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}}) {
+        SetUp();
+        ship(0, c.x, c.y, {10, 10, 60, 50});
+        frame();
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), c.cx);
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), c.cy);
+        EXPECT_TRUE(scans.empty());
+    }
+}
+
+TEST_F(UpdateTest, ExhaustFlameFollowsTheMove) {
+    ship(0, 200.0f, 200.0f);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    held = [](const std::string& a, int32_t) { return a == "right"; };
+    frame();
+    EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 202.0f);
+    EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 0.3 0.4 1 1"}));
+    EXPECT_EQ(lines("quad_rect"), (std::vector<std::string>(3, "quad_rect 3 205.859 226 251.859 238")));
+    EXPECT_EQ(lines("quad_draw"), (std::vector<std::string>(3, "quad_draw 3 -1")));
+    EXPECT_EQ(rnd_draws, 6);
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 3);
+
+    SetUp();
+    ship(0, 200.0f, 200.0f);
+    gm_wr32(weapons(0) + PW::ShipKind, 2);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    frame();
+    EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 1 0.4 0.3 1"}));
+}
+
+}  // namespace
+}  // namespace shipt
