@@ -239,6 +239,20 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_TRUE(area_hits.empty());
 }
 
+TEST_F(DeathTest, ArrivalLeavesTheFormLoopCountersAlone) {
+    // The stage loop calls the arrival effect inside its own loop over LoopJ.
+    ship(1, 100.0f, 100.0f);
+    gm_wr32(weapons(1) + PW::ShipKind, 2);  // p = LoopJ = 1
+    gm_wr32(me + me::LoopI, 77);
+    gm_wr32(me + me::LoopJ, 1);
+    gi_run(0x0050A620u, {me, me + me::LoopJ, player(1) + PR::ShipX, player(1) + PR::ShipY});
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 77);
+    EXPECT_EQ(gm_rdi32(me + me::LoopJ), 1);
+    EXPECT_EQ(count("particle"), 46);
+    EXPECT_EQ(lines("particle")[8], "particle 68 68 0 0 0.7 0.7 1 128 0 50 0 128");
+    EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 1 30 1"}));
+}
+
 TEST_F(DeathTest, DeveloperKeysAndLockedShips) {
     ship(0, 100.0f, 100.0f);
     gm_wr32(player(0) + PR::ControlsLocked, 2);
