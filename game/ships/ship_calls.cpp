@@ -1,6 +1,7 @@
-// The calls the ship procedures make into the effects, media, objects and
-// specials subsystems, each with the by-reference temporaries the game keeps
-// on its stack, and the position-history shift.
+// The calls the ship procedures make to the particle, spark, sound, rumble,
+// quad, object-scan and lightning-bolt methods of other subsystems, each with
+// the by-reference temporaries the game keeps on its stack, and the
+// position-history shift.
 #include "game/ships/ships_internal.h"
 #include "vbrt/variant.h"
 
