@@ -314,7 +314,9 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
         EXPECT_EQ(gm_rdi32(f + FD::State), r.state_after);
         EXPECT_EQ(gm_rdi32(f + FD::Level), r.kept ? 0 : r.level);
         EXPECT_EQ(count("cloud"), r.kept ? 1 : 2);
-        if (!r.kept) EXPECT_EQ(lines("cloud")[1], "cloud 300 40 364 104 1 0.2 0.3 32 10 15");
+        if (!r.kept) {
+            EXPECT_EQ(lines("cloud")[1], "cloud 300 40 364 104 1 0.2 0.3 32 10 15");
+        }
     }
 }
 
