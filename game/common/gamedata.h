@@ -1471,6 +1471,11 @@ struct RectRecord {
 struct ScriptEventRecord {
     enum : uint32_t {
         SIZE = 20u,
+        X = 0x0u,  // Single; V0 of the queueing instruction
+        Y = 0x4u,  // Single; V1
+        Strength = 0x8u,  // Single; V3
+        Size = 0xCu,  // Single; V2
+        Mode = 0x10u,  // Long; CLng(V4); the drawing's flag is True when it is 1
     };
 };
 // one script instruction
@@ -1795,5 +1800,6 @@ enum : uint32_t {
     HighscoreRecordIO = 0x42A5B8u,  // FileDescriptor(HighscoreRecord); Get/Put description of one high-score record
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
+    PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
 };
 }  // namespace lit

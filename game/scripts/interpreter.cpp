@@ -97,10 +97,6 @@ double sc_slot(guest_cpu* cpu, const sc_ctx* c, uint32_t instr, int32_t i) {
     return va + vb;
 }
 
-void sc_pending(guest_cpu* cpu, const char* name, uint32_t addr) {
-    rt_fatal_nr(cpu, "g_004ACC70: opcode body %s (0x%08X) is not translated yet", name, addr);
-}
-
 void g_004ACC70(guest_cpu* cpu) {
     sc_ctx c;
     c.me = ARG(0);

@@ -25,10 +25,10 @@ uint32_t loop_k(const sc_ctx* c) { return c->me + me::LoopK; }
 void add_k(const sc_ctx* c, int32_t d) { gm_wr32(loop_k(c), (uint32_t)gk_add32(gm_rdi32(loop_k(c)), d)); }
 }  // namespace
 
-void sc_target_store(guest_cpu* cpu, const sc_ctx* c) {
+void sc_target_store(guest_cpu* cpu, const sc_ctx* c, int32_t slot) {
     const uint32_t work = c->st + st::ScriptWork;
     const uint32_t value = gm_rd32(c->st + st::ScriptValue);  // the Single's four bytes
-    int32_t t = gk_fpi4(cpu, std::fabs((double)sc_raw_a(c->instr, 0)));
+    int32_t t = gk_fpi4(cpu, std::fabs((double)sc_raw_a(c->instr, slot)));
     gm_wr32(work, (uint32_t)t);
     if (t >= T_VARS_LOW && t <= T_VARS_HIGH) {
         gm_wr32(work, (uint32_t)(T_VARS_HIGH - t));

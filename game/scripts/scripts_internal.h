@@ -6,12 +6,7 @@
 // The body table. The interpreter reads the body of an opcode from the
 // game image's opcode table and runs it through gk_case_run over
 // sc_bodies (interpreter.cpp), which lists all 46 body addresses the
-// interpreter knows, each with the function declared below. A body not
-// translated yet is defined in one of the files pending_*.cpp as a stop
-// that names its address (sc_pending). To add bodies: define them, with the
-// signatures below, in a file of your own in this folder, and delete the
-// pending file of their group (or the lines of the ones you define). The
-// table itself and the declarations stay as they are.
+// interpreter knows, each with the function declared below.
 #pragma once
 #include <cstdint>
 #include "game/scripts/scripts.h"
@@ -99,10 +94,13 @@ void sc_skip_round(const sc_ctx* c);
 // The block skip from the opener at Ip: ScriptScan ends on the first else or
 // end of block at the opener's depth (or at the last instruction).
 void sc_block_skip(const sc_ctx* c);
-// The target store: ScriptValue into what the raw code A[0] names.
-void sc_target_store(guest_cpu* cpu, const sc_ctx* c);
-// A body not translated yet: stops the run naming it.
-[[noreturn]] void sc_pending(guest_cpu* cpu, const char* name, uint32_t addr);
+// The target store: ScriptValue into what the raw code A[slot] names (A[0]
+// unless a body stores by another slot).
+void sc_target_store(guest_cpu* cpu, const sc_ctx* c, int32_t slot = 0);
+// Part `part` of the object the running script acts on (ObjIndex), 0 when the
+// object is outside the table, has no parts, or the index is outside
+// 0..LastPart or the part array: a script's part index never writes outside.
+uint32_t sc_object_part(const sc_ctx* c, int32_t part);
 
 // ---- the bodies, by guest address -------------------------------------------------
 typedef int sc_body(guest_cpu* cpu, sc_ctx* c);
@@ -122,27 +120,27 @@ sc_body sc_op_if_obstacle;      // 0x4AE79D
 sc_body sc_op_for;              // 0x4B2108
 sc_body sc_op_next;             // 0x4B2BEC
 sc_body sc_op_if_part_gone;     // 0x4B4282
-// Values, part images and guns (pending_values.cpp).
+// Values, part images and guns (ops_values.cpp).
 sc_body sc_op_set_part_image;   // 0x4ACF17
 sc_body sc_op_fire_gun;         // 0x4AD20F
 sc_body sc_op_set_value;        // 0x4AD944
 sc_body sc_op_set_random;       // 0x4ADAFF
 sc_body sc_op_set_global;       // 0x4AECBC
-// Arithmetic and angles (pending_arith.cpp).
+// Arithmetic and angles (ops_arith.cpp).
 sc_body sc_op_get_global;       // 0x4AEF5A
 sc_body sc_op_divide;           // 0x4AF544
 sc_body sc_op_multiply;         // 0x4AF804
 sc_body sc_op_heading_to_velocity;  // 0x4AFA96
 sc_body sc_op_vector_angle;     // 0x4AFE02
 sc_body sc_op_floor;            // 0x4B1366
-// Slot pools and effects (pending_effects.cpp).
+// Slot pools and effects (ops_effects.cpp).
 sc_body sc_op_start_effect_layer4;  // 0x4AF1AC
 sc_body sc_op_set_slot_pool_value;  // 0x4B010B
 sc_body sc_op_set_slot_pool_steps;  // 0x4B036A
 sc_body sc_op_queue_rotating_effect;  // 0x4B0752
 sc_body sc_op_spawn_particle;   // 0x4B1B88
 sc_body sc_op_spawn_radial_effect;  // 0x4B1E06
-// Part looks, tally and sounds (pending_looks.cpp).
+// Part looks, tally and sounds (ops_looks.cpp).
 sc_body sc_op_set_part_look;    // 0x4B0E05
 sc_body sc_op_part_look_case1;  // 0x4B11A0
 sc_body sc_op_part_look_case2;  // 0x4B11EA
@@ -152,7 +150,7 @@ sc_body sc_op_part_look_case5;  // 0x4B12C8
 sc_body sc_op_play_sound;       // 0x4B1540
 sc_body sc_op_stop_sound;       // 0x4B18D1
 sc_body sc_op_set_hit_tally;    // 0x4B1A61
-// Values, scenes and services (pending_services.cpp).
+// Values, scenes and services (ops_services.cpp).
 sc_body sc_op_spawn_drifter;    // 0x4B2CDD
 sc_body sc_op_show_message;     // 0x4B3036
 sc_body sc_op_start_effect;     // 0x4B3163

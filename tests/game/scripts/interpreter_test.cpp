@@ -76,17 +76,6 @@ TEST_F(InterpreterTest, ScriptCodeWithALowerBoundIsIndexedFromIt) {
     EXPECT_EQ(e.f(entity::SPEED), 9.0f);
 }
 
-TEST_F(InterpreterTest, ABodyNotTranslatedYetStopsTheRunNamingIt) {
-    table[20] = 0x4AD944u;  // the value store
-    write_table();
-    scripts({{{20, {{32755, 0}, {1, 0}}}}});
-    std::vector<uint32_t> args = {me};
-    for (uint32_t off = 0; off < entity::SIZE; off += 4) args.push_back(e.at(off));
-    gi_result r = gi_run_v(INTERPRETER, args);
-    EXPECT_NE(r.exit, 0);
-    EXPECT_EQ(kit_log_count("OpSetValue (0x004AD944)"), 1) << kit_log_text();
-}
-
 TEST_F(InterpreterTest, BadIndicesEndTheScriptOrReadNeutralValuesWithOneLogLine) {
     // A script number past ScriptCount: the script ends, no message.
     scripts({{{OP_NOP, {}}}});

@@ -13,6 +13,7 @@ uint32_t bits(float v) {
 void ScriptTest::SetUp() {
     gi_machine();
     gi_imports_std();
+    for (const char* n : {"#593", "__vbaRedimPreserve", "__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
     me = gi_form1();
     st = kit_alloc(0x200);
     gm_wr32(me + me::StaticBlock, st);
@@ -55,6 +56,8 @@ void ScriptTest::SetUp() {
     gi_lit_r4(0x401414u, 180.0f);
     gi_lit_r4(0x401410u, 360.0f);
     gi_lit_bstr(NO_SCRIPT_TEXT, NO_SCRIPT);
+    gi_lit_r8(0x4017F0u, 32755.0);
+    gi_lit_jump(PART_LOOK_CASES, {B_LOOK_TINT1, B_LOOK_TINT2, B_LOOK_TINT3, B_LOOK_TINT4, B_LOOK_ANGLE});
 
     table = {{OP_NOP, B_NOP}, {OP_MOVE_END, B_MOVE}, {OP_STEP, B_STEP}, {OP_MOVE_ACCEL, B_MOVE},
              {OP_SPEED, B_SET_SPEED}, {OP_GOTO, B_GOTO}, {OP_POSITION, B_SET_POSITION}, {OP_WAIT, B_WAIT},
