@@ -1,5 +1,8 @@
 #include "script_kit.h"
+#include <cstdio>
 #include <cstring>
+#include "vbrt/rtc.h"
+#include "vbrt/variant.h"
 
 namespace sct {
 namespace {
@@ -9,6 +12,24 @@ uint32_t bits(float v) {
     return u;
 }
 }  // namespace
+
+uint32_t float_bits(float v) { return bits(v); }
+
+std::string var_desc(uint32_t v) {
+    uint16_t vt = gm_rd16(v);
+    char b[64];
+    if (var_is_missing(v)) snprintf(b, sizeof b, "missing");
+    else if (vt == VT_I2) snprintf(b, sizeof b, "%X %d", vt, (int16_t)gm_rd16(v + 8));
+    else if (vt == VT_R4) snprintf(b, sizeof b, "%X %g", vt, gm_rdf(v + 8));
+    else if (vt & VT_BYREF) snprintf(b, sizeof b, "%X @%X", vt, gm_rd32(v + 8));
+    else snprintf(b, sizeof b, "%X", vt);
+    return b;
+}
+
+float rnd_after(uint32_t seed) {
+    gi_rnd_seed(seed);
+    return (float)((double)rtc_rnd_advance() / 16777216.0);
+}
 
 void ScriptTest::SetUp() {
     gi_machine();

@@ -83,6 +83,16 @@ struct entity {
     float param(int k) const { return gm_rdf(params + 4u * (uint32_t)k); }
 };
 
+// A Variant argument as a trace shows it: its type in hex and its value
+// (an Integer, a Single, the address a by-reference Variant holds, or
+// "missing").
+std::string var_desc(uint32_t v);
+// The Single's four bytes.
+uint32_t float_bits(float v);
+// The next Rnd of the run-time from the 24-bit state `seed` (the state is
+// left advanced; tests seed it again before the run).
+float rnd_after(uint32_t seed);
+
 class ScriptTest : public ::testing::Test {
 public:
     uint32_t me = 0, st = 0;
