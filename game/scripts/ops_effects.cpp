@@ -19,7 +19,7 @@ enum : uint32_t {
 
 enum : int32_t {
     ARGS_LAST = 11,         // V0..V11 of the spawn opcodes
-    EVENT_SLOT_LAST = 4,    // V0..V4 of a queued rotating effect, the last one a Long
+    EVENT_LAST_FIELD = 4,    // V0..V4 of a queued rotating effect, the last one a Long
 };
 
 gk_site s_settings = {"g_004ACC70 SlotPoolSettings", 0};
@@ -140,11 +140,11 @@ int sc_op_queue_rotating_effect(guest_cpu* cpu, sc_ctx* c) {
     // Each field is looked up afresh, as the game's code does, the slot index in ScriptWork.
     static const uint32_t fields[] = {rec::ScriptEventRecord::X, rec::ScriptEventRecord::Y,
                                       rec::ScriptEventRecord::Size, rec::ScriptEventRecord::Strength};
-    for (gk_for k(work, 0, EVENT_SLOT_LAST); k.test(); k.next()) {
+    for (gk_for k(work, 0, EVENT_LAST_FIELD); k.test(); k.next()) {
         double v = sc_v(cpu, c, k.i());
         uint32_t e = gk_elem_checked(sa, gm_rdi32(count), &s_events);
         if (!e) continue;
-        if (k.i() < EVENT_SLOT_LAST) gm_wrf(e + fields[k.i()], gk_r4(v));
+        if (k.i() < EVENT_LAST_FIELD) gm_wrf(e + fields[k.i()], gk_r4(v));
         else gm_wr32(e + rec::ScriptEventRecord::Mode, (uint32_t)gk_fpi4(cpu, v));
     }
     gk_import(cpu, "__vbaAryUnlock", {f.at(L_LOCK)});
