@@ -1,0 +1,65 @@
+// What the media layer's files share besides their procedures: the Form1
+// slots they call, the interface arguments of their HRESULT checks, the
+// DirectX members and constants, and the sprite table's entry lookup.
+#pragma once
+#include <cstdint>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+
+// Form1 vtable slots by target procedure (called through dispatch).
+namespace f1 {
+enum : uint32_t {
+    g_004E9D50 = 0x7D0u, g_004E9DF0 = 0x7D4u,            // cosine and sine table lookups
+    g_004D0D80 = 0x794u, g_005060E0 = 0x860u, g_00506270 = 0x864u, g_005072D0 = 0x87Cu,
+    g_00529550 = 0x910u,                                  // lower the priority
+    g_00529870 = 0x91Cu, g_004D0CD0 = 0x9ECu,
+};
+}  // namespace f1
+
+enum : uint32_t {
+    MEDIA_IFACE_DIRECTDRAW7 = 0x410120u,  // interface argument of DirectDraw7's checks
+    MEDIA_IFACE_ERROBJECT = 0x40FD88u,    // and of the Err object's
+    // Module procedures called directly.
+    MEDIA_COLOUR_PACK = 0x00577E70u,      // four Single components into a colour word
+    MEDIA_FF_START = 0x0057A190u,         // force-feedback start (&magnitude, device Variant)
+    MEDIA_FF_STOP = 0x0057A3C0u,          // force-feedback stop (device Variant)
+};
+
+// DirectX members (offsets in the objects' vtables).
+enum : uint32_t {
+    DD7_CREATESURFACE = 0x1Cu, DD7_RESTOREALLSURFACES = 0x6Cu, DD7_TESTCOOPERATIVELEVEL = 0x7Cu,
+    DDS7_BLT = 0x18u, DDS7_BLTCOLORFILL = 0x1Cu, DDS7_BLTFAST = 0x20u, DDS7_BLTFX = 0x24u, DDS7_FLIP = 0x4Cu,
+    DX7_GETWINDOWRECT = 0xC4u, DX7_CREATED3DTLVERTEX = 0xDCu,
+    D3DDEV_BEGINSCENE = 0x18u, D3DDEV_DRAWPRIMITIVE = 0x38u, D3DDEV_ENDSCENE = 0x40u,
+    D3DDEV_SETRENDERSTATE = 0x98u, D3DDEV_SETRENDERTARGET = 0x9Cu, D3DDEV_SETTEXTURE = 0xA0u,
+    D3DDEV_SETTEXTURESTAGESTATE = 0xA4u,
+    PICTUREBOX_HWND = 0x1C0u, FORM_WINDOWSTATE = 0x98u, ERR_RAISE = 0x44u,
+    DISPLAY_PICTURE = 5u,                 // the form's control index of the display picture box
+};
+
+// The logical frame and common DirectDraw/Direct3D values.
+enum : int32_t { FRAME_W = 800, FRAME_H = 600 };
+enum : uint32_t {
+    DDERR_SURFACELOST = 0x887601C2u,
+    DISP_E_PARAMNOTFOUND = 0x80020004u,
+    VB_MINIMIZED = 1u,
+    GAMESTATE_QUIT = 10u,
+};
+
+// The SpriteDefs entry `index` (0 when outside the table: the caller then
+// writes and draws nothing; one log line per site).
+static inline uint32_t media_sprite(int32_t index, gk_site* site) {
+    return gk_elem_checked(gk_dyn(gd::SpriteDefs), index, site);
+}
+// Form1's Static block.
+static inline uint32_t media_statics(uint32_t me_) { return gk_form1_statics(me_); }
+// A RECT of four Longs.
+static inline void media_rect(uint32_t r, int32_t l, int32_t t, int32_t rr, int32_t b) {
+    gm_wr32(r, (uint32_t)l);
+    gm_wr32(r + 4, (uint32_t)t);
+    gm_wr32(r + 8, (uint32_t)rr);
+    gm_wr32(r + 12, (uint32_t)b);
+}
+// Bits of a Single passed by value.
+static inline uint32_t media_f2u(float f) { uint32_t u; __builtin_memcpy(&u, &f, 4); return u; }
+static inline float media_u2f(uint32_t u) { float f; __builtin_memcpy(&f, &u, 4); return f; }
