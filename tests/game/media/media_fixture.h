@@ -10,6 +10,7 @@
 #include <vector>
 #include "kit/gameimg.h"
 #include "kit/dx7_kit.h"
+#include "kit/vbimage.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "dx7/classes.h"
@@ -54,12 +55,13 @@ protected:
     uint32_t me = 0, statics = 0, dx = 0, dd = 0;
 
     void SetUp() override {
+        dx7_reset_for_tests();   // before the machine, which installs the frame counter
+        d3d_reset_for_tests();
         gi_machine();
         gi_imports_std();
         for (const char* n : {"__vbaObjSet", "__vbaObjSetAddref", "__vbaFreeObj", "__vbaNew2", "__vbaAryLock",
                               "__vbaAryUnlock", "__vbaRedimPreserve", "__vbaUbound", "__vbaOnError", "#593", "#685"})
             gi_import(n);
-        dx7_reset_for_tests();
         me = gi_form1();
         statics = kit_alloc(STATICS_BYTES);
         gm_wr32(me + me::StaticBlock, statics);
@@ -78,6 +80,11 @@ protected:
         dx7_reset_for_tests();
     }
 
+    // The DirectX7 class descriptor of the image, for objects made on demand.
+    static void dx7_class_desc() {
+        uint32_t d = vbi_clsid_desc(0xE1211353u, 0x8E94, 0x11D1);
+        gm_wr32(lit::DirectX7Class + 4, gm_rd32(d + 4));
+    }
     // Calls a Form1 method through its vtable slot with Me first; checks the words it removed.
     uint32_t method(uint32_t slot, std::initializer_list<uint32_t> args, int words) {
         std::vector<uint32_t> v{me};
