@@ -65,6 +65,7 @@ protected:
         me = gi_form1();
         statics = kit_alloc(STATICS_BYTES);
         gm_wr32(me + me::StaticBlock, statics);
+        before_directx();
         dx = dx7_create();
         ASSERT_NE(dx, 0u);
         gm_wr32(gd::DirectXObject, dx);
@@ -75,6 +76,7 @@ protected:
         gi_lit_r4(lit::ColourScale, 255.0f);
         gi_lit_r8(lit::ColourBias, 2147483648.0);
     }
+    virtual void before_directx() {}
     void TearDown() override {
         d3d_reset_for_tests();
         dx7_reset_for_tests();
