@@ -5,16 +5,7 @@
 #include <cstdint>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-
-// Form1 vtable slots by target procedure (called through dispatch).
-namespace f1 {
-enum : uint32_t {
-    g_004E9D50 = 0x7D0u, g_004E9DF0 = 0x7D4u,            // cosine and sine table lookups
-    g_004D0D80 = 0x794u, g_005060E0 = 0x860u, g_00506270 = 0x864u, g_005072D0 = 0x87Cu,
-    g_00529550 = 0x910u,                                  // lower the priority
-    g_00529870 = 0x91Cu, g_004D0CD0 = 0x9ECu,
-};
-}  // namespace f1
+#include "game/media/f1_slots.h"
 
 enum : uint32_t {
     MEDIA_IFACE_DIRECTDRAW7 = 0x410120u,  // interface argument of DirectDraw7's checks
