@@ -1,15 +1,13 @@
-// What the media layer's files share besides their procedures: the Form1
-// slots they call, the interface arguments of their HRESULT checks, the
-// DirectX members and constants, and the sprite table's entry lookup.
+// What the media layer's files share besides their procedures: the module
+// procedures they call, the DirectX members and constants, and the sprite
+// table's entry lookup.
 #pragma once
 #include <cstdint>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
-#include "game/media/f1_slots.h"
+#include "game/common/slots.h"
 
 enum : uint32_t {
-    MEDIA_IFACE_DIRECTDRAW7 = 0x410120u,  // interface argument of DirectDraw7's checks
-    MEDIA_IFACE_ERROBJECT = 0x40FD88u,    // and of the Err object's
     // Module procedures called directly.
     MEDIA_COLOUR_PACK = 0x00577E70u,      // four Single components into a colour word
     MEDIA_FF_START = 0x0057A190u,         // force-feedback start (&magnitude, device Variant)
@@ -51,6 +49,3 @@ static inline void media_rect(uint32_t r, int32_t l, int32_t t, int32_t rr, int3
     gm_wr32(r + 8, (uint32_t)rr);
     gm_wr32(r + 12, (uint32_t)b);
 }
-// Bits of a Single passed by value.
-static inline uint32_t media_f2u(float f) { uint32_t u; __builtin_memcpy(&u, &f, 4); return u; }
-static inline float media_u2f(uint32_t u) { float f; __builtin_memcpy(&f, &u, 4); return f; }

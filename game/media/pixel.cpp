@@ -5,7 +5,6 @@
 #include <cmath>
 #include "game/media/media.h"
 #include "game/media/media_local.h"
-#include "machine/rt.h"
 
 namespace {
 
@@ -15,15 +14,6 @@ enum : uint32_t {
     DDSD_HEIGHT_WIDTH = 6u,
     BLTFX_FLAGS = 0x1020000u,         // DDBLT_ROP | DDBLT_WAIT
 };
-
-// a \ b on Longs: the guest machine's division trap for a zero divisor or an overflow.
-int32_t long_div(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where) {
-    if (b == 0 || (a == INT32_MIN && b == -1)) {
-        rt_div_error(cpu, where);
-        return 0;
-    }
-    return a / b;
-}
 
 }  // namespace
 
@@ -36,7 +26,7 @@ void g_004D0720(guest_cpu* cpu) {
     gm_wr32(f.at(L_DESC + DESC_HEIGHT), 1);
     gm_wr32(f.at(L_DESC + DESC_WIDTH), 1);
     gk_method(cpu, gm_rd32(gd::DirectDrawObject), DD7_CREATESURFACE, {f.at(L_DESC), f.at(L_SURF)},
-              MEDIA_IFACE_DIRECTDRAW7);
+              GK_IFACE_DIRECTDRAW7);
     media_rect(f.at(L_RECT), 0, 0, 1, 1);
     gm_wr32(me + me::TextRenderValue, gm_rd32(rop_ref));
     gk_method(cpu, gm_rd32(surface_ref), DDS7_BLTFX,
@@ -51,11 +41,11 @@ void g_004D0720(guest_cpu* cpu) {
 void g_004D08D0(guest_cpu* cpu) {
     uint32_t me = ARG(0), ret = ARG(4);
     gk_import(cpu, "__vbaOnError", {0xFFFFFFFFu});
-    int32_t r = long_div(cpu, gm_rdi32(ARG(1)), gm_rdi32(me + me::RedDivisor), 0x004D08D0u);
+    int32_t r = gk_idiv(cpu, gm_rdi32(ARG(1)), gm_rdi32(me + me::RedDivisor), 0x004D08D0u);
     int32_t v = r * gm_rdi32(me + me::RedMultiplier);
-    int32_t g = long_div(cpu, gm_rdi32(ARG(2)), gm_rdi32(me + me::GreenDivisor), 0x004D08D0u);
+    int32_t g = gk_idiv(cpu, gm_rdi32(ARG(2)), gm_rdi32(me + me::GreenDivisor), 0x004D08D0u);
     v = gk_add32(v, g * gm_rdi32(me + me::GreenMultiplier));
-    int32_t b = long_div(cpu, gm_rdi32(ARG(3)), gm_rdi32(me + me::BlueDivisor), 0x004D08D0u);
+    int32_t b = gk_idiv(cpu, gm_rdi32(ARG(3)), gm_rdi32(me + me::BlueDivisor), 0x004D08D0u);
     v = gk_add32(v, b * gm_rdi32(me + me::BlueMultiplier));
     gm_wr32(ret, (uint32_t)v);
     RET(5, 0);
@@ -102,7 +92,7 @@ void g_004D0B40(guest_cpu* cpu) {
 
 void g_004D0C00(guest_cpu* cpu) {
     gk_import(cpu, "__vbaOnError", {0xFFFFFFFFu});
-    gk_method(cpu, gm_rd32(gd::DirectDrawObject), DD7_RESTOREALLSURFACES, {}, MEDIA_IFACE_DIRECTDRAW7);
+    gk_method(cpu, gm_rd32(gd::DirectDrawObject), DD7_RESTOREALLSURFACES, {}, GK_IFACE_DIRECTDRAW7);
     RET(1, 0);
 }
 
@@ -111,7 +101,7 @@ void g_004D0CD0(guest_cpu* cpu) {
     enum : uint32_t { L_RESULT = 0, L_STATE = 4, L_BYTES = 8 };
     gk_frame f(cpu, L_BYTES);
     uint32_t me = f.arg(0), ret = f.arg(1);
-    gk_method(cpu, gm_rd32(gd::DirectDrawObject), DD7_TESTCOOPERATIVELEVEL, {f.at(L_RESULT)}, MEDIA_IFACE_DIRECTDRAW7);
+    gk_method(cpu, gm_rd32(gd::DirectDrawObject), DD7_TESTCOOPERATIVELEVEL, {f.at(L_RESULT)}, GK_IFACE_DIRECTDRAW7);
     gk_method(cpu, me, FORM_WINDOWSTATE, {f.at(L_STATE)}, GK_IFACE_FORM);
     bool ready;
     if (gm_rd32(f.at(L_RESULT)) == 0 && gm_rd16(f.at(L_STATE)) != VB_MINIMIZED) ready = true;

@@ -21,7 +21,7 @@ void raise_surface_lost(guest_cpu* cpu) {
     gk_method(cpu, gm_rd32(f.at(L_ERR)), ERR_RAISE,
               {DDERR_SURFACELOST, f.at(L_ARGS), f.at(L_ARGS + VAR_SIZE), f.at(L_ARGS + 2 * VAR_SIZE),
                f.at(L_ARGS + 3 * VAR_SIZE)},
-              MEDIA_IFACE_ERROBJECT);
+              GK_IFACE_ERROBJECT);
     gk_obj_free(cpu, f.at(L_ERR));
 }
 

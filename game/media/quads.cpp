@@ -48,9 +48,9 @@ void g_005060E0(guest_cpu* cpu) {
         uint32_t stb = media_statics(me);
         gm_wrf(stb + st::QuadWidth, (float)gk_add32(gm_rdi32(e + SD::SrcRight), -gm_rdi32(e + SD::SrcLeft)));
         gm_wrf(stb + st::QuadHeight, (float)gk_add32(gm_rdi32(e + SD::SrcBottom), -gm_rdi32(e + SD::SrcTop)));
-        double x = media_u2f(xb), y = media_u2f(yb);
+        double x = gk_arg_r4(xb), y = gk_arg_r4(yb);
         double w = gm_rdf(stb + st::QuadWidth), h = gm_rdf(stb + st::QuadHeight);
-        uint32_t yh = media_f2u(gk_r4(y + h)), xw = media_f2u(gk_r4(x + w));
+        uint32_t yh = gk_r4_arg(gk_r4(y + h)), xw = gk_r4_arg(gk_r4(x + w));
         put_xy(e, 0, xb, yh);
         put_xy(e, 1, xb, yb);
         put_xy(e, 2, xw, yh);
@@ -147,9 +147,9 @@ void g_005065F0(guest_cpu* cpu) {
         float tv = gk_r4((double)gm_rdi32(src + k_cy[k]) / (double)gm_rdf(stb + st::QuadTexHeight));
         if (ve)
             gk_method(cpu, dx, DX7_CREATED3DTLVERTEX,
-                      {media_f2u(gm_rdf(stb + st::QuadCornerX)), media_f2u(gm_rdf(stb + st::QuadCornerY)),
-                       media_f2u(0.0f), media_f2u(1.0f), gm_rd32(stb + st::QuadFullColour), 1, media_f2u(tu),
-                       media_f2u(tv), vertex(ve, k)},
+                      {gk_r4_arg(gm_rdf(stb + st::QuadCornerX)), gk_r4_arg(gm_rdf(stb + st::QuadCornerY)),
+                       gk_r4_arg(0.0f), gk_r4_arg(1.0f), gm_rd32(stb + st::QuadFullColour), 1, gk_r4_arg(tu),
+                       gk_r4_arg(tv), vertex(ve, k)},
                       GK_IFACE_DIRECTX7);
         gk_import(cpu, "__vbaAryUnlock", {f.at(L_LOCK)});
     }

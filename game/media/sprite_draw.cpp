@@ -36,7 +36,7 @@ void g_004D1190(guest_cpu* cpu) {
     int32_t x = f.argi(2), y = f.argi(3);
     if (gm_rdi32(index_ref) < 0) { f.ret(5, 0); return; }
     if (gm_rd16(use_quad) != 0) {
-        gk_form1(cpu, me, f1::g_005060E0, {index_ref, media_f2u((float)x), media_f2u((float)y)});
+        gk_form1(cpu, me, f1::g_005060E0, {index_ref, gk_r4_arg((float)x), gk_r4_arg((float)y)});
         gm_wr16(f.at(L_ADDITIVE), 0);
         gk_form1(cpu, me, f1::g_005072D0, {gm_rd32(index_ref), f.at(L_ADDITIVE)});
         f.ret(5, 0);
@@ -81,10 +81,10 @@ void g_004D13C0(guest_cpu* cpu) {
     uint32_t e = media_sprite(gm_rdi32(index_ref), &s_stretch);
     if (!e) { f.ret(7, 0); return; }
     uint32_t d = media_statics(me) + st::StretchDstRect, s = media_statics(me) + st::StretchSrcRect;
-    wr(d + R_L, gk_fpi4(cpu, media_u2f(lb)));
-    wr(d + R_T, gk_fpi4(cpu, media_u2f(tb)));
-    wr(d + R_R, gk_fpi4(cpu, media_u2f(rb)));
-    wr(d + R_B, gk_fpi4(cpu, media_u2f(bb)));
+    wr(d + R_L, gk_fpi4(cpu, gk_arg_r4(lb)));
+    wr(d + R_T, gk_fpi4(cpu, gk_arg_r4(tb)));
+    wr(d + R_R, gk_fpi4(cpu, gk_arg_r4(rb)));
+    wr(d + R_B, gk_fpi4(cpu, gk_arg_r4(bb)));
     gmem_move(s, e + SD::SrcRect, 16, "g_004D13C0");
     if (rd(d + R_L) < 0) {
         wr(s + R_L, clip_edge(cpu, rd(s + R_R), (rd(s + R_R) - rd(s + R_L)) * rd(d + R_R), rd(d + R_R) - rd(d + R_L), -1));
