@@ -11,6 +11,7 @@
 #include "kit/vbimage.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "dx7/classes.h"
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
@@ -53,6 +54,7 @@ void setup() {
                           "__vbaAryUnlock", "__vbaOnError", "#593"})
         gi_import(n);
     g_me = gi_form1();
+    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
     gm_wr32(g_me + me::StaticBlock, kit_alloc(0x680));
     for (int i = 0; i < 360; i++) {
         g_sin[i] = (float)std::sin(i * M_PI / 180);
@@ -95,7 +97,7 @@ void setup() {
     g_true = kit_var(0xFFFF);
     uint32_t one = kit_var(f2u(1.0f)), half = kit_var(f2u(0.5f));
     uint32_t src = e + rec::SpriteDefRecord::SrcRect;
-    call(slot(0x870), {g_me, 0, src, src, one, one, one, half, 0});   // blended: alpha one half
+    call(slot(f1::g_005065F0), {g_me, 0, src, src, one, one, one, half, 0});   // blended: alpha one half
     g_cpu.esp = GM_STACK_TOP;
 }
 
@@ -103,12 +105,12 @@ void setup() {
 // 1000 cached draws of a quad outside the target: the state cache and the call path alone.
 void BM_CachedQuadDrawOffTarget(benchmark::State& st) {
     setup();
-    call(slot(0x874), {g_me});
-    call(slot(0x860), {g_me, g_index_var, f2u(2000.0f), f2u(2000.0f)});
-    call(slot(0x87C), {g_me, 0, g_false});
-    uint32_t draw = slot(0x87C);
+    call(slot(f1::g_00506EA0), {g_me});
+    call(slot(f1::g_005060E0), {g_me, g_index_var, f2u(2000.0f), f2u(2000.0f)});
+    call(slot(f1::g_005072D0), {g_me, 0, g_false});
+    uint32_t draw = slot(f1::g_005072D0);
     for (auto _ : st) call(draw, {g_me, 0, g_false});
-    call(slot(0x878), {g_me});
+    call(slot(f1::g_005071C0), {g_me});
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_CachedQuadDrawOffTarget)->Unit(benchmark::kNanosecond);
@@ -116,22 +118,22 @@ BENCHMARK(BM_CachedQuadDrawOffTarget)->Unit(benchmark::kNanosecond);
 // A 32x32 point-filtered, blended sprite at a point by quad (two Form1 calls, then DrawPrimitive).
 void BM_SpriteAtPointByQuad(benchmark::State& st) {
     setup();
-    call(slot(0x874), {g_me});
-    uint32_t at = slot(0x798);
+    call(slot(f1::g_00506EA0), {g_me});
+    uint32_t at = slot(f1::g_004D1190);
     int i = 0;
     for (auto _ : st) {
         call(at, {g_me, g_index_var, (uint32_t)(100 + (i & 255)), 200, g_true});
         i++;
     }
-    call(slot(0x878), {g_me});
+    call(slot(f1::g_005071C0), {g_me});
 }
 BENCHMARK(BM_SpriteAtPointByQuad)->Unit(benchmark::kNanosecond);
 
 // The same quad drawn directly with DrawPrimitive: the reference for the one above.
 void BM_SameQuadByDrawPrimitive(benchmark::State& st) {
     setup();
-    call(slot(0x874), {g_me});
-    call(slot(0x87C), {g_me, 0, g_false});   // texture and states as the game leaves them
+    call(slot(f1::g_00506EA0), {g_me});
+    call(slot(f1::g_005072D0), {g_me, 0, g_false});   // texture and states as the game leaves them
     uint32_t e = gk_elem(gk_dyn(gd::SpriteDefs), 0);
     uint32_t prim = gm_rd32(gm_rd32(g_dev) + DEV_DRAWPRIMITIVE);
     int i = 0;
@@ -142,14 +144,14 @@ void BM_SameQuadByDrawPrimitive(benchmark::State& st) {
         call(prim, {g_dev, 5, 452, e + 0x1C, 4, 0});
         i++;
     }
-    call(slot(0x878), {g_me});
+    call(slot(f1::g_005071C0), {g_me});
 }
 BENCHMARK(BM_SameQuadByDrawPrimitive)->Unit(benchmark::kNanosecond);
 
 // The same sprite by colour-keyed blit.
 void BM_SpriteAtPointByBlit(benchmark::State& st) {
     setup();
-    uint32_t at = slot(0x798);
+    uint32_t at = slot(f1::g_004D1190);
     int i = 0;
     for (auto _ : st) {
         call(at, {g_me, g_index_var, (uint32_t)(100 + (i & 255)), 200, g_false});
@@ -168,7 +170,7 @@ void BM_WholeQuadRotated(benchmark::State& st) {
     gm_wr32(dst + 4, 100);
     gm_wr32(dst + 8, 132);
     gm_wr32(dst + 12, 132);
-    uint32_t whole = slot(0x870);
+    uint32_t whole = slot(f1::g_005065F0);
     for (auto _ : st) call(whole, {g_me, 0, src, dst, one, one, one, one, 30});
 }
 BENCHMARK(BM_WholeQuadRotated)->Unit(benchmark::kNanosecond);
@@ -177,7 +179,7 @@ BENCHMARK(BM_WholeQuadRotated)->Unit(benchmark::kNanosecond);
 void BM_ScreenShake(benchmark::State& st) {
     setup();
     gm_wr16(g_me + me::DrawThisFrame, 0xFFFF);
-    uint32_t shake = slot(0x924);
+    uint32_t shake = slot(f1::g_00529BC0);
     for (auto _ : st) {
         gm_wr32(g_me + me::HitTally, 60);
         call(shake, {g_me});

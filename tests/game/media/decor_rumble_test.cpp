@@ -63,7 +63,7 @@ TEST_F(MediaDecor, ShakeStrengthFollowsTheHitTally) {
         blits.clear();
         rumble.clear();
         gm_wr32(me + me::HitTally, (uint32_t)r.tally);
-        method(0x924, {}, 1);
+        method(f1::g_00529BC0, {}, 1);
         EXPECT_EQ(rumble, (std::vector<int32_t>{r.level, 1, -1})) << r.tally;
         EXPECT_EQ(gm_rdi32(me + me::HitTally), r.tally - 1);
         EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.tally;
@@ -73,7 +73,7 @@ TEST_F(MediaDecor, ShakeStrengthFollowsTheHitTally) {
         blits.clear();
         rumble.clear();
         gm_wr32(me + me::HitTally, (uint32_t)t);
-        method(0x924, {}, 1);
+        method(f1::g_00529BC0, {}, 1);
         EXPECT_TRUE(rumble.empty() && blits.empty());
         EXPECT_EQ(gm_rdi32(me + me::HitTally), t);
     }
@@ -85,7 +85,7 @@ TEST_F(MediaDecor, ShakeStrengthFollowsTheHitTally) {
     gm_wr32(me + me::HitTally, 30);
     blits.clear();
     rumble.clear();
-    method(0x924, {}, 1);
+    method(f1::g_00529BC0, {}, 1);
     EXPECT_EQ(rumble, (std::vector<int32_t>{3, 1, -1}));
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 29);
     EXPECT_TRUE(blits.empty());
@@ -110,7 +110,7 @@ TEST_F(MediaDecor, ShakeOffsetsComeFromRndAndPickTheShiftedPart) {
         int32_t dx = (int32_t)std::nearbyint(k * r1) - off, dy = (int32_t)std::nearbyint(k * r2) - off;
         gm_wr32(me + me::HitTally, (uint32_t)tally);
         blits.clear();
-        method(0x924, {}, 1);
+        method(f1::g_00529BC0, {}, 1);
         ASSERT_EQ(gm_rdi32(statics + st::ShakeDx), dx);
         ASSERT_EQ(gm_rdi32(statics + st::ShakeDy), dy);
         std::string want;
@@ -139,7 +139,7 @@ TEST_F(MediaDecor, ShakeMovesThePictureOnTheBackBuffer) {
     gi_rnd_seed(4242);
     for (int n = 0; n < 20 && !(gm_rdi32(statics + st::ShakeDx) || gm_rdi32(statics + st::ShakeDy)); n++) {
         gm_wr32(me + me::HitTally, 60);
-        method(0x924, {}, 1);
+        method(f1::g_00529BC0, {}, 1);
     }
     int32_t dx = gm_rdi32(statics + st::ShakeDx), dy = gm_rdi32(statics + st::ShakeDy);
     ASSERT_TRUE(dx != 0 || dy != 0);
@@ -151,13 +151,13 @@ TEST_F(MediaDecor, ShakeMovesThePictureOnTheBackBuffer) {
 
 TEST_F(MediaDecor, BracketsFillEightBars) {
     recording_back_buffer();
-    method(0x928, {lng(100), lng(100), lng(300), lng(200), lng(10), lng(5), lng(0x1234)}, 8);
+    method(f1::g_00529FD0, {lng(100), lng(100), lng(300), lng(200), lng(10), lng(5), lng(0x1234)}, 8);
     EXPECT_EQ(blits, (std::vector<std::string>{"100,100-110,105 4660", "290,100-300,105 4660", "290,195-300,200 4660",
                                                "100,195-110,200 4660", "100,100-105,110 4660", "100,190-105,200 4660",
                                                "295,190-300,200 4660", "295,100-300,110 4660"}));
     blits.clear();
     gm_wr16(me + me::DrawThisFrame, 0);
-    method(0x928, {lng(100), lng(100), lng(300), lng(200), lng(10), lng(5), lng(0x1234)}, 8);
+    method(f1::g_00529FD0, {lng(100), lng(100), lng(300), lng(200), lng(10), lng(5), lng(0x1234)}, 8);
     EXPECT_TRUE(blits.empty());
 }
 
@@ -196,8 +196,8 @@ protected:
             return 0u;
         });
     }
-    void request(int32_t level, int32_t frames, int32_t player) { method(0x91C, {lng(level), lng(frames), lng(player)}, 4); }
-    void frame() { method(0x920, {}, 1); }
+    void request(int32_t level, int32_t frames, int32_t player) { method(f1::g_00529870, {lng(level), lng(frames), lng(player)}, 4); }
+    void frame() { method(f1::g_005299B0, {}, 1); }
     int32_t slot(uint32_t array, int32_t i) const { return gm_rdi32(gk_fixed_elem(me + array, i)); }
 };
 

@@ -13,6 +13,7 @@
 #include "kit/vbimage.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "dx7/classes.h"
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"

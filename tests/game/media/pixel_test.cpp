@@ -20,7 +20,7 @@ TEST_F(MediaPixel, MaskFactorsFollowTheLowestRunOfSetBits) {
     };
     for (const row& r : rows) {
         uint32_t d = lng(-7), m = lng(-7);
-        method(0x9E8, {r.mask, d, m}, 4);
+        method(f1::g_004D0AB0, {r.mask, d, m}, 4);
         EXPECT_EQ(gm_rdi32(d), r.divisor) << std::hex << r.mask;
         EXPECT_EQ(gm_rdi32(m), r.multiplier) << std::hex << r.mask;
     }
@@ -30,9 +30,9 @@ TEST_F(MediaPixel, ColourBytesAndNativeColour) {
     struct row { int32_t colour, middle, low; };
     for (const row& r : {row{0x123456, 0x34, 0x56}, row{-1, 0, 255}, row{-256, 255, 0}}) {
         uint32_t ret = lng(99);
-        method(0x784, {lng(r.colour), ret}, 3);
+        method(f1::g_004D09C0, {lng(r.colour), ret}, 3);
         EXPECT_EQ(gm_rdi32(ret), r.middle) << r.colour;
-        method(0x788, {lng(r.colour), ret}, 3);
+        method(f1::g_004D0A40, {lng(r.colour), ret}, 3);
         EXPECT_EQ(gm_rdi32(ret), r.low) << r.colour;
     }
     // 5-6-5 factors as the start-up derives them from the masks.
@@ -40,7 +40,7 @@ TEST_F(MediaPixel, ColourBytesAndNativeColour) {
     for (int i = 0; i < 6; i++) gm_wr32(me + me::RedMultiplier + 4u * (uint32_t)i, (uint32_t)f[i]);
     vb_err_set(5, nullptr);
     uint32_t ret = lng(0);
-    method(0x780, {lng(255), lng(128), lng(64), ret}, 5);
+    method(f1::g_004D08D0, {lng(255), lng(128), lng(64), ret}, 5);
     EXPECT_EQ(gm_rdi32(ret), 31 * 2048 + 32 * 32 + 8);
     EXPECT_EQ(vb_err_number(), 0) << "On Error Resume Next clears Err";
 }
@@ -49,7 +49,7 @@ TEST_F(MediaPixel, RasterOperationTestInvertsThroughTheEmulation) {
     uint32_t back = surface(800, 600);
     dx_fill_all(back, 0x00112233);
     uint32_t ret = intv(7);
-    method(0x9E4, {lng((int32_t)back), lng(0x550009), ret}, 4);
+    method(f1::g_004D0720, {lng((int32_t)back), lng(0x550009), ret}, 4);
     // The emulation inverts the destination whatever the source, so the test answers True.
     EXPECT_EQ(gm_rd16(ret), 0xFFFFu);
     EXPECT_EQ(gm_rd32(me + me::TextRenderValue), 0x550009u);
@@ -58,7 +58,7 @@ TEST_F(MediaPixel, RasterOperationTestInvertsThroughTheEmulation) {
     EXPECT_EQ(dx_px(back, 0, 1), 0x00112233u);
     EXPECT_EQ(kit_log_count("HRESULT"), 0) << kit_log_text();
     // The source copy is refused by the emulation (any operation but source copy is).
-    method(0x9E4, {lng((int32_t)back), lng(0x660046), ret}, 4);
+    method(f1::g_004D0720, {lng((int32_t)back), lng(0x660046), ret}, 4);
     EXPECT_EQ(gm_rd16(ret), 0u);
 }
 
@@ -84,7 +84,7 @@ TEST_F(MediaPixel, DisplayReadyOverLevelWindowStateAndGameState) {
         window = r.window;
         gm_wr32(gd::GameState, r.game);
         uint32_t ret = intv(7);
-        method(0x9EC, {ret}, 2);
+        method(f1::g_004D0CD0, {ret}, 2);
         EXPECT_EQ(gm_rd16(ret), r.ready ? 0xFFFFu : 0u) << std::hex << r.level << " " << r.window << " " << r.game;
     }
 }
@@ -97,14 +97,14 @@ TEST_F(MediaPixel, LogAndLowerPriorityAndRestore) {
         return 0u;
     });
     gi_proc_double(0x529550, "lower priority", 1);
-    method(0x78C, {}, 1);
+    method(f1::g_004D0B40, {}, 1);
     gm_wr16(gd::LogEnabled, 0xFFFF);
-    method(0x78C, {}, 1);
+    method(f1::g_004D0B40, {}, 1);
     EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"lower priority", "log", "lower priority"}));
     EXPECT_EQ(line, "lower");
     gi_calls_clear();
     gm_wr32(gd::DirectDrawObject, fake_object("dd", 34, {{0x6C, "RestoreAllSurfaces", 0, 0, nullptr}}));
-    method(0x790, {}, 1);
+    method(f1::g_004D0C00, {}, 1);
     EXPECT_EQ(gi_call_count("dd.RestoreAllSurfaces"), 1);
 }
 

@@ -53,7 +53,7 @@ protected:
         dx_fill_all(back, BACK_PX);
         dx_fill_all(primary, FRONT_PX);
     }
-    void present(int16_t keep) { method(0x794, {intv(keep)}, 2); }
+    void present(int16_t keep) { method(f1::g_004D0D80, {intv(keep)}, 2); }
     uint32_t src_rect(int i) const { return gm_rd32(statics + st::PresentSourceRect + 4u * (uint32_t)i); }
 };
 

@@ -22,7 +22,7 @@ protected:
 
 TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
     set_entry(1, 0, 32, 16, 0, 0, 32, 16);
-    method(0x860, {lng(1), f2u(10.5f), f2u(20.25f)}, 4);
+    method(f1::g_005060E0, {lng(1), f2u(10.5f), f2u(20.25f)}, 4);
     const float px[4][2] = {{10.5f, 36.25f}, {10.5f, 20.25f}, {42.5f, 36.25f}, {42.5f, 20.25f}};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(vx(1, k), px[k][0]) << k;
@@ -32,14 +32,14 @@ TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
     EXPECT_EQ(gm_rdf(statics + st::QuadWidth), 32.0f);
     EXPECT_EQ(gm_rdf(statics + st::QuadHeight), 16.0f);
 
-    method(0x864, {lng(1), f2u(1), f2u(2), f2u(3), f2u(4)}, 6);
+    method(f1::g_00506270, {lng(1), f2u(1), f2u(2), f2u(3), f2u(4)}, 6);
     const float rc[4][2] = {{1, 4}, {1, 2}, {3, 4}, {3, 2}};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(vx(1, k), rc[k][0]) << k;
         EXPECT_EQ(vy(1, k), rc[k][1]) << k;
     }
 
-    method(0x868, {lng(1), sng(0.25f), sng(0), sng(0.5f), sng(1)}, 6);
+    method(f1::g_005063A0, {lng(1), sng(0.25f), sng(0), sng(0.5f), sng(1)}, 6);
     const float uv[4][2] = {{0.25f, 1}, {0.25f, 0}, {0.5f, 1}, {0.5f, 0}};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(u2f(field(1, k, TL::TU)), uv[k][0]) << k;
@@ -48,7 +48,7 @@ TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
     }
 
     // Components scaled by 255 and rounded (127.5 to the even 128); alpha above 127 packed through the bias.
-    method(0x86C, {lng(1), f2u(1), f2u(0.5f), f2u(0), f2u(1)}, 6);
+    method(f1::g_005064E0, {lng(1), f2u(1), f2u(0.5f), f2u(0), f2u(1)}, 6);
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(field(1, k, TL::Color), 0xFFFF8000u) << k;
         EXPECT_EQ(field(1, k, TL::Specular), pattern(k, TL::Specular));
@@ -61,12 +61,12 @@ TEST_F(MediaQuads, IndexOutsideTheTableWritesNothing) {
     std::vector<uint8_t> before(2 * SD::SIZE);
     gmem_read(before.data(), entry(0), (uint32_t)before.size(), "test");
     for (int32_t bad : {2, -1, 1000}) {
-        method(0x860, {lng(bad), f2u(1), f2u(1)}, 4);
-        method(0x864, {lng(bad), f2u(1), f2u(2), f2u(3), f2u(4)}, 6);
-        method(0x868, {lng(bad), sng(1), sng(1), sng(1), sng(1)}, 6);
-        method(0x86C, {lng(bad), f2u(1), f2u(1), f2u(1), f2u(1)}, 6);
-        method(0x870, {(uint32_t)bad, dx_rect(0, 0, 1, 1), dx_rect(0, 0, 1, 1), sng(1), sng(1), sng(1), sng(1), 30}, 9);
-        method(0x87C, {(uint32_t)bad, intv(0)}, 3);
+        method(f1::g_005060E0, {lng(bad), f2u(1), f2u(1)}, 4);
+        method(f1::g_00506270, {lng(bad), f2u(1), f2u(2), f2u(3), f2u(4)}, 6);
+        method(f1::g_005063A0, {lng(bad), sng(1), sng(1), sng(1), sng(1)}, 6);
+        method(f1::g_005064E0, {lng(bad), f2u(1), f2u(1), f2u(1), f2u(1)}, 6);
+        method(f1::g_005065F0, {(uint32_t)bad, dx_rect(0, 0, 1, 1), dx_rect(0, 0, 1, 1), sng(1), sng(1), sng(1), sng(1), 30}, 9);
+        method(f1::g_005072D0, {(uint32_t)bad, intv(0)}, 3);
     }
     std::vector<uint8_t> after(before.size());
     gmem_read(after.data(), entry(0), (uint32_t)after.size(), "test");
@@ -83,7 +83,7 @@ TEST_F(MediaQuads, WholeQuadWithoutAndWithRotation) {
     gm_wr32(gd::DirectXObject, 0);   // made before the first vertex
     dx7_class_desc();
     uint32_t src = dx_rect(0, 0, 64, 32), dst = dx_rect(100, 50, 132, 82);
-    method(0x870, {0, src, dst, sng(1), sng(1), sng(1), sng(0.2f), 0}, 9);
+    method(f1::g_005065F0, {0, src, dst, sng(1), sng(1), sng(1), sng(0.2f), 0}, 9);
     EXPECT_NE(gm_rd32(gd::DirectXObject), 0u);
     EXPECT_EQ(gi_call_count("sin") + gi_call_count("cos"), 0);
     const float pos[4][2] = {{100, 82}, {100, 50}, {132, 82}, {132, 50}};
@@ -106,7 +106,7 @@ TEST_F(MediaQuads, WholeQuadWithoutAndWithRotation) {
     };
     for (const row& r : rows) {
         gi_calls_clear();
-        method(0x870, {0, src, dst, sng(1), sng(1), sng(1), sng(1), (uint32_t)r.angle}, 9);
+        method(f1::g_005065F0, {0, src, dst, sng(1), sng(1), sng(1), sng(1), (uint32_t)r.angle}, 9);
         EXPECT_EQ(gi_call_count("sin"), 8);
         EXPECT_EQ(gi_call_count("cos"), 8);
         for (const gi_call& c : gi_calls())
@@ -120,7 +120,7 @@ TEST_F(MediaQuads, WholeQuadWithoutAndWithRotation) {
     }
     // A zero-width destination still makes every lookup.
     gi_calls_clear();
-    method(0x870, {0, src, dx_rect(10, 10, 10, 20), sng(1), sng(1), sng(1), sng(1), 45}, 9);
+    method(f1::g_005065F0, {0, src, dx_rect(10, 10, 10, 20), sng(1), sng(1), sng(1), sng(1), 45}, 9);
     EXPECT_EQ(gi_call_count("sin"), 8);
     EXPECT_EQ(kit_log_count("HRESULT"), 0) << kit_log_text();
 }
@@ -132,7 +132,7 @@ TEST_F(MediaQuads, DropTheLastEntryAndFolder) {
     uint32_t folders = gi_dyn_array(me + me::ExtractionFolders, 4, {{2, 0}}, GK_FADF_STRINGS);
     gi_str(gk_elem(folders, 0), "first");
     gi_str(gk_elem(folders, 1), "second");
-    method(0x918, {intv(-1)}, 2);
+    method(f1::g_005296B0, {intv(-1)}, 2);
     EXPECT_EQ(dx_rec(b), nullptr) << "the dropped entry's surface is released";
     EXPECT_NE(dx_rec(a), nullptr);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), 0);
@@ -143,17 +143,17 @@ TEST_F(MediaQuads, DropTheLastEntryAndFolder) {
     EXPECT_EQ(gk_elem(f, 1), 0u);
     EXPECT_EQ(gi_read_str(gk_elem(f, 0)), "first");
     // DropFolder False leaves the names; the last entry leaves an empty table.
-    method(0x918, {intv(0)}, 2);
+    method(f1::g_005296B0, {intv(0)}, 2);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), -1);
     EXPECT_EQ(entry(0), 0u);
     EXPECT_NE(gk_elem(gk_dyn(me + me::ExtractionFolders), 0), 0u);
     // An empty table, and no folder name left: nothing happens, the run goes on.
-    method(0x918, {intv(-1)}, 2);
+    method(f1::g_005296B0, {intv(-1)}, 2);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), -1);
     sprite_table(1);
-    method(0x918, {intv(-1)}, 2);   // the last name goes
+    method(f1::g_005296B0, {intv(-1)}, 2);   // the last name goes
     sprite_table(1);
-    method(0x918, {intv(-1)}, 2);   // none left: UBound -1, no ReDim to 0 To -2
+    method(f1::g_005296B0, {intv(-1)}, 2);   // none left: UBound -1, no ReDim to 0 To -2
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), -1);
     EXPECT_EQ(kit_log_count("ReDim"), 0) << kit_log_text();
 }
@@ -171,13 +171,13 @@ protected:
         gm_wr32(me + me::BackBuffer, 0x7000);
         gm_wr32(me + me::DestBlendFactor, 7);
     }
-    void draw(int32_t i, int16_t additive) { method(0x87C, {(uint32_t)i, intv(additive)}, 3); }
+    void draw(int32_t i, int16_t additive) { method(f1::g_005072D0, {(uint32_t)i, intv(additive)}, 3); }
     std::string prim(int32_t i) const { return "DrawPrimitive 5 452 " + std::to_string((int32_t)(entry(i) + SD::Quad)) + " 4 0"; }
 };
 
 TEST_F(MediaQuadDraw, OpeningAGroupSetsTheKnownStateAndTheCacheSkipsRepeats) {
     gm_wr16(me + me::TextureFilterLinear, 0xFFFF);
-    method(0x874, {}, 1);
+    method(f1::g_00506EA0, {}, 1);
     EXPECT_EQ(device_trace(), (std::vector<std::string>{
                                   "Begin", "SetRenderState 27 -1", "SetRenderState 41 -1", "SetRenderState 144 -1",
                                   "SetRenderState 19 5", "SetRenderState 20 6", "SetRenderState 22 1",
@@ -199,14 +199,14 @@ TEST_F(MediaQuadDraw, OpeningAGroupSetsTheKnownStateAndTheCacheSkipsRepeats) {
                                                          prim(1)}));
     // Closing does not reset the cache.
     gi_calls_clear();
-    method(0x878, {}, 1);
+    method(f1::g_005071C0, {}, 1);
     draw(1, 0);
     EXPECT_EQ(device_trace(), (std::vector<std::string>{"SetRenderState 144 0", "SetRenderState 41 0",
                                                          "SetRenderState 27 0", "End", prim(1)}));
 }
 
 TEST_F(MediaQuadDraw, AdditiveBlendIsCachedAsTrueOnly) {
-    method(0x874, {}, 1);
+    method(f1::g_00506EA0, {}, 1);
     draw(0, 0);
     gi_calls_clear();
     draw(0, -1);
@@ -226,7 +226,7 @@ TEST_F(MediaQuadDraw, AdditiveBlendIsCachedAsTrueOnly) {
 }
 
 TEST_F(MediaQuadDraw, KeyToggleSetsEverythingOnEveryCall) {
-    method(0x874, {}, 1);
+    method(f1::g_00506EA0, {}, 1);
     gm_wr16(me + me::KeyToggle51C, 0xFFFF);
     gi_calls_clear();
     for (int n = 0; n < 2; n++) draw(0, 1);

@@ -33,10 +33,10 @@ protected:
         return back;
     }
     void at_point(int32_t index, int32_t x, int32_t y, int16_t quad) {
-        method(0x798, {lng(index), (uint32_t)x, (uint32_t)y, intv(quad)}, 5);
+        method(f1::g_004D1190, {lng(index), (uint32_t)x, (uint32_t)y, intv(quad)}, 5);
     }
     void stretched(int32_t index, float l, float t, float r, float b, int16_t quad) {
-        method(0x79C, {lng(index), f2u(l), f2u(t), f2u(r), f2u(b), intv(quad)}, 7);
+        method(f1::g_004D13C0, {lng(index), f2u(l), f2u(t), f2u(r), f2u(b), intv(quad)}, 7);
     }
 };
 
@@ -59,14 +59,14 @@ TEST_F(MediaSpriteDraw, BlitAndQuadDrawTheSamePixels) {
     sprite_table(1);
     set_entry(0, sprite, 32, 32, 0, 0, 32, 32);
     uint32_t src = entry(0) + SD::SrcRect;
-    method(0x870, {0, src, src, sng(1), sng(1), sng(1), sng(1), 0}, 9);
+    method(f1::g_005065F0, {0, src, src, sng(1), sng(1), sng(1), sng(1), 0}, 9);
 
     gm_wr32(me + me::BackBuffer, blit_buf);
     at_point(0, -10, 5, 0);
     gm_wr32(me + me::BackBuffer, quad_buf);
-    method(0x874, {}, 1);
+    method(f1::g_00506EA0, {}, 1);
     at_point(0, -10, 5, -1);
-    method(0x878, {}, 1);
+    method(f1::g_005071C0, {}, 1);
     EXPECT_EQ(kit_log_count("HRESULT"), 0) << kit_log_text();
 
     int differ = 0, wrong = 0;
