@@ -1,8 +1,7 @@
 // Work on the finished picture in the back buffer: the screen shake after
 // hits (rumble, count-down, the top 550 lines shifted by a random offset)
 // and the corner brackets of a box.
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 #include "vbrt/variant.h"
 
 namespace {

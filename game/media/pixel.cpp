@@ -3,8 +3,7 @@
 // the display can be drawn to, native colours and their bytes, and two small
 // wrappers (lower the priority with a log line, restore the surfaces).
 #include <cmath>
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Showing a finished frame: a page flip, a copy of the back buffer in full
 // screen, or a stretching copy into the window. An unusable display is
 // reported through Err (surface lost), never repaired here.
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 #include "vbrt/variant.h"
 
 namespace {

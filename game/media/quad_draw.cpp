@@ -4,8 +4,7 @@
 // draw then changes the blend, the filter and the texture only when they
 // differ from what it last set, unless KeyToggle51C asks for every state on
 // every call. The cache is keyed by entry index, not by surface.
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 
 namespace {
 

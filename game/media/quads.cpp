@@ -3,8 +3,7 @@
 // left-top, V2 right-bottom, V3 right-top). These methods move, retexture,
 // recolour or rebuild an entry's quad in place, or drop the last entry.
 // An index outside the table writes nothing (one log line per method).
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 // shared by both players; once per frame the levels of the running requests
 // are summed per force-feedback device and each device's effect is started,
 // updated or stopped with a magnitude scaled by its strength option.
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 #include "vbrt/variant.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // A sprite drawn in one call, by quad (Direct3D clips) or by a colour-keyed
 // blit clipped by hand to the 800x600 frame, the source trimmed so that the
 // visible part lands where it would have been.
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 
 namespace {
 

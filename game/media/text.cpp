@@ -2,8 +2,7 @@
 // a text written in given colours with a transparent or opaque background,
 // a text measured, and the previous font restored with the game font deleted.
 // One game font is current at a time (GameFont, PreviousFont).
-#include "game/media/media.h"
-#include "game/media/media_local.h"
+#include "game/media/media_internal.h"
 #include "vbrt/bstr.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // What the media layer's files share besides their procedures: the module
 // procedures they call, the DirectX members and constants, and the sprite
-// table's entry lookup.
+// table's entry lookup (frame drawing).
 #pragma once
 #include <cstdint>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/common/slots.h"
+#include "game/media/media.h"
 
 enum : uint32_t {
     // Module procedures called directly.
