@@ -25,8 +25,8 @@ protected:
         });
     }
     uint32_t recording_back_buffer() {
-        uint32_t back = fake_object(
-            "back", 71,
+        uint32_t back = gi_object(
+            "back",
             {{0x1C, "BltColorFill", 3, 0,
               [this](guest_cpu*, const std::vector<uint32_t>& a) {
                   blits.push_back(rect_text(a[1]) + " " + std::to_string(a[2]));

@@ -2,7 +2,8 @@
 // imports these procedures use, Form1 with a zeroed Static block, the
 // emulated DirectX 7 (DirectX7 and DirectDraw7 objects, surfaces made through
 // CreateSurface), the colour-packing literals, a sprite table builder,
-// recording doubles for the angle lookups and a recording Direct3D device.
+// recording doubles for the angle lookups and a recording Direct3D device
+// (the kit's doubles).
 #pragma once
 #include <cmath>
 #include <cstring>
@@ -31,25 +32,6 @@ enum : uint32_t { STATICS_BYTES = 0x680u };
 
 inline uint32_t f2u(float f) { uint32_t u; memcpy(&u, &f, 4); return u; }
 inline float u2f(uint32_t u) { float f; memcpy(&f, &u, 4); return f; }
-
-// A fake object whose methods are recording doubles named "<name>.<method>".
-struct fake_method {
-    uint32_t off;
-    const char* method;
-    int args;            // arguments after the object
-    uint32_t result;
-    gi_hook hook;
-};
-inline uint32_t fake_object(const char* name, int slots, std::initializer_list<fake_method> methods) {
-    vbc* c = vbc_create(name, slots);
-    EXPECT_NE(c, nullptr);
-    vbc_iunknown(c);
-    for (const fake_method& m : methods) {
-        std::string* full = new std::string(std::string(name) + "." + m.method);  // names live for the process
-        gm_wr32(c->vtable + m.off, gi_double_thunk(full->c_str(), 1 + m.args, m.result, m.hook));
-    }
-    return vbo_new(c, 16);
-}
 
 class MediaTest : public ::testing::Test {
 protected:
@@ -92,17 +74,17 @@ protected:
     uint32_t method(uint32_t slot, std::initializer_list<uint32_t> args, int words) {
         std::vector<uint32_t> v{me};
         v.insert(v.end(), args.begin(), args.end());
-        int removed = -1;
-        uint32_t r = kit_call_v(gm_rd32(gm_rd32(me) + slot), v, &removed);
-        EXPECT_EQ(removed, 4 * words) << "slot 0x" << std::hex << slot;
-        return r;
+        EXPECT_EQ((size_t)words, v.size()) << "slot 0x" << std::hex << slot;
+        gi_result r = gi_run_v(gm_rd32(gm_rd32(me) + slot), v);
+        EXPECT_EQ(r.exit, 0) << "slot 0x" << std::hex << slot;
+        return r.eax;
     }
     // Calls a module procedure; checks the words it removed.
     uint32_t proc(uint32_t addr, std::initializer_list<uint32_t> args, int words) {
-        int removed = -1;
-        uint32_t r = kit_call(addr, args, &removed);
-        EXPECT_EQ(removed, 4 * words) << "procedure 0x" << std::hex << addr;
-        return r;
+        EXPECT_EQ((size_t)words, args.size()) << "procedure 0x" << std::hex << addr;
+        gi_result r = gi_run(addr, args);
+        EXPECT_EQ(r.exit, 0) << "procedure 0x" << std::hex << addr;
+        return r.eax;
     }
     // A Long, Integer or Single variable in the small heap.
     static uint32_t lng(int32_t v) { return kit_var((uint32_t)v); }
@@ -146,17 +128,13 @@ protected:
     }
 
     // A Direct3D device whose methods are recording doubles named "dev.<method>".
-    uint32_t recording_device() {
-        vbc* c = vbc_create("RecordingDevice", DX_SLOTS_DEV);
-        EXPECT_NE(c, nullptr);
-        vbc_iunknown(c);
-        struct m { uint32_t off; const char* name; int args; };
-        static const m k[] = {{0x18, "dev.Begin", 0},        {0x38, "dev.DrawPrimitive", 5},
-                              {0x40, "dev.End", 0},          {0x98, "dev.SetRenderState", 2},
-                              {0x9C, "dev.SetRenderTarget", 1}, {0xA0, "dev.SetTexture", 2},
-                              {0xA4, "dev.SetTextureStageState", 3}};
-        for (const m& x : k) gm_wr32(c->vtable + x.off, gi_double_thunk(x.name, 1 + x.args, 0));
-        uint32_t dev = vbo_new(c, 16);
+    static uint32_t recording_device() {
+        uint32_t dev = gi_object("RecordingDevice",
+                                 {{0x18, "Begin", 0},        {0x38, "DrawPrimitive", 5},
+                                  {0x40, "End", 0},          {0x98, "SetRenderState", 2},
+                                  {0x9C, "SetRenderTarget", 1}, {0xA0, "SetTexture", 2},
+                                  {0xA4, "SetTextureStageState", 3}},
+                                 16, "dev");
         gm_wr32(gd::Direct3DDeviceObject, dev);
         return dev;
     }

@@ -70,15 +70,15 @@ TEST_F(MediaPixel, DisplayReadyOverLevelWindowStateAndGameState) {
     };
     uint32_t level = 0;
     int16_t window = 0;
-    gm_wr32(gd::DirectDrawObject,
-            fake_object("dd", 34, {{0x7C, "TestCooperativeLevel", 1, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
-                                        gm_wr32(a[1], level);
-                                        return 0u;
-                                    }}}));
-    gi_form1_slot(0x98, gi_double_thunk("WindowState", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
-                      gm_wr16(a[1], (uint16_t)window);
-                      return 0u;
-                  }));
+    auto test_level = [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wr32(a[1], level);
+        return 0u;
+    };
+    gm_wr32(gd::DirectDrawObject, gi_object("dd", {{0x7C, "TestCooperativeLevel", 1, 0, test_level}}));
+    gi_form1_double(0x98, "WindowState", 1, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wr16(a[1], (uint16_t)window);
+        return 0u;
+    });
     for (const row& r : rows) {
         level = r.level;
         window = r.window;
@@ -103,7 +103,7 @@ TEST_F(MediaPixel, LogAndLowerPriorityAndRestore) {
     EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"lower priority", "log", "lower priority"}));
     EXPECT_EQ(line, "lower");
     gi_calls_clear();
-    gm_wr32(gd::DirectDrawObject, fake_object("dd", 34, {{0x6C, "RestoreAllSurfaces", 0, 0, nullptr}}));
+    gm_wr32(gd::DirectDrawObject, gi_object("dd", {{0x6C, "RestoreAllSurfaces", 0, 0, nullptr}}));
     method(f1::g_004D0C00, {}, 1);
     EXPECT_EQ(gi_call_count("dd.RestoreAllSurfaces"), 1);
 }

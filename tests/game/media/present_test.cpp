@@ -18,15 +18,16 @@ protected:
 
     void SetUp() override {
         MediaTest::SetUp();
-        gi_form1_slot(0x98, gi_double_thunk("WindowState", 2, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
-                          gm_wr16(a[1], (uint16_t)window_state);
-                          return 0u;
-                      }));
-        uint32_t picture = fake_object("picture", 0x1C4 / 4, {{0x1C0, "hWnd", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
-                                                                    gm_wr32(a[1], 0x20002);
-                                                                    return 0u;
-                                                                }}});
-        gi_form1_slot(0x30C, gi_double_thunk("DisplayPicture", 1, picture));
+        gi_form1_double(0x98, "WindowState", 1, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr16(a[1], (uint16_t)window_state);
+            return 0u;
+        });
+        auto hwnd = [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr32(a[1], 0x20002);
+            return 0u;
+        };
+        uint32_t picture = gi_object("picture", {{0x1C0, "hWnd", 1, 0, hwnd}});
+        gi_form1_double(0x30C, "DisplayPicture", 0, nullptr, picture);
     }
     void full_screen() {
         dx_surf_req q;

@@ -17,8 +17,8 @@ protected:
     std::vector<std::string> blits;   // "x,y src" (BltFast) or "dst src" (Blt), rectangles as the call saw them
 
     uint32_t recording_back_buffer() {
-        uint32_t back = fake_object(
-            "back", 71,
+        uint32_t back = gi_object(
+            "back",
             {{0x18, "Blt", 5, 0,
               [this](guest_cpu*, const std::vector<uint32_t>& a) {
                   blits.push_back(rect_text(a[1]) + " " + rect_text(a[3]) + " flags " + std::to_string(a[4]));
