@@ -90,8 +90,8 @@ void setup() {
     gm_wr32(e + rec::SpriteDefRecord::Surface, g_sprite);
     gm_wr16(e + rec::SpriteDefRecord::TexWidth, 32);
     gm_wr16(e + rec::SpriteDefRecord::TexHeight, 32);
-    gm_wr32(e + rec::SpriteDefRecord::SrcRight, 32);
-    gm_wr32(e + rec::SpriteDefRecord::SrcBottom, 32);
+    gm_wr32(e + (rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right), 32);
+    gm_wr32(e + (rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom), 32);
     g_index_var = kit_var(0);
     g_false = kit_var(0);
     g_true = kit_var(0xFFFF);

@@ -1728,8 +1728,12 @@ enum : uint32_t {
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
     HighscoreLongSlot = 0x40136Cu,  // ImportSlot; the Variant-to-Long conversion of the high-score check sum
+    RumbleLevelSteps = 0x401390u,  // Double; the rumble level steps between the strength option and full force
+    PivotDivisor = 0x4016C8u,  // Double; divides a rotated quad's extent to find its pivot
+    ShakeWeak = 0x4024ACu,  // Single; amplitude of the weak screen shake
     ColourScale = 0x402714u,  // Single; colour component scale
     KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
+    ShakeStrong = 0x404468u,  // Single; amplitude of the strong screen shake
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
     SetupFormClass = 0x40A7E8u,  // Class; the options window
@@ -1758,6 +1762,8 @@ enum : uint32_t {
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
+    CharsetLanguage = 0x410600u,  // String; the language whose font takes the options' character set
+    LowerPriorityLog = 0x410864u,  // String; log line before the priority is lowered
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
     ConfigVersionRead = 0x410BB4u,  // String; the template whose length the options loader reads as the version text

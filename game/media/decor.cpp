@@ -40,15 +40,15 @@ void g_00529BC0(guest_cpu* cpu) {
     var_set_error(f.at(L_RND), DISP_E_PARAMNOTFOUND);
     if (gk_add32(x, -1) < WEAK_BELOW) {
         double k = gk_lit_r4(lit::ShakeWeak);
-        gm_wr32(stb + st::ShakeDx, (uint32_t)shake_offset(cpu, f.at(L_RND), k, WEAK_OFFSET));
-        gm_wr32(stb + st::ShakeDy, (uint32_t)shake_offset(cpu, f.at(L_RND), k, WEAK_OFFSET));
+        gm_wr32(stb + st::DecorDX, (uint32_t)shake_offset(cpu, f.at(L_RND), k, WEAK_OFFSET));
+        gm_wr32(stb + st::DecorDY, (uint32_t)shake_offset(cpu, f.at(L_RND), k, WEAK_OFFSET));
     } else {
         double k = gk_lit_r4(lit::ShakeStrong);
-        gm_wr32(stb + st::ShakeDx, (uint32_t)shake_offset(cpu, f.at(L_RND), k, STRONG_OFFSET));
-        gm_wr32(stb + st::ShakeDy, (uint32_t)shake_offset(cpu, f.at(L_RND), k, STRONG_OFFSET));
+        gm_wr32(stb + st::DecorDX, (uint32_t)shake_offset(cpu, f.at(L_RND), k, STRONG_OFFSET));
+        gm_wr32(stb + st::DecorDY, (uint32_t)shake_offset(cpu, f.at(L_RND), k, STRONG_OFFSET));
     }
-    int32_t dx = gm_rdi32(stb + st::ShakeDx), dy = gm_rdi32(stb + st::ShakeDy);
-    uint32_t r = stb + st::ShakeSrcRect;
+    int32_t dx = gm_rdi32(stb + st::DecorDX), dy = gm_rdi32(stb + st::DecorDY);
+    uint32_t r = stb + st::DecorSourceRect;
     int32_t px, py;
     if (dx > 0 && dy >= 0) {
         media_rect(r, dx, dy, SHAKE_W, SHAKE_H);

@@ -8,7 +8,8 @@
 namespace {
 
 using SD = rec::SpriteDefRecord;
-using TL = rec::TLVertex;
+using RR = rec::RectRecord;
+using TL = rec::TLVertexRecord;
 
 gk_site s_point = {"g_005060E0 sprite", 0};
 gk_site s_rect = {"g_00506270 sprite", 0};
@@ -18,12 +19,12 @@ gk_site s_whole = {"g_005065F0 sprite", 0};
 
 inline uint32_t vertex(uint32_t e, uint32_t i) { return e + SD::Quad + TL::SIZE * i; }
 inline void put_xy(uint32_t e, uint32_t i, uint32_t x, uint32_t y) {
-    gm_wr32(vertex(e, i) + TL::SX, x);
-    gm_wr32(vertex(e, i) + TL::SY, y);
+    gm_wr32(vertex(e, i) + TL::Sx, x);
+    gm_wr32(vertex(e, i) + TL::Sy, y);
 }
 inline void put_uv(uint32_t e, uint32_t i, uint32_t u, uint32_t v) {
-    gm_wr32(vertex(e, i) + TL::TU, u);
-    gm_wr32(vertex(e, i) + TL::TV, v);
+    gm_wr32(vertex(e, i) + TL::Tu, u);
+    gm_wr32(vertex(e, i) + TL::Tv, v);
 }
 
 // The colour word of four Single components (by reference) through the game's packing.
@@ -45,10 +46,11 @@ void g_005060E0(guest_cpu* cpu) {
     uint32_t e = media_sprite(gm_rdi32(ARG(1)), &s_point);
     if (e) {
         uint32_t stb = media_statics(me);
-        gm_wrf(stb + st::QuadWidth, (float)gk_add32(gm_rdi32(e + SD::SrcRight), -gm_rdi32(e + SD::SrcLeft)));
-        gm_wrf(stb + st::QuadHeight, (float)gk_add32(gm_rdi32(e + SD::SrcBottom), -gm_rdi32(e + SD::SrcTop)));
+        uint32_t r = e + SD::SrcRect;
+        gm_wrf(stb + st::QuadPointWidth, (float)gk_add32(gm_rdi32(r + RR::Right), -gm_rdi32(r + RR::Left)));
+        gm_wrf(stb + st::QuadPointHeight, (float)gk_add32(gm_rdi32(r + RR::Bottom), -gm_rdi32(r + RR::Top)));
         double x = gk_arg_r4(xb), y = gk_arg_r4(yb);
-        double w = gm_rdf(stb + st::QuadWidth), h = gm_rdf(stb + st::QuadHeight);
+        double w = gm_rdf(stb + st::QuadPointWidth), h = gm_rdf(stb + st::QuadPointHeight);
         uint32_t yh = gk_r4_arg(gk_r4(y + h)), xw = gk_r4_arg(gk_r4(x + w));
         put_xy(e, 0, xb, yh);
         put_xy(e, 1, xb, yb);
@@ -90,10 +92,10 @@ void g_005064E0(guest_cpu* cpu) {
     // The four components are passed on by reference: their argument words.
     uint32_t args = cpu->esp + 4u;
     uint32_t c = colour_word(cpu, args + 8, args + 12, args + 16, args + 20);
-    gm_wr32(media_statics(me) + st::QuadColour, c);
+    gm_wr32(media_statics(me) + st::QuadColourWord, c);
     uint32_t e = media_sprite(gm_rdi32(index), &s_colour);
     if (e)
-        for (uint32_t i = 0; i < 4; i++) gm_wr32(vertex(e, i) + TL::Color, gm_rd32(media_statics(me) + st::QuadColour));
+        for (uint32_t i = 0; i < 4; i++) gm_wr32(vertex(e, i) + TL::Color, gm_rd32(media_statics(me) + st::QuadColourWord));
     RET(6, 0);
 }
 
@@ -111,7 +113,7 @@ void g_005065F0(guest_cpu* cpu) {
     uint32_t stb = media_statics(me);
     gm_wrf(stb + st::QuadTexWidth, (float)gm_rdi16(e + SD::TexWidth));
     gm_wrf(stb + st::QuadTexHeight, (float)gm_rdi16(e + SD::TexHeight));
-    gm_wr32(stb + st::QuadFullColour, colour_word(cpu, f.arg(4), f.arg(5), f.arg(6), f.arg(7)));
+    gm_wr32(stb + st::QuadCornerColour, colour_word(cpu, f.arg(4), f.arg(5), f.arg(6), f.arg(7)));
     if (angle != 0) {
         double d = gk_lit_r8(lit::PivotDivisor);
         int32_t l = gm_rdi32(dst), t = gm_rdi32(dst + 4), r = gm_rdi32(dst + 8), b = gm_rdi32(dst + 12);
@@ -147,7 +149,7 @@ void g_005065F0(guest_cpu* cpu) {
         if (ve)
             gk_method(cpu, dx, DX7_CREATED3DTLVERTEX,
                       {gk_r4_arg(gm_rdf(stb + st::QuadCornerX)), gk_r4_arg(gm_rdf(stb + st::QuadCornerY)),
-                       gk_r4_arg(0.0f), gk_r4_arg(1.0f), gm_rd32(stb + st::QuadFullColour), 1, gk_r4_arg(tu),
+                       gk_r4_arg(0.0f), gk_r4_arg(1.0f), gm_rd32(stb + st::QuadCornerColour), 1, gk_r4_arg(tu),
                        gk_r4_arg(tv), vertex(ve, k)},
                       GK_IFACE_DIRECTX7);
         gk_import(cpu, "__vbaAryUnlock", {f.at(L_LOCK)});

@@ -34,7 +34,7 @@ void g_00529870(guest_cpu* cpu) {
         f.ret(4, 0);
         return;
     }
-    uint32_t slot = media_statics(me) + st::RumbleSlot;
+    uint32_t slot = media_statics(me) + st::RumbleSearchSlot;
     gm_wr32(slot, 0);
     while (rd_slot(me, me::RumbleRequestFrames, gm_rdi32(slot)) > 0) {
         gm_wr32(slot, (uint32_t)gk_add32(gm_rdi32(slot), 1));
@@ -54,7 +54,7 @@ void g_005299B0(guest_cpu* cpu) {
     enum : uint32_t { L_DEVICE = 0, L_BYTES = VAR_SIZE };
     gk_frame f(cpu, L_BYTES);
     uint32_t me = f.arg(0), stb = media_statics(me);
-    uint32_t levels = stb + st::RumbleDeviceLevels, idx = stb + st::RumbleIndex, mag = stb + st::RumbleMagnitude;
+    uint32_t levels = stb + st::RumbleDeviceLevels, idx = stb + st::RumbleLoopIndex, mag = stb + st::RumbleMagnitude;
     for (int32_t d = 0; d <= LAST_DEVICE; d++)
         if (uint32_t a = gk_fixed_elem(levels, d)) gm_wr32(a, 0);
     for (gm_wr32(idx, 0); gm_rdi32(idx) <= LAST_SLOT; gm_wr32(idx, (uint32_t)gk_add32(gm_rdi32(idx), 1))) {
@@ -63,7 +63,8 @@ void g_005299B0(guest_cpu* cpu) {
         if (!fr || gm_rdi32(fr) <= 0) continue;
         gm_wr32(fr, (uint32_t)gk_add32(gm_rdi32(fr), -1));
         int32_t row = gk_add32(gm_rdi32(gd::LastPlayerIndex), rd_slot(me, me::RumbleRequestPlayer, s));
-        gm_wr32(mag, row >= 0 && row < CONTROL_ROWS ? gm_rd32(gd::ControlScheme + 4u * (uint32_t)row) : 0u);
+        uint32_t scheme = gd::KeyConfig + rec::KeyConfigRecord::ControlScheme + 4u * (uint32_t)row;
+        gm_wr32(mag, row >= 0 && row < CONTROL_ROWS ? gm_rd32(scheme) : 0u);
         int32_t dev = gm_rdi32(mag);
         if (dev >= 1 && dev <= LAST_DEVICE + 1)
             if (uint32_t a = gk_fixed_elem(levels, dev - 1))

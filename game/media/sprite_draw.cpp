@@ -43,7 +43,7 @@ void g_004D1190(guest_cpu* cpu) {
     }
     uint32_t e = media_sprite(gm_rdi32(index_ref), &s_point);
     if (!e) { f.ret(5, 0); return; }
-    uint32_t r = media_statics(me) + st::SpriteSrcRect;
+    uint32_t r = media_statics(me) + st::ClipSourceRect;
     gmem_move(r, e + SD::SrcRect, 16, "g_004D1190");
     if (x < 0) {
         wr(r + R_L, gk_add32(rd(r + R_L), -x));
@@ -79,7 +79,7 @@ void g_004D13C0(guest_cpu* cpu) {
     }
     uint32_t e = media_sprite(gm_rdi32(index_ref), &s_stretch);
     if (!e) { f.ret(7, 0); return; }
-    uint32_t d = media_statics(me) + st::StretchDstRect, s = media_statics(me) + st::StretchSrcRect;
+    uint32_t d = media_statics(me) + st::BlitClipDestRect, s = media_statics(me) + st::BlitClipSourceRect;
     wr(d + R_L, gk_fpi4(cpu, gk_arg_r4(lb)));
     wr(d + R_T, gk_fpi4(cpu, gk_arg_r4(tb)));
     wr(d + R_R, gk_fpi4(cpu, gk_arg_r4(rb)));

@@ -111,8 +111,8 @@ TEST_F(MediaDecor, ShakeOffsetsComeFromRndAndPickTheShiftedPart) {
         gm_wr32(me + me::HitTally, (uint32_t)tally);
         blits.clear();
         method(f1::g_00529BC0, {}, 1);
-        ASSERT_EQ(gm_rdi32(statics + st::ShakeDx), dx);
-        ASSERT_EQ(gm_rdi32(statics + st::ShakeDy), dy);
+        ASSERT_EQ(gm_rdi32(statics + st::DecorDX), dx);
+        ASSERT_EQ(gm_rdi32(statics + st::DecorDY), dy);
         std::string want;
         auto b = [](int32_t px, int32_t py, int32_t l, int32_t t, int32_t r, int32_t bb) {
             return std::to_string(px) + "," + std::to_string(py) + " " + std::to_string(l) + "," + std::to_string(t) +
@@ -137,11 +137,11 @@ TEST_F(MediaDecor, ShakeMovesThePictureOnTheBackBuffer) {
     gi_lit_r4(lit::ShakeStrong, 12.0f);
     gi_lit_r4(lit::ShakeWeak, 6.0f);
     gi_rnd_seed(4242);
-    for (int n = 0; n < 20 && !(gm_rdi32(statics + st::ShakeDx) || gm_rdi32(statics + st::ShakeDy)); n++) {
+    for (int n = 0; n < 20 && !(gm_rdi32(statics + st::DecorDX) || gm_rdi32(statics + st::DecorDY)); n++) {
         gm_wr32(me + me::HitTally, 60);
         method(f1::g_00529BC0, {}, 1);
     }
-    int32_t dx = gm_rdi32(statics + st::ShakeDx), dy = gm_rdi32(statics + st::ShakeDy);
+    int32_t dx = gm_rdi32(statics + st::DecorDX), dy = gm_rdi32(statics + st::DecorDY);
     ASSERT_TRUE(dx != 0 || dy != 0);
     // Inside the shaken area, a pixel shows what was dx, dy away from it.
     for (int y : {100, 300, 500})
@@ -163,6 +163,8 @@ TEST_F(MediaDecor, BracketsFillEightBars) {
 
 // ---- rumble requests ---------------------------------------------------------------------------------
 
+enum : uint32_t { SCHEME = gd::KeyConfig + rec::KeyConfigRecord::ControlScheme };   // Long(0 To 2), per input row
+
 class MediaRumble : public MediaTest {
 protected:
     uint32_t levels = 0;                 // data of the Static device-level array
@@ -178,9 +180,9 @@ protected:
         gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
         levels = gi_fixed_array(statics + st::RumbleDeviceLevels, 4, {{2, 0}});
         gi_lit_r8(lit::RumbleLevelSteps, 4.0);
-        gm_wr32(gd::ControlScheme, 1);       // row 0: device 0
-        gm_wr32(gd::ControlScheme + 4, 2);   // row 1: device 1
-        gm_wr32(gd::ControlScheme + 8, 0);   // row 2: none
+        gm_wr32(SCHEME, 1);       // row 0: device 0
+        gm_wr32(SCHEME + 4, 2);   // row 1: device 1
+        gm_wr32(SCHEME + 8, 0);   // row 2: none
         // The force-feedback procedures as they behave for enabled devices.
         auto device = [](uint32_t var) { return gm_rdi32(gm_rd32(var + 8)); };
         gi_proc_double(0x57A190, "ff start", 2, 0, [this, device](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -214,7 +216,7 @@ TEST_F(MediaRumble, RequestsTakeFreeSlotsSharedByBothPlayers) {
     EXPECT_EQ(slot(me::RumbleRequestFrames, 20), 5);
     request(5, 9, 0);   // the 22nd: dropped
     for (int i = 0; i < 21; i++) EXPECT_NE(slot(me::RumbleRequestFrames, i), 9) << i;
-    EXPECT_EQ(gm_rdi32(statics + st::RumbleSlot), 21);
+    EXPECT_EQ(gm_rdi32(statics + st::RumbleSearchSlot), 21);
 }
 
 TEST_F(MediaRumble, LevelsSumPerDeviceCapAtFiveAndStartOncePerMagnitude) {
@@ -249,8 +251,8 @@ TEST_F(MediaRumble, RowsFollowThePlayerCountAndBadSchemesCountForNothing) {
     uint8_t before[16], after[16];
     gmem_read(before, levels + 8, 16, "test");
     gm_wr32(gd::LastPlayerIndex, 0);
-    gm_wr32(gd::ControlScheme, 3);
-    gm_wr32(gd::ControlScheme + 4, 0x7FFFFFFF);
+    gm_wr32(SCHEME, 3);
+    gm_wr32(SCHEME + 4, 0x7FFFFFFF);
     request(5, 2, 0);
     request(5, 2, 1);
     frame();

@@ -26,7 +26,8 @@
 namespace mediat {
 
 using SD = rec::SpriteDefRecord;
-using TL = rec::TLVertex;
+using RR = rec::RectRecord;
+using TL = rec::TLVertexRecord;
 
 enum : uint32_t { STATICS_BYTES = 0x680u };
 
@@ -99,18 +100,18 @@ protected:
     }
     static uint32_t entry(int32_t i) { return gk_elem(gk_dyn(gd::SpriteDefs), i); }
     static uint32_t vtx(int32_t i, int k) { return entry(i) + SD::Quad + TL::SIZE * (uint32_t)k; }
-    static float vx(int32_t i, int k) { return gm_rdf(vtx(i, k) + TL::SX); }
-    static float vy(int32_t i, int k) { return gm_rdf(vtx(i, k) + TL::SY); }
+    static float vx(int32_t i, int k) { return gm_rdf(vtx(i, k) + TL::Sx); }
+    static float vy(int32_t i, int k) { return gm_rdf(vtx(i, k) + TL::Sy); }
     // An entry's surface, size and source rectangle as the sprite loader leaves them.
     static void set_entry(int32_t i, uint32_t surf, int16_t tw, int16_t th, int32_t l, int32_t t, int32_t r, int32_t b) {
         uint32_t e = entry(i);
         gm_wr32(e + SD::Surface, surf);
         gm_wr16(e + SD::TexWidth, (uint16_t)tw);
         gm_wr16(e + SD::TexHeight, (uint16_t)th);
-        gm_wr32(e + SD::SrcLeft, (uint32_t)l);
-        gm_wr32(e + SD::SrcTop, (uint32_t)t);
-        gm_wr32(e + SD::SrcRight, (uint32_t)r);
-        gm_wr32(e + SD::SrcBottom, (uint32_t)b);
+        gm_wr32(e + (SD::SrcRect + RR::Left), (uint32_t)l);
+        gm_wr32(e + (SD::SrcRect + RR::Top), (uint32_t)t);
+        gm_wr32(e + (SD::SrcRect + RR::Right), (uint32_t)r);
+        gm_wr32(e + (SD::SrcRect + RR::Bottom), (uint32_t)b);
     }
 
     // Doubles over the angle lookups: the sine and cosine of whole degrees as Singles.

@@ -27,10 +27,10 @@ TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(vx(1, k), px[k][0]) << k;
         EXPECT_EQ(vy(1, k), px[k][1]) << k;
-        for (uint32_t off : {TL::SZ, TL::RHW, TL::Color, TL::Specular, TL::TU, TL::TV}) EXPECT_EQ(field(1, k, off), pattern(k, off));
+        for (uint32_t off : {TL::Sz, TL::Rhw, TL::Color, TL::Specular, TL::Tu, TL::Tv}) EXPECT_EQ(field(1, k, off), pattern(k, off));
     }
-    EXPECT_EQ(gm_rdf(statics + st::QuadWidth), 32.0f);
-    EXPECT_EQ(gm_rdf(statics + st::QuadHeight), 16.0f);
+    EXPECT_EQ(gm_rdf(statics + st::QuadPointWidth), 32.0f);
+    EXPECT_EQ(gm_rdf(statics + st::QuadPointHeight), 16.0f);
 
     method(f1::g_00506270, {lng(1), f2u(1), f2u(2), f2u(3), f2u(4)}, 6);
     const float rc[4][2] = {{1, 4}, {1, 2}, {3, 4}, {3, 2}};
@@ -42,8 +42,8 @@ TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
     method(f1::g_005063A0, {lng(1), sng(0.25f), sng(0), sng(0.5f), sng(1)}, 6);
     const float uv[4][2] = {{0.25f, 1}, {0.25f, 0}, {0.5f, 1}, {0.5f, 0}};
     for (int k = 0; k < 4; k++) {
-        EXPECT_EQ(u2f(field(1, k, TL::TU)), uv[k][0]) << k;
-        EXPECT_EQ(u2f(field(1, k, TL::TV)), uv[k][1]) << k;
+        EXPECT_EQ(u2f(field(1, k, TL::Tu)), uv[k][0]) << k;
+        EXPECT_EQ(u2f(field(1, k, TL::Tv)), uv[k][1]) << k;
         EXPECT_EQ(vx(1, k), rc[k][0]) << "positions stay";
     }
 
@@ -53,8 +53,8 @@ TEST_F(MediaQuads, CornersTextureAndColourWritersTouchOnlyTheirFields) {
         EXPECT_EQ(field(1, k, TL::Color), 0xFFFF8000u) << k;
         EXPECT_EQ(field(1, k, TL::Specular), pattern(k, TL::Specular));
     }
-    EXPECT_EQ(gm_rd32(statics + st::QuadColour), 0xFFFF8000u);
-    for (int k = 0; k < 4; k++) EXPECT_EQ(field(0, k, TL::SX), pattern(k, TL::SX)) << "entry 0 untouched";
+    EXPECT_EQ(gm_rd32(statics + st::QuadColourWord), 0xFFFF8000u);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(field(0, k, TL::Sx), pattern(k, TL::Sx)) << "entry 0 untouched";
 }
 
 TEST_F(MediaQuads, IndexOutsideTheTableWritesNothing) {
@@ -91,10 +91,10 @@ TEST_F(MediaQuads, WholeQuadWithoutAndWithRotation) {
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(vx(0, k), pos[k][0]) << k;
         EXPECT_EQ(vy(0, k), pos[k][1]) << k;
-        EXPECT_EQ(u2f(field(0, k, TL::TU)), uv[k][0]) << k;
-        EXPECT_EQ(u2f(field(0, k, TL::TV)), uv[k][1]) << k;
-        EXPECT_EQ(u2f(field(0, k, TL::SZ)), 0.0f);
-        EXPECT_EQ(u2f(field(0, k, TL::RHW)), 1.0f);
+        EXPECT_EQ(u2f(field(0, k, TL::Tu)), uv[k][0]) << k;
+        EXPECT_EQ(u2f(field(0, k, TL::Tv)), uv[k][1]) << k;
+        EXPECT_EQ(u2f(field(0, k, TL::Sz)), 0.0f);
+        EXPECT_EQ(u2f(field(0, k, TL::Rhw)), 1.0f);
         EXPECT_EQ(field(0, k, TL::Color), 0x33FFFFFFu);
         EXPECT_EQ(field(0, k, TL::Specular), 1u);
     }

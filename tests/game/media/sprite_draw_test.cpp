@@ -102,7 +102,7 @@ TEST_F(MediaSpriteDraw, BlitAtAPointClipsToTheFrame) {
         if (r.blit) EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.x << "," << r.y;
         else EXPECT_TRUE(blits.empty()) << r.x << "," << r.y;
     }
-    EXPECT_EQ(rect_text(statics + st::SpriteSrcRect), "0,0-32,10");
+    EXPECT_EQ(rect_text(statics + st::ClipSourceRect), "0,0-32,10");
     // Index -1: nothing at all, either way.
     gi_calls_clear();
     gi_proc_double(0x5060E0, "place", 4);
