@@ -45,8 +45,8 @@ static inline uint32_t media_sprite(int32_t index, gk_site* site) {
 static inline uint32_t media_statics(uint32_t me_) { return gk_form1_statics(me_); }
 // A RECT of four Longs.
 static inline void media_rect(uint32_t r, int32_t l, int32_t t, int32_t rr, int32_t b) {
-    gm_wr32(r, (uint32_t)l);
-    gm_wr32(r + 4, (uint32_t)t);
-    gm_wr32(r + 8, (uint32_t)rr);
-    gm_wr32(r + 12, (uint32_t)b);
+    gm_wr32(r + rec::RectRecord::Left, (uint32_t)l);
+    gm_wr32(r + rec::RectRecord::Top, (uint32_t)t);
+    gm_wr32(r + rec::RectRecord::Right, (uint32_t)rr);
+    gm_wr32(r + rec::RectRecord::Bottom, (uint32_t)b);
 }

@@ -116,13 +116,15 @@ void g_005065F0(guest_cpu* cpu) {
     gm_wr32(stb + st::QuadCornerColour, colour_word(cpu, f.arg(4), f.arg(5), f.arg(6), f.arg(7)));
     if (angle != 0) {
         double d = gk_lit_r8(lit::PivotDivisor);
-        int32_t l = gm_rdi32(dst), t = gm_rdi32(dst + 4), r = gm_rdi32(dst + 8), b = gm_rdi32(dst + 12);
+        int32_t l = gm_rdi32(dst + RR::Left), t = gm_rdi32(dst + RR::Top), r = gm_rdi32(dst + RR::Right),
+                b = gm_rdi32(dst + RR::Bottom);
         gm_wrf(stb + st::QuadPivotX, gk_r4((double)l + (double)gk_add32(gk_add32(r, -l), -1) / d));
         gm_wrf(stb + st::QuadPivotY, gk_r4((double)t + (double)gk_add32(gk_add32(b, -t), -1) / d));
         gm_wr32(stb + st::QuadLookupAngle, (uint32_t)gk_add32(angle, 90));
     }
-    // Corner k: (x, y) of Dst and the same corner of Src (offsets of Left, Top, Right, Bottom).
-    static const uint32_t k_cx[4] = {0, 0, 8, 8}, k_cy[4] = {12, 4, 12, 4};
+    // Corner k: (x, y) of Dst and the same corner of Src (V0 left-bottom, V1 left-top, V2 right-bottom, V3 right-top).
+    static const uint32_t k_cx[4] = {RR::Left, RR::Left, RR::Right, RR::Right};
+    static const uint32_t k_cy[4] = {RR::Bottom, RR::Top, RR::Bottom, RR::Top};
     for (uint32_t k = 0; k < 4; k++) {
         int32_t x = gm_rdi32(dst + k_cx[k]), y = gm_rdi32(dst + k_cy[k]);
         float sx, sy;

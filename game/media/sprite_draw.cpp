@@ -10,7 +10,7 @@ using SD = rec::SpriteDefRecord;
 enum : uint32_t {
     BLTFAST_KEYED = 17u,         // DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT
     BLT_KEYED = 0x1008000u,      // DDBLT_KEYSRC | DDBLT_WAIT
-    R_L = 0, R_T = 4, R_R = 8, R_B = 12,
+    R_L = rec::RectRecord::Left, R_T = rec::RectRecord::Top, R_R = rec::RectRecord::Right, R_B = rec::RectRecord::Bottom,
 };
 
 gk_site s_point = {"g_004D1190 sprite", 0};
@@ -44,7 +44,7 @@ void g_004D1190(guest_cpu* cpu) {
     uint32_t e = media_sprite(gm_rdi32(index_ref), &s_point);
     if (!e) { f.ret(5, 0); return; }
     uint32_t r = media_statics(me) + st::ClipSourceRect;
-    gmem_move(r, e + SD::SrcRect, 16, "g_004D1190");
+    gmem_move(r, e + SD::SrcRect, rec::RectRecord::SIZE, "g_004D1190");
     if (x < 0) {
         wr(r + R_L, gk_add32(rd(r + R_L), -x));
         x = 0;
@@ -84,7 +84,7 @@ void g_004D13C0(guest_cpu* cpu) {
     wr(d + R_T, gk_fpi4(cpu, gk_arg_r4(tb)));
     wr(d + R_R, gk_fpi4(cpu, gk_arg_r4(rb)));
     wr(d + R_B, gk_fpi4(cpu, gk_arg_r4(bb)));
-    gmem_move(s, e + SD::SrcRect, 16, "g_004D13C0");
+    gmem_move(s, e + SD::SrcRect, rec::RectRecord::SIZE, "g_004D13C0");
     if (rd(d + R_L) < 0) {
         wr(s + R_L, clip_edge(cpu, rd(s + R_R), (rd(s + R_R) - rd(s + R_L)) * rd(d + R_R), rd(d + R_R) - rd(d + R_L), -1));
         wr(d + R_L, 0);
