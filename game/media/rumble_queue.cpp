@@ -57,8 +57,8 @@ void g_005299B0(guest_cpu* cpu) {
     uint32_t levels = stb + st::RumbleDeviceLevels, idx = stb + st::RumbleLoopIndex, mag = stb + st::RumbleMagnitude;
     for (int32_t d = 0; d <= LAST_DEVICE; d++)
         if (uint32_t a = gk_fixed_elem(levels, d)) gm_wr32(a, 0);
-    for (gm_wr32(idx, 0); gm_rdi32(idx) <= LAST_SLOT; gm_wr32(idx, (uint32_t)gk_add32(gm_rdi32(idx), 1))) {
-        int32_t s = gm_rdi32(idx);
+    for (gk_for l(idx, 0, LAST_SLOT); l.test(); l.next()) {
+        int32_t s = l.i();
         uint32_t fr = slot_of(me, me::RumbleRequestFrames, s);
         if (!fr || gm_rdi32(fr) <= 0) continue;
         gm_wr32(fr, (uint32_t)gk_add32(gm_rdi32(fr), -1));
@@ -73,8 +73,8 @@ void g_005299B0(guest_cpu* cpu) {
     // The device number goes to the force-feedback procedures as a Variant on the loop cell.
     gm_wr16(f.at(L_DEVICE), VT_I4 | VT_BYREF);
     gm_wr32(f.at(L_DEVICE) + 8, idx);
-    for (gm_wr32(idx, 0); gm_rdi32(idx) <= LAST_DEVICE; gm_wr32(idx, (uint32_t)gk_add32(gm_rdi32(idx), 1))) {
-        int32_t i = gm_rdi32(idx);
+    for (gk_for l(idx, 0, LAST_DEVICE); l.test(); l.next()) {
+        int32_t i = l.i();
         uint32_t lv = gk_fixed_elem(levels, i);
         uint32_t state = gk_fixed_elem(gd::ForceEffectState, i);
         int32_t current = state ? gm_rdi32(state) : 0;
