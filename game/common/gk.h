@@ -81,6 +81,15 @@ enum : uint32_t {
     GK_DDSURFACE7_BLT = 0x18u,       // (&dest RECT, source, &source RECT, flags, &result)
     GK_DDSURFACE7_BLTFAST = 0x20u,   // (x, y, source, &source RECT, flags, &result)
     GK_DDBLT_WAIT = 0x1000000u, GK_DDBLTFAST_WAIT = 0x10u,          // the flags the game passes to them
+    GK_DDSURFACE7_BLTCOLORFILL = 0x1Cu,  // (&RECT, value, &result)
+    GK_DDSURFACE7_BLTFX = 0x24u,     // (&dest RECT, source, &source RECT, flags, &DDBLTFX, &result)
+    GK_DDSURFACE7_FLIP = 0x4Cu,      // (target override, flags)
+    // Direct3DDevice7: the two no-argument members around a scene, DrawPrimitive (type, format, &vertices,
+    // count, flags), SetRenderState (state, value), SetRenderTarget (surface), SetTexture (stage,
+    // surface), SetTextureStageState (stage, type, value).
+    GK_D3DDEVICE7_BEGINSCENE = 0x18u, GK_D3DDEVICE7_DRAWPRIMITIVE = 0x38u, GK_D3DDEVICE7_ENDSCENE = 0x40u,
+    GK_D3DDEVICE7_SETRENDERSTATE = 0x98u, GK_D3DDEVICE7_SETRENDERTARGET = 0x9Cu, GK_D3DDEVICE7_SETTEXTURE = 0xA0u,
+    GK_D3DDEVICE7_SETTEXTURESTAGESTATE = 0xA4u,
 };
 
 // ---- arguments and returns -------------------------------------------------

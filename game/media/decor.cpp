@@ -67,7 +67,7 @@ void g_00529BC0(guest_cpu* cpu) {
         return;
     }
     uint32_t back = gm_rd32(me + me::BackBuffer);
-    gk_method(cpu, back, DDS7_BLTFAST, {(uint32_t)px, (uint32_t)py, back, r, BLTFAST_DONOTWAIT, f.at(L_RESULT)},
+    gk_method(cpu, back, GK_DDSURFACE7_BLTFAST, {(uint32_t)px, (uint32_t)py, back, r, BLTFAST_DONOTWAIT, f.at(L_RESULT)},
               GK_IFACE_DDSURFACE7);
     f.ret(1, 0);
 }
@@ -82,7 +82,7 @@ void g_00529FD0(guest_cpu* cpu) {
     uint32_t back = gm_rd32(me + me::BackBuffer);
     auto fill = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
         media_rect(f.at(L_RECT), l, t, r, b);
-        gk_method(cpu, back, DDS7_BLTCOLORFILL, {f.at(L_RECT), gm_rd32(f.arg(7)), f.at(L_RESULT)}, GK_IFACE_DDSURFACE7);
+        gk_method(cpu, back, GK_DDSURFACE7_BLTCOLORFILL, {f.at(L_RECT), gm_rd32(f.arg(7)), f.at(L_RESULT)}, GK_IFACE_DDSURFACE7);
     };
     fill(v(1), v(2), v(1) + v(5), v(2) + v(6));   // top-left, across
     fill(v(3) - v(5), v(2), v(3), v(2) + v(6));   // top-right, across

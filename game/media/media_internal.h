@@ -15,14 +15,10 @@ enum : uint32_t {
     MEDIA_FF_STOP = 0x0057A3C0u,          // force-feedback stop (device Variant)
 };
 
-// DirectX members (offsets in the objects' vtables).
+// DirectX and form members only the media layer calls (offsets in the vtables; the others are in gk.h).
 enum : uint32_t {
     DD7_CREATESURFACE = 0x1Cu, DD7_RESTOREALLSURFACES = 0x6Cu, DD7_TESTCOOPERATIVELEVEL = 0x7Cu,
-    DDS7_BLT = 0x18u, DDS7_BLTCOLORFILL = 0x1Cu, DDS7_BLTFAST = 0x20u, DDS7_BLTFX = 0x24u, DDS7_FLIP = 0x4Cu,
     DX7_GETWINDOWRECT = 0xC4u, DX7_CREATED3DTLVERTEX = 0xDCu,
-    D3DDEV_BEGINSCENE = 0x18u, D3DDEV_DRAWPRIMITIVE = 0x38u, D3DDEV_ENDSCENE = 0x40u,
-    D3DDEV_SETRENDERSTATE = 0x98u, D3DDEV_SETRENDERTARGET = 0x9Cu, D3DDEV_SETTEXTURE = 0xA0u,
-    D3DDEV_SETTEXTURESTAGESTATE = 0xA4u,
     PICTUREBOX_HWND = 0x1C0u, FORM_WINDOWSTATE = 0x98u, ERR_RAISE = 0x44u,
     DISPLAY_PICTURE = 5u,                 // the form's control index of the display picture box
 };

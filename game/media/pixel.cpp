@@ -28,7 +28,7 @@ void g_004D0720(guest_cpu* cpu) {
               GK_IFACE_DIRECTDRAW7);
     media_rect(f.at(L_RECT), 0, 0, 1, 1);
     gm_wr32(me + me::TextRenderValue, gm_rd32(rop_ref));
-    gk_method(cpu, gm_rd32(surface_ref), DDS7_BLTFX,
+    gk_method(cpu, gm_rd32(surface_ref), GK_DDSURFACE7_BLTFX,
               {f.at(L_RECT), gm_rd32(f.at(L_SURF)), f.at(L_RECT), BLTFX_FLAGS, me + me::RopBlitFx, f.at(L_RESULT)},
               GK_IFACE_DDSURFACE7);
     gm_wr16(ret, gm_rd32(f.at(L_RESULT)) == 0 ? GK_TRUE : GK_FALSE);

@@ -33,11 +33,11 @@ void g_004D0D80(guest_cpu* cpu) {
     uint32_t primary = gm_rd32(me + me::PrimarySurface);
     if (gm_rd16(gd::WindowedMode) == 0 && gm_rd16(keep) == 0) {
         // Flip, with a Nothing surface as the target override.
-        gk_method(cpu, primary, DDS7_FLIP, {0, FLIP_FLAGS}, GK_IFACE_DDSURFACE7);
+        gk_method(cpu, primary, GK_DDSURFACE7_FLIP, {0, FLIP_FLAGS}, GK_IFACE_DDSURFACE7);
     } else if (gm_rd16(gd::WindowedMode) == 0) {
         uint32_t src = media_statics(me) + st::PresentSourceRect;
         media_rect(src, 0, 0, FRAME_W, FRAME_H);
-        gk_method(cpu, primary, DDS7_BLTFAST, {0, 0, gm_rd32(me + me::BackBuffer), src, COPY_FLAGS, f.at(L_RESULT)},
+        gk_method(cpu, primary, GK_DDSURFACE7_BLTFAST, {0, 0, gm_rd32(me + me::BackBuffer), src, COPY_FLAGS, f.at(L_RESULT)},
                   GK_IFACE_DDSURFACE7);
         // The display-ready test is a private method: its status is not checked.
         gk_call(cpu, gm_rd32(gm_rd32(me) + f1::g_004D0CD0), {me, f.at(L_READY)});
@@ -51,7 +51,7 @@ void g_004D0D80(guest_cpu* cpu) {
         gk_method(cpu, dx, DX7_GETWINDOWRECT, {gm_rd32(f.at(L_HWND)), media_statics(me) + st::PresentWindowRect},
                   GK_IFACE_DIRECTX7);
         gk_obj_free(cpu, f.at(L_CONTROL));
-        gk_method(cpu, primary, DDS7_BLT,
+        gk_method(cpu, primary, GK_DDSURFACE7_BLT,
                   {media_statics(me) + st::PresentWindowRect, gm_rd32(me + me::BackBuffer),
                    media_statics(me) + st::PresentSourceRect, COPY_FLAGS, f.at(L_RESULT)},
                   GK_IFACE_DDSURFACE7);

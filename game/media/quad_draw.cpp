@@ -23,10 +23,10 @@ enum : uint32_t {
 gk_site s_draw = {"g_005072D0 sprite", 0};
 
 inline void rs(guest_cpu* cpu, uint32_t dev, uint32_t state, uint32_t v) {
-    gk_method(cpu, dev, D3DDEV_SETRENDERSTATE, {state, v}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETRENDERSTATE, {state, v}, GK_IFACE_D3DDEVICE7);
 }
 inline void tss(guest_cpu* cpu, uint32_t dev, uint32_t type, uint32_t v) {
-    gk_method(cpu, dev, D3DDEV_SETTEXTURESTAGESTATE, {0, type, v}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETTEXTURESTAGESTATE, {0, type, v}, GK_IFACE_D3DDEVICE7);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ inline void tss(guest_cpu* cpu, uint32_t dev, uint32_t type, uint32_t v) {
 void g_00506EA0(guest_cpu* cpu) {
     uint32_t me = ARG(0);
     uint32_t dev = gm_rd32(gd::Direct3DDeviceObject);
-    gk_method(cpu, dev, D3DDEV_BEGINSCENE, {}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_BEGINSCENE, {}, GK_IFACE_D3DDEVICE7);
     rs(cpu, dev, RS_ALPHABLENDENABLE, D3D_TRUE);
     rs(cpu, dev, RS_COLORKEYENABLE, D3D_TRUE);
     rs(cpu, dev, RS_COLORKEYBLENDENABLE, D3D_TRUE);
@@ -52,7 +52,7 @@ void g_00506EA0(guest_cpu* cpu) {
     tss(cpu, dev, TSS_MAGFILTER, TFG_POINT);
     gm_wr16(me + me::TextureFilterLinear, 0);
     gm_wr16(me + me::CurTextureFilter, 0);
-    gk_method(cpu, dev, D3DDEV_SETRENDERTARGET, {gm_rd32(me + me::BackBuffer)}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETRENDERTARGET, {gm_rd32(me + me::BackBuffer)}, GK_IFACE_D3DDEVICE7);
     RET(1, 0);
 }
 
@@ -62,7 +62,7 @@ void g_005071C0(guest_cpu* cpu) {
     rs(cpu, dev, RS_COLORKEYBLENDENABLE, 0);
     rs(cpu, dev, RS_COLORKEYENABLE, 0);
     rs(cpu, dev, RS_ALPHABLENDENABLE, 0);
-    gk_method(cpu, dev, D3DDEV_ENDSCENE, {}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_ENDSCENE, {}, GK_IFACE_D3DDEVICE7);
     RET(1, 0);
 }
 
@@ -83,7 +83,7 @@ void g_005072D0(guest_cpu* cpu) {
         tss(cpu, dev, TSS_ALPHAOP, TOP_MODULATE);
         tss(cpu, dev, TSS_MAGFILTER, gm_rd16(me + me::TextureFilterLinear) != 0 ? TFG_LINEAR : TFG_POINT);
         gm_wr16(me + me::CurTextureFilter, gm_rd16(me + me::TextureFilterLinear));
-        gk_method(cpu, dev, D3DDEV_SETTEXTURE, {0, gm_rd32(e + SD::Surface)}, GK_IFACE_D3DDEVICE7);
+        gk_method(cpu, dev, GK_D3DDEVICE7_SETTEXTURE, {0, gm_rd32(e + SD::Surface)}, GK_IFACE_D3DDEVICE7);
         gm_wr32(me + me::CurTexture, (uint32_t)index);
         tss(cpu, dev, TSS_MIPFILTER, MIP_FILTER);
     } else {
@@ -102,7 +102,7 @@ void g_005072D0(guest_cpu* cpu) {
             gm_wr16(me + me::CurTextureFilter, gm_rd16(me + me::TextureFilterLinear));
         }
         if (gm_rdi32(me + me::CurTexture) != index) {
-            gk_method(cpu, dev, D3DDEV_SETTEXTURE, {0, gm_rd32(e + SD::Surface)}, GK_IFACE_D3DDEVICE7);
+            gk_method(cpu, dev, GK_D3DDEVICE7_SETTEXTURE, {0, gm_rd32(e + SD::Surface)}, GK_IFACE_D3DDEVICE7);
             gm_wr32(me + me::CurTexture, (uint32_t)index);
         }
     }
@@ -110,7 +110,7 @@ void g_005072D0(guest_cpu* cpu) {
     gk_import(cpu, "__vbaAryLock", {f.at(L_LOCK), sa});
     uint32_t ve = gk_elem(sa, index);
     if (ve)
-        gk_method(cpu, dev, D3DDEV_DRAWPRIMITIVE, {PT_TRIANGLESTRIP, FVF_TLVERTEX, ve + SD::Quad, QUAD_VERTICES, 0},
+        gk_method(cpu, dev, GK_D3DDEVICE7_DRAWPRIMITIVE, {PT_TRIANGLESTRIP, FVF_TLVERTEX, ve + SD::Quad, QUAD_VERTICES, 0},
                   GK_IFACE_D3DDEVICE7);
     gk_import(cpu, "__vbaAryUnlock", {f.at(L_LOCK)});
     f.ret(3, 0);

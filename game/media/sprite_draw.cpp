@@ -56,7 +56,7 @@ void g_004D1190(guest_cpu* cpu) {
     if (gk_add32(x, gk_add32(rd(r + R_R), -rd(r + R_L))) > FRAME_W) wr(r + R_R, rd(r + R_L) + FRAME_W - x);
     if (gk_add32(y, gk_add32(rd(r + R_B), -rd(r + R_T))) > FRAME_H) wr(r + R_B, rd(r + R_T) + FRAME_H - y);
     if (rd(r + R_L) < rd(r + R_R) && rd(r + R_T) < rd(r + R_B))
-        gk_method(cpu, gm_rd32(me + me::BackBuffer), DDS7_BLTFAST,
+        gk_method(cpu, gm_rd32(me + me::BackBuffer), GK_DDSURFACE7_BLTFAST,
                   {(uint32_t)x, (uint32_t)y, gm_rd32(e + SD::Surface), r, BLTFAST_KEYED, f.at(L_RESULT)},
                   GK_IFACE_DDSURFACE7);
     f.ret(5, 0);
@@ -104,7 +104,7 @@ void g_004D13C0(guest_cpu* cpu) {
         wr(d + R_B, FRAME_H);
     }
     if (rd(d + R_L) < rd(d + R_R) && rd(d + R_T) < rd(d + R_B))
-        gk_method(cpu, gm_rd32(me + me::BackBuffer), DDS7_BLT, {d, gm_rd32(e + SD::Surface), s, BLT_KEYED, f.at(L_RESULT)},
+        gk_method(cpu, gm_rd32(me + me::BackBuffer), GK_DDSURFACE7_BLT, {d, gm_rd32(e + SD::Surface), s, BLT_KEYED, f.at(L_RESULT)},
                   GK_IFACE_DDSURFACE7);
     f.ret(7, 0);
 }
