@@ -8,7 +8,7 @@ namespace {
 
 enum : uint32_t {
     FLIP_FLAGS = 9u,        // DDFLIP_WAIT | DDFLIP_NOVSYNC
-    COPY_FLAGS = 16u,       // BltFast: DDBLTFAST_WAIT; the game passes the same number to Blt
+    COPY_FLAGS = GK_DDBLTFAST_WAIT,   // BltFast's wait; the game passes the same number to Blt
 };
 
 // Err.Raise DDERR_SURFACELOST with Source, Description, HelpFile and HelpContext omitted.

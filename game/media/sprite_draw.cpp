@@ -8,8 +8,8 @@ namespace {
 using SD = rec::SpriteDefRecord;
 
 enum : uint32_t {
-    BLTFAST_KEYED = 17u,         // DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT
-    BLT_KEYED = 0x1008000u,      // DDBLT_KEYSRC | DDBLT_WAIT
+    BLTFAST_KEYED = 1u | GK_DDBLTFAST_WAIT,     // DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT
+    BLT_KEYED = 0x8000u | GK_DDBLT_WAIT,        // DDBLT_KEYSRC | DDBLT_WAIT
     R_L = rec::RectRecord::Left, R_T = rec::RectRecord::Top, R_R = rec::RectRecord::Right, R_B = rec::RectRecord::Bottom,
 };
 
