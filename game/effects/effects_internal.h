@@ -33,12 +33,33 @@ enum : uint32_t {
     FX_D_GLOW_BLUE = 0x401860u,       // D: base of the glow's blue
     FX_S_QUARTET_SPREAD = 0x40171Cu,  // S: spread of the delayed explosions' speeds; base size of floor puffs
     FX_S_FLOOR_SPREAD = 0x4023C8u,    // S: spread of the floor puffs' size
+    // The sparks, the distortion grid and the flash.
+    FX_S_COLOUR_SCALE = lit::ColourScale,  // S: full colour component; the flash's window size
+    FX_S_FIERY_GREEN = 0x402718u,     // S: base and spread of the fiery sparks' green
+    FX_S_RING_SPEED = FX_S_FILL_KIND_LOW,  // S: the ring's speed; the scatter's speed offset
+    FX_S_RING_START = FX_S_STEP,      // S: how far out along its direction a ring spark starts
+    FX_S_SPARK_SPREAD = 0x402528u,    // S: base of a scattered spark's life; spread of its speed
+    FX_S_SPARK_LIFE_SPREAD = 0x401748u,  // S: spread of a scattered spark's life
+    FX_S_COLD_RANGE = 0x401414u,      // S: range of the cold sparks' red and green
+    FX_S_SCREEN_EDGE = FX_S_GRAB_PARAM,  // S: left and top edge of the spark screen; the flash threshold
+    FX_S_SPARK_DIV = FX_S_GROW_DIV,   // S: divisor of the spark colours and speeds; added to the grid's vertex count
+    FX_S_FLASH_MIRROR = FX_S_SPEED_OFFSET,  // S: subtracted from 0 or 2 for a flash window edge's direction
+    FX_S_GRID_MIN = 0x402FB4u,        // S: the grid's minimum size; texture divisor of the cosine pattern
+    FX_S_GRID_PRODUCT_DIV = 0x402FB0u,  // S: texture divisor of the product pattern
+    FX_D_SPARK_GREEN = FX_D_PUFF_SHIFT,  // D: base of the fiery sparks' green component
+    FX_D_COLD_SCALE = 0x402790u,      // D: scale of the cold sparks' red and green components
+    FX_D_SCREEN_RIGHT = 0x4016B0u,    // D: right edge of the spark screen
+    FX_D_SCREEN_BOTTOM = 0x401758u,   // D: bottom edge of the spark screen
+    FX_D_GRID_Q_NUM = FX_D_BURST_FACTOR,  // D: over FX_D_GRID_Q_DEN, the texture coordinate of the grid's corner
+    FX_D_GRID_Q_DEN = 0x402FA8u,
 };
 
 enum : int32_t {
     FX_PARTICLE_LAST = 4000,  // the particle pool holds records 0 To 4000
     FX_DRIFTER_LAST = 200,    // the puff pool holds records 0 To 200
     FX_FLOOR = 550,           // bottom of the play field
+    FX_SPARK_LAST = 1500,     // each spark layer holds records 0 To 1500
+    FX_SPARK_LAYERS = 2,
 };
 
 // One Rnd: the run-time's next number, stored into a Single. `missing` is an
@@ -58,3 +79,16 @@ static inline uint32_t fx_drifter(uint32_t me_, int32_t i) {
 enum : uint32_t { FX_KIND_FRAME = 256 };
 void fx_kind_frame_init(uint32_t locals);
 void fx_kind_body(guest_cpu* cpu, uint32_t me_, uint32_t locals, uint32_t r, int32_t life_now);
+
+// A spark layer as the caller names it: its two counters and the address of
+// record (k, i), data + (k + 2 i) * 48. A layer outside 0 To 1 is refused
+// (ok false, one log line per site): the game would index past the pool.
+struct fx_spark_layer {
+    uint32_t free_cell = 0, used_cell = 0, data = 0;
+    int32_t k = 0;
+    bool ok = false;
+    uint32_t at(int32_t i) const { return data + rec::SparkRecord::SIZE * (uint32_t)(k + 2 * i); }
+    int32_t first_free() const { return gm_rdi32(free_cell); }
+    int32_t used() const { return gm_rdi32(used_cell); }
+};
+fx_spark_layer fx_spark_layer_of(uint32_t me_, int32_t k, gk_site* site);

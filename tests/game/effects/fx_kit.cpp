@@ -3,12 +3,15 @@
 #include <map>
 #include "vbrt/variant.h"
 #include "vbrt/vbc.h"
+#include "kit/dx7_kit.h"
+#include "dx7/dx7.h"
 
 namespace fxt {
 
 namespace {
 FxTest* g_t = nullptr;
 std::map<uint32_t, std::string> g_surfaces;
+uint32_t g_ddraw = 0;
 
 float rf(uint32_t a) { return gm_rdf(a); }
 float argf(uint32_t w) {
@@ -44,6 +47,7 @@ std::string num(double v) {
 void FxTest::SetUp() {
     g_t = this;
     g_surfaces.clear();
+    g_ddraw = 0;
     gi_machine();
     gi_imports_std();
     for (const char* n : {"__vbaAryLock", "__vbaAryUnlock", "__vbaObjSetAddref", "__vbaFreeObj"}) gi_import(n);
@@ -127,10 +131,67 @@ void FxTest::SetUp() {
     gm_wr32(snd_explosion, 77);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
 
+    // Sparks: both layers empty, the pool on.
+    sparks = gi_fixed_array(me + me::Sparks, 48, {{2, 0}, {1501, 0}});
+    gi_fixed_array(me + me::SparkFree, 4, {{2, 0}});
+    gi_fixed_array(me + me::SparkUsed, 4, {{2, 0}});
+    set_spark_counters(0, 0, -1);
+    set_spark_counters(1, 0, -1);
+    gm_wr16(gd::SparksEnabled, 0xFFFF);
+    gm_wr32(me + me::QuadBackground, SPR_BACKGROUND);
+    gm_wr32(me + me::QuadCapture, SPR_CAPTURE);
+    gm_wr32(me + me::QuadFlash, SPR_FLASH);
+    gi_lit_r4(0x402714, 255.0f);
+    gi_lit_r4(0x402718, 64.0f);
+    gi_lit_r4(0x402528, 12.0f);
+    gi_lit_r4(0x401748, 8.0f);
+    gi_lit_r4(0x401414, 128.0f);
+    gi_lit_r8(0x402790, 0.5);
+    gi_lit_r8(0x4016B0, 800.0);
+    gi_lit_r8(0x401758, 600.0);
+    gi_lit_r4(0x402FB4, 16.0f);
+    gi_lit_r4(0x402FB0, 32.0f);
+    gi_lit_r8(0x402FA8, 10.0);
+
     surf_back = fake_surface("back");
     surf_overlay = fake_surface("overlay");
     surf_lens = fake_surface("lens");
     surf_mask = fake_surface("mask");
+    uint32_t surf_capture = fake_surface("capture");
+    gm_wr32(sprite(SPR_CAPTURE), surf_capture);
+
+    // The device keeps every vertex array it draws; DirectX7 makes vertices.
+    auto rec_line = [](const char* name, int n) {
+        return [name, n](guest_cpu*, const std::vector<uint32_t>& a) {
+            std::string line = name;
+            for (int k = 1; k <= n; k++) line += " " + num((int32_t)a[k]);
+            g_t->trace.push_back(line);
+            return 0u;
+        };
+    };
+    device = gi_object("Device", {
+        {0x98, "SetRenderState", 2, 0, rec_line("rs", 2)},
+        {0xA4, "SetTextureStageState", 3, 0, rec_line("tss", 3)},
+        {0xA0, "SetTexture", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+             g_t->trace.push_back("texture " + num((int32_t)a[1]) + " " + g_t->surface_name(a[2]));
+             return 0u;
+         }},
+        {0x38, "DrawPrimitive", 5, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+             g_t->trace.push_back("prim " + num((int32_t)a[1]) + " " + num((int32_t)a[2]) + " n " +
+                                  num((int32_t)a[4]) + " flags " + num((int32_t)a[5]));
+             std::vector<tl_vertex> vs((size_t)(int32_t)a[4]);
+             for (size_t k = 0; k < vs.size(); k++) gmem_read(&vs[k], a[3] + 32u * (uint32_t)k, 32, "prim");
+             g_t->prims.push_back(vs);
+             return 0u;
+         }},
+    });
+    gm_wr32(gd::Direct3DDeviceObject, device);
+    directx = gi_object("DirectX7", {{0xDC, "CreateD3DTLVertex", 9, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->tl_vertices++;
+        for (uint32_t k = 0; k < 8; k++) gm_wr32(a[9] + 4u * k, a[1 + k]);
+        return 0u;
+    }}});
+    gm_wr32(gd::DirectXObject, directx);
     gm_wr32(me + me::BackBuffer, surf_back);
     gm_wr32(sprite(SPR_OVERLAY), surf_overlay);
     gm_wr32(sprite(SPR_LENS), surf_lens);
@@ -153,6 +214,7 @@ void FxTest::SetUp() {
                " " + num(rf(a[5])) + " " + num(rf(a[6])) + " alpha " + num(rf(a[7])) + " angle " +
                num((int32_t)a[8]);
     });
+    slot(f1::g_005071C0, "blend_off", 1, [](const std::vector<uint32_t>&) { return std::string("blend_off"); });
     slot(f1::g_00506EA0, "blend_on", 1, [](const std::vector<uint32_t>&) { return std::string("blend_on"); });
     slot(f1::g_005072D0, "draw", 3, [](const std::vector<uint32_t>& a) {
         return "draw " + num((int32_t)a[1]) + " add " + num((int16_t)gm_rd16(a[2])) + " lin " +
@@ -199,6 +261,11 @@ uint32_t FxTest::fake_surface(const char* name) {
         g_t->trace.push_back("BltFast " + g_t->surface_name(a[0]) + " at " + num((int32_t)a[1]) + " " +
                              num((int32_t)a[2]) + " from " + g_t->surface_name(a[3]) + " " + rect(a[4]) + " flags " +
                              num((int32_t)a[5]));
+        return 0u;
+    }));
+    gm_wr32(c->vtable + 0x1C, gi_double_thunk("BltColorFill", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("BltColorFill " + g_t->surface_name(a[0]) + " " + rect(a[1]) + " value " +
+                             num((int32_t)a[2]));
         return 0u;
     }));
     uint32_t obj = vbo_new(c, 16);
@@ -294,6 +361,78 @@ void FxTest::place(float x, float y, int32_t size) {
     int removed = 0;
     EXPECT_EQ(kit_call(PLACE, {me, xb, yb, cell}, &removed), 0u);
     EXPECT_EQ(removed, 16);
+}
+
+void FxTest::put_spark(int k, int i, const spark& s) {
+    uint32_t r = spark_at(k, i);
+    gm_wrf(r + 0x00, s.x);
+    gm_wrf(r + 0x04, s.y);
+    gm_wrf(r + 0x08, s.vx);
+    gm_wrf(r + 0x0C, s.vy);
+    gm_wr32(r + 0x10, (uint32_t)s.pixel);
+    gm_wrf(r + 0x14, s.red);
+    gm_wrf(r + 0x18, s.green);
+    gm_wrf(r + 0x1C, s.blue);
+    gm_wrf(r + 0x20, s.spare);
+    gm_wr32(r + 0x24, (uint32_t)s.size);
+    gm_wr16(r + 0x28, (uint16_t)s.life);
+    gm_wr16(r + 0x2A, (uint16_t)s.max_life);
+    gm_wr16(r + 0x2C, 0xFFFF);
+}
+
+spark FxTest::get_spark(int k, int i) const {
+    uint32_t r = spark_at(k, i);
+    spark s;
+    s.x = gm_rdf(r);
+    s.y = gm_rdf(r + 4);
+    s.vx = gm_rdf(r + 8);
+    s.vy = gm_rdf(r + 12);
+    s.pixel = gm_rdi32(r + 0x10);
+    s.red = gm_rdf(r + 0x14);
+    s.green = gm_rdf(r + 0x18);
+    s.blue = gm_rdf(r + 0x1C);
+    s.spare = gm_rdf(r + 0x20);
+    s.size = gm_rdi32(r + 0x24);
+    s.life = (int16_t)gm_rd16(r + 0x28);
+    s.max_life = (int16_t)gm_rd16(r + 0x2A);
+    s.active = (int16_t)gm_rd16(r + 0x2C);
+    return s;
+}
+
+int32_t FxTest::spark_free(int k) const { return gm_rdi32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k); }
+int32_t FxTest::spark_used(int k) const { return gm_rdi32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k); }
+void FxTest::set_spark_counters(int k, int32_t first_free, int32_t used) {
+    gm_wr32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k, (uint32_t)first_free);
+    gm_wr32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k, (uint32_t)used);
+}
+
+void FxTest::colours_565() {
+    const int32_t v[6] = {2048, 8, 32, 4, 1, 8};  // red, green, blue: Shift, Bits
+    for (int k = 0; k < 6; k++) gm_wr32(me + me::RedMultiplier + 4u * (uint32_t)k, (uint32_t)v[k]);
+}
+void FxTest::colours_888() {
+    const int32_t v[6] = {65536, 1, 256, 1, 1, 1};
+    for (int k = 0; k < 6; k++) gm_wr32(me + me::RedMultiplier + 4u * (uint32_t)k, (uint32_t)v[k]);
+}
+
+uint32_t FxTest::dx_surface(int w, int h, int bits) {
+    if (!g_ddraw) {
+        dx7_reset_for_tests();
+        uint32_t dx = dx7_create();
+        uint32_t res = dx_result();
+        EXPECT_EQ(dx_call(dx, 0x10, {0, res}), 0u);
+        g_ddraw = gm_rd32(res);
+    }
+    dx_surf_req q;
+    q.w = w;
+    q.h = h;
+    q.caps = DDSCAPS_OFFSCREENPLAIN;
+    q.bits = bits;
+    if (bits == 16) { q.rm = 0xF800; q.gm = 0x07E0; q.bm = 0x001F; }
+    else { q.rm = 0xFF0000; q.gm = 0xFF00; q.bm = 0xFF; }
+    uint32_t s = dx_create(g_ddraw, q);
+    EXPECT_NE(s, 0u);
+    return s;
 }
 
 int FxTest::active_count() const {

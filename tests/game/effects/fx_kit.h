@@ -1,8 +1,11 @@
-// Shared set-up of the visual-effect tests: a Form1 instance with its pools,
-// angle tables, Static block and picture-index fields; a tiny SpriteDefs
-// table; chosen values for the image literals; a scripted Rnd that counts its
-// calls; recording doubles over the media, animation, contact and arc
-// procedures that write one readable trace; and fake surfaces for the grabs.
+// Shared set-up of the visual-effect tests: a Form1 instance with its pools
+// (particles, sparks, puffs), angle tables, Static block and picture-index
+// fields; a tiny SpriteDefs table; chosen values for the image literals; a
+// scripted Rnd that counts its calls; recording doubles over the media,
+// animation, contact and arc procedures that write one readable trace; fake
+// surfaces for the grabs and the capture; a recording Direct3D device that
+// keeps the vertex arrays it is given, a DirectX7 object that makes vertices,
+// and real emulated surfaces (the dx7 kit) where pixels are the evidence.
 #pragma once
 #include <deque>
 #include <functional>
@@ -23,8 +26,22 @@ enum : int32_t {
     SPR_SPIN = 1, SPR_FULLSCREEN = 2, SPR_MASK = 3, SPR_LENS = 4, SPR_RING = 5, SPR_OVERLAY = 6, SPR_GLOW = 7,
     SPR_ROT2 = 8, SPR_DRIFTER = 9, SPR_PUFF0 = 10,      // puffs 10..13
     SPR_EXPLOSION0 = 14,                               // explosion frames 14..20
-    SPR_DEBRIS = 21, SPR_COUNT = 24,
+    SPR_DEBRIS = 21, SPR_BACKGROUND = 22, SPR_CAPTURE = 23, SPR_FLASH = 24, SPR_COUNT = 25,
 };
+enum : uint32_t {
+    RING = 0x004EA360u, SPARK = 0x004EA610u, SCATTER = 0x004EDAE0u, SPARKS = 0x004EDF80u,
+    GRID = 0x004FBB20u, FADE_RESET = 0x004A9FA0u, FLASH = 0x004FEBC0u,
+};
+
+struct spark {
+    float x = 0, y = 0, vx = 0, vy = 0;
+    int32_t pixel = 0;
+    float red = 0, green = 0, blue = 0, spare = 0;
+    int32_t size = 0;
+    int16_t life = 0, max_life = 0, active = 0;
+};
+// One vertex as DrawPrimitive was given it.
+struct tl_vertex { float sx, sy, sz, rhw; uint32_t color, specular; float tu, tv; };
 
 struct particle {
     float x = 0, y = 0, vx = 0, vy = 0, red = 0, green = 0, blue = 0;
@@ -61,6 +78,26 @@ public:
     int32_t highest() const { return gm_rdi32(me + me::ParticleHighestUsed); }
     int32_t first_free() const { return gm_rdi32(me + me::ParticleFirstFree); }
     int active_count() const;
+
+    // Sparks: two layers of 1501 records, record (k, i) at data + (k + 2 i) * 48.
+    uint32_t sparks = 0;
+    uint32_t spark_at(int k, int i) const { return sparks + 48u * (uint32_t)(k + 2 * i); }
+    void put_spark(int k, int i, const spark& s);  // active; the counters are the test's
+    spark get_spark(int k, int i) const;
+    int32_t spark_free(int k) const;
+    int32_t spark_used(int k) const;
+    void set_spark_counters(int k, int32_t first_free, int32_t used);
+    // The colour-conversion fields of a 5:6:5 and of an 8:8:8 back buffer.
+    void colours_565();
+    void colours_888();
+
+    // Direct3D: every DrawPrimitive's vertex array, and the vertices made.
+    uint32_t device = 0, directx = 0;
+    std::vector<std::vector<tl_vertex>> prims;
+    int tl_vertices = 0;
+    // A real emulated surface of w x h pixels (16-bit 5:6:5 or 32-bit); the
+    // DirectDraw object is made on first use.
+    uint32_t dx_surface(int w, int h, int bits);
 };
 
 std::string num(double v);  // "%.7g"
