@@ -41,7 +41,7 @@ struct spark {
     int16_t life = 0, max_life = 0, active = 0;
 };
 // One vertex as DrawPrimitive was given it.
-struct tl_vertex { float sx, sy, sz, rhw; uint32_t color, specular; float tu, tv; };
+struct tl_vertex { float sx, sy, sz, rhw; uint32_t color, highlight; float tu, tv; };
 
 struct particle {
     float x = 0, y = 0, vx = 0, vy = 0, red = 0, green = 0, blue = 0;
