@@ -221,6 +221,30 @@ TEST_F(Sparks, SwitchedOffTouchesNothing) {
     EXPECT_TRUE(trace.empty());
 }
 
+// A layer outside 0 To 1 would index past the pool: every procedure refuses
+// it with one log line per site and touches nothing.
+TEST_F(Sparks, LayerOutsideThePoolIsRefused) {
+    colours_565();
+    gm_wr16(me + me::SparksOn, 0xFFFF);
+    put_spark(0, 0, spark{});
+    set_spark_counters(0, 1, 0);
+    std::vector<uint8_t> before(48 * 3002), after(before.size());
+    gmem_read(before.data(), sparks, 48 * 3002, "t");
+    for (int32_t layer : {2, -1}) {
+        one(layer, 1, 2, 3, 4, 1, 1, 1, 2, 5);
+        ring(layer, 6, 0, 100, 100, 60);
+        scatter(layer, 3, 0, 0, 10, 10, true);
+        update(layer);
+    }
+    gmem_read(after.data(), sparks, 48 * 3002, "t");
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(spark_free(0), 1);
+    EXPECT_EQ(spark_used(0), 0);
+    EXPECT_EQ(rnd_calls, 0);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(kit_log_count("fora dos limites"), 4);
+}
+
 // A quad spark of life 15 and MaxLife 10 is drawn with the alphas 1.5, 1.4,
 // ... 0.0 over 16 updates, moving and falling, and is freed by the 16th.
 TEST_F(Sparks, QuadAlphasOverALife) {
