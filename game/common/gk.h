@@ -77,6 +77,7 @@ enum : uint32_t {
 // Members of the DirectX objects (offsets in their vtables).
 enum : uint32_t {
     GK_DX7_TICKCOUNT = 0xB0u,                                       // DirectX7.TickCount (&ms)
+    GK_DX7_CREATED3DTLVERTEX = 0xDCu,  // DirectX7 (sx, sy, sz, rhw, colour, specular, tu, tv, &D3DTLVERTEX)
     GK_DDSURFACE7_GETDC = 0x68u, GK_DDSURFACE7_RELEASEDC = 0xB0u,   // DirectDrawSurface7 (&hdc), (hdc)
     GK_DDSURFACE7_BLT = 0x18u,       // (&dest RECT, source, &source RECT, flags, &result)
     GK_DDSURFACE7_BLTFAST = 0x20u,   // (x, y, source, &source RECT, flags, &result)

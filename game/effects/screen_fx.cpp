@@ -10,10 +10,6 @@ typedef rec::TLVertexRecord TV;
 typedef rec::RectRecord RR;
 
 enum : uint32_t {
-    SURF_BLTFAST = 0x20u, SURF_BLTCOLORFILL = 0x1Cu,             // DirectDrawSurface7
-    DX7_CREATED3DTLVERTEX = 0xDCu,                               // DirectX7
-    DEV_DRAWPRIMITIVE = 0x38u, DEV_SETRENDERSTATE = 0x98u,       // Direct3DDevice7
-    DEV_SETTEXTURE = 0xA0u, DEV_SETTEXTURESTAGESTATE = 0xA4u,
     DDBLTFAST_DONOTWAIT = 32u,
     D3DTSS_MAGFILTER = 16u, D3DTFG_LINEAR = 2u,
     D3DRENDERSTATE_SRCBLEND = 19u, D3DRENDERSTATE_DESTBLEND = 20u, D3DBLEND_SRCALPHA = 5u, D3DBLEND_INVSRCALPHA = 6u,
@@ -69,7 +65,7 @@ void g_004FBB20(guest_cpu* cpu) {
     // Capture: the capture picture's rectangle black, then the square copied in.
     const gk_ref capture = gk_index(gk_dyn(gd::SpriteDefs), gm_rdi32(me + me::QuadCapture), &site);
     const uint32_t capture_surface = capture.rd32(rec::SpriteDefRecord::Surface);
-    gk_method(cpu, capture_surface, SURF_BLTCOLORFILL,
+    gk_method(cpu, capture_surface, GK_DDSURFACE7_BLTCOLORFILL,
               {capture.ok() ? capture.a + rec::SpriteDefRecord::SrcRect : f.at(G_RECT), 0, f.at(G_RESULT)},
               GK_IFACE_DDSURFACE7);
     gk_form1(cpu, me, f1::g_005071C0, {});
@@ -77,7 +73,7 @@ void g_004FBB20(guest_cpu* cpu) {
     gm_wr32(f.at(G_RECT) + RR::Top, (uint32_t)t);
     gm_wr32(f.at(G_RECT) + RR::Right, (uint32_t)r);
     gm_wr32(f.at(G_RECT) + RR::Bottom, (uint32_t)b);
-    gk_method(cpu, capture_surface, SURF_BLTFAST,
+    gk_method(cpu, capture_surface, GK_DDSURFACE7_BLTFAST,
               {(uint32_t)dx, (uint32_t)dy, gm_rd32(me + me::BackBuffer), f.at(G_RECT), DDBLTFAST_DONOTWAIT,
                f.at(G_RESULT)},
               GK_IFACE_DDSURFACE7);
@@ -93,7 +89,7 @@ void g_004FBB20(guest_cpu* cpu) {
     auto vertex = [&](int32_t i) { return gk_elem(gk_dyn(me + me::PolyVertices), i); };
     for (gk_for v(me + me::LoopI, 0, n); v.test(); v.next()) {
         const uint32_t dx7 = gk_auto_new(cpu, gd::DirectXObject, lit::DirectX7Class);
-        gk_method(cpu, dx7, DX7_CREATED3DTLVERTEX,
+        gk_method(cpu, dx7, GK_DX7_CREATED3DTLVERTEX,
                   {gk_r4_arg(0.0f), gk_r4_arg(0.0f), gk_r4_arg(0.0f), gk_r4_arg(kOne), colour, 0, gk_r4_arg(0.0f),
                    gk_r4_arg(0.0f), vertex(v.i())},
                   GK_IFACE_DIRECTX7);
@@ -102,10 +98,10 @@ void g_004FBB20(guest_cpu* cpu) {
     // Blended drawing with the linear filter, the records kept in step.
     gk_form1(cpu, me, f1::g_00506EA0, {});
     const uint32_t dev = gm_rd32(gd::Direct3DDeviceObject);
-    gk_method(cpu, dev, DEV_SETTEXTURESTAGESTATE, {0, D3DTSS_MAGFILTER, D3DTFG_LINEAR}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETTEXTURESTAGESTATE, {0, D3DTSS_MAGFILTER, D3DTFG_LINEAR}, GK_IFACE_D3DDEVICE7);
     gm_wr16(me + me::CurTextureFilter, GK_TRUE);
-    gk_method(cpu, dev, DEV_SETRENDERSTATE, {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, GK_IFACE_D3DDEVICE7);
-    gk_method(cpu, dev, DEV_SETRENDERSTATE, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETRENDERSTATE, {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, GK_IFACE_D3DDEVICE7);
+    gk_method(cpu, dev, GK_D3DDEVICE7_SETRENDERSTATE, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}, GK_IFACE_D3DDEVICE7);
     gm_wr16(me + me::CurBlendOn, GK_FALSE);
 
     // Vertex 2i lies on a row's lower edge, 2i + 1 on its upper edge.
@@ -164,10 +160,10 @@ void g_004FBB20(guest_cpu* cpu) {
         }
         if (gm_rdi32(me + me::CurTexture) != gm_rdi32(me + me::QuadCapture)) {
             const gk_ref tex = gk_index(gk_dyn(gd::SpriteDefs), gm_rdi32(me + me::QuadCapture), &site);
-            gk_method(cpu, dev, DEV_SETTEXTURE, {0, tex.rd32(rec::SpriteDefRecord::Surface)}, GK_IFACE_D3DDEVICE7);
+            gk_method(cpu, dev, GK_D3DDEVICE7_SETTEXTURE, {0, tex.rd32(rec::SpriteDefRecord::Surface)}, GK_IFACE_D3DDEVICE7);
             gm_wr32(me + me::CurTexture, gm_rd32(me + me::QuadCapture));
         }
-        gk_method(cpu, dev, DEV_DRAWPRIMITIVE, {D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertex(0), (uint32_t)n, D3DDP_WAIT},
+        gk_method(cpu, dev, GK_D3DDEVICE7_DRAWPRIMITIVE, {D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertex(0), (uint32_t)n, D3DDP_WAIT},
                   GK_IFACE_D3DDEVICE7);
     }
 

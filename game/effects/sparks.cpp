@@ -11,9 +11,6 @@
 namespace {
 typedef rec::SparkRecord SR;
 
-enum : uint32_t {
-    SURF_BLTCOLORFILL = 0x1Cu,   // DirectDrawSurface7.BltColorFill (&rect, value, &result)
-};
 enum : int32_t { FULL_COMPONENT = 255, SPARK_SIZE = 2, QUAD_LIFE_BONUS = 5, RING_LIFE_DIV = 6, RING_LIFE_CUT = 4,
                  RING_LAST_ANGLE = 359 };
 // Single immediates of the code.
@@ -254,7 +251,7 @@ void g_004EDF80(guest_cpu* cpu) {
                     gm_wr32(rect + rec::RectRecord::Top, (uint32_t)gk_fpi4(cpu, y));
                     gm_wr32(rect + rec::RectRecord::Right, (uint32_t)gk_fpi4(cpu, x + size));
                     gm_wr32(rect + rec::RectRecord::Bottom, (uint32_t)gk_fpi4(cpu, y + size));
-                    gk_method(cpu, gm_rd32(me + me::BackBuffer), SURF_BLTCOLORFILL,
+                    gk_method(cpu, gm_rd32(me + me::BackBuffer), GK_DDSURFACE7_BLTCOLORFILL,
                               {rect, gm_rd32(s + SR::Pixel), f.at(L_RESULT)}, GK_IFACE_DDSURFACE7);
                 }
             }
