@@ -1093,7 +1093,7 @@ struct MessageDefRecord {
         PortraitMode = 0x0u,  // String; overwritten at each message part
         SectionName = 0x4u,  // String
         Flag = 0x8u,  // Integer; from the file; unnamed
-        MaxPlays = 0xCu,  // Long; 0 = no limit
+        ShowLimit = 0xCu,  // Long; maximum number of showings; 0 = no limit; also: MaxPlays
         TextSection = 0x10u,  // Long; index of its text section (me::MessageTextSections); also: SectionIndex
     };
 };
@@ -1620,7 +1620,7 @@ struct SpriteSetEntry {
         SIZE = 16u,
         PictureName = 0x0u,  // String
         SpriteIndex = 0x4u,  // Long; SpriteDefs index
-        FileValue = 0x8u,  // Long; from the file, after the source rectangle
+        Frames = 0x8u,  // Long; game frames the entry stays in an animation; from the file, after the source rectangle; also: FileValue
         AltSpriteIndex = 0xCu,  // Long; -1 when the picture is loaded; the alternate picture's SpriteDefs index; also: FlashImage
     };
 };

@@ -6,3 +6,11 @@
 void g_004A6FA0(guest_cpu* cpu);
 // VectorAngleDeg: the angle of (dx, dy) in degrees, brought into range once.
 void g_004A7070(guest_cpu* cpu);
+
+// ---- obstacle scans --------------------------------------------------------------
+// ObstacleInArea (Me, x1 ByVal, y1 ByVal, ByRef x2, y2, Excluded, ByRef Integer result): a solid obstacle touches the rectangle.
+void g_004C5EE0(guest_cpu* cpu);
+// ObstacleRightEdge (Me, x1 ByVal, y1 ByVal, ByRef x2, y2, ByRef Long result): the largest right edge touching it, -1 none.
+void g_004C64B0(guest_cpu* cpu);
+// ObstacleLeftEdge (Me, x1 ByVal, y1 ByVal, ByRef x2, y2, ByRef Long result): the smallest left edge touching it, 800 none.
+void g_004C6A60(guest_cpu* cpu);

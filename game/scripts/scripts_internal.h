@@ -161,3 +161,18 @@ sc_body sc_op_choose_target_player;  // 0x4B40ED
 
 // The table the fetch loop dispatches through (all 46 bodies).
 extern const gk_case<sc_ctx> sc_bodies[46];
+
+// ---- guns and enemy projectiles (pools.cpp, projectiles.cpp) -----------------------
+enum : int32_t {
+    SC_POOLB_LAST = 500,   // PoolB holds entries 0 To 500
+    SC_POOLA_LAST = 50,    // PoolA holds entries 0 To 50
+    SC_GUN_PARTS_LAST = 10, // a gun record keeps ShotsLeft and Delay for parts 0 To 10
+};
+static inline uint32_t sc_poolb(uint32_t me_, int32_t i) { return gm_rd32(me_ + me::PoolB) + rec::PoolBRecord::SIZE * (uint32_t)i; }
+static inline uint32_t sc_poola(uint32_t me_, int32_t i) { return gm_rd32(me_ + me::PoolA) + rec::PoolARecord::SIZE * (uint32_t)i; }
+// The SpriteDefs record of entry `entry` of sprite set `set` (0 when either index misses; logged per site).
+uint32_t sc_set_image(int32_t set, int32_t entry, gk_site* s_set, gk_site* s_entry, gk_site* s_def);
+// Part `part` of gun type `type` (0 when either misses), and projectile type `ptype` (0 when it misses).
+uint32_t sc_gun_part(int32_t type, int32_t part, gk_site* s_type, gk_site* s_part);
+// The last gun part a gun record can hold for a type: min(LastPart, 10), logged once when the type has more.
+int32_t sc_gun_last_part(uint32_t type_rec);
