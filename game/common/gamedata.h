@@ -1761,6 +1761,8 @@ enum : uint32_t {
     DefaultLanguage = 0x40F814u,  // String; the language code set at start-up (and by a layout-1 flag 0 of the options file); also: LIT_LANGUAGE
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
+    VarsTemplate = 0x40FFD8u,  // Untyped (24 bytes); array descriptor template of the eight Vars of a projectile (Singles)
+    TrailTemplate = 0x40FFF4u,  // Untyped (24 bytes); array descriptor template of the thirteen trail positions (Singles)
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
     CharsetLanguage = 0x410600u,  // String; the language whose font takes the options' character set
     LowerPriorityLog = 0x410864u,  // String; log line before the priority is lowered

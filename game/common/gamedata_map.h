@@ -337,6 +337,8 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "DefaultLanguage", 0x40F814u, 0u, 0u, "String", 0, 0, 0u, 0u, "", "LIT_LANGUAGE", "16", false, "s16_saves.tsv:92"},
     {"lit", "MissingField", 0x40FD9Cu, 0u, 0u, "String", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:162"},
     {"lit", "JoyButtonSuffix", 0x40FDA4u, 0u, 0u, "String", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:163"},
+    {"lit", "VarsTemplate", 0x40FFD8u, 0u, 24u, "Untyped", 0, 0, 0u, 0u, "", "", "9", false, "s09_scripts.tsv:96"},
+    {"lit", "TrailTemplate", 0x40FFF4u, 0u, 24u, "Untyped", 0, 0, 0u, 0u, "", "", "9", false, "s09_scripts.tsv:97"},
     {"lit", "NoScriptText", 0x410010u, 0u, 0u, "String", 0, 0, 0u, 0u, "", "", "9", false, "s09_scripts.tsv:95"},
     {"lit", "CharsetLanguage", 0x410600u, 0u, 0u, "String", 0, 0, 0u, 0u, "", "", "6", false, "s06_media.tsv:162"},
     {"lit", "LowerPriorityLog", 0x410864u, 0u, 0u, "String", 0, 0, 0u, 0u, "", "", "6", false, "s06_media.tsv:163"},
