@@ -63,10 +63,6 @@ void gk_hresult_check(guest_cpu* cpu, uint32_t hr, uint32_t obj, uint32_t iface,
 
 uint32_t gk_lit_bstr_dup(uint32_t addr) { return addr ? bstr_dup(addr) : 0; }
 
-uint32_t gk_elem(uint32_t sa, int32_t i) {
-    if (!sa || gm_rd16(sa + SA_CDIMS) != 1) return 0;
-    return sa_elem1(sa, i);
-}
 
 uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j) {
     if (!sa || gm_rd16(sa + SA_CDIMS) != 2) return 0;
@@ -74,10 +70,9 @@ uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j) {
     return sa_elem(sa, idx);
 }
 
-uint32_t gk_elem_checked(uint32_t sa, int32_t i, gk_site* site) {
-    uint32_t a = gk_elem(sa, i);
-    if (__builtin_expect(a == 0, 0)) site_miss(site, sa, i, 0, 1);
-    return a;
+uint32_t gk_elem_miss(uint32_t sa, int32_t i, gk_site* site) {
+    site_miss(site, sa, i, 0, 1);
+    return 0;
 }
 
 uint32_t gk_elem2_checked(uint32_t sa, int32_t i, int32_t j, gk_site* site) {

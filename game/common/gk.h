@@ -269,9 +269,23 @@ static inline uint32_t gk_lit_jump8(uint32_t index_table, uint32_t table, uint32
 // indices reach guest arrays only through them; the caller then reads the
 // neutral value and writes nothing.
 struct gk_site { const char* name; int logged; };
-uint32_t gk_elem(uint32_t sa, int32_t i);
+// One dimension read straight from the descriptor (cDims +0, cbElements +4,
+// pvData +12, the bound {count, lower bound} at +16): the scans and updates
+// that look elements up per frame stay off the general path.
+static inline uint32_t gk_elem(uint32_t sa, int32_t i) {
+    if (!sa || gm_rd16(sa) != 1) return 0;
+    const uint32_t data = gm_rd32(sa + 12u), cb = gm_rd32(sa + 4u);
+    const int64_t rel = (int64_t)i - (int64_t)gm_rdi32(sa + 20u);
+    if (!data || rel < 0 || (uint64_t)rel >= gm_rd32(sa + 16u)) return 0;
+    const uint64_t a = (uint64_t)data + (uint64_t)rel * cb;
+    return a + cb > 0x100000000ull ? 0u : (uint32_t)a;
+}
 uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j);   // i: dimension 1, j: dimension 2
-uint32_t gk_elem_checked(uint32_t sa, int32_t i, gk_site* site);
+uint32_t gk_elem_miss(uint32_t sa, int32_t i, gk_site* site);   // logs the site's miss once; 0
+static inline uint32_t gk_elem_checked(uint32_t sa, int32_t i, gk_site* site) {
+    const uint32_t a = gk_elem(sa, i);
+    return a ? a : gk_elem_miss(sa, i, site);
+}
 uint32_t gk_elem2_checked(uint32_t sa, int32_t i, int32_t j, gk_site* site);
 // Reads and writes through the checked accessor: neutral value / no write out of range.
 static inline int32_t gk_rdi16_checked(uint32_t sa, int32_t i, gk_site* s, int32_t neutral = 0) {
