@@ -36,7 +36,7 @@ uint32_t setup() {
     gi_imports_std();
     gi_import("__vbaAryLock");
     gi_import("__vbaAryUnlock");
-    gi_import_fn("rtcRandomNext", rnd, 0x401138);
+    gi_import_fn("rtcRandomNext", rnd, lit::RndSlot);
     uint32_t me = gi_form1();
     g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
     gm_wr32(me + me::StaticBlock, kit_alloc(0x400));

@@ -14,7 +14,7 @@ gk_site g_release_shot = {"g_004D36D0 PlayerShots", 0};
 }  // namespace
 
 float wp_rnd(guest_cpu* cpu, uint32_t missing) {
-    gk_slot(cpu, WP_SLOT_RND, {missing});
+    gk_slot(cpu, lit::RndSlot, {missing});
     return gk_r4(fpu_pop(cpu));
 }
 
@@ -34,7 +34,7 @@ void wp_play(guest_cpu* cpu, uint32_t me, uint32_t slot_var, int32_t flags) {
 void g_004DD0F0(guest_cpu* cpu) {
     const uint32_t me = ARG(0), pool_var = ARG(1), kind = ARG(2), x = ARG(3), y = ARG(4), vx = ARG(5), vy = ARG(6);
     const uint32_t level = ARG(7), strength = ARG(8), owner = ARG(9);
-    gk_slot(cpu, WP_SLOT_ONERROR, {0xFFFFFFFFu});
+    gk_slot(cpu, lit::OnErrorSlot, {0xFFFFFFFFu});
 
     const int32_t p = gm_rdi32(pool_var);
     const gk_ref first_free = gk_index(gk_fixed_sa(me + me::ShotFirstFree), p, &g_create_pool);

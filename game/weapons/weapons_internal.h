@@ -38,11 +38,6 @@ enum : uint32_t {
 };
 extern const uint32_t g_wp_used_up_bodies[4];   // 0x4D3FCA, 0x4D4083, 0x4D413C, 0x4D41F5
 extern const uint32_t g_wp_blocked_bodies[4];   // 0x4D447C, 0x4D452D, 0x4D45D7, 0x4D4688
-// Fixed import slots of the image.
-enum : uint32_t {
-    WP_SLOT_RND = 0x401138u,          // rtcRandomNext (the omitted argument; the value on the x87 stack)
-    WP_SLOT_ONERROR = 0x401144u,      // __vbaOnError
-};
 
 enum : int32_t {
     WP_SHOT_LAST = 1000,              // slots 0 To 1000 of each pool

@@ -67,7 +67,7 @@ void WeaponsTest::SetUp() {
     gi_import_double("__vbaOnError", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
         if ((int32_t)a[0] == -1) g_t->on_error++;
         return 0u;
-    }, 0x401144);
+    }, lit::OnErrorSlot);
     gi_import_double("rtcRandomNext", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>& a) {
         EXPECT_EQ(gm_rd16(a[0]), VT_ERROR) << "Rnd takes the omitted argument";
         g_t->rnd_draws++;
@@ -78,7 +78,7 @@ void WeaponsTest::SetUp() {
         }
         fpu_push(cpu, v);
         return 0u;
-    }, 0x401138);
+    }, lit::RndSlot);
 
     me = gi_form1();
     statics = kit_alloc(0x400);
