@@ -204,6 +204,22 @@ static inline uint32_t gk_form1(guest_cpu* cpu, uint32_t me, uint32_t slot, std:
     return gk_method_r(cpu, me, slot, GK_RET, args, GK_IFACE_FORM1);
 }
 
+// A private Form1 method: called through its vtable slot like the others, but
+// the game makes no HRESULT check after it (its status is not looked at).
+static inline uint32_t gk_form1_private(guest_cpu* cpu, uint32_t me, uint32_t slot,
+                                        std::initializer_list<uint32_t> args) {
+    uint32_t esp0 = cpu->esp;
+    const uint32_t* a = args.begin();
+    for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
+    gk_push(cpu, me);
+    gk_push(cpu, GK_RET);
+    uint32_t target = gm_rd32(gm_rd32(me) + slot);
+    dispatch_call(cpu, target);
+    if (__builtin_expect(g_gk_esp_check != nullptr, 0)) g_gk_esp_check(cpu, target, esp0);
+    cpu->esp = esp0;
+    return cpu->eax;
+}
+
 // Form1 functions: the value comes back through the hidden result address
 // after the last argument. These helpers keep the result cell in a guest
 // frame of their own (zeroed: a String cell 0, a Variant Empty), append its

@@ -93,6 +93,65 @@ void wp_kind12(guest_cpu* cpu, const wp_visit* v);
 void wp_kind13(guest_cpu* cpu, const wp_visit* v);
 void wp_kind14(guest_cpu* cpu, const wp_visit* v);
 
+// ---- the exploding and homing shots (kinds 11 To 14) ------------------------------------
+// Image literals of these kinds (S: Single, D: Double).
+enum : uint32_t {
+    WP_S_FALL_DIVISOR = 0x4024B4u,    // S: share of MotionFactor a falling shot gains per frame
+    WP_D_TURN_DIVISOR = 0x4024E8u,    // D: divisor of a falling shot's rotation step
+    WP_S_SQUARE = 0x401848u,          // S: a falling shot's square; margin of the blasts; size of a missile's head
+    WP_S_BLAST_FAR = 0x401718u,       // S: a falling shot's blast margin right and below
+    WP_S_SPREAD = 0x4016D0u,          // S: subtracted from 2 Rnd in the exhaust; the chain step's multiplier floor
+    WP_S_ENGINE_LIMIT = 0x401748u,    // S: speed up to which the engine accelerates
+    WP_D_ENGINE_STEP = 0x4013F0u,     // D: the engine's acceleration; offset of a trail particle's speed
+    WP_S_CENTRE = 0x4013C0u,          // S: top-left to centre of a homing shot
+    WP_S_HEADING_OFFSET = 0x401410u,  // S: subtracted from the angle to the target
+    WP_S_TRAIL_BEHIND = 0x401750u,    // S: a trail particle's offset from the centre
+    WP_S_TRAIL_DIVISOR = 0x4024B0u,   // S: divisor of the velocity in a trail particle's speed
+    WP_S_MISSILE_SPEED = 0x402524u,   // S: the missile's speed
+    WP_D_CHAIN_STEP = 0x401730u,      // D: what the chain step adds to the score multiplier
+};
+// Guest temporaries of these kinds inside the update's WP_LOCALS_BYTES (the
+// update's omitted-argument Variant at 0 is kept).
+enum : uint32_t {
+    WX_SPARKLE = 16, WX_PIERCE = 20, WX_EXCLUDED = 24, WX_HIT_OBJECT = 28, WX_ARMOUR = 32, WX_LEFT_OVER = 36,
+    WX_RIGHT = 40, WX_BOTTOM = 44, WX_FOUND = 48, WX_ROW = 52, WX_X1 = 56, WX_Y1 = 60, WX_COLOUR = 64,
+    WX_BURST = 68,        // four Singles
+    WX_FACTORS = 84,      // four Singles
+    WX_LOCK = 100, WX_FLAG = 104, WX_ANGLE = 108, WX_TRIG = 112,
+    WX_ARGS = 116,        // up to 24 words of by-reference arguments
+    WX_END = WX_ARGS + 96,
+};
+static_assert((uint32_t)WX_END <= (uint32_t)WP_LOCALS_BYTES, "the exploding shots' temporaries fit");
+
+// The end of an exploding shot's frame after its move and drawing: the contact
+// hit over its box; when nothing took it, the overlap test (nothing there: the
+// shot flies on, false); the chain step of a missile when an object took it;
+// then sparks, burst, blast, sound and release (true). A falling shot (kind
+// 11) has spark and blast squares of its own.
+bool wp_explode_on_contact(guest_cpu* cpu, const wp_visit* v);
+// The leave test of these kinds over the moved position and the Static box.
+bool wp_left_field(const wp_visit* v);
+// The target scan of the homing shots (and of the chain's lightning): the
+// nearest part, from the origin in the cells (from_x, from_y), of an object
+// that may be a target: not solid (+0x40 = 0), in use and not dying; a part
+// left out when armoured (+0x2E), when `need_present` and not present, and
+// when its picture has the Long at `off_a` equal to `val_a` and the one at
+// `off_b` equal to `val_b`. Distances are rounded; only one strictly below
+// the best so far (starting at `limit`) wins. Every working value lives in the
+// guest cells named here. Returns the target object or -1.
+struct wp_scan {
+    uint32_t from_x, from_y;                  // Singles: the origin
+    uint32_t object_loop, part_loop;          // Longs: the loop indices
+    uint32_t sprite_then_distance;            // Long: the part's SpriteDefs index (0 when the same as distance)
+    uint32_t vec_x, vec_y;                    // Singles: origin to the part's centre
+    uint32_t distance, best, target;          // Longs
+    uint32_t aim_x, aim_y;                    // Singles: the winner's centre
+    bool need_present;
+    uint32_t off_a, off_b;
+    int32_t val_a, val_b;
+};
+int32_t wp_scan_targets(guest_cpu* cpu, const wp_scan* c, int32_t limit);
+
 // ---- the main gun's device fire ------------------------------------------------------
 // The fire of a ship's device while SHOOT is held, for the player in the
 // main gun's GunPlayer: the Pyrocore pods of a kind-0 ship and the Force of a
