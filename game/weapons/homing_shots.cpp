@@ -15,11 +15,11 @@ enum : int32_t { SCAN_LIMIT = 10000, NO_TARGET = -1, TURN_STEP = 10, FULL_TURN =
                  PARTICLE_DELAY = 0, PARTICLE_LIFE = 10, PARTICLE_STYLE = 1, PARTICLE_GROWTH = 0 };
 const float kOne = 1.0f, kZero = 0.0f, kBeamHalf = 5.0f, kBeamDim = 0.2f, kTrailLast = 10.0f, kTrailHalf = 8.0f;
 
-gk_site g_scan_object = {"homing scan ObjectTable", 0};
-gk_site g_scan_part = {"homing scan object parts", 0};
-gk_site g_scan_set = {"homing scan SpriteSets", 0};
-gk_site g_scan_entry = {"homing scan sprite set entries", 0};
-gk_site g_scan_def = {"homing scan SpriteDefs", 0};
+gk_site g_scan_object = {"g_004D37C0 target scan ObjectTable", 0};
+gk_site g_scan_part = {"g_004D37C0 target scan object parts", 0};
+gk_site g_scan_set = {"g_004D37C0 target scan SpriteSets", 0};
+gk_site g_scan_entry = {"g_004D37C0 target scan sprite set entries", 0};
+gk_site g_scan_def = {"g_004D37C0 target scan SpriteDefs", 0};
 gk_site g_kind13_sprite = {"g_004D37C0 kind 13 SpriteDefs", 0};
 
 double px(const wp_visit* v) { return gm_rdf(v->shot + SR::PosX); }

@@ -1,0 +1,351 @@
+// The exploding and homing shots (kinds 11 To 14): their shared explosion,
+// the falling shot's gravity and rotation, the engine shot's coast and
+// exhaust, the target scan and turn of the homing shots, the missile's trail
+// and chain step, and stage-file indices that miss.
+#include <cstring>
+#include "weapons_kit.h"
+#include "game/common/gk.h"
+
+using namespace wpt;
+
+namespace {
+// What the table cosine and sine answer.
+struct Trig { float cosv = 0.0f, sinv = 0.0f; };
+Trig* g_x = nullptr;
+}
+
+class ExplodeTest : public WeaponsTest, public Trig {
+public:
+    // Pictures: the falling shot, the engine shot, the homing shot, the head's quad.
+    enum : int32_t { Q11 = 2, Q12 = 5, Q13 = 7, QFULL = 8, SND_BOOM = 7 };
+    // Literals of these kinds (values no other literal of the kit has).
+    const float kSquare = 20.0f, kBlastFar = 60.0f, kLimit = 2.0f, kHeadingOffset = 90.0f, kBehind = 3.0f,
+                kMissileSpeed = 6.0f;
+    const double kTurnDivisor = 4.0, kChainStep = 0.125;
+    uint32_t objects = 0, sets = 0, mult = 0, chain = 0;
+
+    void SetUp() override {
+        WeaponsTest::SetUp();
+        g_x = this;
+        cosv = 0.0f;
+        sinv = 0.0f;
+        gi_lit_r8(0x4024E8, kTurnDivisor);
+        gi_lit_r4(0x401848, kSquare);
+        gi_lit_r4(0x401718, kBlastFar);
+        gi_lit_r4(0x401748, kLimit);
+        gi_lit_r4(0x401410, kHeadingOffset);
+        gi_lit_r4(0x401750, kBehind);
+        gi_lit_r4(0x402524, kMissileSpeed);
+        gi_lit_r8(0x401730, kChainStep);
+        gm_wr32(me + me::QuadShotKind11, Q11);
+        gm_wr32(me + me::QuadShotKind12, Q12);
+        gm_wr32(me + me::QuadShotKind13, Q13);
+        gm_wr32(me + me::QuadFullScreen, QFULL);
+        rect(Q12, 4, 6, 30, 18);
+        rect(Q13, 10, 20, 42, 36);
+        uint32_t boom = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+        gm_wr32(boom, SND_BOOM);
+        gm_wr32(boom + 4, 99);
+        mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
+        chain = gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
+        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
+        sets = gi_dyn_array(gd::SpriteSets, 24, {{4, 0}});
+
+        gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
+        gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");
+        gi_trace_form1(f1::g_00536030, "trails", "vvF");
+        gi_trace_form1(f1::g_00536110, "trail", "FFvvFFFFFII");
+        gi_trace_form1(f1::g_004E9D50, "cos", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wrf(a[2], g_x->cosv);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004E9DF0, "sin", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wrf(a[2], g_x->sinv);
+            return 0u;
+        });
+    }
+    void rect(int32_t q, int32_t l, int32_t t, int32_t r, int32_t b) {
+        const uint32_t d = sprite(q) + 0x0C;
+        gm_wr32(d, (uint32_t)l);
+        gm_wr32(d + 4, (uint32_t)t);
+        gm_wr32(d + 8, (uint32_t)r);
+        gm_wr32(d + 12, (uint32_t)b);
+    }
+    // A sprite set whose entry `e` shows picture q.
+    void set_entry(int s, int e, int32_t q) {
+        const uint32_t set = gm_rd32(sets + 12) + 24u * (uint32_t)s;
+        if (!gm_rd32(set + 8)) gi_dyn_array(set + 8, 16, {{4, 0}});
+        gm_wr32(gm_rd32(gm_rd32(set + 8) + 12) + 16u * (uint32_t)e + 4, (uint32_t)q);
+    }
+    uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
+    // Object k at (x, y), in use, with `parts` parts all showing entry (set 0, entry 0).
+    uint32_t add_object(int k, float x, float y, int parts) {
+        const uint32_t o = object(k);
+        gm_wrf(o + 0x64, x);
+        gm_wrf(o + 0x68, y);
+        gm_wr16(o + 0x6C, 0xFFFF);
+        gi_dyn_array(o + 0, 136, {{(uint32_t)parts, 0}});
+        gm_wr32(o + 4, (uint32_t)(parts - 1));
+        for (int j = 0; j < parts; j++) gm_wr16(part(k, j) + 0x44, 0xFFFF);
+        if (k > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)k);
+        return o;
+    }
+    uint32_t part(int k, int j) const { return gm_rd32(gm_rd32(object(k)) + 12) + 136u * (uint32_t)j; }
+    std::string a(uint32_t v) const { return std::to_string((int32_t)v); }
+};
+
+// Kinds 11 To 14, standing still at (100, 200), through the contact hit and
+// the explosion: a hit that took strength, nothing hit but something touched,
+// nothing at all, a fractional strength; and the sound off.
+TEST_F(ExplodeTest, ExplosionOverTheFourKinds) {
+    struct row { const char* name; float strength; std::deque<int32_t> left; std::deque<int16_t> found; bool sound;
+                 bool explodes; bool overlap_asked; int32_t blast; };
+    const row rows[] = {
+        {"hit took strength", 7.0f, {3}, {}, true, true, false, 3},
+        {"touched, nothing hit", 1.0f, {}, {-1}, true, true, true, 0},
+        {"nothing there", 7.0f, {}, {}, true, false, true, 0},
+        {"fractional strength", 2.5f, {}, {}, true, true, false, 1},
+        {"sound off", 7.0f, {3}, {}, false, true, false, 3},
+    };
+    for (int32_t kind : {11, 12, 13, 14}) {
+        for (const row& w : rows) {
+            SCOPED_TRACE(std::to_string(kind) + " " + w.name);
+            SetUp();
+            gm_wr16(gd::SoundEnabled, w.sound ? 0xFFFF : 0);
+            shot sh{kind, 0.0f, w.strength, 0.0f, 0.0f, 100.0f, 200.0f, -1, kind == 11 ? 90 : 0, kind == 13 ? 5 : 0, 1};
+            put(0, 0, sh);
+            left_over = w.left;
+            found = w.found;
+            ASSERT_EQ(update(0), 0);
+            // The box of each kind: kind 11's 7,22 to 57,42; kind 12's picture rectangle's Right and
+            // Bottom; the homing shots' 7,7 to 25,25.
+            int32_t b[4] = {107, 222, 157, 242};
+            if (kind == 12) b[0] = 100, b[1] = 200, b[2] = 130, b[3] = 218;
+            if (kind >= 13) b[0] = 107, b[1] = 207, b[2] = 125, b[3] = 225;
+            const std::string box = std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
+                                    std::to_string(b[3]);
+            const int32_t clng = (int32_t)std::nearbyint(w.strength);
+            std::vector<std::string> hits = {"hit " + box + " " + std::to_string(clng) + " -1 0 -1 0 0 1 0"};
+            const int32_t left_over = w.left.empty() ? clng : w.left.front();
+            if (w.explodes) {
+                const std::string blast = kind == 11 ? "80 180 160 260"
+                                                     : std::to_string(b[0] - 20) + " " + std::to_string(b[1] - 20) +
+                                                           " " + std::to_string(b[2] + 20) + " " +
+                                                           std::to_string(b[3] + 20);
+                hits.push_back("hit " + blast + " " + std::to_string(w.blast) + " -1 0 -1 0 0 1 " +
+                               std::to_string(left_over));
+                EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 50 " +
+                                                                     (kind == 11 ? std::string("100 200 120 220")
+                                                                                 : box) + " 0"});
+                EXPECT_EQ(lines("burst"), std::vector<std::string>{"burst " + box});
+                if (w.sound) {
+                    // Element 0 of the explosion slots, played once.
+                    ASSERT_EQ(lines("play").size(), 1u);
+                    EXPECT_EQ(lines("play")[0].substr(0, 9), "play " + std::to_string(SND_BOOM) + " 0 ");
+                } else
+                    EXPECT_TRUE(lines("play").empty());
+                EXPECT_EQ(get(0, 0).active, 0) << "released";
+            } else {
+                EXPECT_TRUE(lines("spray").empty());
+                EXPECT_TRUE(lines("burst").empty());
+                EXPECT_TRUE(lines("play").empty());
+                EXPECT_EQ(get(0, 0).active, -1) << "flies on";
+            }
+            EXPECT_EQ(lines("hit"), hits);
+            EXPECT_EQ(lines("overlap").size(), w.overlap_asked ? 1u : 0u);
+            if (w.overlap_asked) EXPECT_EQ(lines("overlap")[0], "overlap " + box + " -1 0");
+            EXPECT_EQ(get(0, 0).strength, w.strength) << "the strength is never spent";
+        }
+    }
+}
+
+// The falling shot: VelY grows by MotionFactor over the literal, the rotation
+// steps toward 90 with ties to even and stops short, the leave test comes
+// before drawing and hitting.
+TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
+    struct row { int32_t counter; int32_t after; };
+    // 0 + 90/4 = 22.5 -> 22 (even); 22 + 68/4 = 39; 89 + 1/4 -> 89 (short of 90); 90 and above alone.
+    const row rows[] = {{0, 22}, {22, 39}, {89, 89}, {90, 90}, {120, 120}, {-10, 15}};
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.counter);
+        SetUp();
+        gm_wrf(me + me::MotionFactor, 2.0f);
+        put(0, 0, shot{11, 0.0f, 5.0f, 1.0f, 3.0f, 100.0f, 200.0f, -1, w.counter, 0, 1});
+        ASSERT_EQ(update(0), 0);
+        shot s = get(0, 0);
+        EXPECT_EQ(s.vy, 3.5f) << "3 + 2 / 4";
+        EXPECT_EQ(s.counter, w.after);
+        EXPECT_EQ(s.x, 101.0f);
+        EXPECT_EQ(s.y, 203.5f);
+        // Drawn at the moved position with the new rotation, in a 20-pixel square.
+        EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated " + std::to_string(Q11) + " " +
+                                                              a(sprite(Q11) + 0x0C) + " " + a(me + 0x6FC) +
+                                                              " 1 1 1 1 " + std::to_string(w.after)});
+        EXPECT_EQ(gm_rdi32(me + 0x6FC + 8), 121);
+        EXPECT_EQ(gm_rdi32(me + 0x6FC + 12), 224) << "CLng(223.5) to even";
+        EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw " + std::to_string(Q11) + " 0"});
+    }
+    // Across the right edge this frame: released, neither drawn nor hit.
+    SetUp();
+    put(0, 0, shot{11, 0.0f, 5.0f, 10.0f, 0.0f, 795.0f, 200.0f, -1, 0, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(get(0, 0).active, 0);
+    // Not drawn on a frame that is not drawn, but it still hits.
+    SetUp();
+    gm_wr16(me + me::DrawThisFrame, 0);
+    put(0, 0, shot{11, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 90, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_TRUE(lines("rotated").empty());
+    EXPECT_EQ(lines("hit").size(), 1u);
+}
+
+// The engine shot coasts 16 frames, then every frame throws two sparks from
+// its left edge (six Rnd draws) and gains speed until not below the limit,
+// flying level.
+TEST_F(ExplodeTest, EngineShotCoastsThenAccelerates) {
+    put(0, 0, shot{12, 0.0f, 5.0f, 1.0f, 0.5f, 100.0f, 200.0f, -1, 0, 0, 1});
+    for (int f = 1; f <= 16; f++) ASSERT_EQ(update(0), 0);
+    shot s = get(0, 0);
+    EXPECT_EQ(s.counter, 16);
+    EXPECT_EQ(rnd_draws, 0);
+    EXPECT_TRUE(lines("spark").empty());
+    EXPECT_EQ(s.x, 116.0f) << "the launch velocity, untouched";
+    EXPECT_EQ(s.y, 208.0f);
+
+    trace().clear();
+    rnd = {0.5f, 0.75f, 0.25f, 1.0f, 0.0f, 0.5f};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(rnd_draws, 6);
+    // x is the left edge before the move; y a point of it; speeds -1 and 2 r2 - 1.
+    EXPECT_EQ(lines("spark"), (std::vector<std::string>{"spark 0 116 217 -1 0.5 1 0.25 0.2 2 10",
+                                                        "spark 0 116 226 -1 -1 1 0.5 0.2 2 10"}));
+    s = get(0, 0);
+    EXPECT_EQ(s.vx, 1.5f);
+    EXPECT_EQ(s.vy, 0.0f);
+    EXPECT_EQ(s.x, 117.5f);
+    EXPECT_EQ(s.y, 208.0f);
+    EXPECT_EQ(s.counter, 16);
+    // The box runs from the position to the picture rectangle's Right and Bottom (30, 18), not its size.
+    EXPECT_EQ(lines("hit")[0], "hit 118 208 148 226 5 -1 0 -1 0 0 1 0");
+    EXPECT_EQ(lines("sprite"), std::vector<std::string>{"sprite " + std::to_string(Q12) + " 118 208 0"});
+    for (float want : {2.0f, 2.0f}) {
+        ASSERT_EQ(update(0), 0);
+        EXPECT_EQ(get(0, 0).vx, want) << "up to the limit, then no more";
+    }
+}
+
+namespace {
+enum : int32_t { Q_OUTLINED = 6 };
+}
+
+// The target scan of both homing kinds from the shot's centre (107, 207):
+// which part wins, and which are left out.
+TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
+    struct row { const char* name; int want; float aim_x; };
+    const row rows[] = {
+        {"nearest", 0, 200.0f}, {"solid object", 1, 300.0f}, {"dying object", 1, 300.0f},
+        {"free slot", 1, 300.0f}, {"part not present", 1, 300.0f}, {"armoured part", 1, 300.0f},
+        {"outline 0 to 1", 1, 300.0f}, {"outline 0 to 2 kept", 0, 200.0f}, {"equal distance keeps the first", 0, 200.0f},
+        {"10000 away", -1, 0.0f},
+    };
+    for (int32_t kind : {13, 14}) {
+        for (const row& w : rows) {
+            SCOPED_TRACE(std::to_string(kind) + " " + w.name);
+            SetUp();
+            set_entry(0, 0, Q13);
+            set_entry(1, 0, Q_OUTLINED);
+            rect(Q_OUTLINED, 10, 20, 42, 36);
+            const std::string n = w.name;
+            // Object 0's part centre at (200, 207): 93 away; object 1's at (300, 207).
+            uint32_t o0 = add_object(0, 184.0f, 199.0f, 1);
+            if (n == "10000 away") gm_wrf(o0 + 0x64, 10184.0f);
+            else add_object(1, n.rfind("equal", 0) == 0 ? -2.0f : 284.0f, 199.0f, 1);
+            if (n == "solid object") gm_wr32(o0 + 0x40, 1);
+            if (n == "dying object") gm_wr16(o0 + 0xE8, 0xFFFF);
+            if (n == "free slot") gm_wr16(o0 + 0x6C, 0);
+            if (n == "part not present") gm_wr16(part(0, 0) + 0x44, 0);
+            if (n == "armoured part") gm_wr16(part(0, 0) + 0x2E, 0xFFFF);
+            if (n.rfind("outline", 0) == 0) {
+                gm_wr32(part(0, 0) + 0x38, 1);
+                gm_wr32(sprite(Q_OUTLINED) + 0xB4, n == "outline 0 to 1" ? 1 : 2);
+            }
+            put(0, 0, shot{kind, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, kind == 13 ? 4 : 1, 1});
+            angle = 90.0f;  // toward the target: heading 0
+            ASSERT_EQ(update(0), 0);
+            EXPECT_EQ(gm_rdi32(statics + 0x2FC), w.want);
+            if (w.want >= 0) {
+                EXPECT_EQ(gm_rdf(statics + 0x2F0), w.aim_x);
+                EXPECT_EQ(gm_rdf(statics + 0x2F4), 207.0f);
+                EXPECT_EQ(gm_rdi32(statics + 0x2D4), (int32_t)(w.aim_x - 107.0f)) << "the best distance";
+                EXPECT_EQ(lines("angle").size(), 1u);
+            } else {
+                EXPECT_EQ(gm_rdi32(statics + 0x2D4), 10000);
+                EXPECT_TRUE(lines("angle").empty());
+            }
+            if (kind == 13)
+                EXPECT_EQ(lines("beam").size(), w.want >= 0 ? 1u : 0u) << "a beam only with a target";
+        }
+    }
+}
+
+// The turn toward the target: a snap within 10 degrees, else 10; the heading
+// toward the target only raised by whole turns; +360 only after a turn.
+TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
+    struct row { int32_t heading; float angle; int32_t after; int32_t toward; bool target; };
+    const row rows[] = {
+        {0, 95.0f, 5, 5, true},       {0, 140.0f, 10, 50, true},    {100, 140.0f, 90, 50, true},
+        {10, 340.0f, 20, 250, true},  // more than 180 above: the long way up
+        {350, 95.0f, 360, 365, true}, {5, 70.0f, 355, -20, true},   {5, 90.0f, 360, 0, true},
+        {-5, 95.0f, -5, 0, false},    // no target: no turn, no fold
+    };
+    for (int32_t kind : {13, 14}) {
+        for (const row& w : rows) {
+            SCOPED_TRACE(std::to_string(kind) + " from " + std::to_string(w.heading) + " at " + num(w.angle));
+            SetUp();
+            set_entry(0, 0, Q13);
+            if (w.target) add_object(0, 184.0f, 199.0f, 1);
+            put(0, 0, shot{kind, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, w.heading, kind == 13 ? 4 : 1, 1});
+            angle = w.angle;
+            ASSERT_EQ(update(0), 0);
+            EXPECT_EQ(get(0, 0).counter, w.after);
+            if (w.target) {
+                EXPECT_EQ(gm_rdi32(statics + 0x300), w.toward);
+                // The angle of the vector from the target to the shot's centre.
+                EXPECT_EQ(lines("angle"), std::vector<std::string>{"angle -93 0 0"});
+            }
+            EXPECT_EQ(lines("cos"), std::vector<std::string>{"cos " + std::to_string(w.after) + " 0"});
+        }
+    }
+}
+
+// Kind 13's first frame: speed CLng(|v|) and heading CLng(Level); a speed of
+// 0 repeats the first frame. The velocity is the table's cosine and sine
+// times the speed.
+TEST_F(ExplodeTest, HomingShotFirstFrame) {
+    cosv = 0.5f;
+    sinv = -0.25f;
+    put(0, 0, shot{13, 45.5f, 5.0f, 3.0f, 4.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    shot s = get(0, 0);
+    EXPECT_EQ(s.state, 5);
+    EXPECT_EQ(s.counter, 46);
+    EXPECT_EQ(s.vx, 2.5f);
+    EXPECT_EQ(s.vy, -1.25f);
+    EXPECT_EQ(s.x, 102.5f);
+    EXPECT_EQ(s.y, 198.75f);
+    // The trail particle behind the centre (107, 207) by 3 and twice the velocity, flying backwards:
+    // Rnd (0.5) - v / 30 - 0.5 on each axis.
+    EXPECT_EQ(rnd_draws, 3);
+    EXPECT_EQ(lines("particle"), std::vector<std::string>{"particle 99 206.5 -0.0833333 0.0416667 1 0.5 0.2 7 0 10 1 0"});
+
+    SetUp();
+    put(0, 0, shot{13, 30.0f, 5.0f, 0.3f, 0.3f, 100.0f, 200.0f, -1, 0, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).state, 0);
+    EXPECT_EQ(get(0, 0).counter, 30);
+    gm_wr32(at(0, 0) + 0x20, 99);
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).counter, 30) << "the first frame again";
+}
