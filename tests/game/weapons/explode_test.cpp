@@ -349,3 +349,94 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     ASSERT_EQ(update(0), 0);
     EXPECT_EQ(get(0, 0).counter, 30) << "the first frame again";
 }
+
+// The missile: its trail arrays made once with 10.0; each frame the trail
+// recorded and drawn blue, then drawn white, at the centre before the move;
+// the head after the move; the speed from the literal.
+TEST_F(ExplodeTest, MissileTrailAndHead) {
+    cosv = 0.5f;
+    sinv = -0.25f;
+    put(1, 3, shot{14, 30.4f, 5.0f, 9.0f, 9.0f, 100.0f, 200.0f, -1, 0, 0, 0});
+    ASSERT_EQ(update(1), 0);
+    const std::string tx = a(at(1, 3) + 0x2C), ty = a(at(1, 3) + 0x30);
+    shot s = get(1, 3);
+    EXPECT_EQ(s.state, 1);
+    EXPECT_EQ(s.counter, 30);
+    EXPECT_EQ(s.vx, 3.0f) << "6 x the cosine";
+    EXPECT_EQ(s.vy, -1.5f);
+    EXPECT_EQ(s.x, 103.0f);
+    EXPECT_EQ(s.y, 198.5f);
+    const std::vector<std::string> want = {
+        "trails " + tx + " " + ty + " 10",
+        "cos 30 0",  // the result cells as the call finds them
+        "sin 30 0.5",
+        "trail 107 207 " + tx + " " + ty + " 10 8 0 0 1 -1 -1",
+        "trail 107 207 " + tx + " " + ty + " 10 8 1 1 1 -1 0",
+        "corners " + std::to_string(QFULL) + " 103 198.5 123 218.5",
+        "colour " + std::to_string(QFULL) + " 0 0 1 1",
+        "draw " + std::to_string(QFULL) + " -1",
+        "colour " + std::to_string(QFULL) + " 1 1 1 1",
+        "draw " + std::to_string(QFULL) + " -1",
+        "hit 110 206 128 224 5 -1 0 -1 0 0 0 0",
+        "overlap 110 206 128 224 -1 0",
+    };
+    EXPECT_EQ(trace(), want);
+
+    // The next frame makes no new trail arrays; an undrawn frame still records.
+    trace().clear();
+    gm_wr16(me + me::DrawThisFrame, 0);
+    ASSERT_EQ(update(1), 0);
+    EXPECT_TRUE(lines("trails").empty());
+    EXPECT_EQ(lines("trail").size(), 2u);
+    EXPECT_EQ(lines("trail")[0], "trail 110 205.5 " + tx + " " + ty + " 10 8 0 0 1 -1 -1");
+    EXPECT_TRUE(lines("corners").empty());
+}
+
+// The chain step: only when an object took the hit with strength to spare
+// (left-over above 0) and the owner's multiplier is above the literal.
+TEST_F(ExplodeTest, MissileChainStep) {
+    struct row { const char* name; float mult; std::deque<int32_t> left; std::deque<int16_t> found; bool steps; };
+    const row rows[] = {
+        {"destroyed with strength to spare", 2.0f, {4}, {}, true},
+        {"destroyed exactly", 2.0f, {0}, {}, false},
+        {"multiplier at the floor", 1.0f, {4}, {}, false},
+        {"exploded on contact", 2.0f, {}, {-1}, false},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.name);
+        SetUp();
+        gm_wrf(mult + 4, w.mult);
+        gm_wr32(chain + 4, 6);
+        gm_wrf(mult, 3.0f);
+        put(1, 0, shot{14, 0.0f, 9.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, 1, 1});
+        left_over = w.left;
+        found = w.found;
+        ASSERT_EQ(update(1), 0);
+        EXPECT_EQ(get(1, 0).active, 0) << "exploded";
+        EXPECT_EQ(gm_rdf(mult + 4), w.steps ? w.mult + 0.125f : w.mult);
+        EXPECT_EQ(gm_rdi32(chain + 4), w.steps ? 7 : 6);
+        EXPECT_EQ(gm_rdf(mult), 3.0f) << "only the owner's";
+        EXPECT_EQ(gm_rdi32(statics + 0x2D0), w.left.empty() ? 9 : w.left.front()) << "the left-over kept";
+    }
+}
+
+// Stage-file indices that miss in the scan (a last part past the part array,
+// a set, an entry or a picture outside its array) skip the part, logging one
+// line per site, and the scan goes on.
+TEST_F(ExplodeTest, ScanIndicesOutsideTheirArrays) {
+    set_entry(0, 0, Q13);
+    uint32_t o = add_object(0, 184.0f, 199.0f, 2);
+    gm_wr32(o + 4, 3);                       // parts 2 and 3 are not there
+    gm_wr32(part(0, 0) + 0x38, 9);           // no set 9
+    gm_wr32(part(0, 1) + 0x3C, 7);           // no entry 7
+    add_object(1, 284.0f, 199.0f, 2);
+    set_entry(2, 0, 77);                     // no picture 77
+    gm_wr32(part(1, 0) + 0x38, 2);
+    put(0, 0, shot{14, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, 1, 1});
+    for (int f = 0; f < 2; f++) ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(gm_rdi32(statics + 0x2FC), 1) << "object 1's second part";
+    EXPECT_EQ(gm_rdf(statics + 0x2F0), 300.0f);
+    for (const char* site : {"target scan object parts", "target scan SpriteSets", "target scan sprite set entries",
+                             "target scan SpriteDefs"})
+        EXPECT_EQ(kit_log_count(site), 1) << site;
+}
