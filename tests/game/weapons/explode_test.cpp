@@ -3,97 +3,12 @@
 // exhaust, the target scan and turn of the homing shots, the missile's trail
 // and chain step, and stage-file indices that miss.
 #include <cstring>
-#include "weapons_kit.h"
+#include "homing_kit.h"
 #include "game/common/gk.h"
 
 using namespace wpt;
 
-namespace {
-// What the table cosine and sine answer.
-struct Trig { float cosv = 0.0f, sinv = 0.0f; };
-Trig* g_x = nullptr;
-}
-
-class ExplodeTest : public WeaponsTest, public Trig {
-public:
-    // Pictures: the falling shot, the engine shot, the homing shot, the head's quad.
-    enum : int32_t { Q11 = 2, Q12 = 5, Q13 = 7, QFULL = 8, SND_BOOM = 7 };
-    // Literals of these kinds (values no other literal of the kit has).
-    const float kSquare = 20.0f, kBlastFar = 60.0f, kLimit = 2.0f, kHeadingOffset = 90.0f, kBehind = 3.0f,
-                kMissileSpeed = 6.0f;
-    const double kTurnDivisor = 4.0, kChainStep = 0.125;
-    uint32_t objects = 0, sets = 0, mult = 0, chain = 0;
-
-    void SetUp() override {
-        WeaponsTest::SetUp();
-        g_x = this;
-        cosv = 0.0f;
-        sinv = 0.0f;
-        gi_lit_r8(0x4024E8, kTurnDivisor);
-        gi_lit_r4(0x401848, kSquare);
-        gi_lit_r4(0x401718, kBlastFar);
-        gi_lit_r4(0x401748, kLimit);
-        gi_lit_r4(0x401410, kHeadingOffset);
-        gi_lit_r4(0x401750, kBehind);
-        gi_lit_r4(0x402524, kMissileSpeed);
-        gi_lit_r8(0x401730, kChainStep);
-        gm_wr32(me + me::QuadShotKind11, Q11);
-        gm_wr32(me + me::QuadShotKind12, Q12);
-        gm_wr32(me + me::QuadShotKind13, Q13);
-        gm_wr32(me + me::QuadFullScreen, QFULL);
-        rect(Q12, 4, 6, 30, 18);
-        rect(Q13, 10, 20, 42, 36);
-        uint32_t boom = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
-        gm_wr32(boom, SND_BOOM);
-        gm_wr32(boom + 4, 99);
-        mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        chain = gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
-        gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        sets = gi_dyn_array(gd::SpriteSets, 24, {{4, 0}});
-
-        gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
-        gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");
-        gi_trace_form1(f1::g_00536030, "trails", "vvF");
-        gi_trace_form1(f1::g_00536110, "trail", "FFvvFFFFFII");
-        gi_trace_form1(f1::g_004E9D50, "cos", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
-            gm_wrf(a[2], g_x->cosv);
-            return 0u;
-        });
-        gi_trace_form1(f1::g_004E9DF0, "sin", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
-            gm_wrf(a[2], g_x->sinv);
-            return 0u;
-        });
-    }
-    void rect(int32_t q, int32_t l, int32_t t, int32_t r, int32_t b) {
-        const uint32_t d = sprite(q) + 0x0C;
-        gm_wr32(d, (uint32_t)l);
-        gm_wr32(d + 4, (uint32_t)t);
-        gm_wr32(d + 8, (uint32_t)r);
-        gm_wr32(d + 12, (uint32_t)b);
-    }
-    // A sprite set whose entry `e` shows picture q.
-    void set_entry(int s, int e, int32_t q) {
-        const uint32_t set = gm_rd32(sets + 12) + 24u * (uint32_t)s;
-        if (!gm_rd32(set + 8)) gi_dyn_array(set + 8, 16, {{4, 0}});
-        gm_wr32(gm_rd32(gm_rd32(set + 8) + 12) + 16u * (uint32_t)e + 4, (uint32_t)q);
-    }
-    uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
-    // Object k at (x, y), in use, with `parts` parts all showing entry (set 0, entry 0).
-    uint32_t add_object(int k, float x, float y, int parts) {
-        const uint32_t o = object(k);
-        gm_wrf(o + 0x64, x);
-        gm_wrf(o + 0x68, y);
-        gm_wr16(o + 0x6C, 0xFFFF);
-        gi_dyn_array(o + 0, 136, {{(uint32_t)parts, 0}});
-        gm_wr32(o + 4, (uint32_t)(parts - 1));
-        for (int j = 0; j < parts; j++) gm_wr16(part(k, j) + 0x44, 0xFFFF);
-        if (k > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)k);
-        return o;
-    }
-    uint32_t part(int k, int j) const { return gm_rd32(gm_rd32(object(k)) + 12) + 136u * (uint32_t)j; }
-    std::string a(uint32_t v) const { return std::to_string((int32_t)v); }
-};
+class ExplodeTest : public HomingTest {};
 
 // Kinds 11 To 14, standing still at (100, 200), through the contact hit and
 // the explosion: a hit that took strength, nothing hit but something touched,
@@ -238,7 +153,7 @@ TEST_F(ExplodeTest, EngineShotCoastsThenAccelerates) {
 
 namespace {
 enum : int32_t { Q_OUTLINED = 6 };
-}
+}  // namespace
 
 // The target scan of both homing kinds from the shot's centre (107, 207):
 // which part wins, and which are left out.
