@@ -1,6 +1,7 @@
-// The player-shot update's cost against its frame budget: one update of a
-// pool of 1001 active main-gun bullets (budget 0.5 ms), with the procedures
-// of the other subsystems it calls doing nothing.
+// The player weapons' cost against their frame budget, with the procedures
+// of the other subsystems they call doing nothing: one update of a pool of
+// 1001 active main-gun bullets (budget 0.5 ms); a frame of 8 homing missiles
+// and the chain's lightning over 100 objects of 4 parts each (budget 0.5 ms).
 #include <benchmark/benchmark.h>
 #include "kit/gameimg.h"
 #include "game/common/gamedata.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum : uint32_t { UPDATE = 0x004D37C0u };
+enum : uint32_t { UPDATE = 0x004D37C0u, CHAIN = 0x004E0ED0u };
 
 void noop3(guest_cpu* cpu) { RET(3, 0); }
 void noop4(guest_cpu* cpu) { RET(4, 0); }
@@ -18,7 +19,9 @@ void noop6(guest_cpu* cpu) { RET(6, 0); }
 void noop7(guest_cpu* cpu) { RET(7, 0); }
 void noop8(guest_cpu* cpu) { RET(8, 0); }
 void noop9(guest_cpu* cpu) { RET(9, 0); }
+void noop12(guest_cpu* cpu) { RET(12, 0); }
 void noop13(guest_cpu* cpu) { RET(13, 0); }
+void noop15(guest_cpu* cpu) { RET(15, 0); }
 // The area hit: no object there, the full strength is left.
 void no_hit(guest_cpu* cpu) {
     gm_wr32(ARG(12), ARG(5));
@@ -90,6 +93,67 @@ void BM_ShotUpdateOf1001SimpleShots(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_ShotUpdateOf1001SimpleShots)->Unit(benchmark::kMicrosecond);
+
+// 8 missiles in pool 1 and a kind-2 ship with its lightning on, over 100
+// objects of 4 parts each, none in reach of either.
+uint32_t setup_homing() {
+    uint32_t me = setup();
+    gm_wr32(gm_rd32(me + me::ShotHighestUsed) + 4, 7);
+    uint32_t shots = gm_rd32(me + me::PlayerShots);
+    for (uint32_t n = 0; n < 8; n++) {
+        uint32_t r = shots + 52u * (2u * n + 1u);
+        gm_wr32(r + 0x00, 14);
+        gm_wrf(r + 0x04, 110.0f + 20.0f * (float)n);
+        gm_wrf(r + 0x08, 40.0f);
+        gm_wrf(r + 0x14, 300.0f);
+        gm_wrf(r + 0x18, 300.0f);
+        gm_wr16(r + 0x1C, 0xFFFF);
+    }
+    gi_fixed_array(me + me::Players, 112, {{2, 0}});
+    uint32_t weapons = gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    gm_wr32(weapons + 0xA8, 2);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    gm_wr32(me + me::TrailCount, (uint32_t)-1);
+    gm_wr16(me + me::TrailFlagA, 0xFFFF);
+    uint32_t sets = gi_dyn_array(gd::SpriteSets, 24, {{1, 0}});
+    uint32_t entries = gi_dyn_array(gm_rd32(sets + 12) + 8, 16, {{1, 0}});
+    gm_wr32(gm_rd32(entries + 12) + 4, 2);
+    uint32_t def = gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * 2u;
+    gm_wr32(def + 0x14, 32);
+    gm_wr32(def + 0x18, 16);
+    gm_wr32(def + 0xA8, 1);
+    uint32_t objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+    for (uint32_t k = 0; k < 100; k++) {
+        uint32_t o = objects + 240u * k;
+        gm_wrf(o + 0x64, 1000.0f + 10.0f * (float)k);
+        gm_wrf(o + 0x68, 100.0f);
+        gm_wr16(o + 0x6C, 0xFFFF);
+        uint32_t parts = gi_dyn_array(o, 136, {{4, 0}});
+        gm_wr32(o + 4, 3);
+        for (uint32_t j = 0; j < 4; j++) gm_wr16(gm_rd32(parts + 12) + 136u * j + 0x44, 0xFFFF);
+    }
+    gm_wr32(gd::ObjectHighestUsed, 99);
+    gi_lit_r4(0x4013C0, 7.0f);
+    gi_lit_r4(0x402524, 6.0f);
+    gi_form1_slot(f1::g_004E9D50, dispatch_register_host("bench cos", noop3));
+    gi_form1_slot(f1::g_004E9DF0, dispatch_register_host("bench sin", noop3));
+    gi_form1_slot(f1::g_00536030, dispatch_register_host("bench trail arrays", noop4));
+    gi_form1_slot(f1::g_00536110, dispatch_register_host("bench trail", noop12));
+    gi_form1_slot(f1::g_005353A0, dispatch_register_host("bench bolt", noop13));
+    gi_form1_slot(f1::g_00535B70, dispatch_register_host("bench beam", noop15));
+    return me;
+}
+
+void BM_EightMissilesAndTheChainLightning(benchmark::State& st) {
+    uint32_t me = setup_homing();
+    uint32_t pool = kit_var(1);
+    for (auto _ : st) {
+        g_cpu.esp = GM_STACK_TOP;
+        gk_call(&g_cpu, UPDATE, {me, pool});
+        gk_call(&g_cpu, CHAIN, {me});
+    }
+}
+BENCHMARK(BM_EightMissilesAndTheChainLightning)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
