@@ -56,12 +56,12 @@ struct chain {
     double ship_y() const { return gm_rdf(player + PR::ShipY); }
     int32_t clock() const { return gm_rdi32(me + me::StageClock); }
     float rnd() const { return wp_rnd(cpu, l + C_MISSING); }
-    // SHOOT or FORCE of this player's key row.
-    bool action(uint32_t slot) const {
+    // SHOOT or FORCE of this player's key row, as the test answers it.
+    int16_t action(uint32_t slot) const {
         gm_wr32(l + C_ROW, (uint32_t)gk_add32(gm_rdi32(gd::LastPlayerIndex), gm_rdi32(s + st::ChainPlayer)));
         gm_wr16(l + C_HELD, 0);
         gk_form1(cpu, me, slot, {l + C_ROW, l + C_HELD});
-        return gm_rdi16(l + C_HELD) != 0;
+        return (int16_t)gm_rdi16(l + C_HELD);
     }
     void hit(double x0, double y0, double x1, double y1, int32_t strength) const {
         gm_wr16(l + C_SPARKLE, GK_TRUE);
@@ -231,7 +231,7 @@ void satellites(const chain& c) {
         }
         c.hit(x - centre, y - centre, x + centre, y + centre, SATELLITE_STRENGTH);
 
-        const int16_t held = c.action(f1::g_00550280) ? GK_TRUE : GK_FALSE;
+        const int16_t held = c.action(f1::g_00550280);
         const float u = c.rnd();
         const int16_t chance = gk_bool(u < c.lit(S_FIRE_CHANCE));
         if ((held & chance & gm_rdi16(me + me::TrailFlagC)) == 0) continue;
@@ -266,7 +266,7 @@ void force(const chain& c) {
             gm_wr32(cd, (uint32_t)(gm_rdi32(cd) - 1));
             continue;
         }
-        if (c.action(f1::g_00550060) && k.i() == gm_rdi32(me + me::TrailValueC) && k.i() == 0) special(c);
+        if (c.action(f1::g_00550060) != 0 && k.i() == gm_rdi32(me + me::TrailValueC) && k.i() == 0) special(c);
     }
 }
 }  // namespace
