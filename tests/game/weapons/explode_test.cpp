@@ -69,7 +69,9 @@ TEST_F(ExplodeTest, ExplosionOverTheFourKinds) {
             }
             EXPECT_EQ(lines("hit"), hits);
             EXPECT_EQ(lines("overlap").size(), w.overlap_asked ? 1u : 0u);
-            if (w.overlap_asked) EXPECT_EQ(lines("overlap")[0], "overlap " + box + " -1 0");
+            if (w.overlap_asked) {
+                EXPECT_EQ(lines("overlap")[0], "overlap " + box + " -1 0");
+            }
             EXPECT_EQ(get(0, 0).strength, w.strength) << "the strength is never spent";
         }
     }
@@ -199,8 +201,9 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
                 EXPECT_EQ(gm_rdi32(statics + 0x2D4), 10000);
                 EXPECT_TRUE(lines("angle").empty());
             }
-            if (kind == 13)
+            if (kind == 13) {
                 EXPECT_EQ(lines("beam").size(), w.want >= 0 ? 1u : 0u) << "a beam only with a target";
+            }
         }
     }
 }
