@@ -1723,6 +1723,7 @@ enum : uint32_t {
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     RndSlot = 0x401138u,  // ImportSlot; import slot of Rnd with the argument omitted (the value on the x87 stack)
     OnErrorSlot = 0x401144u,  // ImportSlot; import slot of On Error
+    WholePartSlot = 0x401170u,  // ImportSlot; import slot of the whole-number part of an x87 value (the image binds truncation or flooring)
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)

@@ -299,6 +299,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "HighscoreFoldSlot", 0x40111Cu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "16", false, "s16_saves.tsv:88"},
     {"lit", "RndSlot", 0x401138u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "12", false, "s12_devices.tsv:134"},
     {"lit", "OnErrorSlot", 0x401144u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "12", false, "s12_devices.tsv:135"},
+    {"lit", "WholePartSlot", 0x401170u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "8", false, "s08_effects.tsv:160"},
     {"lit", "RightTrimSlot", 0x401184u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "14", false, "s14_screens.tsv:28"},
     {"lit", "EffectTestSlotB", 0x4011CCu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:150"},
     {"lit", "StringSlot", 0x401234u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "5", false, "s05_mainloop.tsv:151"},

@@ -1,6 +1,7 @@
 // Visual effects: the angle lookups, the particle pool with its kinds and
 // spawners, the spark pool, the drifting puffs, the screen distortion grid,
-// the fade reset and the flash. All are Form1 methods.
+// the fade reset and the flash, the scenery slot pools of the stage layers
+// and the keyframed effects. All are Form1 methods.
 #pragma once
 #include "machine/cpu.h"
 
@@ -20,3 +21,10 @@ void g_004FEBC0(guest_cpu* cpu);  // 0x844 the full-screen flash of twelve rando
 void g_0050F360(guest_cpu* cpu);  // 0x8AC frees one drifting puff
 void g_0050F430(guest_cpu* cpu);  // 0x8B0 one frame of the drifting puffs
 void g_0050F670(guest_cpu* cpu);  // 0x8B4 places a drifting puff
+// Scenery slot pools of the stage layers and the keyframed effects.
+void g_004EA200(guest_cpu* cpu);  // 0x7E0 creates a scenery item (Pool, SpriteSet, PosY, PosX, Append; all ByRef)
+void g_004E9F70(guest_cpu* cpu);  // 0x7DC one frame of a scenery pool: scroll, move, free at the left, draw
+void g_004E9E90(guest_cpu* cpu);  // 0x7D8 frees one scenery item (ByRef Pool, ByRef Index)
+void g_004A88E0(guest_cpu* cpu);  // 0x728 creates an effect (ByRef Layer, DefIndex, PosY; Optional ByRef PosX Variant)
+void g_004A8AE0(guest_cpu* cpu);  // 0x72C releases an effect and erases its path states (ByRef Index)
+void g_004A8BB0(guest_cpu* cpu);  // 0x730 one tick of a layer's effects: keyframes, animation, drawing, end

@@ -92,3 +92,21 @@ struct fx_spark_layer {
     int32_t used() const { return gm_rdi32(used_cell); }
 };
 fx_spark_layer fx_spark_layer_of(uint32_t me_, int32_t k, gk_site* site);
+
+// ---- Scenery slot pools and the effect pool ----------------------------------
+enum : uint32_t {
+    FX_D_SLOT_LEFT_BOUND = FX_D_BURST_UNIT_AT,  // D: left bound a scenery item's right edge must stay at or above
+    FX_D_EFFECT_ENTRY = 0x4016B0u,              // D: entry edge of a scrolling effect, added to the layer's scroll
+    FX_S_NO_ROTATION = FX_S_GRAB_PARAM,         // S: an effect angle drawn unrotated; motion 2's step threshold
+    FX_S_SCALE_OFFSET = FX_S_SPEED_OFFSET,      // S: subtracted from an effect's scale when centring it
+    FX_D_SCALE_DIVISOR = FX_D_RING_CENTRE,      // D: divisor of the centring shift of a scaled effect
+};
+enum : int32_t {
+    FX_SCENERY_ALWAYS_DRAWN = 3,  // the scenery layer drawn whatever the stage background is
+    FX_EFFECT_LAST = 300,         // the effect pool holds records 0 To 300
+    FX_EFFECT_ALWAYS_DRAWN = 4,   // the effect layer drawn whatever the stage background is
+};
+// Int(x) as a Long (towards minus infinity), as __vbaR8IntI4 gives it.
+int32_t fx_int_long(const guest_cpu* cpu, double x);
+// Record i of EffectPool (0 outside 0 To 300).
+uint32_t fx_effect(int32_t i);

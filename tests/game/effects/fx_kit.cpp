@@ -441,4 +441,181 @@ int FxTest::active_count() const {
     return n;
 }
 
+// ---- Scenery layers and keyframed effects ------------------------------------
+
+namespace {
+const int32_t kPoolUpper[7] = {10, 50, 20, 100, -1, 20, 15};
+}  // namespace
+
+void LayerTest::SetUp() {
+    FxTest::SetUp();
+    trace.clear();
+    for (const char* n : {"__vbaRedim", "__vbaErase", "#592", "__vbaVarVargNofree", "__vbaR4Var"}) gi_import(n);
+    gi_lit_r8(0x4016B0, 800.0);  // entry edge of scrolling effects
+    // Sprite sets: set k draws pictures 3 + 2k and 4 + 2k, showing its entry 1.
+    uint32_t sets = gi_dyn_array(gd::SpriteSets, 24, {{SET_COUNT, 0}});
+    for (int32_t k = 0; k < SET_COUNT; k++) {
+        uint32_t s = gm_rd32(sets + 12) + 24u * (uint32_t)k;
+        gm_wr16(s + rec::SpriteSetRecord::DrawAsQuad, k == SET_QUAD ? 0xFFFF : 0);
+        uint32_t e = gi_dyn_array(s + rec::SpriteSetRecord::Entries, 16, {{2, 0}});
+        for (int32_t i = 0; i < 2; i++)
+            gm_wr32(gm_rd32(e + 12) + 16u * (uint32_t)i + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
+        gm_wr32(s + rec::SpriteSetRecord::LastEntry, 1);
+        gm_wr32(s + rec::SpriteSetRecord::AnimEntry, 1);
+    }
+    gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+    for (int32_t k = 0; k < 7; k++) {
+        if (kPoolUpper[k] >= 0) gi_dyn_array(pool(k) + rec::SlotPoolHeader::Entries, 24, {{(uint32_t)kPoolUpper[k] + 1, 0}});
+        gm_wr32(pool(k) + rec::SlotPoolHeader::UpperBound, (uint32_t)kPoolUpper[k]);
+        gm_wr32(pool(k) + rec::SlotPoolHeader::HighestUsed, 0xFFFFFFFFu);
+    }
+    gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
+    gi_fixed_array(gd::EffectPool, 28, {{301, 0}});
+    gm_wr32(gd::EffectHighestUsed, 0xFFFFFFFFu);
+    gm_wr32(gd::EffectDefCount, 0xFFFFFFFFu);
+    gm_wr32(me + me::StageBackgroundKind, 1);
+    gi_form1_slot(f1::g_004D1190, gi_double_thunk("blit", 5, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("blit " + num(gm_rdi32(a[1])) + " " + num((int32_t)a[2]) + " " + num((int32_t)a[3]) +
+                             " quad " + num((int16_t)gm_rd16(a[4])));
+        return 0u;
+    }));
+    bind_whole_part("__vbaFPFix");
+}
+
+void LayerTest::bind_whole_part(const char* name) { gi_import(name, lit::WholePartSlot); }
+
+uint32_t LayerTest::pool(int32_t k) const { return gm_rd32(gd::SlotPools) + 16u * (uint32_t)k; }
+uint32_t LayerTest::item(int32_t k, int32_t i) const {
+    return gm_rd32(gm_rd32(pool(k)) + 12) + 24u * (uint32_t)i;
+}
+uint32_t LayerTest::settings(int32_t k) const { return gm_rd32(gd::SlotPoolSettings) + 20u * (uint32_t)k; }
+uint32_t LayerTest::effect(int32_t i) const { return gm_rd32(gd::EffectPool) + 28u * (uint32_t)i; }
+uint32_t LayerTest::set(int32_t k) const { return gm_rd32(gm_rd32(gd::SpriteSets) + 12) + 24u * (uint32_t)k; }
+
+void LayerTest::put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_set, float vx, float vy) {
+    uint32_t e = item(k, i);
+    gm_wrf(e + 0x00, x);
+    gm_wrf(e + 0x04, y);
+    gm_wr32(e + 0x08, (uint32_t)sprite_set);
+    gm_wrf(e + 0x0C, vx);
+    gm_wrf(e + 0x10, vy);
+    gm_wr16(e + 0x14, 0xFFFF);
+    if (i > gm_rdi32(pool(k) + 4)) gm_wr32(pool(k) + 4, (uint32_t)i);
+}
+
+void LayerTest::defs(int32_t count) {
+    gi_dyn_array(gd::EffectDefs, 32, {{(uint32_t)count, 0}});
+    gm_wr32(gd::EffectDefCount, (uint32_t)(count - 1));
+}
+
+namespace {
+void write_key(uint32_t a, const key& k) {
+    gm_wr32(a + 0x00, (uint32_t)k.time);
+    gm_wrf(a + 0x04, k.x);
+    gm_wrf(a + 0x08, k.y);
+    gm_wrf(a + 0x0C, k.red);
+    gm_wrf(a + 0x10, k.green);
+    gm_wrf(a + 0x14, k.blue);
+    gm_wrf(a + 0x18, k.alpha);
+    gm_wr32(a + 0x1C, (uint32_t)k.angle);
+    gm_wr32(a + 0x20, (uint32_t)k.frame);
+    gm_wr16(a + 0x24, (uint16_t)k.visible);
+    gm_wr16(a + 0x26, (uint16_t)k.blend);
+    gm_wrf(a + 0x28, k.sx);
+    gm_wrf(a + 0x2C, k.sy);
+    gm_wr32(a + 0x30, (uint32_t)k.motion);
+    gm_wrf(a + 0x38, k.stepx);
+    gm_wrf(a + 0x3C, k.accelx);
+    gm_wrf(a + 0x40, k.stepy);
+    gm_wrf(a + 0x44, k.accely);
+}
+}  // namespace
+
+void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick, bool loops, bool scrolls,
+                       int32_t extent) {
+    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)i;
+    gm_wr16(d + 0x14, loops ? 0xFFFF : 0);
+    gm_wr16(d + 0x16, scrolls ? 0xFFFF : 0);
+    gm_wr32(d + 0x18, (uint32_t)last_tick);
+    gm_wr32(d + 0x1C, (uint32_t)extent);
+    gm_wr32(d + 0x0C, (uint32_t)((int32_t)paths.size() - 1));
+    if (paths.empty()) return;
+    uint32_t pa = gi_dyn_array(d + 0x08, 12, {{(uint32_t)paths.size(), 0}});
+    for (size_t j = 0; j < paths.size(); j++) {
+        uint32_t p = gm_rd32(pa + 12) + 12u * (uint32_t)j;
+        gm_wr32(p + 0x08, (uint32_t)paths[j].set);
+        const std::vector<key>& file = paths[j].keys;
+        const int32_t n = (int32_t)file.size();
+        gm_wr32(p + 0x04, (uint32_t)(n == 0 ? -1 : n));
+        if (n == 0) continue;
+        // Keyframes 0 To n + 1: the file's 1 To n and the loader's two sentinels.
+        std::vector<key> k(n + 2);
+        for (int32_t m = 0; m < n; m++) k[m + 1] = file[m];
+        if (loops) {
+            k[0] = k[n];
+            k[0].time = k[n].time - last_tick - 1;
+            k[n + 1] = k[1];
+            k[n + 1].time = last_tick + k[1].time + 1;
+        } else {
+            k[0] = k[1];
+            k[0].visible = 0;
+            k[0].time = k[1].time - 1;
+            k[n + 1] = k[n];
+            k[n + 1].motion = 0;
+            k[n + 1].time = k[n].time + 1;
+        }
+        if (k[0].time < 0) k[0].time = -1;
+        if (k[n + 1].time <= last_tick) k[n + 1].time = last_tick + 1;
+        uint32_t ka = gi_dyn_array(p + 0x00, 100, {{(uint32_t)n + 2, 0}});
+        uint32_t base = gm_rd32(ka + 12);
+        for (int32_t m = 0; m <= n + 1; m++) {
+            uint32_t a = base + 100u * (uint32_t)m;
+            write_key(a, k[m]);
+            if (m > n) continue;
+            const key& a0 = k[m];
+            const key& a1 = k[m + 1];
+            const float dt = (float)(a1.time - a0.time);
+            if (a1.motion == 1) {
+                gm_wrf(a + 0x38, (a1.x - a0.x) / dt);
+                gm_wrf(a + 0x40, (a1.y - a0.y) / dt);
+            }
+            gm_wrf(a + 0x48, (a1.red - a0.red) / dt);
+            gm_wrf(a + 0x4C, (a1.green - a0.green) / dt);
+            gm_wrf(a + 0x50, (a1.blue - a0.blue) / dt);
+            gm_wrf(a + 0x54, (a1.alpha - a0.alpha) / dt);
+            gm_wrf(a + 0x58, (float)(a1.angle - a0.angle) / dt);
+            gm_wrf(a + 0x5C, (a1.sx - a0.sx) / dt);
+            gm_wrf(a + 0x60, (a1.sy - a0.sy) / dt);
+        }
+    }
+}
+
+uint32_t LayerTest::keyframe(int32_t def, int32_t path, int32_t k) const {
+    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)def;
+    uint32_t p = gm_rd32(gm_rd32(d + 0x08) + 12) + 12u * (uint32_t)path;
+    return gm_rd32(gm_rd32(p) + 12) + 100u * (uint32_t)k;
+}
+
+state LayerTest::path_state(int32_t e, int32_t j) const {
+    uint32_t s = gm_rd32(gm_rd32(effect(e) + 0x14) + 12) + 52u * (uint32_t)j;
+    return state{gm_rdf(s), gm_rdf(s + 4), gm_rdf(s + 8), gm_rdf(s + 12), gm_rdf(s + 16), gm_rdf(s + 20),
+                 gm_rdf(s + 24), gm_rdi32(s + 28), (int16_t)gm_rd16(s + 32), gm_rdf(s + 36), gm_rdf(s + 40),
+                 gm_rdi32(s + 44), gm_rdi32(s + 48)};
+}
+
+void LayerTest::slot_new(int32_t pool_, int32_t sprite_set, int32_t y, int32_t x, int32_t append) {
+    gi_run(SLOT_NEW, {me, kit_var((uint32_t)pool_), kit_var((uint32_t)sprite_set), kit_var((uint32_t)y),
+                      kit_var((uint32_t)x), kit_var((uint32_t)append)});
+}
+void LayerTest::slot_update(int32_t pool_) { gi_run(SLOT_UPDATE, {me, kit_var((uint32_t)pool_)}); }
+void LayerTest::slot_free(int32_t pool_, int32_t index) {
+    gi_run(SLOT_FREE, {me, kit_var((uint32_t)pool_), kit_var((uint32_t)index)});
+}
+void LayerTest::fx_new(int32_t layer, int32_t def, int32_t posy, uint32_t posx) {
+    gi_run(FX_NEW, {me, kit_var((uint32_t)layer), kit_var((uint32_t)def), kit_var((uint32_t)posy),
+                    posx ? posx : gi_var_missing()});
+}
+void LayerTest::fx_release(int32_t index) { gi_run(FX_RELEASE, {me, kit_var((uint32_t)index)}); }
+void LayerTest::fx_update(int32_t layer) { gi_run(FX_UPDATE, {me, kit_var((uint32_t)layer)}); }
+
 }  // namespace fxt

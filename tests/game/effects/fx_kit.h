@@ -102,4 +102,68 @@ public:
 
 std::string num(double v);  // "%.7g"
 
+// ---- Scenery layers and keyframed effects ------------------------------------
+// On top of FxTest: two sprite sets of two entries (set 0 drawn as quads from
+// pictures 3 and 4, set 1 blitted from pictures 5 and 6; every picture is
+// 16 x 8), the slot pools dimensioned as the start-up does (pool 4 without
+// entries), the layer settings, an empty effect pool, effect definitions
+// built as the stage loader leaves them, the run-time pieces these
+// procedures call, and a tracing double over the blit (0x798).
+enum : uint32_t {
+    SLOT_NEW = 0x004EA200u, SLOT_UPDATE = 0x004E9F70u, SLOT_FREE = 0x004E9E90u,
+    FX_NEW = 0x004A88E0u, FX_RELEASE = 0x004A8AE0u, FX_UPDATE = 0x004A8BB0u,
+};
+enum : int32_t { SET_QUAD = 0, SET_BLIT = 1, SET_COUNT = 2 };
+// One keyframe as the stage file gives it; the fixture's loader adds the
+// sentinels and the per-tick steps (position steps of motions 2 and 3 as given).
+struct key {
+    int32_t time = 0;
+    float x = 0, y = 0, red = 1, green = 1, blue = 1, alpha = 1;
+    int32_t angle = 0, frame = 0;
+    int16_t visible = -1, blend = 0;
+    float sx = 1, sy = 1;
+    int32_t motion = 1;
+    float stepx = 0, accelx = 0, stepy = 0, accely = 0;
+};
+struct path_def {
+    int32_t set = SET_QUAD;
+    std::vector<key> keys;  // keyframes 1 to n of the file (at least one); empty: a file count of -1
+};
+struct state {  // EffectPathState
+    float x, y, red, green, blue, alpha, angle;
+    int32_t frame;
+    int16_t visible;
+    float sx, sy;
+    int32_t keyframe, timer;
+};
+
+class LayerTest : public FxTest {
+public:
+    void SetUp() override;
+    // Binds import slot 0x401170 to the run-time's truncation or flooring.
+    void bind_whole_part(const char* name);
+    uint32_t pool(int32_t k) const;                 // SlotPools(k)
+    uint32_t item(int32_t k, int32_t i) const;      // SlotPools(k).Entries(i)
+    uint32_t settings(int32_t k) const;             // SlotPoolSettings(k)
+    uint32_t effect(int32_t i) const;               // EffectPool(i)
+    uint32_t set(int32_t k) const;                  // SpriteSets(k)
+    // Puts an active item into pool k at entry i (raising HighestUsed to it).
+    void put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_set, float vx = 0, float vy = 0);
+    // EffectDefs 0 To count - 1 (EffectDefCount = count - 1); define() fills one.
+    void defs(int32_t count);
+    void define(int32_t i, std::vector<path_def> paths, int32_t last_tick, bool loops, bool scrolls = false,
+                int32_t extent = 0);
+    uint32_t keyframe(int32_t def, int32_t path, int32_t k) const;
+    state path_state(int32_t e, int32_t j) const;
+    void slot_new(int32_t pool, int32_t sprite_set, int32_t y, int32_t x, int32_t append);
+    void slot_update(int32_t pool);
+    void slot_free(int32_t pool, int32_t index);
+    // Creates an effect; posx a Variant address, 0 for a missing one.
+    void fx_new(int32_t layer, int32_t def, int32_t posy, uint32_t posx = 0);
+    void fx_release(int32_t index);
+    void fx_update(int32_t layer);
+    int32_t fx_highest() const { return gm_rdi32(gd::EffectHighestUsed); }
+    int32_t fx_first_free() const { return gm_rdi32(gd::EffectFirstFree); }
+};
+
 }  // namespace fxt
