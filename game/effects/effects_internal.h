@@ -95,7 +95,7 @@ fx_spark_layer fx_spark_layer_of(uint32_t me_, int32_t k, gk_site* site);
 
 // ---- Scenery slot pools and the effect pool ----------------------------------
 enum : uint32_t {
-    FX_D_SLOT_LEFT_BOUND = FX_D_BURST_UNIT_AT,  // D: left bound a scenery item's right edge must stay at or above
+    FX_D_SCENERY_LEFT_BOUND = FX_D_BURST_UNIT_AT,  // D: left bound a scenery item's right edge must stay at or above
     FX_D_EFFECT_ENTRY = 0x4016B0u,              // D: entry edge of a scrolling effect, added to the layer's scroll
     FX_S_NO_ROTATION = FX_S_GRAB_PARAM,         // S: an effect angle drawn unrotated; motion 2's step threshold
     FX_S_SCALE_OFFSET = FX_S_SPEED_OFFSET,      // S: subtracted from an effect's scale when centring it

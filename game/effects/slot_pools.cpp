@@ -73,7 +73,7 @@ void g_004E9F70(guest_cpu* cpu) {
     // 2.
     const int32_t n = p.rdi32(PH::HighestUsed);
     const uint32_t sets = gk_dyn(gd::SpriteSets);
-    const double left_bound = gk_lit_r8(FX_D_SLOT_LEFT_BOUND);
+    const double left_bound = gk_lit_r8(FX_D_SCENERY_LEFT_BOUND);
     for (gk_for l(st + st::SlotItemIndex, 0, n); l.test(); l.next()) {
         const uint32_t e = gk_elem(gk_dyn(p.a + PH::Entries), l.i());
         if (!e || gm_rd16(e + SR::Active) == 0) continue;

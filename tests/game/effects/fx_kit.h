@@ -107,7 +107,7 @@ std::string num(double v);  // "%.7g"
 // pictures 3 and 4, set 1 blitted from pictures 5 and 6; every picture is
 // 16 x 8), the slot pools dimensioned as the start-up does (pool 4 without
 // entries), the layer settings, an empty effect pool, effect definitions
-// built as the stage loader leaves them, the run-time pieces these
+// built as the stage loader leaves them, the run-time functions these
 // procedures call, and a tracing double over the blit (0x798).
 enum : uint32_t {
     SLOT_NEW = 0x004EA200u, SLOT_UPDATE = 0x004E9F70u, SLOT_FREE = 0x004E9E90u,
