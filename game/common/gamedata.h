@@ -1722,6 +1722,7 @@ namespace lit {
 enum : uint32_t {
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     RndSlot = 0x401138u,  // ImportSlot; import slot of Rnd with the argument omitted (the value on the x87 stack)
+    StrBoolSlot = 0x40113Cu,  // ImportSlot; import slot of the Boolean-to-text conversion
     OnErrorSlot = 0x401144u,  // ImportSlot; import slot of On Error
     WholePartSlot = 0x401170u,  // ImportSlot; import slot of the whole-number part of an x87 value (the image binds truncation or flooring)
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
@@ -1730,16 +1731,25 @@ enum : uint32_t {
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
+    ErrorNumberTextSlot = 0x40134Cu,  // ImportSlot; import slot of the conversion that describes an unknown error number (result, source)
     HighscoreLongSlot = 0x40136Cu,  // ImportSlot; the Variant-to-Long conversion of the high-score check sum
     RumbleLevelSteps = 0x401390u,  // Double; the rumble level steps between the strength option and full force
+    HalfTurnDegrees = 0x401418u,  // Double; degrees in half a turn: whole degrees to radians over Pi
     PivotDivisor = 0x4016C8u,  // Double; divides a rotated quad's extent to find its pivot
+    ErrorFormCentreDivisor = 0x401738u,  // Single; divides screen and form extents to centre the error window
+    WindowFrameHeight = 0x401850u,  // Single; the window's client height in pixels, for the resize on tall desktops
     ShakeWeak = 0x4024ACu,  // Single; amplitude of the weak screen shake
     ColourScale = 0x402714u,  // Single; colour component scale
     KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
+    WindowDesignHeight = 0x403340u,  // Single; the designed height in pixels the form is resized from
+    WindowDesignWidth = 0x403344u,  // Single; the designed width in pixels the form is resized from
+    WindowFrameWidth = 0x403348u,  // Single; the window's client width in pixels, for the resize on tall desktops
     ShakeStrong = 0x404468u,  // Single; amplitude of the strong screen shake
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
+    ErrorFormClass = 0x409D6Cu,  // Class; the error window (ErrorForm)
     SetupFormClass = 0x40A7E8u,  // Class; the options window
+    Form1Class = 0x40B1FCu,  // Class; the main form, for Form1Instance made on demand
     HighscoreDescriptor = 0x40CC78u,  // Untyped ( bytes); record descriptor of HighscoreRecord, passed to RecDestruct before each record read (nothing in the record to release)
     MessageDefDescriptor = 0x40CCACu,  // RecordDescriptor(MessageDefRecord)
     PoolBTypeDescriptor = 0x40CCC0u,  // RecordDescriptor(PoolBTypeRecord)
@@ -1812,5 +1822,6 @@ enum : uint32_t {
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
+    DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
 };
 }  // namespace lit

@@ -50,6 +50,9 @@ enum : uint32_t {
     GK_IFACE_DIENUMEFFECTS = 0x420578u,  // DirectInputEnumEffects
     GK_IFACE_DIRECTDRAW7 = 0x410120u,  // DirectDraw7
     GK_IFACE_DDCLIPPER = 0x4117E0u,    // DirectDrawClipper
+    GK_IFACE_D3D7 = 0x4117D0u,         // Direct3D7
+    GK_IFACE_D3DENUMDEVICES = 0x411A6Cu,  // Direct3DEnumDevices
+    GK_IFACE_KEYRELAYFORM = 0x4107ECu, // the built-in members of the key-relay form
     GK_IFACE_DIRECTSOUND = 0x410910u,  // DirectSound
     GK_IFACE_DSBUFFER = 0x4108ECu,     // DirectSoundBuffer
     GK_IFACE_ERROBJECT = 0x40FD88u,    // the Err object

@@ -33,3 +33,9 @@ void g_0057DD50(guest_cpu* cpu);  // (&text, x, y, &dc, &colour, &back colour, &
 void g_0057DE40(guest_cpu* cpu);  // (&dc, &face, height): creates and selects the game font
 void g_0057DF40(guest_cpu* cpu);  // (&dc): restores the previous font, deletes the game font
 void g_0057DF80(guest_cpu* cpu);  // (dc, &text, &width Single, &height Single): measures a text
+
+// ---- DirectX start-up and shut-down, display surfaces, DirectX error report
+void g_004FE710(guest_cpu* cpu);  // slot 0x840 (Me): releases every DirectX object, GameState 10, unloads the forms
+void g_004FEE90(guest_cpu* cpu);  // slot 0x848 (Me): display mode, primary surface, back buffer, Direct3D device
+void g_005027B0(guest_cpu* cpu);  // slot 0x84C (Me): media folder, window, DirectX, colour factors, angle tables, input
+void g_0056A4E0(guest_cpu* cpu);  // (&error number Variant, &selector Long, &context): the error window for a DirectX error

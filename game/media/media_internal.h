@@ -13,6 +13,14 @@ enum : uint32_t {
     MEDIA_COLOUR_PACK = 0x00577E70u,      // four Single components into a colour word
     MEDIA_FF_START = 0x0057A190u,         // force-feedback start (&magnitude, device Variant)
     MEDIA_FF_STOP = 0x0057A3C0u,          // force-feedback stop (device Variant)
+    // DirectX start-up and shut-down.
+    MEDIA_GAME_LOG = 0x005761A0u,         // one line of the game log (&text)
+    MEDIA_DESKTOP_HEIGHT = 0x00577BC0u,   // the desktop's height in pixels
+    MEDIA_KEYBOARD = 0x00577F60u,         // DirectInput and the keyboard device
+    MEDIA_JOYSTICKS = 0x00579150u,        // the game controllers
+    MEDIA_DX_ERROR = 0x0056A4E0u,         // the fatal DirectX error report (&number Variant, &selector, &context)
+    MEDIA_INITOGG = 0x0040D100u,          // Declare stub: the music library's start (window, 0)
+    MEDIA_CLOSEOGG = 0x0040D258u,         // Declare stub: the music library's end
 };
 
 // DirectX and form members only the media layer calls (offsets in the vtables; the others are in gk.h).
