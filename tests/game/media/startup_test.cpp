@@ -179,6 +179,47 @@ TEST_F(Startup, UnsupportedDepthEndsTheRun) {
     EXPECT_EQ(gi_call_count("keyboard"), 0);
 }
 
+// Full screen: Form1 stays hidden, the key-relay form is shown with Form1's
+// caption and its window is the one DirectX works with.
+TEST_F(Startup, FullScreenUsesTheKeyRelayWindow) {
+    gm_wr16(gd::WindowedMode, 0);
+    std::string caption;
+    uint32_t relay = gi_object("KeyRelayForm",
+                               {{0x2B0, "Show", 8},
+                                {0x54, "Caption", 1, 0,
+                                 [&caption](guest_cpu*, const std::vector<uint32_t>& a) {
+                                     caption = kit_read_bstr(a[1]);
+                                     return 0u;
+                                 }},
+                                {0x58, "hWnd", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+                                     gm_wr32(a[1], 0x30003);
+                                     return 0u;
+                                 }}},
+                               64, "relay");
+    gm_wr32(gd::KeyRelayFormInstance, relay);
+    uint32_t back = gi_object("BackBuffer",
+                              {{0x9C, "GetPixelFormat", 1, 0,
+                                [](guest_cpu*, const std::vector<uint32_t>& a) {
+                                    gm_wr32(a[1] + rec::PixelFormatRecord::BitCount, 32);
+                                    gm_wr32(a[1] + rec::PixelFormatRecord::RedMask, 0xFF0000);
+                                    gm_wr32(a[1] + rec::PixelFormatRecord::GreenMask, 0xFF00);
+                                    gm_wr32(a[1] + rec::PixelFormatRecord::BlueMask, 0xFF);
+                                    return 0u;
+                                }},
+                               {0x24, "BltFx", 6}},
+                              64, "back");
+    gi_form1_double(f1::g_004FEE90, "surfaces", 0, [this, back](guest_cpu*, const std::vector<uint32_t>&) {
+        gm_wr32(me + me::BackBuffer, back);
+        return 0u;
+    });
+    run_startup();
+    EXPECT_EQ(calls_among({"Show", "Form2B4", "relay.Show", "CaptionGet", "relay.Caption", "relay.hWnd", "surfaces"}),
+              (std::vector<std::string>{"Form2B4", "relay.Show", "CaptionGet", "relay.Caption", "relay.hWnd",
+                                        "surfaces"}));
+    EXPECT_EQ(caption, "Game window");
+    EXPECT_EQ(gm_rd32(gd::MainWindowHandle), 0x30003u);
+}
+
 // The media search over the virtual disk: the pointer file in the program
 // folder names the media folder, whose identification file must start with
 // the identification text.
