@@ -14,7 +14,6 @@ enum : uint32_t {
     MEDIA_FF_START = 0x0057A190u,         // force-feedback start (&magnitude, device Variant)
     MEDIA_FF_STOP = 0x0057A3C0u,          // force-feedback stop (device Variant)
     // DirectX start-up and shut-down.
-    MEDIA_GAME_LOG = 0x005761A0u,         // one line of the game log (&text)
     MEDIA_DESKTOP_HEIGHT = 0x00577BC0u,   // the desktop's height in pixels
     MEDIA_KEYBOARD = 0x00577F60u,         // DirectInput and the keyboard device
     MEDIA_JOYSTICKS = 0x00579150u,        // the game controllers
