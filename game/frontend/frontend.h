@@ -1,0 +1,9 @@
+// Subsystem 15: the front end. The title menu's driver with its frame loop
+// and pages, the menu media loaders and the sprite menu page drawer.
+#pragma once
+#include "machine/cpu.h"
+
+void g_00559630(guest_cpu* cpu);  // slot 0x9E0 (Me): the front end: entry, the menu's frame loop over its pages, exit
+void g_00550830(guest_cpu* cpu);  // slot 0x9BC (Me): loads the three menu sounds while sound is on
+void g_00550A20(guest_cpu* cpu);  // slot 0x9C0 (Me): extracts and loads the 83 menu pictures, preparing some quads
+void g_00558890(guest_cpu* cpu);  // slot 0x9D4 (Me, &PageX, &PageY, &InputLocked): draws a sprite menu page, moves MenuSelection
