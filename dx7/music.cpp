@@ -23,6 +23,11 @@ enum : uint32_t { VB_TRUE = 0xFFFFFFFFu, OGG_NAME_MAX = 1024 };
 
 ogg_state g_ogg = {nullptr, 0, 0, OGG_VOLUME_FULL, 0, SND_GAIN_UNITY, SND_GAIN_UNITY, 0, 0, 0.0, {0}};
 static int g_mci_logged;
+// The menu retries a missing track in every frame: a failure repeated with
+// the same file and error is logged once, until a start succeeds or another
+// failure differs.
+static char g_failed_name[OGG_NAME_MAX];
+static int g_failed_err;
 
 // ---------------------------------------------------------------- stream
 
@@ -85,6 +90,7 @@ void music_reset_for_tests() {
     g_ogg.rate = 0;
     g_ogg.gain_l = g_ogg.gain_r = SND_GAIN_UNITY;
     g_mci_logged = 0;
+    g_failed_name[0] = 0;
 }
 
 // ---------------------------------------------------------------- launcher
@@ -151,10 +157,15 @@ void og_PlayOggFile(guest_cpu* cpu) {
     int err;
     stb_vorbis_info info;
     if (music_start(name, l, r, &err, &info) != 0) {
-        SDL_Log("som: não abriu a música \"%s\" (erro %d)", name, err);
+        if (strcmp(name, g_failed_name) != 0 || err != g_failed_err) {
+            SDL_Log("som: não abriu a música \"%s\" (erro %d)", name, err);
+            snprintf(g_failed_name, sizeof g_failed_name, "%s", name);
+            g_failed_err = err;
+        }
         RET(1, 0);
         return;
     }
+    g_failed_name[0] = 0;
     SDL_Log("som: música \"%s\" (%u Hz, %d canais)", name, info.sample_rate, info.channels);
     RET(1, VB_TRUE);
 }

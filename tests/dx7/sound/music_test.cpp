@@ -243,3 +243,15 @@ TEST_F(MusicTest, MciSendStringIsIgnored) {
     for (int i = 0; i < 10; i++) kit_call(mci, {ansi("stop"), 0, 0, 0});
     EXPECT_EQ(kit_log_count("som: mciSendString("), MCI_LOG_MAX);
 }
+
+TEST_F(MusicTest, AFailureRetriedEveryFrameIsLoggedOnceUntilSomethingChanges) {
+    NEED_OGG();
+    for (int i = 0; i < 50; i++) EXPECT_EQ(og("PlayOggFile", {ansi("C:\\TEMP\\gone.ogg")}), 0u);
+    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\TEMP\\gone.ogg\" (erro 0)"), 1);
+    // Another file fails on its own line; after a success the first one is logged again.
+    EXPECT_EQ(og("PlayOggFile", {ansi("C:\\TEMP\\gone2.ogg")}), 0u);
+    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\TEMP\\gone2.ogg\" (erro 0)"), 1);
+    ASSERT_EQ(og("PlayOggFile", {ansi("C:\\TEMP\\m.ogg")}), 0xFFFFFFFFu);
+    EXPECT_EQ(og("PlayOggFile", {ansi("C:\\TEMP\\gone.ogg")}), 0u);
+    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\TEMP\\gone.ogg\" (erro 0)"), 2);
+}
