@@ -1,0 +1,134 @@
+// Cost of one main-page frame of the front end (five items) through the
+// front end itself, entry and exit included, with non-recording host
+// doubles for the callees of other subsystems: the page's strips, sparks'
+// Rnd draws, items and texts through the real sprite menu page drawer.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "game/common/slots.h"
+#include "machine/dispatch.h"
+
+namespace {
+
+enum : uint32_t { HWND = 0x1234u };
+float g_sin[360];
+uint32_t g_file1 = 0, g_surface = 0;
+
+void r0(guest_cpu* cpu) { RET(0, 0); }
+void r1(guest_cpu* cpu) { RET(1, 0); }
+void r2(guest_cpu* cpu) { RET(2, 0); }
+void r3(guest_cpu* cpu) { RET(3, 0); }
+void r5(guest_cpu* cpu) { RET(5, 0); }
+void r6(guest_cpu* cpu) { RET(6, 0); }
+void r7(guest_cpu* cpu) { RET(7, 0); }
+void r8(guest_cpu* cpu) { RET(8, 0); }
+void up3(guest_cpu* cpu) { gm_wr16(ARG(2), 0); RET(3, 0); }
+void up2(guest_cpu* cpu) { gm_wr16(ARG(1), 0); RET(2, 0); }
+void h_sin(guest_cpu* cpu) { gm_wrf(ARG(2), g_sin[((ARGI(1) % 360) + 360) % 360]); RET(3, 0); }
+void h_pace(guest_cpu* cpu) { gm_wr32(gd::GameState, 10); RET(2, 0); }
+void h_file1(guest_cpu* cpu) { RET(1, g_file1); }
+void h_getdc(guest_cpu* cpu) { gm_wr32(ARG(1), 0x77); RET(2, 0); }
+void h_focus(guest_cpu* cpu) { RET(0, HWND); }
+void h_play(guest_cpu* cpu) { RET(1, 0xFFFFFFFFu); }
+void h_playing(guest_cpu* cpu) { RET(0, 1); }
+
+// An object whose methods at the offsets given are host functions (IUnknown below).
+uint32_t object(std::initializer_list<std::pair<uint32_t, host_fn>> methods) {
+    uint32_t vt = kit_alloc(0x100), obj = kit_alloc(16);
+    gm_wr32(vt + 0, dispatch_register_host("bench qi", r3));
+    gm_wr32(vt + 4, dispatch_register_host("bench addref", r1));
+    gm_wr32(vt + 8, dispatch_register_host("bench release", r1));
+    for (auto& m : methods) gm_wr32(vt + m.first, dispatch_register_host("bench method", m.second));
+    gm_wr32(obj, vt);
+    return obj;
+}
+
+uint32_t setup() {
+    gi_machine();
+    gi_imports_std();
+    for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "#593"}) gi_import(n);
+    g_gk_esp_check = nullptr;  // the program's path
+    for (int d = 0; d < 360; d++) g_sin[d] = (float)std::sin(d * M_PI / 180);
+    // The image: page table, texts, constants.
+    for (uint32_t p = 0; p < 50; p++) gm_wr8(0x56A1BE + p, 0);
+    gm_wr8(0x56A1BE + 2, 1);
+    gm_wr32(0x56A18E, 0x5693C2);
+    gm_wr32(0x56A192, 0x55A66D);
+    for (uint32_t a : {0x40FB9Cu, 0x414304u, 0x41254Cu, 0x414348u, 0x414358u, 0x414368u, 0x414380u, 0x414398u,
+                       0x412678u, 0x412BDCu})
+        gi_lit_bstr(a, "t");
+    gi_lit_bstr(lit::CharsetLanguage, "a");
+    gi_lit_bstr(lit::OtherLanguage, "b");
+    gi_lit_bstr(lit::DefaultLanguage, "c");
+    const std::pair<uint32_t, float> singles[] = {
+        {0x4024B4, 4.0f}, {0x4016D0, 1.0f}, {0x402388, 20.0f}, {0x403940, 10.0f}, {0x406220, 0.1f},
+        {0x401868, 5.0f}, {0x4024B8, 2.0f}, {0x401400, 0.5f}, {0x401768, 30.0f}, {0x406214, 40.0f},
+        {0x40620C, 50.0f}, {0x406210, 60.0f}, {0x406204, 70.0f}, {0x406208, 80.0f}, {0x402374, 90.0f},
+        {0x4023C8, 100.0f}, {0x406200, 91.0f}, {0x404494, 101.0f}, {0x4061F8, 110.0f}, {0x4061FC, 120.0f},
+        {0x4037B0, 111.0f}};
+    for (auto& s : singles) gi_lit_r4(s.first, s.second);
+    const std::pair<uint32_t, double> doubles[] = {{0x401390, 4.0}, {0x401398, 1.0}, {0x407AC0, 0.05},
+                                                   {0x404590, 0.5}, {0x4016C8, 600.0}, {0x402648, 2.0},
+                                                   {0x406218, 1.5}};
+    for (auto& d : doubles) gi_lit_r8(d.first, d.second);
+    // Form1.
+    uint32_t me = gi_form1();
+    uint32_t statics = kit_alloc(0x800);
+    gm_wr32(me + me::StaticBlock, statics);
+    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{8, 1}});
+    gi_fixed_array(me + me::MenuItemTexts, 4, {{6, 0}});
+    gi_fixed_array(me + me::MenuItemSlide, 4, {{5, 0}});
+    gi_fixed_array(me + me::MenuQuadD, 4, {{1, 0}});
+    gi_fixed_array(me + me::MenuQuadE, 4, {{2, 0}});
+    gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    gi_fixed_array(gd::KeyState, 2, {{284, 0}});
+    gm_wr32(gd::MainWindowHandle, HWND);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr32(gd::HighestStageReached, 1);  // five items
+    gi_str(gd::LanguageCode, "a");
+    gi_str(gd::SoundFolder, "S");
+    gi_str(gd::AppFolder, "A");
+    g_file1 = object({{0xAC, r2}});
+    g_surface = object({{0x68, h_getdc}, {0xB0, r2}});
+    gm_wr32(me + me::BackBuffer, g_surface);
+    // Doubles: Form1 methods of other subsystems.
+    const std::pair<uint32_t, host_fn> slots[] = {
+        {f1::g_004EF1D0, r1}, {f1::g_00550830, r1}, {f1::g_004A6370, r1}, {0x304, h_file1},
+        {f1::g_004EEAA0, r7}, {f1::g_004A9FA0, r1}, {f1::g_00506EA0, r1}, {f1::g_005071C0, r1},
+        {f1::g_005064E0, r6}, {f1::g_004D13C0, r7}, {f1::g_004D1190, r5}, {f1::g_004EDF80, r2},
+        {f1::g_004EB7E0, r1}, {f1::g_00538260, r2}, {f1::g_004D0D80, r2}, {f1::g_00505950, h_pace},
+        {f1::g_00550340, up3}, {f1::g_00550790, up2}, {f1::g_00550610, up3}, {f1::g_005504B0, up3},
+        {f1::g_004E9DF0, h_sin}, {f1::g_00506270, r6}, {f1::g_005072D0, r3}, {f1::g_004EDAE0, r8},
+        {f1::g_00529600, r1}, {f1::g_00546C30, r1}, {f1::g_00545C70, r3},
+    };
+    for (auto& s : slots) gi_form1_slot(s.first, dispatch_register_host("bench slot", s.second));
+    // Module procedures and Declare stubs.
+    const std::pair<uint32_t, guest_fn> procs[] = {
+        {0x5780C0, r0}, {0x57A190, r2}, {0x57A3C0, r1}, {0x585110, r0}, {0x576E60, r0}, {0x57DE40, r3},
+        {0x57DD50, r7}, {0x57DF40, r1}, {0x5761A0, r1}, {0x40DE2C, h_focus}, {0x40D144, h_play},
+        {0x40D18C, h_playing}, {0x40D210, r0}, {0x40D1CC, r0}, {0x40D2A0, r1},
+    };
+    for (auto& p : procs) dispatch_register_guest(p.first, p.second);
+    return me;
+}
+
+void BM_MainPageFrame(benchmark::State& st) {
+    uint32_t me = setup();
+    uint32_t statics = gk_form1_statics(me);
+    for (auto _ : st) {
+        gm_wr32(gd::GameState, 0);
+        gm_wr32(statics + st::MenuPage, 3);
+        g_cpu.esp = GM_STACK_TOP;
+        kit_call(0x559630, {me});
+    }
+    // The page ran: five items, and the drawer's item loop ended past the last one.
+    if (gm_rdi32(me + me::MenuPageSize) != 4 || gm_rdi32(me + me::LoopI) != 5) st.SkipWithError("the main page did not run");
+    st.SetLabel("n = 4, entry and exit included");
+}
+BENCHMARK(BM_MainPageFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
