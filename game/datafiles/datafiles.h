@@ -1,0 +1,16 @@
+// Game data files and sprite loading: the picture table and its loader,
+// alpha textures, the one-pixel trim, the surface reload and the in-place
+// compression of byte arrays.
+#pragma once
+#include "machine/cpu.h"
+
+// ---- the picture table ----------------------------------------------------------------
+// Form1 methods (Me first; eax 0).
+void g_004F3700(guest_cpu* cpu);  // picture loader: (&name, &as texture, four Optional source edges, &keyed, &index); 36 bytes
+void g_004F2390(guest_cpu* cpu);  // alpha texture from a colour and a mask surface: (&colour, &mask, &result); 16 bytes
+void g_004F5EA0(guest_cpu* cpu);  // one-pixel trim of an entry: (&index); 8 bytes
+void g_004F04F0(guest_cpu* cpu);  // remakes the surface of every entry from its file: (); 4 bytes
+
+// ---- byte-array compression (module Functions; eax = the zlib status) -----------------
+void g_0057F6D0(guest_cpu* cpu);  // compress in place: (&Data()); 4 bytes
+void g_0057F8A0(guest_cpu* cpu);  // uncompress in place: (&Data(), &plain length); 8 bytes

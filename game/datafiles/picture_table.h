@@ -1,0 +1,56 @@
+// Internal to the picture table: DirectDraw values the loaders pass, the
+// Err-object and string steps the loader and the reload share, and the
+// inversion of marked pictures.
+#pragma once
+#include <cstdint>
+#include "machine/cpu.h"
+
+// Values of the DirectDraw interface the loaders pass (not image data).
+enum : uint32_t {
+    DF_DESC_SIZE = 232u, DF_PIXELFORMAT_SIZE = 128u,
+    DF_DESC_FLAGS = 0x04u, DF_DESC_HEIGHT = 0x08u, DF_DESC_WIDTH = 0x0Cu,
+    DF_DESC_KEY_LOW = 0x40u, DF_DESC_KEY_HIGH = 0x44u,
+    DF_DESC_PF_FLAGS = 0x4Cu, DF_DESC_PF_BITS = 0x68u, DF_DESC_PF_RED = 0x80u, DF_DESC_PF_GREEN = 0x94u,
+    DF_DESC_PF_BLUE = 0xA4u, DF_DESC_PF_ALPHA = 0xB4u,
+    DF_DESC_CAPS = 0xC8u, DF_DESC_CAPS2 = 0xCCu,
+    DF_PF_BITS = 0x20u,                          // bit count in a DDPIXELFORMAT of its own
+    DF_FLAGS_SIZE_CAPS = 7u,                     // caps, height and width valid
+    DF_FLAGS_KEY = 0x10000u,                     // source colour key valid
+    DF_CAPS_VIDEO_PLAIN = 0x4040u, DF_CAPS_SYSTEM_PLAIN = 0x840u, DF_CAPS_TEXTURE = 0x1000u,
+    DF_CAPS_3D_PLAIN = 0x2040u,
+    DF_CAPS2_MANAGED = 0x10u,
+    DF_KEY_SRCBLT = 8u,
+    DF_ROP_DSTINVERT = 0x550009u,
+    DF_BLT_ROP_WAIT = 0x01020000u,
+    // Methods (vtable offsets).
+    DF_DD_CREATESURFACE = 0x1Cu, DF_DD_CREATESURFACEFROMFILE = 0x20u,
+    DF_SURF_BLTFX = 0x24u, DF_SURF_GETDC = 0x68u, DF_SURF_GETPIXELFORMAT = 0x9Cu, DF_SURF_GETSURFACEDESC = 0xA0u,
+    DF_SURF_LOCK = 0xACu, DF_SURF_RELEASEDC = 0xB0u, DF_SURF_SETCOLORKEY = 0xBCu, DF_SURF_SETFORECOLOR = 0xD8u,
+    DF_SURF_UNLOCK = 0xE4u, DF_SURF_GETLOCKEDARRAY = 0xF8u,
+    DF_ERR_NUMBER = 0x1Cu, DF_ERR_CLEAR = 0x48u,
+    // Interface arguments of the HRESULT check.
+    DF_IFACE_DIRECTDRAW7 = 0x410120u, DF_IFACE_ERROBJECT = 0x40FD88u,
+    // Error modes of __vbaOnError.
+    DF_ON_ERROR_RESUME = 0xFFFFFFFFu, DF_ON_ERROR_HANDLER = 1u,
+    DF_FADF_RECORDS = 0x0020u,                   // feature word of a ReDim of a record array
+    DF_BITBLT = 0x0040DE78u,                     // Declare stub of the GDI BitBlt
+};
+
+// Err.Number and Err.Clear through the Err object, as the game reads them.
+int32_t df_err_number(guest_cpu* cpu);
+void df_err_clear(guest_cpu* cpu);
+void df_on_error(guest_cpu* cpu, uint32_t mode);
+// Left$ and Right$ with the run-time's counts (a negative count reaches the
+// whole string); new BSTRs.
+uint32_t df_left(uint32_t b, int32_t count);
+uint32_t df_right(uint32_t b, int32_t count);
+// UCase through the run-time (rtcUpperCaseVar); a new BSTR.
+uint32_t df_ucase(guest_cpu* cpu, uint32_t b);
+// Set cell = DirectDrawObject.CreateSurfaceFromFile(name, desc).
+void df_surface_from_file(guest_cpu* cpu, uint32_t cell, uint32_t name, uint32_t desc);
+// surface.SetColorKey(source key, {low, high}) with the colour key local at key.
+void df_set_key(guest_cpu* cpu, uint32_t surface, uint32_t key, uint32_t value);
+// Inverts the colours of surface inside the RECT at rect: a BltFx with the
+// raster operation where the device did it at set-up, else the GDI BitBlt on
+// the surface's device context.
+void df_invert(guest_cpu* cpu, uint32_t me, uint32_t surface, uint32_t rect);
