@@ -4,7 +4,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/datafiles/datafiles.h"
-#include "game/datafiles/picture_table.h"
+#include "game/datafiles/datafiles_internal.h"
 #include "vbrt/safearray.h"
 #include "vbrt/vbnum.h"
 
@@ -163,7 +163,7 @@ void g_004F2390(guest_cpu* cpu) {
     int made = 0;
     if (gm_rdi32(gd::ColorDepth) != (int32_t)DEPTH_16 && gm_rdi32(me + me::AlphaTextureDepth) != (int32_t)DEPTH_16) {
         gm_wr32(f.at(F_NEW), 0);
-        gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, DF_IFACE_DIRECTDRAW7);
+        gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, GK_IFACE_DIRECTDRAW7);
         gk_obj_set(cpu, f.at(F_RESULT), gm_rd32(f.at(F_NEW)));
         if (df_err_number(cpu) == 0) {
             gm_wr32(me + me::AlphaTextureDepth, DEPTH_32);
@@ -174,7 +174,7 @@ void g_004F2390(guest_cpu* cpu) {
         df_err_clear(cpu);
         texture_format(tdesc, DEPTH_16, RED_16, GREEN_16, BLUE_16, ALPHA_16);
         gm_wr32(f.at(F_NEW), 0);
-        gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, DF_IFACE_DIRECTDRAW7);
+        gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, GK_IFACE_DIRECTDRAW7);
         gk_obj_set(cpu, f.at(F_RESULT), gm_rd32(f.at(F_NEW)));
         if (df_err_number(cpu) == 0) {
             gm_wr32(me + me::AlphaTextureDepth, DEPTH_16);
@@ -209,18 +209,16 @@ void g_004F2390(guest_cpu* cpu) {
 
 // (Me, &index): the entry one pixel smaller; its quad is left as it is.
 void g_004F5EA0(guest_cpu* cpu) {
-    static gk_site site = {"g_004F5EA0 entry", 0};
+    static gk_site site = {"g_004F5EA0 SpriteDefs", 0};
     gk_frame f(cpu, 4);  // the lock temporary
     uint32_t sa = gk_dyn(gd::SpriteDefs);
     gk_import(cpu, "__vbaAryLock", {f.at(0), sa});
-    uint32_t e = gk_elem_checked(sa, gm_rdi32(f.arg(1)), &site);
-    if (e) {
-        using R = rec::SpriteDefRecord;
-        gm_wr16(e + R::Height, (uint16_t)(gm_rd16(e + R::Height) - 1));
-        gm_wr16(e + R::Width, (uint16_t)(gm_rd16(e + R::Width) - 1));
-        gm_wr32(e + R::SrcBottom, gm_rd32(e + R::SrcBottom) - 1);
-        gm_wr32(e + R::SrcRight, gm_rd32(e + R::SrcRight) - 1);
-    }
+    gk_ref e = gk_index(sa, gm_rdi32(f.arg(1)), &site);
+    using R = rec::SpriteDefRecord;
+    e.wr16(R::Height, (uint16_t)(e.rdi16(R::Height) - 1));
+    e.wr16(R::Width, (uint16_t)(e.rdi16(R::Width) - 1));
+    e.wr32(R::SrcBottom, (uint32_t)(e.rdi32(R::SrcBottom) - 1));
+    e.wr32(R::SrcRight, (uint32_t)(e.rdi32(R::SrcRight) - 1));
     gk_import(cpu, "__vbaAryUnlock", {f.at(0)});
     f.ret(2, 0);
 }

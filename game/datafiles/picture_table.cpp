@@ -4,8 +4,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/datafiles/datafiles.h"
-#include "game/datafiles/picture_table.h"
-#include "game/datafiles/slots_tmp.h"
+#include "game/datafiles/datafiles_internal.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -61,7 +60,7 @@ void make_plain(guest_cpu* cpu, const gk_frame& f, uint32_t rec, uint32_t file, 
         df_surface_from_file(cpu, rec + R::Surface, file, desc);
         if (gk_log_on()) {
             int32_t rel = (int32_t)bstr_len(gm_rd32(name)) - (int32_t)bstr_len(gm_rd32(gd::AppFolder));
-            uint32_t tail = df_right(gm_rd32(name), rel);
+            uint32_t tail = gk_right(gm_rd32(name), (uint32_t)rel);
             gk_log_cat(cpu, gk_lit_bstr(LIT_LOG_SYSTEM), tail);
             bstr_free(tail);
         }
@@ -75,7 +74,7 @@ void make_plain(guest_cpu* cpu, const gk_frame& f, uint32_t rec, uint32_t file, 
 }
 
 int is_marked(uint32_t name) {
-    uint32_t end = df_right(name, MARKER_CHARS);
+    uint32_t end = gk_right(name, MARKER_CHARS);
     int marked = gk_str_eq(end, gk_lit_bstr(LIT_MARKER));
     bstr_free(end);
     return marked;
@@ -87,7 +86,7 @@ int is_marked(uint32_t name) {
 int32_t df_err_number(guest_cpu* cpu) {
     gk_frame f(cpu, 8);  // +0 the Err object, +4 its Number
     gm_wr32(f.at(0), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_NUMBER, {f.at(4)}, DF_IFACE_ERROBJECT);
+    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_NUMBER, {f.at(4)}, GK_IFACE_ERROBJECT);
     gk_obj_free(cpu, f.at(0));
     return gm_rdi32(f.at(4));
 }
@@ -95,18 +94,11 @@ int32_t df_err_number(guest_cpu* cpu) {
 void df_err_clear(guest_cpu* cpu) {
     gk_frame f(cpu, 4);
     gm_wr32(f.at(0), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_CLEAR, {}, DF_IFACE_ERROBJECT);
+    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_CLEAR, {}, GK_IFACE_ERROBJECT);
     gk_obj_free(cpu, f.at(0));
 }
 
 void df_on_error(guest_cpu* cpu, uint32_t mode) { gk_import(cpu, "__vbaOnError", {mode}); }
-
-uint32_t df_left(uint32_t b, int32_t count) { return gk_substr(b, 0, (uint32_t)count); }
-
-uint32_t df_right(uint32_t b, int32_t count) {
-    uint32_t n = bstr_len(b), k = (uint32_t)count < n ? (uint32_t)count : n;
-    return gk_substr(b, n - k, k);
-}
 
 uint32_t df_ucase(guest_cpu* cpu, uint32_t b) {
     gk_frame f(cpu, 36);  // +0 result Variant, +16 source Variant (by reference), +32 the String
@@ -123,7 +115,7 @@ uint32_t df_ucase(guest_cpu* cpu, uint32_t b) {
 void df_surface_from_file(guest_cpu* cpu, uint32_t cell, uint32_t name, uint32_t desc) {
     gk_frame f(cpu, 4);
     gk_method(cpu, gm_rd32(gd::DirectDrawObject), DF_DD_CREATESURFACEFROMFILE, {name, desc, f.at(0)},
-              DF_IFACE_DIRECTDRAW7);
+              GK_IFACE_DIRECTDRAW7);
     gk_obj_set(cpu, cell, gm_rd32(f.at(0)));
 }
 
@@ -142,12 +134,12 @@ void df_invert(guest_cpu* cpu, uint32_t me, uint32_t surface, uint32_t rect) {
         return;
     }
     gk_frame f(cpu, 4);
-    gk_method(cpu, surface, DF_SURF_GETDC, {f.at(0)}, GK_IFACE_DDSURFACE7);
+    gk_method(cpu, surface, GK_DDSURFACE7_GETDC, {f.at(0)}, GK_IFACE_DDSURFACE7);
     uint32_t hdc = gm_rd32(f.at(0));
     int32_t l = gm_rdi32(rect), t = gm_rdi32(rect + 4), r = gm_rdi32(rect + 8), b = gm_rdi32(rect + 12);
     gk_declare(cpu, DF_BITBLT, {hdc, (uint32_t)l, (uint32_t)t, (uint32_t)(r - l), (uint32_t)(b - t), hdc,
                                 (uint32_t)l, (uint32_t)t, gm_rd32(me + me::TextRenderValue)});
-    gk_method(cpu, surface, DF_SURF_RELEASEDC, {hdc}, GK_IFACE_DDSURFACE7);
+    gk_method(cpu, surface, GK_DDSURFACE7_RELEASEDC, {hdc}, GK_IFACE_DDSURFACE7);
 }
 
 // ---- the loader ---------------------------------------------------------------------------
@@ -205,11 +197,11 @@ void g_004F3700(guest_cpu* cpu) {
     int marked = is_marked(gm_rd32(name));
     int32_t len = (int32_t)bstr_len(gm_rd32(name));
     if (marked) {
-        uint32_t file = df_left(gm_rd32(name), len - (int32_t)MARKER_CHARS);
+        uint32_t file = gk_left(gm_rd32(name), (uint32_t)(len - (int32_t)MARKER_CHARS));
         make_plain(cpu, f, rec, file, name, -1);
         bstr_free(file);
     } else if (gm_rdi16(as_texture) == -1) {
-        uint32_t stem = df_left(gm_rd32(name), len - (int32_t)EXTENSION_CHARS);
+        uint32_t stem = gk_left(gm_rd32(name), (uint32_t)(len - (int32_t)EXTENSION_CHARS));
         uint32_t mask_name = bstr_concat(stem, gk_lit_bstr(LIT_MASK_END));
         bstr_free(stem);
         var_set_bstr(f.at(F_VAR), bstr_dup(mask_name));
@@ -235,7 +227,7 @@ void g_004F3700(guest_cpu* cpu) {
             bstr_free(mask_name);
         } else {
             bstr_free(mask_name);
-            uint32_t end = df_right(gm_rd32(name), TEXTURE_END_CHARS);
+            uint32_t end = gk_right(gm_rd32(name), TEXTURE_END_CHARS);
             uint32_t end_upper = df_ucase(cpu, end);
             bstr_free(end);
             int accepted = gk_str_eq(end_upper, gk_lit_bstr(LIT_TEXTURE_END));

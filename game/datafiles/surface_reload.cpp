@@ -4,8 +4,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "game/datafiles/datafiles.h"
-#include "game/datafiles/picture_table.h"
-#include "game/datafiles/slots_tmp.h"
+#include "game/datafiles/datafiles_internal.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -78,11 +77,11 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
     uint32_t n = gm_rd32(e + R::FileName);
     int32_t len = (int32_t)bstr_len(n);
     // R2.
-    uint32_t end = df_right(n, MARKER_CHARS);
+    uint32_t end = gk_right(n, MARKER_CHARS);
     int marked = gk_str_eq(end, gk_lit_bstr(LIT_MARKER));
     bstr_free(end);
     if (marked) {
-        uint32_t file = df_left(n, len - (int32_t)MARKER_CHARS);
+        uint32_t file = gk_left(n, (uint32_t)(len - (int32_t)MARKER_CHARS));
         plain_surface(cpu, e, file, desc);
         bstr_free(file);
         df_set_key(cpu, gm_rd32(e + R::Surface), key, 0xFFFFFFFFu);
@@ -91,7 +90,7 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
     }
     // R3.
     if (gm_rd16(e + R::IsTexture) != 0) {
-        uint32_t stem = df_left(n, len - (int32_t)EXTENSION_CHARS);
+        uint32_t stem = gk_left(n, (uint32_t)(len - (int32_t)EXTENSION_CHARS));
         uint32_t mask = bstr_concat(stem, gk_lit_bstr(LIT_MASK_END));
         bstr_free(stem);
         var_set_bstr(f.at(F_VAR), bstr_dup(mask));
@@ -114,7 +113,7 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
         }
         bstr_free(mask);
         // R4.
-        uint32_t tail = df_right(n, TEXTURE_END_CHARS);
+        uint32_t tail = gk_right(n, TEXTURE_END_CHARS);
         uint32_t upper = df_ucase(cpu, tail);
         bstr_free(tail);
         int direct = gk_str_eq(upper, gk_lit_bstr(LIT_TEXTURE_END));

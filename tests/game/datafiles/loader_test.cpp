@@ -78,7 +78,9 @@ TEST_F(Loader, EachBranchMakesItsSurfaceAndKey) {
             EXPECT_EQ(made.back().caps, c.caps);
             EXPECT_EQ(made.back().caps2, c.caps2);
             EXPECT_EQ(s->ck_on, c.key_on);
-            if (c.key_on) EXPECT_EQ(s->ck, c.key);
+            if (c.key_on) {
+                EXPECT_EQ(s->ck, c.key);
+            }
         } else {
             // Colour picture and mask, both in system memory with the colour's size, then the texture.
             ASSERT_EQ(made.size(), 3u);

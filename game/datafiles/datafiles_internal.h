@@ -1,8 +1,9 @@
-// Internal to the picture table: DirectDraw values the loaders pass, the
-// Err-object and string steps the loader and the reload share, and the
+// Internal to game/datafiles. The picture table: DirectDraw values the
+// loaders pass, the Err-object steps the loader and the reload share, and the
 // inversion of marked pictures.
 #pragma once
 #include <cstdint>
+#include "game/datafiles/datafiles.h"
 #include "machine/cpu.h"
 
 // Values of the DirectDraw interface the loaders pass (not image data).
@@ -24,12 +25,10 @@ enum : uint32_t {
     DF_BLT_ROP_WAIT = 0x01020000u,
     // Methods (vtable offsets).
     DF_DD_CREATESURFACE = 0x1Cu, DF_DD_CREATESURFACEFROMFILE = 0x20u,
-    DF_SURF_BLTFX = 0x24u, DF_SURF_GETDC = 0x68u, DF_SURF_GETPIXELFORMAT = 0x9Cu, DF_SURF_GETSURFACEDESC = 0xA0u,
-    DF_SURF_LOCK = 0xACu, DF_SURF_RELEASEDC = 0xB0u, DF_SURF_SETCOLORKEY = 0xBCu, DF_SURF_SETFORECOLOR = 0xD8u,
+    DF_SURF_BLTFX = 0x24u, DF_SURF_GETPIXELFORMAT = 0x9Cu, DF_SURF_GETSURFACEDESC = 0xA0u,
+    DF_SURF_LOCK = 0xACu, DF_SURF_SETCOLORKEY = 0xBCu, DF_SURF_SETFORECOLOR = 0xD8u,
     DF_SURF_UNLOCK = 0xE4u, DF_SURF_GETLOCKEDARRAY = 0xF8u,
     DF_ERR_NUMBER = 0x1Cu, DF_ERR_CLEAR = 0x48u,
-    // Interface arguments of the HRESULT check.
-    DF_IFACE_DIRECTDRAW7 = 0x410120u, DF_IFACE_ERROBJECT = 0x40FD88u,
     // Error modes of __vbaOnError.
     DF_ON_ERROR_RESUME = 0xFFFFFFFFu, DF_ON_ERROR_HANDLER = 1u,
     DF_FADF_RECORDS = 0x0020u,                   // feature word of a ReDim of a record array
@@ -40,10 +39,6 @@ enum : uint32_t {
 int32_t df_err_number(guest_cpu* cpu);
 void df_err_clear(guest_cpu* cpu);
 void df_on_error(guest_cpu* cpu, uint32_t mode);
-// Left$ and Right$ with the run-time's counts (a negative count reaches the
-// whole string); new BSTRs.
-uint32_t df_left(uint32_t b, int32_t count);
-uint32_t df_right(uint32_t b, int32_t count);
 // UCase through the run-time (rtcUpperCaseVar); a new BSTR.
 uint32_t df_ucase(guest_cpu* cpu, uint32_t b);
 // Set cell = DirectDrawObject.CreateSurfaceFromFile(name, desc).
