@@ -215,10 +215,11 @@ void g_004F5EA0(guest_cpu* cpu) {
     gk_import(cpu, "__vbaAryLock", {f.at(0), sa});
     gk_ref e = gk_index(sa, gm_rdi32(f.arg(1)), &site);
     using R = rec::SpriteDefRecord;
-    e.wr16(R::Height, (uint16_t)(e.rdi16(R::Height) - 1));
-    e.wr16(R::Width, (uint16_t)(e.rdi16(R::Width) - 1));
-    e.wr32(R::SrcBottom, (uint32_t)(e.rdi32(R::SrcBottom) - 1));
-    e.wr32(R::SrcRight, (uint32_t)(e.rdi32(R::SrcRight) - 1));
+    using RC = rec::RectRecord;
+    e.wr16(R::TexHeight, (uint16_t)(e.rdi16(R::TexHeight) - 1));
+    e.wr16(R::TexWidth, (uint16_t)(e.rdi16(R::TexWidth) - 1));
+    e.wr32(R::SrcRect + RC::Bottom, (uint32_t)(e.rdi32(R::SrcRect + RC::Bottom) - 1));
+    e.wr32(R::SrcRect + RC::Right, (uint32_t)(e.rdi32(R::SrcRect + RC::Right) - 1));
     gk_import(cpu, "__vbaAryUnlock", {f.at(0)});
     f.ret(2, 0);
 }

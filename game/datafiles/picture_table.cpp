@@ -36,6 +36,7 @@ enum : uint32_t {
 };
 
 using R = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 
 // The record at index i of SpriteDefs (read from the descriptor at every use).
 uint32_t sprite_def(int32_t i) { return gk_elem(gk_dyn(gd::SpriteDefs), i); }
@@ -69,8 +70,8 @@ void make_plain(guest_cpu* cpu, const gk_frame& f, uint32_t rec, uint32_t file, 
     }
     df_set_key(cpu, gm_rd32(rec + R::Surface), f.at(F_KEY), (uint32_t)key);
     gk_method(cpu, gm_rd32(rec + R::Surface), DF_SURF_SETFORECOLOR, {0}, GK_IFACE_DDSURFACE7);
-    gm_wr16(rec + R::Width, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
-    gm_wr16(rec + R::Height, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
+    gm_wr16(rec + R::TexWidth, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
+    gm_wr16(rec + R::TexHeight, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
 }
 
 int is_marked(uint32_t name) {
@@ -190,7 +191,7 @@ void g_004F3700(guest_cpu* cpu) {
     }
     // 5, 6.
     gk_str_put(rec + R::FileName, df_ucase(cpu, gm_rd32(name)));
-    gm_wr16(rec + R::TextureKeyed, gm_rd16(keyed_arg));
+    gm_wr16(rec + R::LoadOption, gm_rd16(keyed_arg));
 
     // 7. The surface.
     uint32_t desc = f.at(F_DESC);
@@ -219,9 +220,9 @@ void g_004F3700(guest_cpu* cpu) {
             gm_wr32(f.at(F_NEW), 0);
             gk_form1(cpu, me, f1::g_004F2390, {f.at(F_COLOUR), f.at(F_MASK), f.at(F_NEW)});
             gk_obj_set(cpu, rec + R::Surface, gm_rd32(f.at(F_NEW)));
-            gm_wr16(rec + R::Width, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
-            gm_wr16(rec + R::Height, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
-            gm_wr16(rec + R::IsTexture, GK_TRUE);
+            gm_wr16(rec + R::TexWidth, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
+            gm_wr16(rec + R::TexHeight, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
+            gm_wr16(rec + R::LoadFlag, GK_TRUE);
             gk_obj_set(cpu, f.at(F_COLOUR), 0);
             gk_obj_set(cpu, f.at(F_MASK), 0);
             bstr_free(mask_name);
@@ -250,35 +251,35 @@ void g_004F3700(guest_cpu* cpu) {
             gm_wr32(desc + DF_DESC_KEY_HIGH, 0);
             gm_wr32(desc + DF_DESC_KEY_LOW, 0);
             df_surface_from_file(cpu, rec + R::Surface, gm_rd32(name), desc);
-            gm_wr16(rec + R::Width, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
-            gm_wr16(rec + R::Height, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
-            gm_wr16(rec + R::IsTexture, GK_TRUE);
+            gm_wr16(rec + R::TexWidth, (uint16_t)gm_rd32(desc + DF_DESC_WIDTH));
+            gm_wr16(rec + R::TexHeight, (uint16_t)gm_rd32(desc + DF_DESC_HEIGHT));
+            gm_wr16(rec + R::LoadFlag, GK_TRUE);
         }
     } else {
         make_plain(cpu, f, rec, gm_rd32(name), name, 0);
-        gm_wr16(rec + R::IsTexture, GK_FALSE);
+        gm_wr16(rec + R::LoadFlag, GK_FALSE);
     }
 
     // 8. The source rectangle. The right and bottom arguments are taken only
     // when the edge still in the record (0) lies more than one pixel away from
     // the picture's size.
     {
-        int32_t w = gm_rdi16(rec + R::Width), h = gm_rdi16(rec + R::Height);
-        gm_wr32(rec + R::SrcLeft, (uint32_t)edge_or(cpu, src_args[0], 0));
-        gm_wr32(rec + R::SrcTop, (uint32_t)edge_or(cpu, src_args[1], 0));
+        int32_t w = gm_rdi16(rec + R::TexWidth), h = gm_rdi16(rec + R::TexHeight);
+        gm_wr32(rec + R::SrcRect + RC::Left, (uint32_t)edge_or(cpu, src_args[0], 0));
+        gm_wr32(rec + R::SrcRect + RC::Top, (uint32_t)edge_or(cpu, src_args[1], 0));
         int32_t right = w;
-        if (!var_is_missing(src_args[2]) && std::abs(gm_rdi32(rec + R::SrcRight) - w) > 1)
+        if (!var_is_missing(src_args[2]) && std::abs(gm_rdi32(rec + R::SrcRect + RC::Right) - w) > 1)
             right = edge_or(cpu, src_args[2], w);
-        gm_wr32(rec + R::SrcRight, (uint32_t)right);
+        gm_wr32(rec + R::SrcRect + RC::Right, (uint32_t)right);
         int32_t bottom = h;
-        if (!var_is_missing(src_args[3]) && std::abs(gm_rdi32(rec + R::SrcBottom) - h) > 1)
+        if (!var_is_missing(src_args[3]) && std::abs(gm_rdi32(rec + R::SrcRect + RC::Bottom) - h) > 1)
             bottom = edge_or(cpu, src_args[3], h);
-        gm_wr32(rec + R::SrcBottom, (uint32_t)bottom);
+        gm_wr32(rec + R::SrcRect + RC::Bottom, (uint32_t)bottom);
     }
     // 9.
     gk_log(cpu, gk_lit_bstr(LIT_LOG_MADE));
     // 10. Marked pictures are inverted inside their source rectangle; the key stays -1.
-    if (is_marked(gm_rd32(name))) df_invert(cpu, me, gm_rd32(rec + R::Surface), rec + R::SrcLeft);
+    if (is_marked(gm_rd32(name))) df_invert(cpu, me, gm_rd32(rec + R::Surface), rec + R::SrcRect + RC::Left);
     // 11, 12.
     gk_log(cpu, gk_lit_bstr(LIT_LOG_DONE));
     gm_wr32(result, gm_rd32(gd::SpriteDefHighest));

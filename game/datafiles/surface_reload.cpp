@@ -34,6 +34,7 @@ enum : uint32_t {
 };
 
 using R = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 
 // Field n of the entry text through the game's splitter; a new BSTR.
 uint32_t field(guest_cpu* cpu, const gk_frame& f, uint32_t text, int32_t n) {
@@ -85,11 +86,11 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
         plain_surface(cpu, e, file, desc);
         bstr_free(file);
         df_set_key(cpu, gm_rd32(e + R::Surface), key, 0xFFFFFFFFu);
-        df_invert(cpu, me, gm_rd32(e + R::Surface), e + R::SrcLeft);
+        df_invert(cpu, me, gm_rd32(e + R::Surface), e + R::SrcRect + RC::Left);
         return;
     }
     // R3.
-    if (gm_rd16(e + R::IsTexture) != 0) {
+    if (gm_rd16(e + R::LoadFlag) != 0) {
         uint32_t stem = gk_left(n, (uint32_t)(len - (int32_t)EXTENSION_CHARS));
         uint32_t mask = bstr_concat(stem, gk_lit_bstr(LIT_MASK_END));
         bstr_free(stem);
@@ -120,7 +121,7 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
         bstr_free(upper);
         if (direct) {
             uint32_t flags = DF_FLAGS_SIZE_CAPS;
-            if (gm_rd16(e + R::TextureKeyed) != 0) flags |= DF_FLAGS_KEY;
+            if (gm_rd16(e + R::LoadOption) != 0) flags |= DF_FLAGS_KEY;
             gm_wr32(desc + DF_DESC_FLAGS, flags);
             gm_wr32(desc + DF_DESC_CAPS, DF_CAPS_TEXTURE);
             gm_wr32(desc + DF_DESC_CAPS2, DF_CAPS2_MANAGED);
@@ -133,7 +134,7 @@ void reload_entry(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t e) {
     }
     // R5.
     plain_surface(cpu, e, n, desc);
-    if (gm_rd16(e + R::TextureKeyed) != 0) df_set_key(cpu, gm_rd32(e + R::Surface), key, 0);
+    if (gm_rd16(e + R::LoadOption) != 0) df_set_key(cpu, gm_rd32(e + R::Surface), key, 0);
 }
 
 }  // namespace

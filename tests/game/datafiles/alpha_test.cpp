@@ -8,6 +8,7 @@ namespace dft {
 namespace {
 
 using R = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 
 class Alpha : public PictureTest {
 public:
@@ -151,31 +152,31 @@ TEST_F(Alpha, TrimTakesOnePixelOffSizeAndSourceEdgesOnly) {
     gm_wr32(gd::SpriteDefHighest, 1);
     uint32_t e = gm_rd32(sa + 12) + R::SIZE;
     for (uint32_t k = 0; k < R::SIZE; k++) gm_wr8(e + k, (uint8_t)(0xA0 + k));
-    gm_wr16(e + R::Width, 1);
-    gm_wr16(e + R::Height, 5);
-    gm_wr32(e + R::SrcLeft, 1);
-    gm_wr32(e + R::SrcRight, 1);
-    gm_wr32(e + R::SrcBottom, 5);
+    gm_wr16(e + R::TexWidth, 1);
+    gm_wr16(e + R::TexHeight, 5);
+    gm_wr32(e + R::SrcRect + RC::Left, 1);
+    gm_wr32(e + R::SrcRect + RC::Right, 1);
+    gm_wr32(e + R::SrcRect + RC::Bottom, 5);
     std::vector<uint8_t> before(R::SIZE);
     for (uint32_t k = 0; k < R::SIZE; k++) before[k] = gm_rd8(e + k);
     uint32_t index = kit_var(1);
     int removed = -1;
     kit_call(0x4F5EA0, {me, index}, &removed);
     EXPECT_EQ(removed, 8);
-    EXPECT_EQ(gm_rdi16(e + R::Width), 0);
-    EXPECT_EQ(gm_rdi16(e + R::Height), 4);
-    EXPECT_EQ(gm_rdi32(e + R::SrcRight), 0);
-    EXPECT_EQ(gm_rdi32(e + R::SrcBottom), 4);
+    EXPECT_EQ(gm_rdi16(e + R::TexWidth), 0);
+    EXPECT_EQ(gm_rdi16(e + R::TexHeight), 4);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 0);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 4);
     for (uint32_t k = 0; k < R::SIZE; k++) {
-        if (k == R::Width || k == R::Width + 1 || k == R::Height || k == R::Height + 1) continue;
-        if (k >= R::SrcRight && k < R::SrcBottom + 4) continue;
+        if (k == R::TexWidth || k == R::TexWidth + 1 || k == R::TexHeight || k == R::TexHeight + 1) continue;
+        if (k >= R::SrcRect + RC::Right && k < R::SrcRect + RC::Bottom + 4) continue;
         EXPECT_EQ(gm_rd8(e + k), before[k]) << "byte " << k;
     }
     EXPECT_EQ(gm_rd32(sa + 8), 0u);  // the table is unlocked again
     // An index outside the table changes nothing.
     gm_wr32(index, 2);
     kit_call(0x4F5EA0, {me, index});
-    EXPECT_EQ(gm_rdi16(e + R::Width), 0);
+    EXPECT_EQ(gm_rdi16(e + R::TexWidth), 0);
     EXPECT_EQ(kit_log_count("g_004F5EA0"), 1);
 }
 

@@ -10,6 +10,7 @@ namespace dft {
 namespace {
 
 using R = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 
 uint32_t grey(int, int) { return 0x102030u; }
 uint32_t mask_blue(int x, int) { return (uint32_t)(0x40 * x); }   // alpha 0, 0x40, 0x80, 0xC0 by column
@@ -58,14 +59,14 @@ TEST_F(Loader, EachBranchMakesItsSurfaceAndKey) {
         ASSERT_EQ(i, 0);
         EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), 0);
         uint32_t e = entry(0);
-        EXPECT_EQ(gm_rdi16(e + R::IsTexture), c.is_texture);
-        EXPECT_EQ(gm_rdi16(e + R::TextureKeyed), c.keyed);
-        EXPECT_EQ(gm_rdi16(e + R::Width), 4);
-        EXPECT_EQ(gm_rdi16(e + R::Height), 2);
-        EXPECT_EQ(gm_rdi32(e + R::SrcLeft), 0);
-        EXPECT_EQ(gm_rdi32(e + R::SrcTop), 0);
-        EXPECT_EQ(gm_rdi32(e + R::SrcRight), 4);
-        EXPECT_EQ(gm_rdi32(e + R::SrcBottom), 2);
+        EXPECT_EQ(gm_rdi16(e + R::LoadFlag), c.is_texture);
+        EXPECT_EQ(gm_rdi16(e + R::LoadOption), c.keyed);
+        EXPECT_EQ(gm_rdi16(e + R::TexWidth), 4);
+        EXPECT_EQ(gm_rdi16(e + R::TexHeight), 2);
+        EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Left), 0);
+        EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Top), 0);
+        EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 4);
+        EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 2);
         std::string upper = std::string("C:\\QUORB\\") + c.name;
         for (char& ch : upper) ch = (char)toupper((unsigned char)ch);
         EXPECT_EQ(file_name(0), upper);
@@ -105,7 +106,7 @@ TEST_F(Loader, MarkedPictureIsInvertedInsideItsSourceRectangleOnlyByEitherPath) 
         picture("pics/hud.bmp", 4, 2, grey);
         int32_t i = load("C:\\QUORB\\pics\\hud.bmp#I", 0, 0, INT32_MIN, INT32_MIN, 2, INT32_MIN);
         uint32_t s = surface(i);
-        EXPECT_EQ(gm_rdi32(entry(i) + R::SrcRight), 2);
+        EXPECT_EQ(gm_rdi32(entry(i) + R::SrcRect + RC::Right), 2);
         EXPECT_EQ(gm_rd32(me + me::TextRenderValue), 0x550009u);
         uint32_t plain = dx_px(s, 3, 0) & 0xFFFFFFu;
         EXPECT_EQ(plain, 0x102030u);
@@ -125,19 +126,19 @@ TEST_F(Loader, SourceRectangleFromTheOptionalEdges) {
     picture("pics/thin.bmp", 1, 4, grey);
     int32_t a = load("C:\\QUORB\\pics\\wide.bmp", 0, 0, 3, 1, 100, 2);
     uint32_t e = entry(a);
-    EXPECT_EQ(gm_rdi32(e + R::SrcLeft), 3);
-    EXPECT_EQ(gm_rdi32(e + R::SrcTop), 1);
-    EXPECT_EQ(gm_rdi32(e + R::SrcRight), 100);
-    EXPECT_EQ(gm_rdi32(e + R::SrcBottom), 2);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Left), 3);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Top), 1);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 100);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 2);
     // One pixel wide: the right argument is not taken, the bottom one is.
     int32_t b = load("C:\\QUORB\\pics\\thin.bmp", 0, 0, INT32_MIN, INT32_MIN, 100, 3);
     e = entry(b);
-    EXPECT_EQ(gm_rdi32(e + R::SrcRight), 1);
-    EXPECT_EQ(gm_rdi32(e + R::SrcBottom), 3);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 1);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 3);
     // A picture that failed to load has size 0: the arguments are not taken either.
     int32_t c = load("C:\\QUORB\\pics\\none.bmp", 0, 0, INT32_MIN, INT32_MIN, 100, 100);
-    EXPECT_EQ(gm_rdi32(entry(c) + R::SrcRight), 0);
-    EXPECT_EQ(gm_rdi32(entry(c) + R::SrcBottom), 0);
+    EXPECT_EQ(gm_rdi32(entry(c) + R::SrcRect + RC::Right), 0);
+    EXPECT_EQ(gm_rdi32(entry(c) + R::SrcRect + RC::Bottom), 0);
 }
 
 TEST_F(Loader, MissingFileStillGetsItsEntryAndIndex) {
@@ -146,8 +147,8 @@ TEST_F(Loader, MissingFileStillGetsItsEntryAndIndex) {
     EXPECT_EQ(load("C:\\QUORB\\pics\\none.bmp#I", 0), 1);
     uint32_t e = entry(1);
     EXPECT_EQ(gm_rd32(e + R::Surface), 0u);
-    EXPECT_EQ(gm_rdi16(e + R::Width), 0);
-    EXPECT_EQ(gm_rdi16(e + R::Height), 0);
+    EXPECT_EQ(gm_rdi16(e + R::TexWidth), 0);
+    EXPECT_EQ(gm_rdi16(e + R::TexHeight), 0);
     EXPECT_EQ(file_name(1), "C:\\QUORB\\PICS\\NONE.BMP#I");
     // Both creations were tried; the calls on the missing surface did nothing.
     ASSERT_EQ(made.size(), 3u);
@@ -170,7 +171,7 @@ TEST_F(Loader, SameNameInOtherCaseReusesTheEntry) {
     EXPECT_EQ(load("c:\\quorb\\PICS\\Plain.BMP", -1, -1), 0);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), 1);
     EXPECT_EQ(made.size(), creations);
-    EXPECT_EQ(gm_rdi16(entry(0) + R::TextureKeyed), 0);  // nothing of the entry changed
+    EXPECT_EQ(gm_rdi16(entry(0) + R::LoadOption), 0);  // nothing of the entry changed
     EXPECT_EQ(logs, (std::vector<std::string>{"abre c:\\quorb\\PICS\\Plain.BMP ."}));
 }
 

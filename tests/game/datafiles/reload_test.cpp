@@ -9,6 +9,7 @@ namespace dft {
 namespace {
 
 using R = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 
 uint32_t grey(int, int) { return 0x102030u; }
 uint32_t mask_blue(int x, int) { return (uint32_t)(0x40 * x); }
@@ -61,15 +62,15 @@ public:
         for (int i = 0; i < N; i++) {
             uint32_t e = gm_rd32(sa + 12) + R::SIZE * (uint32_t)i;
             for (uint32_t k = R::Quad; k < R::FileName; k++) gm_wr8(e + k, (uint8_t)(k + i));
-            for (uint32_t k = R::TopRow; k < R::SIZE; k++) gm_wr8(e + k, (uint8_t)(k * 3 + i));
+            for (uint32_t k = R::OutlineTop; k < R::SIZE; k++) gm_wr8(e + k, (uint8_t)(k * 3 + i));
             old[i] = dx_create(dd, q);
             gm_wr32(e + R::Surface, old[i]);
-            gm_wr16(e + R::Width, 4);
-            gm_wr16(e + R::Height, 2);
-            gm_wr16(e + R::IsTexture, (uint16_t)ROWS[i].is_texture);
-            gm_wr16(e + R::TextureKeyed, (uint16_t)ROWS[i].keyed);
-            gm_wr32(e + R::SrcRight, (uint32_t)ROWS[i].right);
-            gm_wr32(e + R::SrcBottom, 2);
+            gm_wr16(e + R::TexWidth, 4);
+            gm_wr16(e + R::TexHeight, 2);
+            gm_wr16(e + R::LoadFlag, (uint16_t)ROWS[i].is_texture);
+            gm_wr16(e + R::LoadOption, (uint16_t)ROWS[i].keyed);
+            gm_wr32(e + R::SrcRect + RC::Right, (uint32_t)ROWS[i].right);
+            gm_wr32(e + R::SrcRect + RC::Bottom, 2);
             gm_wr32(e + R::FileName, kit_bstr(ROWS[i].name));
             before.push_back(std::vector<uint8_t>(R::SIZE));
             for (uint32_t k = 0; k < R::SIZE; k++) before[i][k] = gm_rd8(e + k);
