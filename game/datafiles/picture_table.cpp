@@ -130,7 +130,7 @@ void df_invert(guest_cpu* cpu, uint32_t me, uint32_t surface, uint32_t rect) {
     gm_wr32(me + me::TextRenderValue, DF_ROP_DSTINVERT);
     if (gk_is_true16(me + me::TextModeFlag)) {
         gk_frame f(cpu, 4);
-        gk_method(cpu, surface, DF_SURF_BLTFX, {rect, surface, rect, DF_BLT_ROP_WAIT, me + me::RopBlitFx, f.at(0)},
+        gk_method(cpu, surface, GK_DDSURFACE7_BLTFX, {rect, surface, rect, DF_BLT_ROP_WAIT, me + me::RopBlitFx, f.at(0)},
                   GK_IFACE_DDSURFACE7);
         return;
     }
