@@ -27,10 +27,8 @@ enum : int32_t {
     FLY_OUT_FLAMES = 4, FLAME_QUADS = 2,
 };
 
-float speed3() {
-    static gk_site s = {"g_00507DB0 SlotPoolSettings", 0};
-    return gk_index(gk_dyn(gd::SlotPoolSettings), DRIFT_POOL, &s).rdf(rec::SlotPoolSettingRecord::Speed);
-}
+// SlotPoolSettings is a fixed array of the module (0 To 6).
+float speed3() { return gm_rdf(gk_fixed_elem(gd::SlotPoolSettings, DRIFT_POOL) + rec::SlotPoolSettingRecord::Speed); }
 
 // The object scan of the ship's box at (x, y), its right edge widened by the drift.
 bool blocked(guest_cpu* cpu, uint32_t me, uint32_t w, double x, double y) {

@@ -31,7 +31,7 @@ public:
 TEST_F(DeathTest, TwoPlayersCrushRespawnAndArrival) {
     two_players(3);
     gm_wr16(me + me::ShipFlag502, 0xFFFF);
-    gm_wrf(kit_sa_data(gm_rd32(gd::SlotPoolSettings)) + 3 * rec::SlotPoolSettingRecord::SIZE + rec::SlotPoolSettingRecord::Speed, 3.0f);
+    gm_wrf(gm_rd32(gd::SlotPoolSettings) + 3 * rec::SlotPoolSettingRecord::SIZE + rec::SlotPoolSettingRecord::Speed, 3.0f);
     scan_answer = [](const Box& b) { return b.l < 10; };  // objects along the left edge
     uint32_t b = beam(0);
     gm_wr32(b + BS::ReleaseFrames, 9);

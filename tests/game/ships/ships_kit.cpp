@@ -102,7 +102,7 @@ void ShipsTest::SetUp() {
         gm_wr32(r + 8, 2 * i + 64);
         gm_wr32(r + 12, i + 48);
     }
-    gi_dyn_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+    gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
     gm_wr32(me + me::QuadFullScreen, 3);
 
     // The callees: one trace line per call (argument formats after Me).

@@ -16,7 +16,7 @@ public:
     }
     void frame() { gi_run(0x00507DB0u, {me}); }
     void drift(float v) {
-        gm_wrf(kit_sa_data(gm_rd32(gd::SlotPoolSettings)) + 3 * rec::SlotPoolSettingRecord::SIZE +
+        gm_wrf(gm_rd32(gd::SlotPoolSettings) + 3 * rec::SlotPoolSettingRecord::SIZE +
                    rec::SlotPoolSettingRecord::Speed, v);
     }
 };
