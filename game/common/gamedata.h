@@ -1823,6 +1823,7 @@ enum : uint32_t {
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
     TimelineKindTable = 0x50D204u,  // JumpTable; the action of each event Kind 0 to 7 of the tracks other than 4
+    BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
     DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
 };
 }  // namespace lit

@@ -399,6 +399,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "OpcodeTable", 0x4B5458u, 0u, 180u, "JumpTable", 0, 0, 0u, 0u, "", "", "9", false, "s09_scripts.tsv:93"},
     {"lit", "PartLookCases", 0x4B550Cu, 0u, 20u, "JumpTable", 0, 0, 0u, 0u, "", "", "9", false, "s09_scripts.tsv:94"},
     {"lit", "TimelineKindTable", 0x50D204u, 0u, 32u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:128"},
+    {"lit", "BackgroundKindTable", 0x50F33Cu, 0u, 36u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:129"},
     {"lit", "DxErrorChains", 0x575D30u, 0u, 0u, "JumpTable", 0, 0, 0u, 0u, "", "", "6", false, "s06_media.tsv:166"},
     {"me", "MediaFolder", 0x34u, 0u, 4u, "String", 1, 1, 4u, 0u, "", "InfoText", "6", false, "s06_media.tsv:18"},
     {"me", "RopBlitFx", 0x38u, 0u, 12u, "BltFxRecord", 9, 9, 12u, 0u, "BltFxRecord", "BltFxDesc", "6", false, "s06_media.tsv:19"},

@@ -1,7 +1,7 @@
 // Ships: movement, the per-frame update with the position history and the
 // stage-exit flight, destruction, death, shared lives and respawn, drawing,
 // the sprite-set animation step, the stop of the continuing sounds and the
-// stage timeline with its catch-up. Every
+// stage timeline with its catch-up and the stage background. Every
 // procedure is a Form1 method (Me first; eax 0). The helpers shared by the
 // folder's files are in ships_internal.h.
 #pragma once
@@ -17,3 +17,4 @@ void g_0050B710(guest_cpu* cpu);  // slot 0x898 (Me): contact, death, shared liv
 void g_0050C790(guest_cpu* cpu);  // slot 0x89C (Me): stops the continuing sounds
 void g_0050C9F0(guest_cpu* cpu);  // slot 0x8A0 (Me): fires the timeline's due events, advances the clock, ends the stage
 void g_0050D230(guest_cpu* cpu);  // slot 0x8A4 (Me): places the scenery sprites of the recent past after a clock jump
+void g_0050D490(guest_cpu* cpu);  // slot 0x8A8 (Me): draws the stage background of StageBackgroundKind

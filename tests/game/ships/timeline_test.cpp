@@ -227,15 +227,20 @@ TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
         }
         gi_run(0x0050D230u, {me});
         EXPECT_EQ(lines("pool"), m.calls);
-        if (speed == 2.0f) EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 700 0", "pool 0 5 50 798 0"}));
+        if (speed == 2.0f) {
+            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 700 0", "pool 0 5 50 798 0"}));
+        }
         for (int l = 0; l < 7; l++) EXPECT_EQ(next(l), n[l]) << l;
         const uint32_t sb = st;
         EXPECT_EQ(gm_rdi32(sb + st::CatchUpTrack), 7);
         EXPECT_EQ(gm_rdi32(sb + st::CatchUpTime), m.t_cell);
         EXPECT_EQ(gm_rdi32(sb + st::CatchUpX), m.x_cell);
         for (int l = 0; l < 7; l++) EXPECT_EQ(gm_rdf(track(l) + TR::ScrollFraction), 0.0f) << l;
-        if (speed == kS(NO_SCROLL)) EXPECT_EQ(next(0), 0);
-        else EXPECT_GT(next(0), 0);
+        if (speed == kS(NO_SCROLL)) {
+            EXPECT_EQ(next(0), 0);
+        } else {
+            EXPECT_GT(next(0), 0);
+        }
     }
 }
 
