@@ -1785,6 +1785,9 @@ enum : uint32_t {
     OtherLanguage = 0x411414u,  // String; the language code of a layout-1 flag other than 0
     ConfigFileName = 0x411F40u,  // String; the options file's name after DataFolder
     ConfigVersion = 0x411F9Cu,  // String; the version text the options writer puts first
+    MessageFieldDelimiter = 0x412058u,  // String; between the fields of a message line; also: LIT_FIELD_DELIM
+    PortraitHidden = 0x412070u,  // String; portrait mode of an invisible message part
+    PortraitNoiseOnly = 0x412078u,  // String; portrait mode of a part with the noise window alone
     ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
     EffectFileDescriptor = 0x412154u,  // FileDescriptor(EffectRecord)
     PopupFileDescriptor = 0x412190u,  // FileDescriptor(PopupRecord)

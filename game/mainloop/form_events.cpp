@@ -10,7 +10,7 @@ namespace {
 enum : uint32_t {
     LIT_TOGGLE_51C = 0x413310u,     // message of the F3 toggle
     LIT_TOGGLE_DEBUG = 0x413340u,   // message of the F4 toggle
-    LIT_FIELD_DELIM = 0x412058u,    // field delimiter of the message lines
+    LIT_FIELD_DELIM = lit::MessageFieldDelimiter,  // field delimiter of the message lines
     LIT_VOICE_PACK = 0x4156A8u,     // appended to GameDataPath: the pack of the voice samples
     KEY_F3 = 114, KEY_F4 = 115,
     MESSAGE_TIMER_CONTROL = 1, PICTURE_CONTROL = 5,

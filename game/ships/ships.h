@@ -1,7 +1,8 @@
 // Ships: movement, the per-frame update with the position history and the
 // stage-exit flight, destruction, death, shared lives and respawn, drawing,
 // the sprite-set animation step, the stop of the continuing sounds and the
-// stage timeline with its catch-up and the stage background. Every
+// stage timeline with its catch-up, the stage background and the message
+// line. Every
 // procedure is a Form1 method (Me first; eax 0). The helpers shared by the
 // folder's files are in ships_internal.h.
 #pragma once
@@ -18,3 +19,4 @@ void g_0050C790(guest_cpu* cpu);  // slot 0x89C (Me): stops the continuing sound
 void g_0050C9F0(guest_cpu* cpu);  // slot 0x8A0 (Me): fires the timeline's due events, advances the clock, ends the stage
 void g_0050D230(guest_cpu* cpu);  // slot 0x8A4 (Me): places the scenery sprites of the recent past after a clock jump
 void g_0050D490(guest_cpu* cpu);  // slot 0x8A8 (Me): draws the stage background of StageBackgroundKind
+void g_005101E0(guest_cpu* cpu);  // slot 0x8D0 (Me): runs the current message part by part with its portrait
