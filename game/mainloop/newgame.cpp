@@ -133,6 +133,11 @@ void g_004A6A90(guest_cpu* cpu) {
         gm_wrf(t + TR::X, x);
         gm_wrf(t + TR::Y, y);
     }
+    // The play limits of the messages count per stage: the table of shown
+    // messages starts empty with the ships, or a later stage's message of the
+    // same index would inherit an earlier one's count.
+    gk_import(cpu, "__vbaErase", {0, me + me::MessageShownTable});
+    gm_wr32(me + me::MessageShownHighest, 0xFFFFFFFFu);
     RET(1, 0);
 }
 

@@ -122,6 +122,17 @@ TEST_F(NewGame, TrailPointsOnShipZero) {
     EXPECT_EQ(gm_rd32(me + me::LoopJ), 11u);
 }
 
+// The start positions empty the table of shown messages: play limits do not
+// reach into the next stage.
+TEST_F(NewGame, StartPositionsEmptyTheMessageHistory) {
+    uint32_t sa = gi_dyn_array(me + me::MessageShownTable, 8, {{2, 0}});
+    gm_wr32(kit_sa_data(sa), 2);
+    gm_wr32(me + me::MessageShownHighest, 1);
+    kit_call(0x4A6A90u, {me});
+    EXPECT_EQ(gm_rd32(me + me::MessageShownTable), 0u);
+    EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), -1);
+}
+
 TEST_F(NewGame, RespawnKeepsScoreLivesAndPosition) {
     uint32_t a = player(1);
     gm_wrf(a + 0x4C, 50.0f);
