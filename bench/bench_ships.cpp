@@ -53,7 +53,7 @@ void setup() {
     gi_fixed_array(stb + st::KeyFrameCount, 4, {{2, 0}});
     gi_fixed_array(stb + st::Gliding, 2, {{2, 0}});
     gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{40, 0}});
-    gi_dyn_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+    gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
     gm_wr32(gd::LastPlayerIndex, 1);
     gm_wr16(me + me::ShipFlag502, GK_TRUE);
     gm_wr16(me + me::ShipFlagB78, GK_TRUE);
