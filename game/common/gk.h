@@ -84,7 +84,6 @@ enum : uint32_t {
     GK_DDSURFACE7_GETDC = 0x68u, GK_DDSURFACE7_RELEASEDC = 0xB0u,   // DirectDrawSurface7 (&hdc), (hdc)
     GK_DDSURFACE7_BLT = 0x18u,       // (&dest RECT, source, &source RECT, flags, &result)
     GK_DDSURFACE7_BLTFAST = 0x20u,   // (x, y, source, &source RECT, flags, &result)
-    GK_DDSURFACE7_BLTCOLORFILL = 0x1Cu,  // (&dest RECT, colour, &result)
     GK_DDBLT_WAIT = 0x1000000u, GK_DDBLTFAST_WAIT = 0x10u,          // the flags the game passes to them
     GK_DDSURFACE7_BLTCOLORFILL = 0x1Cu,  // (&RECT, value, &result)
     GK_DDSURFACE7_BLTFX = 0x24u,     // (&dest RECT, source, &source RECT, flags, &DDBLTFX, &result)

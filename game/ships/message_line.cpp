@@ -96,7 +96,7 @@ void abandon(uint32_t me, const char* why) {
 void history(guest_cpu* cpu, uint32_t me, uint32_t def, uint32_t sb) {
     const uint32_t fade = sb + st::MessageFade, k_cell = sb + st::MessageSprite;
     gm_wr32(fade, HISTORY_NEW);
-    const int32_t max = gm_rdi32(def + MD::MaxPlays);
+    const int32_t max = gm_rdi32(def + MD::ShowLimit);
     if (max == 0) return;
     const int32_t current = gm_rdi32(me + me::MessageIndex);
     for (gk_for k(k_cell, 0, gm_rdi32(me + me::MessageShownHighest)); k.test(); k.next()) {

@@ -159,7 +159,7 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
 // A message limited to two plays: the first end adds {1, index}, the second
 // counts it to {2, index}, a third leaves it and marks it full.
 TEST_F(MessageTest, PlayLimitHistory) {
-    gm_wr32(defs + 2 * MD::SIZE + MD::MaxPlays, 2);
+    gm_wr32(defs + 2 * MD::SIZE + MD::ShowLimit, 2);
     line("face|v|0|Once");
     const int32_t want_fade[3] = {1, 2, 0};
     for (int run = 0; run < 3; run++) {
@@ -179,7 +179,7 @@ TEST_F(MessageTest, PlayLimitHistory) {
 // A section without lines (its array still holding an earlier file's line):
 // after the two draws the message ends, nothing posted, no history.
 TEST_F(MessageTest, SectionWithoutLinesEnds) {
-    gm_wr32(defs + 2 * MD::SIZE + MD::MaxPlays, 2);
+    gm_wr32(defs + 2 * MD::SIZE + MD::ShowLimit, 2);
     uint32_t secs = kit_sa_data(gm_rd32(me + me::MessageTextSections));
     gm_wr32(secs + rec::MessageTextSection::SIZE + rec::MessageTextSection::LastLine, (uint32_t)-1);
     call();
