@@ -1721,12 +1721,15 @@ struct WeatherRecord {
 namespace lit {
 enum : uint32_t {
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
+    ExtraLifeCompareSlot = 0x401124u,  // ImportSlot; the Variant comparison of the extra-life count with its threshold
     RndSlot = 0x401138u,  // ImportSlot; import slot of Rnd with the argument omitted (the value on the x87 stack)
     StrBoolSlot = 0x40113Cu,  // ImportSlot; import slot of the Boolean-to-text conversion
     OnErrorSlot = 0x401144u,  // ImportSlot; import slot of On Error
     WholePartSlot = 0x401170u,  // ImportSlot; import slot of the whole-number part of an x87 value (the image binds truncation or flooring)
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
+    ExtraLifeAndSlot = 0x401210u,  // ImportSlot; the Variant And of that comparison with the flash test
+    ExtraLifeDoubleSlot = 0x401218u,  // ImportSlot; the Variant multiplication that doubles the threshold
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
@@ -1788,6 +1791,8 @@ enum : uint32_t {
     MessageFieldDelimiter = 0x412058u,  // String; between the fields of a message line; also: LIT_FIELD_DELIM
     PortraitHidden = 0x412070u,  // String; portrait mode of an invisible message part
     PortraitNoiseOnly = 0x412078u,  // String; portrait mode of a part with the noise window alone
+    ChainTextBefore = 0x412080u,  // String; chain message: before the count
+    ChainTextBetween = 0x412094u,  // String; chain message: between the count and the bonus
     ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
     EffectFileDescriptor = 0x412154u,  // FileDescriptor(EffectRecord)
     PopupFileDescriptor = 0x412190u,  // FileDescriptor(PopupRecord)
@@ -1827,6 +1832,8 @@ enum : uint32_t {
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
     TimelineKindTable = 0x50D204u,  // JumpTable; the action of each event Kind 0 to 7 of the tracks other than 4
     BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
+    PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel
+    PyrocoreSlotsTwoPlayers = 0x51392Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, two-player panel
     DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
 };
 }  // namespace lit

@@ -1,0 +1,279 @@
+// The status display: the extra-life rule through the image's Variant slots,
+// the score roll, the gauge cuts on a recording back buffer, the Pyrocore
+// slots through a permuted table and the chain display with its message.
+#include "ships_kit.h"
+#include "machine/cpu.h"
+#include "vbrt/variant.h"
+
+namespace shipt {
+namespace {
+
+enum : uint32_t {
+    SLOT1_A = 0x51211Eu, SLOT1_B = 0x51213Au, SLOT1_C = 0x51214Cu, SLOT1_D = 0x512168u,
+    SLOT2_A = 0x5128F2u, SLOT2_B = 0x51290Au, SLOT2_C = 0x512918u, SLOT2_D = 0x512930u,
+};
+
+class StatusTest : public ShipsTest {
+public:
+    uint32_t bb = 0;
+    std::vector<std::string> blits;
+    void SetUp() override {
+        ShipsTest::SetUp();
+        blits.clear();
+        gi_import("__vbaBoolVarNull");
+        gi_import("__vbaVarMove");
+        gi_import("__vbaVarAnd", lit::ExtraLifeAndSlot);
+        gi_import("__vbaVarMul", lit::ExtraLifeDoubleSlot);
+        gi_lit_r8(0x402668, 25.0);
+        gi_lit_r8(0x401870, 10.0);
+        gi_lit_bstr(lit::ChainTextBefore, "Chain ");
+        gi_lit_bstr(lit::ChainTextBetween, " bonus ");
+        gi_lit_jump(lit::PyrocoreSlotsOnePlayer, {SLOT1_C, SLOT1_A, SLOT1_D, SLOT1_B});
+        gi_lit_jump(lit::PyrocoreSlotsTwoPlayers, {SLOT2_D, SLOT2_C, SLOT2_B, SLOT2_A});
+        for (uint32_t i = 0; i < SPRITE_COUNT; i++) gm_wr32(sprite_def((int)i), 0x1000 + i);
+        gm_wr16(sprite_def(6) + rec::SpriteDefRecord::TexWidth, 64);
+        const struct { uint32_t field; uint32_t v; } singles[] = {
+            {me::HudPanelSprite, 1}, {me::ShieldBarSprite, 2}, {me::ShieldBarBackSprite, 3},
+            {me::SpeedBarSprite, 4}, {me::WeaponBarSprite, 5}, {me::ChainLabelSprite, 6}};
+        for (auto& s : singles) gm_wr32(me + s.field, s.v);
+        array(me::DigitQuads, 10, 27);  // digit d: sprite 27 + d
+        array(me::LivesSprites, 10, 30);
+        array(me::BeamBarSprites, 2, 7);
+        array(me::BeamModeSprites, 2, 9);
+        array(me::PickupLevelSprites, 3, 12);
+        array(me::HudGlowQuads, 3, 15);
+        array(me::ParticleTypeSprites, 4, 18);
+        array(me::SlotFrameSprites, 5, 22);
+        gi_fixed_array(me + me::DisplayedScore, 4, {{2, 0}});
+        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
+        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+        uint32_t fs = gi_fixed_array(me + me::ForceSprites, 4, {{3, 0}, {8, 0}});
+        for (uint32_t i = 0; i < 24; i++) gm_wr32(fs + 4 * i, 100 + i);
+        var_set_i2(me + me::SessionVariant, 3);
+        gm_wr32(me + me::SndExtraLife, 44);
+        gm_wr16(gd::SoundEnabled, 0xFFFF);
+        auto rect = [](uint32_t a) {
+            return std::to_string(gm_rdi32(a)) + "," + std::to_string(gm_rdi32(a + 4)) + "," +
+                   std::to_string(gm_rdi32(a + 8)) + "," + std::to_string(gm_rdi32(a + 12));
+        };
+        bb = gi_object("BackBuffer", {gi_method(0x20, "fast", 6, 0, [this, rect](guest_cpu*, const std::vector<uint32_t>& v) {
+                                          blits.push_back("fast " + std::to_string((int32_t)v[1]) + " " +
+                                                          std::to_string((int32_t)v[2]) + " s" +
+                                                          std::to_string(v[3] - 0x1000) + " " + rect(v[4]) + " " +
+                                                          std::to_string(v[5]));
+                                          return 0u;
+                                      }),
+                                      gi_method(0x18, "blt", 5, 0, [this, rect](guest_cpu*, const std::vector<uint32_t>& v) {
+                                          blits.push_back("blt " + rect(v[1]) + " s" + std::to_string(v[2] - 0x1000) +
+                                                          " " + rect(v[3]));
+                                          return 0u;
+                                      })});
+        gm_wr32(me + me::BackBuffer, bb);
+        gi_trace_form1(f1::g_005101E0, "message_line", "");
+        gi_trace_form1(f1::g_004D1190, "sprite_fast", "LvvI");
+        gi_trace_form1(f1::g_005060E0, "place", "Lff");
+        gi_trace_form1(f1::g_0050FB90, "post", "S");
+        gm_wr32(player(0) + PR::WeaponLevel, 1);
+        gm_wrf(player(0) + PR::MaxShield, 100.0f);
+        gm_wrf(player(1) + PR::MaxShield, 100.0f);
+        gm_wr32(weapons(0) + PW::ShipKind, 1);  // no device indicator unless a test asks for one
+        gm_wr32(weapons(1) + PW::ShipKind, 1);
+        draw(true);
+    }
+    void array(uint32_t field, uint32_t n, uint32_t first) {
+        uint32_t d = gi_fixed_array(me + field, 4, {{n, 0}});
+        for (uint32_t i = 0; i < n; i++) gm_wr32(d + 4 * i, first + i);
+    }
+    uint32_t shown(int p) const { return gm_rd32(me + me::DisplayedScore) + 4u * (uint32_t)p; }
+    void call() { gi_run(0x00510E10u, {me}); }
+    void draw(bool on) { gm_wr16(me + me::DrawThisFrame, on ? 0xFFFF : 0); }
+    int16_t threshold() const { return (int16_t)gm_rd16(me + me::SessionVariant + 8); }
+};
+
+// Scores truncated per player before they are added; the comparison is the
+// one the image's slot holds; one life per award, the threshold doubled, the
+// flash counted on drawn frames only and no award while it runs.
+TEST_F(StatusTest, ExtraLivesThroughTheImageSlots) {
+    struct Row { const char* cmp; int32_t s0, s1; bool award; } rows[] = {
+        {"__vbaVarCmpGe", 150000, 150000, false},
+        {"__vbaVarCmpGe", 200000, 100000, true},
+        {"__vbaVarCmpGt", 200000, 100000, false},
+        {"__vbaVarCmpGt", 400000, 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.cmp) + " " + std::to_string(r.s0));
+        SetUp();
+        gi_import(r.cmp, lit::ExtraLifeCompareSlot);
+        gm_wr32(gd::LastPlayerIndex, 1);
+        gm_wr32(player(0) + PR::Lives, 2);
+        gm_wr32(player(0) + PR::Score, (uint32_t)r.s0);
+        gm_wr32(player(1) + PR::Score, (uint32_t)r.s1);
+        draw(false);
+        call();
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), r.award ? 3 : 2);
+        EXPECT_EQ(threshold(), r.award ? 6 : 3);
+        EXPECT_EQ(gm_rd16(me + me::SessionVariant), VT_I2);
+        EXPECT_EQ(gm_rdi32(me + me::HudCounter), r.award ? 50 : 0);
+        EXPECT_EQ(lines("sound"), r.award ? std::vector<std::string>{"sound 44 0"} : std::vector<std::string>{});
+        if (!r.award) continue;
+        // Far past the next threshold: undrawn frames keep the flash and block a second award.
+        gm_wr32(player(0) + PR::Score, 1900000);
+        for (int i = 0; i < 10; i++) call();
+        EXPECT_EQ(gm_rdi32(me + me::HudCounter), 50);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 3);
+        draw(true);
+        for (int i = 0; i < 50; i++) call();
+        EXPECT_EQ(gm_rdi32(me + me::HudCounter), 0);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 3);
+        call();  // the next award once the flash has run out
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 4);
+        EXPECT_EQ(threshold(), 12);
+    }
+}
+
+// The roll: big bites down, odd steps up.
+TEST_F(StatusTest, ScoreRollSteps) {
+    draw(false);
+    gm_wr32(player(0) + PR::Score, 50000);
+    gm_wr32(shown(0), 70000);
+    std::vector<int32_t> got;
+    for (int i = 0; i < 4; i++) {
+        const int32_t before = gm_rdi32(shown(0));
+        call();
+        got.push_back(gm_rdi32(shown(0)) - before);
+    }
+    EXPECT_EQ(got, (std::vector<int32_t>{-9999, -9999, -1, -1}));
+    gm_wr32(shown(0), 49988);
+    got.clear();
+    for (int i = 0; i < 3; i++) {
+        const int32_t before = gm_rdi32(shown(0));
+        call();
+        got.push_back(gm_rdi32(shown(0)) - before);
+    }
+    EXPECT_EQ(got, (std::vector<int32_t>{11, 1, 0}));
+}
+
+// A drawn frame of one player: the panel, the score digits from the right,
+// and the five gauges cut to their fractions.
+TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
+    gm_wr16(gd::BlendCompatMode, 0xFFFF);  // no glows
+    uint32_t s = player(0), b = beam(0);
+    gm_wr32(s + PR::Score, 105);
+    gm_wr32(shown(0), 105);
+    gm_wr32(s + PR::Lives, 12);
+    gm_wrf(s + PR::Shield, 50.0f);
+    gm_wr16(b + BS::BeamKind, 1);
+    gm_wr32(b + BS::RequestedKind, 0);
+    gm_wrf(b + BS::Charge, 82.5f);
+    gm_wrf(s + PR::ShipSpeed, 4.5f);
+    gm_wr32(s + PR::WeaponLevel, 2);
+    gm_wr32(s + PR::ExtraWeapon, 2);
+    call();
+    EXPECT_EQ(blits, (std::vector<std::string>{
+                         "fast 0 525 s1 2,1,66,49 17",
+                         "fast 152 556 s3 4,2,68,50 17",    // the backing with the shield's rectangle
+                         "fast 152 556 s2 4,2,34,50 17",    // CLng(68 x 50) \ 100
+                         "fast 170 578 s9 16,8,80,56 17",   // kind icon cut to the gauge
+                         "fast 170 578 s8 16,8,40,56 17",   // CLng(82.5 x 80) \ 165
+                         "fast 623 604 s4 8,39,72,52 17",   // 52 - CLng(52 x 1.5) \ 6 = 39
+                         "fast 587 566 s5 10,5,37,53 17",   // 74 \ (4 - 2)
+                         "fast 647 569 s13 26,13,90,61 17"}));
+    // Lives above 9 show 9; digits from the right, 8 apart around 743.
+    EXPECT_EQ(lines("sprite_fast"), (std::vector<std::string>{"sprite_fast 39 122 555 0", "sprite_fast 32 755 578 0",
+                                                              "sprite_fast 27 747 578 0", "sprite_fast 28 739 578 0"}));
+    EXPECT_EQ(count("message_line"), 1);
+
+    // Saved state with a shield of at most 0 and a weapon level of 4: those two gauges are left out.
+    blits.clear();
+    gm_wrf(s + PR::MaxShield, 0.25f);
+    gm_wr32(s + PR::WeaponLevel, 4);
+    gm_wr32(s + PR::Lives, -1);
+    trace.clear();
+    call();
+    EXPECT_EQ(blits.size(), 6u);
+    EXPECT_EQ(count("sprite_fast"), 3);  // no lives picture
+    EXPECT_EQ(kit_log_count("MaxShield 0"), 1);
+    EXPECT_EQ(kit_log_count("nível de arma 4"), 1);
+}
+
+// The Pyrocore slots of one player placed through a permuted table: an empty
+// slot's frame, the selected slot's frame and icons, the empty particles'
+// three icons, no icons for type 0.
+TEST_F(StatusTest, PyrocoreSlotsThroughThePermutedTable) {
+    gm_wr16(gd::BlendCompatMode, 0xFFFF);
+    gm_wr32(weapons(0) + PW::ShipKind, 0);
+    gm_wr32(player(0) + PR::SelectedParticle, 1);
+    typedef rec::PyrocoreParticleRecord PP;
+    auto pp = [this](int i) { return gm_rd32(me + me::PyrocoreParticles) + PP::SIZE * (uint32_t)i; };
+    gm_wr16(pp(1) + PP::Present, 0xFFFF);
+    gm_wr32(pp(1) + PP::ParticleType, 2);
+    gm_wr32(pp(1) + PP::Level, 2);
+    gm_wr16(pp(2) + PP::Present, 0xFFFF);
+    gm_wr32(pp(2) + PP::ParticleType, (uint32_t)-1);
+    gm_wr16(pp(3) + PP::Present, 0xFFFF);
+    call();
+    std::vector<std::string> slot_blits;
+    for (const std::string& b : blits)
+        if (b.find(" s2") != std::string::npos && b.find(" s2 ") == std::string::npos) slot_blits.push_back(b);
+    EXPECT_EQ(slot_blits, (std::vector<std::string>{"fast 460 559 s22 44,22,108,70 16", "fast 385 559 s24 48,24,112,72 16"}));
+    auto icons = lines("sprite_fast");
+    icons.erase(icons.begin(), icons.begin() + 2);  // the lives and the one digit of the score
+    EXPECT_EQ(icons,
+              (std::vector<std::string>{"sprite_fast 20 404 561 -1", "sprite_fast 20 420 561 -1",
+                                        "sprite_fast 18 479 579 -1", "sprite_fast 18 495 579 -1",
+                                        "sprite_fast 18 511 579 -1"}));
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 4);
+}
+
+// Player 0's chain: a chain of 1 is never shown; a chain of 2 pops, is shown
+// and posts its message when it ends; a jump shows c - 1 and pops c; an
+// undrawn frame in the hold ends the display without clearing.
+TEST_F(StatusTest, ChainDisplay) {
+    uint32_t cc = gm_rd32(me + me::ChainCounter), cb = gm_rd32(me + me::ChainBonus);
+    auto frames = [&](int32_t c, int32_t b, int n) {
+        gm_wr32(cc, (uint32_t)c);
+        gm_wr32(cb, (uint32_t)b);
+        for (int i = 0; i < n; i++) call();
+    };
+    auto label_draws = [this] { return count("sprite_fast 6"); };
+    frames(1, 100, 15);
+    frames(0, 0, 120);
+    EXPECT_EQ(label_draws(), 0);
+    EXPECT_EQ(count("post"), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::BestChain), 1);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::BestChainBonus), 100);
+
+    trace.clear();
+    frames(2, 300, 12);
+    EXPECT_EQ(label_draws(), 12);
+    EXPECT_EQ(count("sprite_draw 6"), 8);  // the pop, until ChainShown becomes 2 at ChainTimer 1
+    frames(0, 300, 1);  // the count ends first; the bonus shown follows b
+    EXPECT_EQ(lines("post"), (std::vector<std::string>{"post Chain 2 bonus 300"}));
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 99);
+    frames(0, 0, 5);
+    draw(false);
+    frames(0, 0, 1);
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 0);
+    draw(true);
+    trace.clear();
+    frames(0, 0, 1);
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), -1);
+    EXPECT_EQ(label_draws(), 0);
+    EXPECT_EQ(gm_rdi32(st + st::ChainShown), 2);
+    EXPECT_EQ(gm_rdi32(st + st::ChainBonusShown), 0);
+
+    // A jump from 2 shown to 5: 4 shown at once, 5 pops.
+    trace.clear();
+    frames(5, 900, 1);
+    EXPECT_EQ(gm_rdi32(st + st::ChainShown), 4);
+    EXPECT_EQ(gm_rdi32(st + st::ChainSeen), 5);
+    auto chain_lines = lines("sprite_fast");
+    chain_lines.erase(chain_lines.begin(), chain_lines.begin() + 2);  // the lives and the score's digit
+    EXPECT_EQ(chain_lines, (std::vector<std::string>{"sprite_fast 6 730 520 0", "sprite_fast 31 712 520 0",
+                                                              "sprite_fast 27 791 535 0", "sprite_fast 27 782 535 0",
+                                                              "sprite_fast 36 773 535 0"}));
+    EXPECT_EQ(lines("sprite_draw").front(), "sprite_draw 6 730 511 794 541 0");
+}
+
+}  // namespace
+}  // namespace shipt
