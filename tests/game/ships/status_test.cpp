@@ -225,6 +225,48 @@ TEST_F(StatusTest, PyrocoreSlotsThroughThePermutedTable) {
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 4);
 }
 
+// Two players: the Force patches of the panel for player 0's Force ship, its
+// icon and five-frame trail wrapping past frame 7; player 1's Pyrocore slots
+// on the two-player table, empty ones blitted into their small rectangle.
+TEST_F(StatusTest, TwoPlayerDevices) {
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wr32(weapons(0) + PW::ShipKind, 1);
+    gm_wr32(weapons(1) + PW::ShipKind, 0);
+    typedef rec::ForceDevice FD;
+    const uint32_t fd = me + me::ForceDevice;
+    gm_wr16(fd + FD::Active, 0xFFFF);
+    gm_wr32(fd + FD::WeaponKind, 2);
+    gm_wr32(fd + FD::Level, 1);
+    gm_wr32(fd + FD::AnimFrame, 6);
+    gm_wr32(player(1) + PR::SelectedParticle, 3);
+    typedef rec::PyrocoreParticleRecord PP;
+    const uint32_t p3 = gm_rd32(me + me::PyrocoreParticles) + 3 * PP::SIZE;
+    gm_wr16(p3 + PP::Present, 0xFFFF);
+    gm_wr32(p3 + PP::ParticleType, 1);
+    gm_wr32(p3 + PP::Level, 1);
+    call();
+    std::vector<std::string> patches, empties;
+    for (const std::string& b : blits) {
+        if (b.compare(0, 12, "fast 386 577") == 0 || b.compare(0, 12, "fast 386 559") == 0) patches.push_back(b);
+        if (b.compare(0, 3, "blt") == 0) empties.push_back(b);
+    }
+    EXPECT_EQ(patches, (std::vector<std::string>{"fast 386 577 s1 386,34,499,51 0", "fast 386 559 s1 386,52,499,69 0"}));
+    // Slots 0..2 of player 1 are empty: places (70, 10), (70, 1), (12, 10) from (386, 577).
+    EXPECT_EQ(empties, (std::vector<std::string>{"blt 444,587,452,593 s22 44,22,108,70", "blt 444,578,452,584 s22 44,22,108,70",
+                                                 "blt 386,587,394,593 s22 44,22,108,70"}));
+    // The Force icon (ParticleTypeSprites(3) = 21) and the trail frames 6, 7, 0, 1, 2 of level 1.
+    auto rects = lines("quad_rect");
+    std::vector<std::string> force(rects.begin() + 3, rects.begin() + 9);  // after the three panel strips
+    EXPECT_EQ(force, (std::vector<std::string>{"quad_rect 21 414 561 470 575", "quad_rect 119 432 558 452 578",
+                                               "quad_rect 122 432 558 452 578", "quad_rect 101 432 558 452 578",
+                                               "quad_rect 104 432 558 452 578", "quad_rect 107 432 558 452 578"}));
+    EXPECT_EQ(lines("quad_colour")[3], "quad_colour 119 0.7 0.7 1 0");
+    // Player 1's selected slot 3 at (12, 1): the white bar, then one icon stretched.
+    EXPECT_EQ(rects.back(), "quad_rect 3 393 578 438 584");
+    EXPECT_EQ(lines("sprite_draw").back(), "sprite_draw 19 398 578 404 584 -1");
+    EXPECT_EQ(gm_rdi32(st + st::HudSlotBaseY), 577);
+}
+
 // Player 0's chain: a chain of 1 is never shown; a chain of 2 pops, is shown
 // and posts its message when it ends; a jump shows c - 1 and pops c; an
 // undrawn frame in the hold ends the display without clearing.
