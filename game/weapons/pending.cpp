@@ -1,4 +1,4 @@
-// Shot kinds 3 To 10 and the device fire of the Pyrocore and Force ships are
+// Shot kinds 3 To 10 and the device fire of the Pyrocore ship are
 // not in this build yet: reaching one stops the run with its name, so that a
 // shot or ship that needs them is never silently mishandled.
 #include "game/weapons/weapons_internal.h"
@@ -20,4 +20,3 @@ void wp_kind9(guest_cpu* cpu, const wp_visit* v) { kind_pending(cpu, v); }
 void wp_kind10(guest_cpu* cpu, const wp_visit* v) { kind_pending(cpu, v); }
 
 void wp_pod_fire(guest_cpu* cpu, uint32_t) { rt_fatal_nr(cpu, "g_004E2C20: the Pyrocore pod fire is not available"); }
-void wp_force_fire(guest_cpu* cpu, uint32_t) { rt_fatal_nr(cpu, "g_004E2C20: the Force fire is not available"); }

@@ -32,8 +32,8 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                 if (k.kind == 2) quiet_chain();
                 shoot[0] = true;
                 const int exit = gun();
-                // The Pyrocore and Force device fire are not in this build: the run stops there.
-                EXPECT_EQ(exit, k.kind == 2 ? 0 : 2);
+                // The Pyrocore device fire is not in this build: the run stops there.
+                EXPECT_EQ(exit, k.kind == 0 ? 2 : 0);
                 EXPECT_EQ(gm_rdi32(player(0) + 0x24), k.cooldown) << "the beam does not shorten it";
                 EXPECT_EQ(lines("play"), std::vector<std::string>{"play " + std::to_string(k.sound) + " 0 " +
                                                                   lines("play")[0].substr(lines("play")[0].find(" 0 ") + 3)});

@@ -1,0 +1,162 @@
+// Shared set-up of the Force tests, over the weapons kit: the Force record,
+// its pictures, the enemy projectile pool with gun types and parts, the
+// object table, the scenery scroll, the literals of the Force (values no other
+// literal of the fixture has where the code could confuse them), the FORCE
+// key, an area hit that answers strength, object and armour per call, the
+// score and the projectile release.
+#pragma once
+#include <deque>
+#include <map>
+#include "weapons_kit.h"
+
+namespace wpt {
+
+class ForceTest;
+inline ForceTest* g_force = nullptr;
+
+class ForceTest : public WeaponsTest {
+public:
+    enum : uint32_t { DEVICE = 0x004DD5F0u };
+    enum : int32_t { QFULL = 7, SND_LAUNCH = 21, SND_ATTACH = 22, SND_K7 = 23, SND_K6 = 24, SND_K10 = 25, SND_K9 = 26 };
+    // Bodies of the FORCE action and of the attached fire.
+    enum : uint32_t { B_FORWARD = 0x4DD767u, B_BACKWARD = 0x4DD7F0u, B_RECALL = 0x4DD8CEu, B_HURRY = 0x4DD998u };
+    enum : uint32_t { F7 = 0x4E4D6Du, F6 = 0x4E53FAu, F8 = 0x4E5B59u, F10 = 0x4E5D62u, F9 = 0x4E5F0Cu };
+
+    uint32_t f = 0, sprites = 0, poolb = 0, types = 0, objects = 0, drift = 0;
+    std::map<int32_t, bool> force_key;   // key rows whose FORCE is down
+    std::deque<int32_t> hit_object;      // the object the area hit reports (empty: 0)
+    std::deque<int16_t> armour;          // the armour flag it reports (empty: False)
+
+    void SetUp() override {
+        WeaponsTest::SetUp();
+        g_force = this;
+        gi_import("__vbaR4Sgn");
+        force_key.clear();
+        hit_object.clear();
+        armour.clear();
+        f = me + me::ForceDevice;
+        for (auto [a, v] : std::initializer_list<std::pair<uint32_t, float>>{
+                 {0x4013C0, 8}, {0x401888, 56}, {0x401754, 40}, {0x401400, 0}, {0x401718, 64}, {0x402634, 30},
+                 {0x401768, 20}, {0x401748, 16}, {0x401750, 7}, {0x402630, 200}, {0x40262C, 560}, {0x402628, 300},
+                 {0x401848, 32}, {0x402624, 90}, {0x402620, -50}, {0x4024B8, 1}, {0x401738, 4}, {0x4016D0, 6},
+                 {0x40261C, -100}, {0x402618, 700}, {0x402614, -40}, {0x402610, 480}, {0x402524, 24},
+                 {0x4023C8, -30}, {0x4024B0, 2}, {0x4024B4, 12}, {0x40260C, 50}, {0x402608, 60}, {0x401868, 5},
+                 {0x40171C, 4}, {0x4025F0, 60}, {0x401714, 26}})
+            gi_lit_r4(a, v);
+        gi_lit_r8(0x4013F0, 0.25);
+        gi_lit_r8(0x401398, 0.5);
+        gi_lit_r8(0x401860, 0.125);
+        gi_lit_r8(0x402600, 28.0);
+        gi_lit_r8(0x4025F8, 1.5);
+        gi_lit_r8(0x4024F0, 10.0);
+        actions({B_FORWARD, B_BACKWARD, B_RECALL, B_RECALL, B_HURRY});
+        fire_table({F7, F6, F8, F10, F9});
+
+        gm_wr32(me + me::QuadFullScreen, QFULL);
+        gm_wr32(me + me::SndForceLaunch, SND_LAUNCH);
+        gm_wr32(me + me::SndForceAttach, SND_ATTACH);
+        gm_wr32(me + me::SndForceShotKind7, SND_K7);
+        gm_wr32(me + me::SndForceShotKind6, SND_K6);
+        gm_wr32(me + me::SndShotKind10, SND_K10);
+        gm_wr32(me + me::SndForceShotKind9, SND_K9);
+        // Pictures (1 To 3, 0 To 7): entry (l, a) shows picture 100 + l + 3 a.
+        sprites = gi_fixed_array(me + me::ForceSprites, 4, {{3, 1}, {8, 0}});
+        for (int k = 0; k < 24; k++) gm_wr32(sprites + 4u * k, (uint32_t)(100 + k));
+        poolb = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
+        gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
+        types = gi_dyn_array(gd::PoolATypes, 16, {{2, 0}});
+        for (int t = 0; t < 2; t++) gi_dyn_array(gm_rd32(types + 12) + 16u * t + 8, 56, {{2, 0}});
+        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        drift = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}}) + 20u * 3;
+
+        gi_trace_form1(f1::g_00550060, "force", "LI", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            auto it = g_force->force_key.find(gm_rdi32(a[1]));
+            gm_wr16(a[2], it != g_force->force_key.end() && it->second ? 0xFFFF : 0);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004C3E10, "hit", "vvvvvIILLILL", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            int32_t v = (int32_t)a[5];
+            if (!g_force->left_over.empty()) {
+                v = g_force->left_over.front();
+                g_force->left_over.pop_front();
+            }
+            gm_wr32(a[12], (uint32_t)v);
+            int32_t o = 0;
+            if (!g_force->hit_object.empty()) {
+                o = g_force->hit_object.front();
+                g_force->hit_object.pop_front();
+            }
+            gm_wr32(a[9], (uint32_t)o);
+            int16_t ar = 0;
+            if (!g_force->armour.empty()) {
+                ar = g_force->armour.front();
+                g_force->armour.pop_front();
+            }
+            gm_wr16(a[10], (uint16_t)ar);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_0050F750, "score", "vfffL");
+        gi_trace_form1(f1::g_004AA830, "free", "v");
+    }
+
+    void actions(std::initializer_list<uint32_t> t) { gi_lit_jump(0x4DFE08, t); }
+    void fire_table(std::initializer_list<uint32_t> t) { gi_lit_jump(0x4E9D1C, t); }
+
+    // One player of ship kind 1 at (x, y) with weapon level wl; its position ten frames ago the same.
+    void owner(float x, float y, int32_t wl = 0) {
+        ship(0, 1, wl, x, y, 10, 10);
+        set_history(0, x, y);
+    }
+    void set_history(int p, float x, float y) {
+        gm_wrf(history + 112u * (uint32_t)p, x);
+        gm_wrf(history + 112u * (uint32_t)p + 4, y);
+    }
+    // The Force: active, in `state` at (x, y) with speeds (vx, vy).
+    void force(int32_t state, float x, float y, float vx = 0, float vy = 0, int32_t level = 0, int32_t strength = 100) {
+        gm_wr16(f + 0x10, 0xFFFF);
+        gm_wr32(f + 0x28, (uint32_t)state);
+        gm_wrf(f + 0x08, x);
+        gm_wrf(f + 0x0C, y);
+        gm_wrf(f + 0x2C, vx);
+        gm_wrf(f + 0x30, vy);
+        gm_wr32(f + 0x04, (uint32_t)level);
+        gm_wr32(f + 0x34, (uint32_t)strength);
+    }
+    int32_t state() const { return gm_rdi32(f + 0x28); }
+    float X() const { return gm_rdf(f + 0x08); }
+    float Y() const { return gm_rdf(f + 0x0C); }
+    float vx() const { return gm_rdf(f + 0x2C); }
+    float vy() const { return gm_rdf(f + 0x30); }
+    int32_t strength() const { return gm_rdi32(f + 0x34); }
+    int32_t cooldown() const { return gm_rdi32(f + 0x00); }
+
+    // An enemy projectile in slot i of pool B at (x, y) with box offsets (l, t, r, b).
+    uint32_t projectile(int i, float x, float y, float points = 50, int32_t l = 0, int32_t t = 0, int32_t r = 10,
+                        int32_t b = 10) {
+        const uint32_t e = poolb + 276u * (uint32_t)i;
+        gm_wrf(e + 0x00, x);
+        gm_wrf(e + 0x04, y);
+        gm_wr16(e + 0x10, 0xFFFF);
+        gm_wrf(e + 0x14, points);
+        gm_wr32(e + 0x2C, 0);
+        gm_wr32(e + 0x30, 1);
+        gm_wr32(e + 0x34, 1);
+        gm_wr32(e + 0x58, (uint32_t)l);
+        gm_wr32(e + 0x5C, (uint32_t)t);
+        gm_wr32(e + 0x60, (uint32_t)r);
+        gm_wr32(e + 0x64, (uint32_t)b);
+        if (i > gm_rdi32(me + me::PoolBHighestUsed)) gm_wr32(me + me::PoolBHighestUsed, (uint32_t)i);
+        return e;
+    }
+    uint32_t part(int t, int j) const { return gm_rd32(gm_rd32(gm_rd32(types + 12) + 16u * t + 8) + 12) + 56u * j; }
+    uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
+
+    int frame() { return gi_run(DEVICE, {me}).exit; }
+    // One frame with FORCE of key row 0 down or up.
+    int frame_key(bool down) {
+        force_key[0] = down;
+        return frame();
+    }
+};
+
+}  // namespace wpt
