@@ -88,7 +88,11 @@ case "$mode" in
     fi
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORB_TSAN=ON -DQUORB_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs"
-    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    # Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0):
+    # its own worker threads are outside what the sanitizer can judge, and
+    # the suppressions cover what the driver does on ours.
+    (cd build-tsan && LP_NUM_THREADS=0 \
+       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../tests/tsan.supp" \
        "${norand[@]}" "${headless[@]}" ctest -j "$jobs" --output-on-failure "$@")
     ;;
   *)
