@@ -1837,3 +1837,29 @@ enum : uint32_t {
     DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
 };
 }  // namespace lit
+
+// ---- packs and sound slots (pack member extraction, sound slots, the general
+// sound effects, the sprite and extraction-folder release) -------------------
+namespace me {
+enum : uint32_t {
+    SndSupernovaA = 0x174u,  // Long: a sound slot of the SUPERNOVA
+    Field53C = 0x53Cu,       // Long: cleared with the sprite table
+};
+}  // namespace me
+// Static cells of Form1's procedures (offsets from the Static block at Me + 0x1288).
+namespace st {
+enum : uint32_t {
+    SoundStopIndex = 0x464u,  // Long: buffer counter of the stop of one sound slot
+};
+}  // namespace st
+namespace lit {
+enum : uint32_t {
+    SpriteDefDescriptor = 0x40CE4Cu,  // record descriptor of rec::SpriteDefRecord
+    SoundSlotDescriptor = 0x40CE74u,  // record descriptor of rec::SoundSlotRecord
+    ByteArrayDescriptor = 0x40FCDCu,  // Get/Put descriptor of a Byte array (raw bytes in Binary files)
+    SoundPack = 0x41008Cu,            // BSTR: the pack of the general sound effects
+    FieldSeparator = 0x40F86Cu,       // BSTR: separator of a pack request's fields
+    IncludeMarker = 0x40EA64u,        // BSTR: marker after each listed member of an include list
+    PackFolder = 0x40FB9Cu,           // BSTR: the packs' sub-folder below a base folder
+};
+}  // namespace lit

@@ -242,6 +242,33 @@ uint32_t gk_form_control(guest_cpu* cpu, uint32_t form, uint32_t index, uint32_t
     return ctl;
 }
 
+namespace {
+enum : uint32_t { ERR_NUMBER_GET = 0x1Cu, ERR_DESCRIPTION_GET = 0x2Cu, ERR_CLEAR = 0x48u };
+// One member of the Err object; `out` (0 for none) receives its value.
+void err_member(guest_cpu* cpu, uint32_t member, uint32_t out_bytes, uint32_t* out) {
+    gk_frame f(cpu, 8);  // +0 the Err object, +4 the value
+    gm_wr32(f.at(0), gk_import(cpu, "#685", {}));
+    if (out_bytes) gk_method(cpu, gm_rd32(f.at(0)), member, {f.at(4)}, GK_IFACE_ERROBJECT);
+    else gk_method(cpu, gm_rd32(f.at(0)), member, {}, GK_IFACE_ERROBJECT);
+    if (out) *out = gm_rd32(f.at(4));
+    gk_obj_free(cpu, f.at(0));
+}
+}  // namespace
+
+int32_t gk_err_number(guest_cpu* cpu) {
+    uint32_t v = 0;
+    err_member(cpu, ERR_NUMBER_GET, 4, &v);
+    return (int32_t)v;
+}
+
+uint32_t gk_err_description(guest_cpu* cpu) {
+    uint32_t v = 0;
+    err_member(cpu, ERR_DESCRIPTION_GET, 4, &v);
+    return v;
+}
+
+void gk_err_clear(guest_cpu* cpu) { err_member(cpu, ERR_CLEAR, 0, nullptr); }
+
 void gk_log(guest_cpu* cpu, uint32_t text) {
     enum : uint32_t { GAME_LOG = 0x005761A0u };  // the game's log procedure (one line, ByRef String)
     gk_frame f(cpu, 4);

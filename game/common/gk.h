@@ -497,6 +497,13 @@ uint32_t gk_app(guest_cpu* cpu, uint32_t var);
 // released); the getter hands out a reference of its own. Returns it.
 uint32_t gk_form_control(guest_cpu* cpu, uint32_t form, uint32_t index, uint32_t var);
 
+// ---- the Err object ---------------------------------------------------------------
+// Err.Number, Err.Description (a new BSTR) and Err.Clear as the game reaches
+// them: rtcErrObj, then the member, then the temporary reference released.
+int32_t gk_err_number(guest_cpu* cpu);
+uint32_t gk_err_description(guest_cpu* cpu);
+void gk_err_clear(guest_cpu* cpu);
+
 // ---- the game log ------------------------------------------------------------------
 // One line of the game log through the game's own procedure; the text stays the caller's.
 void gk_log(guest_cpu* cpu, uint32_t text);

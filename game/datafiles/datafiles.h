@@ -1,6 +1,7 @@
 // Game data files and sprite loading: the picture table and its loader,
-// alpha textures, the one-pixel trim, the surface reload and the in-place
-// compression of byte arrays.
+// alpha textures, the one-pixel trim, the surface reload, the in-place
+// compression of byte arrays, and the pack members the game extracts into
+// temporary folders with their removal.
 #pragma once
 #include "machine/cpu.h"
 
@@ -14,3 +15,7 @@ void g_004F04F0(guest_cpu* cpu);  // remakes the surface of every entry from its
 // ---- byte-array compression (module Functions; eax = the zlib status) -----------------
 void g_0057F6D0(guest_cpu* cpu);  // compress in place: (&Data()); 4 bytes
 void g_0057F8A0(guest_cpu* cpu);  // uncompress in place: (&Data(), &plain length); 8 bytes
+
+// ---- pack members (Form1 methods, Me first; eax 0) ----------------------------------
+void g_004A7170(guest_cpu* cpu);  // slot 0x720 (&request, &base folder, &remember, &result String): extracts the members, result = their folder
+void g_004A8250(guest_cpu* cpu);  // slot 0x724 (&folder): deletes the extracted files, the folder and the empty parent

@@ -49,3 +49,11 @@ void df_set_key(guest_cpu* cpu, uint32_t surface, uint32_t key, uint32_t value);
 // raster operation where the device did it at set-up, else the GDI BitBlt on
 // the surface's device context.
 void df_invert(guest_cpu* cpu, uint32_t me, uint32_t surface, uint32_t rect);
+
+// Procedures of other subsystems called directly.
+enum : uint32_t {
+    DF_INFLATE = 0x0057F8A0u,     // zlib inflation of a Byte array (&bytes, &plain length): eax the zlib result
+    DF_SPLIT = 0x00576270u,       // the field splitter
+    DF_TEMP_FOLDER = 0x00577C00u, // the system temporary folder (&result Variant)
+    DF_PUMP = 0x00585110u,        // the message pump
+};
