@@ -39,3 +39,13 @@ void g_004FE710(guest_cpu* cpu);  // slot 0x840 (Me): releases every DirectX obj
 void g_004FEE90(guest_cpu* cpu);  // slot 0x848 (Me): display mode, primary surface, back buffer, Direct3D device
 void g_005027B0(guest_cpu* cpu);  // slot 0x84C (Me): media folder, window, DirectX, colour factors, angle tables, input
 void g_0056A4E0(guest_cpu* cpu);  // (&error number Variant, &selector Long, &context): the error window for a DirectX error
+
+// ---- sound slots (Form1 methods, Me first; eax 0) -------------------------------------
+void g_004EE2E0(guest_cpu* cpu);  // slot 0x804 (&pack, &file, &buffer upper bound, &rate, &result Long): loads a sound into a new slot
+void g_004EEAA0(guest_cpu* cpu);  // slot 0x808 (&slot, &play flags, &position, &volume, &frequency, &pan Variants): starts the slot's next buffer
+void g_004EEF50(guest_cpu* cpu);  // slot 0x80C (&slot): stops every buffer of one slot
+void g_004EF130(guest_cpu* cpu);  // slot 0x810: stops every slot
+void g_004EF1D0(guest_cpu* cpu);  // slot 0x814: stops and releases every slot, empties the table
+void g_00510070(guest_cpu* cpu);  // slot 0x8CC: stops the message voice and drops the newest slot
+void g_004F5F60(guest_cpu* cpu);  // slot 0x830: loads the 43 general sound effects into their Form1 fields
+void g_004EF360(guest_cpu* cpu);  // slot 0x818: releases the sprite table and the remembered extraction folders

@@ -53,3 +53,17 @@ static inline void media_rect(uint32_t r, int32_t l, int32_t t, int32_t rr, int3
     gm_wr32(r + rec::RectRecord::Right, (uint32_t)rr);
     gm_wr32(r + rec::RectRecord::Bottom, (uint32_t)b);
 }
+
+// DirectSound members the sound slots call (offsets in their vtables).
+enum : uint32_t {
+    MD_DS_CREATE_FROM_FILE = 0x18u,
+    MD_BUF_PLAY = 0x44u, MD_BUF_SET_POSITION = 0x48u, MD_BUF_SET_VOLUME = 0x50u, MD_BUF_SET_PAN = 0x54u,
+    MD_BUF_SET_FREQUENCY = 0x58u, MD_BUF_STOP = 0x5Cu,
+};
+
+// One row of the general sound effects: the Form1 cell that receives the
+// slot (an element of a fixed array when index >= 0), the file-name literal
+// and the buffer upper bound.
+struct md_sound_row { uint32_t field; int32_t index; uint32_t file; int32_t upper; };
+enum : int { MD_GENERAL_SOUNDS = 43 };
+extern const md_sound_row g_md_general_sounds[MD_GENERAL_SOUNDS];
