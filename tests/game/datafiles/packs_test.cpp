@@ -182,6 +182,15 @@ TEST_F(PacksTest, RemovalDeletesTheFilesTheFolderAndTheEmptyParent) {
     EXPECT_EQ(files_in(roots.temp + "/kpx"), (std::set<std::string>{"q.kpa~"}));
 }
 
+// The release of remembered folders hands the removal a path beside the packs:
+// deletion stays confined to the temporary and application-data folders.
+TEST_F(PacksTest, ARemovalOutsideTheTemporaryFoldersDeletesNothing) {
+    vfs_write(roots.game + "/Data/p.kpa_x/keep.txt", "keep");
+    remove("C:\\QUORB\\Data\\p.kpa_x\\");
+    EXPECT_EQ(vfs_read(roots.game + "/Data/p.kpa_x/keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(roots.game + "/Data/p.kpa"));
+}
+
 TEST_F(PacksTest, AFileThatResistsGetsTenRetriesInAllAndTheFolderTenAttempts) {
     extract("p.kpa" PK_SEP "a.wav" PK_INCLUDE "b.dat" PK_INCLUDE);
     gi_import_double("#529", 1, 0, [](guest_cpu*, const std::vector<uint32_t>&) {
