@@ -61,8 +61,12 @@ TEST_F(PacksTest, TheMemberListSelectsByModeAndMatchesWholeItemsWithoutCase) {
         EXPECT_EQ(extract(request), folder_guest("p.kpa")) << c.what;
         EXPECT_EQ(files_in(folder_host("p.kpa")), c.expected) << c.what;
         EXPECT_TRUE(no_file_open()) << c.what;
-        if (c.expected.count("a.wav")) EXPECT_EQ(vfs_read(member_host("p.kpa", "a.wav")), "AAAA") << c.what;
-        if (c.expected.count("c.txt")) EXPECT_EQ(vfs_read(member_host("p.kpa", "c.txt")), "C") << c.what;
+        if (c.expected.count("a.wav")) {
+            EXPECT_EQ(vfs_read(member_host("p.kpa", "a.wav")), "AAAA") << c.what;
+        }
+        if (c.expected.count("c.txt")) {
+            EXPECT_EQ(vfs_read(member_host("p.kpa", "c.txt")), "C") << c.what;
+        }
     }
     EXPECT_TRUE(logs.empty());  // logging off
 }
