@@ -128,7 +128,7 @@ void g_004EE2E0(guest_cpu* cpu) {
             for (int32_t i = 0; i <= upper; i++) {
                 uint32_t path = bstr_concat(folder, gm_rd32(a_file));
                 gk_method(cpu, gm_rd32(gd::DirectSoundObject), MD_DS_CREATE_FROM_FILE,
-                          {path, f.at(L_DESC), f.at(L_FMT), f.at(L_RESULT)}, GK_IFACE_DSOUND);
+                          {path, f.at(L_DESC), f.at(L_FMT), f.at(L_RESULT)}, GK_IFACE_DIRECTSOUND);
                 bstr_free(path);
                 uint32_t element = buffer_var(slot_record(slot), i);
                 if (element) gk_obj_set_addref(cpu, element, gm_rd32(f.at(L_RESULT)));
