@@ -9,6 +9,7 @@
 #include <vector>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "game/datafiles/datafiles.h"
 #include "game/datafiles/datafiles_internal.h"
 #include "platform/kpa.h"

@@ -3,6 +3,7 @@
 // lands in the Form1 cell that the procedures playing the effect read.
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "game/media/media.h"
 #include "game/media/media_internal.h"
 #include "vbrt/bstr.h"
@@ -40,7 +41,7 @@ enum : int32_t { OBJECT_SERIES_LAST = 6 };
 }  // namespace
 
 void g_004F5F60(guest_cpu* cpu) {
-    enum : uint32_t { L_PACK = 0, L_FILE = 4, L_UPPER = 8, L_RATE = 12, L_SLOT = 16, L_BYTES = 20 };
+    enum : uint32_t { L_PACK = 0, L_FILE = 4, L_UPPER = 8, L_RATE = 12, L_BYTES = 16 };
     const uint32_t me = ARG(0);
     gk_frame f(cpu, L_BYTES);
     if (gm_rd16(gd::SoundEnabled) == 0) {
@@ -52,10 +53,9 @@ void g_004F5F60(guest_cpu* cpu) {
         gm_wr32(f.at(L_PACK), gk_lit_bstr_dup(lit::SoundPack));
         gm_wr32(f.at(L_UPPER), (uint32_t)row.upper);
         gm_wr32(f.at(L_RATE), SAMPLE_RATE);
-        gm_wr32(f.at(L_SLOT), 0);
-        gk_form1(cpu, me, f1::g_004EE2E0, {f.at(L_PACK), f.at(L_FILE), f.at(L_UPPER), f.at(L_RATE), f.at(L_SLOT)});
+        int32_t slot = gk_form1_i32(cpu, me, f1::g_004EE2E0, {f.at(L_PACK), f.at(L_FILE), f.at(L_UPPER), f.at(L_RATE)});
         uint32_t cell = row.index < 0 ? me + row.field : gk_fixed_elem(me + row.field, row.index);
-        if (cell) gm_wr32(cell, gm_rd32(f.at(L_SLOT)));
+        if (cell) gm_wr32(cell, (uint32_t)slot);
         bstr_free(gm_rd32(f.at(L_PACK)));
         bstr_free(gm_rd32(f.at(L_FILE)));
     }

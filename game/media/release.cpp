@@ -2,6 +2,7 @@
 // before the front end loads its own pictures and once more at shut-down.
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "game/media/media.h"
 #include "game/media/media_internal.h"
 #include "vbrt/bstr.h"

@@ -7,6 +7,7 @@
 // stopping such buffers touches nothing.
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/common/slots.h"
 #include "game/media/media.h"
 #include "game/media/media_internal.h"
 #include "vbrt/bstr.h"
@@ -74,7 +75,7 @@ void g_004EE2E0(guest_cpu* cpu) {
             uint32_t request = gk_cat_free(bstr_concat(gm_rd32(a_pack), gk_lit_bstr(lit::FieldSeparator)), gm_rd32(a_file));
             gm_wr32(f.at(L_REQUEST), gk_cat_free(request, gk_lit_bstr(lit::IncludeMarker)));
             gm_wr16(f.at(L_FLAG), GK_FALSE);
-            gk_form1(cpu, me, f1::g_004A7170, {f.at(L_REQUEST), gd::AppFolder, f.at(L_FLAG), f.at(L_FOLDER)});
+            gk_form1_into(cpu, me, f1::g_004A7170, {f.at(L_REQUEST), gd::AppFolder, f.at(L_FLAG)}, f.at(L_FOLDER));
         } else {
             gm_wr32(f.at(L_FOLDER), bstr_dup(gm_rd32(gd::SoundFolder)));
         }
@@ -203,9 +204,8 @@ void g_004EEF50(guest_cpu* cpu) {
     gk_import(cpu, "__vbaAryLock", {f.at(L_LOCK), gk_dyn(gd::SoundBuffers)});
     uint32_t record = slot_record(slot);
     const int32_t upper = record ? gm_rdi32(record + SR::BufferUpper) : -1;
-    const uint32_t counter = gk_form1_statics(me) + st::SoundStopIndex;
-    for (gm_wr32(counter, 0); gm_rdi32(counter) <= upper; gm_wr32(counter, (uint32_t)gk_add32(gm_rdi32(counter), 1))) {
-        uint32_t buffer = buffer_var(record, gm_rdi32(counter));
+    for (gk_for l(gk_form1_statics(me) + st::SoundStopIndex, 0, upper); l.test(); l.next()) {
+        uint32_t buffer = buffer_var(record, l.i());
         if (buffer) buffer_call(cpu, buffer, MD_BUF_STOP, {});
     }
     gk_import(cpu, "__vbaAryUnlock", {f.at(L_LOCK)});
@@ -217,9 +217,7 @@ void g_004EF130(guest_cpu* cpu) {
     const uint32_t me = ARG(0);
     gk_frame f(cpu, L_BYTES);
     const int32_t highest = highest_slot();
-    for (gm_wr32(f.at(L_SLOT), 0); gm_rdi32(f.at(L_SLOT)) <= highest;
-         gm_wr32(f.at(L_SLOT), (uint32_t)gk_add32(gm_rdi32(f.at(L_SLOT)), 1)))
-        gk_form1(cpu, me, f1::g_004EEF50, {f.at(L_SLOT)});
+    for (gk_for l(f.at(L_SLOT), 0, highest); l.test(); l.next()) gk_form1(cpu, me, f1::g_004EEF50, {f.at(L_SLOT)});
     f.ret(1, 0);
 }
 
@@ -260,9 +258,8 @@ void g_00510070(guest_cpu* cpu) {
 
     uint32_t record = slot_record(highest_slot());
     const int32_t upper = record ? gm_rdi32(record + SR::BufferUpper) : -1;
-    const uint32_t loop = me + me::LoopI;
-    for (gm_wr32(loop, 0); gm_rdi32(loop) <= upper; gm_wr32(loop, (uint32_t)gk_add32(gm_rdi32(loop), 1))) {
-        uint32_t buffer = buffer_var(slot_record(highest_slot()), gm_rdi32(loop));
+    for (gk_for l(me + me::LoopI, 0, upper); l.test(); l.next()) {
+        uint32_t buffer = buffer_var(slot_record(highest_slot()), l.i());
         if (buffer) set_nothing(cpu, buffer);
     }
     const int32_t slot = gk_add32(highest_slot(), -1);

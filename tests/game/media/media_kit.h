@@ -1,7 +1,7 @@
 // Set-up shared by the sound-slot, general-sound and release tests: the pack
 // fixture, the emulated DirectSound, the literals of the sound procedures,
-// the sound-slot record descriptor, a message-list double, and recording
-// buffer objects for the start and stop tests.
+// the sound-slot record descriptor, a message-list double, and buffer
+// objects whose methods write the kit's trace, for the start and stop tests.
 #pragma once
 #include <SDL2/SDL_stdinc.h>
 #include <string>
@@ -26,7 +26,6 @@ enum : uint32_t {
 class MediaTest : public PackTest {
 public:
     std::vector<std::string> messages;   // lines given to the on-screen message list
-    vbc* fake_cls = nullptr;
 
     void SetUp() override {
         PackTest::SetUp();
@@ -82,30 +81,14 @@ public:
     }
 
     // ---- recording buffers ----
-    // A buffer object that records Play, SetCurrentPosition, SetVolume, SetPan,
-    // SetFrequency and Stop as "<name> <id> <argument>" in `trace`.
-    std::vector<std::string> trace;
+    // A buffer object labelled "b<id>" whose Play, SetCurrentPosition,
+    // SetVolume, SetPan, SetFrequency and Stop write trace lines.
     uint32_t fake_buffer(int id) {
-        if (!fake_cls) {
-            fake_cls = vbc_create("FakeBuffer", 0x60 / 4 + 1);
-            vbc_iunknown(fake_cls);
-            struct m { uint32_t off; const char* name; int words; };
-            static const m ms[] = {{0x44, "Play", 2}, {0x48, "SetPosition", 2}, {0x50, "SetVolume", 2},
-                                   {0x54, "SetPan", 2}, {0x58, "SetFrequency", 2}, {0x5C, "Stop", 1}};
-            for (const m& x : ms) {
-                std::string n = x.name;
-                int words = x.words;
-                gm_wr32(fake_cls->vtable + x.off, gi_double_thunk(x.name, x.words, 0, [this, n, words](guest_cpu*, const std::vector<uint32_t>& a) {
-                    std::string e = n + " " + std::to_string(gm_rd32(a[0] + 8));
-                    if (words > 1) e += " " + std::to_string((int32_t)a[1]);
-                    trace.push_back(e);
-                    return 0u;
-                }));
-            }
-        }
-        uint32_t o = vbo_new(fake_cls, 16);
-        gm_wr32(o + 8, (uint32_t)id);
-        return o;
+        std::string label = "b" + std::to_string(id);
+        return gi_object("FakeBuffer", {{0x44, "Play", "v", nullptr, 0, true}, {0x48, "SetPosition", "v", nullptr, 0, true},
+                                        {0x50, "SetVolume", "v", nullptr, 0, true}, {0x54, "SetPan", "v", nullptr, 0, true},
+                                        {0x58, "SetFrequency", "v", nullptr, 0, true}, {0x5C, "Stop", "", nullptr, 0, true}},
+                         16, gi_name(label));
     }
     // Slots built directly: slot s gets uppers[s] + 1 recording buffers with ids 10 s + i.
     void fake_slots(std::initializer_list<int32_t> uppers) {

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 class ReleaseTest : public MediaTest {
 public:
     std::vector<std::string> removed_folders;
-    vbc* surface_cls = nullptr;
 
     void SetUp() override {
         MediaTest::SetUp();
@@ -24,8 +23,6 @@ public:
             removed_folders.push_back(gi_read_str(a[1]));
             return 0u;
         });
-        surface_cls = vbc_create("FakeSurface", 8);
-        vbc_iunknown(surface_cls);
     }
     void set_folders(std::initializer_list<const char*> entries) {
         uint32_t sa = gi_dyn_array(me + me::ExtractionFolders, 4, {{(uint32_t)entries.size(), 0}}, 0x0180);
@@ -52,7 +49,7 @@ TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     uint32_t sa = gi_dyn_array(gd::SpriteDefs, 184, {{3, 0}}, 0);
     uint32_t surfaces[3];
     for (uint32_t i = 0; i < 3; i++) {
-        surfaces[i] = vbo_new(surface_cls, 16);
+        surfaces[i] = gi_object("FakeSurface", {}, 16);
         gm_wr32(surfaces[i] + 4, 2);  // one reference is the test's own
         gm_wr32(gm_rd32(sa + 12) + 184 * i, surfaces[i]);
     }

@@ -93,8 +93,8 @@ TEST_F(SoundsTest, StartsRotateOverTheBuffersOfASlot) {
     for (int i = 0; i < 6; i++) start(0);
     start(1);
     start(1);
-    EXPECT_EQ(trace, (std::vector<std::string>{"Play 1 0", "Play 2 0", "Play 3 0", "Play 4 0", "Play 5 0", "Play 0 0",
-                                               "Play 10 0", "Play 10 0"}));
+    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"b1.Play 0", "b2.Play 0", "b3.Play 0", "b4.Play 0", "b5.Play 0",
+                                                   "b0.Play 0", "b10.Play 0", "b10.Play 0"}));
     EXPECT_EQ(gm_rdi32(record(0) + SR::BufferCursor), 0);
 }
 
@@ -104,9 +104,9 @@ TEST_F(SoundsTest, AStartAppliesTheArgumentsItIsGiven) {
     start(0, 1, var_i2(0), var_ref_i4(gd::SoundVolume));
     start(0, 0, var_i4(200), 0, var_i4(22050), var_i4(-300));
     start(0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"Stop 1", "SetPosition 1 0", "SetVolume 1 -1200", "Play 1 1",
-                                               "SetPosition 0 200", "SetFrequency 0 22050", "SetPan 0 -300",
-                                               "Play 0 0", "Play 1 0"}));
+    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"b1.Stop", "b1.SetPosition 0", "b1.SetVolume -1200", "b1.Play 1",
+                                                   "b0.SetPosition 200", "b0.SetFrequency 22050", "b0.SetPan -300",
+                                                   "b0.Play 0", "b1.Play 0"}));
 }
 
 TEST_F(SoundsTest, SlotsOutOfRangeAreLoggedByTheStartAndIgnoredByTheStop) {
@@ -115,7 +115,7 @@ TEST_F(SoundsTest, SlotsOutOfRangeAreLoggedByTheStartAndIgnoredByTheStop) {
         start(s);
         EXPECT_EQ(kit_call(STOP, {me, kit_var((uint32_t)s)}), 0u);
     }
-    EXPECT_TRUE(trace.empty());
+    EXPECT_TRUE(gi_trace().empty());
     EXPECT_EQ(logs, (std::vector<std::string>{"bad slot", "bad slot"}));  // with logging off
 }
 
@@ -125,11 +125,11 @@ TEST_F(SoundsTest, StoppingOneSlotOrAll) {
     EXPECT_EQ(kit_call(STOP, {me, kit_var(0)}, &removed), 0u);
     EXPECT_EQ(removed, 8);
     EXPECT_EQ(gm_rdi32(gk_form1_statics(me) + 0x464), 3);  // the Static counter ran to the bound
-    EXPECT_EQ(trace, (std::vector<std::string>{"Stop 0", "Stop 1", "Stop 2"}));
-    trace.clear();
+    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"b0.Stop", "b1.Stop", "b2.Stop"}));
+    gi_trace().clear();
     EXPECT_EQ(kit_call(STOP_ALL, {me}, &removed), 0u);
     EXPECT_EQ(removed, 4);
-    EXPECT_EQ(trace, (std::vector<std::string>{"Stop 0", "Stop 1", "Stop 2", "Stop 10", "Stop 20", "Stop 21"}));
+    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"b0.Stop", "b1.Stop", "b2.Stop", "b10.Stop", "b20.Stop", "b21.Stop"}));
 }
 
 TEST_F(SoundsTest, BuffersThatAreNothingOrMissingAreNeverCalled) {
