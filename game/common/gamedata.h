@@ -1774,12 +1774,17 @@ enum : uint32_t {
     GlobalClass = 0x40E99Cu,  // Class; VB.Global
     Backslash = 0x40E9C0u,  // String; the path separator
     SaveSubFolder = 0x40E9C8u,  // String; the save-slot sub-folder name
+    IncludeMarker = 0x40EA64u,  // String; marker after each member of an include list
     DefaultLanguage = 0x40F814u,  // String; the language code set at start-up (and by a layout-1 flag 0 of the options file); also: LIT_LANGUAGE
+    FieldSeparator = 0x40F86Cu,  // String; separator of the fields of a pack request and of a remembered extraction
+    PackFolder = 0x40FB9Cu,  // String; the packs' sub-folder below a base folder
+    ByteArrayDescriptor = 0x40FCDCu,  // FileDescriptor; Get/Put of a Byte array: raw bytes in Binary files
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     VarsTemplate = 0x40FFD8u,  // Untyped (24 bytes); array descriptor template of the eight Vars of a projectile (Singles)
     TrailTemplate = 0x40FFF4u,  // Untyped (24 bytes); array descriptor template of the thirteen trail positions (Singles)
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
+    SoundPack = 0x41008Cu,  // String; the pack of the general sound effects
     CharsetLanguage = 0x410600u,  // String; the language whose font takes the options' character set
     LowerPriorityLog = 0x410864u,  // String; log line before the priority is lowered
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
@@ -1835,31 +1840,5 @@ enum : uint32_t {
     PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel
     PyrocoreSlotsTwoPlayers = 0x51392Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, two-player panel
     DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
-};
-}  // namespace lit
-
-// ---- packs and sound slots (pack member extraction, sound slots, the general
-// sound effects, the sprite and extraction-folder release) -------------------
-namespace me {
-enum : uint32_t {
-    SndSupernovaA = 0x174u,  // Long: a sound slot of the SUPERNOVA
-    Field53C = 0x53Cu,       // Long: cleared with the sprite table
-};
-}  // namespace me
-// Static cells of Form1's procedures (offsets from the Static block at Me + 0x1288).
-namespace st {
-enum : uint32_t {
-    SoundStopIndex = 0x464u,  // Long: buffer counter of the stop of one sound slot
-};
-}  // namespace st
-namespace lit {
-enum : uint32_t {
-    SpriteDefDescriptor = 0x40CE4Cu,  // record descriptor of rec::SpriteDefRecord
-    SoundSlotDescriptor = 0x40CE74u,  // record descriptor of rec::SoundSlotRecord
-    ByteArrayDescriptor = 0x40FCDCu,  // Get/Put descriptor of a Byte array (raw bytes in Binary files)
-    SoundPack = 0x41008Cu,            // BSTR: the pack of the general sound effects
-    FieldSeparator = 0x40F86Cu,       // BSTR: separator of a pack request's fields
-    IncludeMarker = 0x40EA64u,        // BSTR: marker after each listed member of an include list
-    PackFolder = 0x40FB9Cu,           // BSTR: the packs' sub-folder below a base folder
 };
 }  // namespace lit

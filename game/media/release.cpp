@@ -62,6 +62,6 @@ void g_004EF360(guest_cpu* cpu) {
     }
     gk_import(cpu, "__vbaRedim", {GK_FADF_STRINGS, 4, folders, VT_STRING, 1, 0, 0});
     if (gk_log_on()) gk_log(cpu, gk_lit_bstr(LIT_LOG_RELEASED));
-    gm_wr32(me + me::Field53C, 0);
+    gm_wr32(me + me::ExtractionFolderWord, 0);
     f.ret(1, 0);
 }

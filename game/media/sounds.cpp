@@ -204,7 +204,7 @@ void g_004EEF50(guest_cpu* cpu) {
     gk_import(cpu, "__vbaAryLock", {f.at(L_LOCK), gk_dyn(gd::SoundBuffers)});
     uint32_t record = slot_record(slot);
     const int32_t upper = record ? gm_rdi32(record + SR::BufferUpper) : -1;
-    for (gk_for l(gk_form1_statics(me) + st::SoundStopIndex, 0, upper); l.test(); l.next()) {
+    for (gk_for l(gk_form1_statics(me) + st::SoundStopLoop, 0, upper); l.test(); l.next()) {
         uint32_t buffer = buffer_var(record, l.i());
         if (buffer) buffer_call(cpu, buffer, MD_BUF_STOP, {});
     }

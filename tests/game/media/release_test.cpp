@@ -60,7 +60,7 @@ TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     ASSERT_NE(vbfile_find(7), nullptr);
     fs::create_directories(roots.game + "/Data/p.kpa_x");
     set_folders({"", "p.kpa" PK_SEP "C:\\ELSEWHERE\\", "gone.kpa" PK_SEP "C:\\QUORB\\", "p.kpa" PK_SEP "C:\\QUORB\\"});
-    gm_wr32(me + me::Field53C, 5);
+    gm_wr32(me + me::ExtractionFolderWord, 5);
 
     run();
     for (uint32_t s : surfaces) EXPECT_EQ(gm_rd32(s + 4), 1u);
@@ -70,7 +70,7 @@ TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     // The folder is found from the pack name and the game's base folder, once per entry.
     EXPECT_EQ(removed_folders, (std::vector<std::string>{"C:\\QUORB\\Data\\p.kpa_x\\", "C:\\QUORB\\Data\\p.kpa_x\\"}));
     expect_fresh_list();
-    EXPECT_EQ(gm_rd32(me + me::Field53C), 0u);
+    EXPECT_EQ(gm_rd32(me + me::ExtractionFolderWord), 0u);
     EXPECT_EQ(logs, (std::vector<std::string>{"released"}));
 }
 
