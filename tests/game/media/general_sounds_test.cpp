@@ -1,7 +1,7 @@
 // The general sound effects: 43 loads in their order, each slot index in its
 // own Form1 cell, the enemy update's seven cells reset, nothing while sound
 // is off.
-#include "media_kit.h"
+#include "sounds_fixture.h"
 #include "game/media/media.h"
 
 namespace mdt {

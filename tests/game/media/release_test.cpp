@@ -1,6 +1,6 @@
 // The release of the sprite table and of the remembered extraction folders.
 #include <filesystem>
-#include "media_kit.h"
+#include "sounds_fixture.h"
 #include "vbrt/err.h"
 #include "vbrt/safearray.h"
 #include "vbrt/vbfile.h"

@@ -3,7 +3,7 @@
 // arguments, stopping, releasing every slot, dropping the newest one, and
 // slots whose buffers are Nothing or missing.
 #include <filesystem>
-#include "media_kit.h"
+#include "sounds_fixture.h"
 #include "machine/rt.h"
 #include "vbrt/err.h"
 
