@@ -1,8 +1,8 @@
 // Set-up shared by the sound-slot, general-sound and sprite-and-folder
 // release tests: the pack fixture, the emulated DirectSound, the literals of
-// the sound procedures,
-// the sound-slot record descriptor, a message-list double, and buffer
-// objects whose methods write the kit's trace, for the start and stop tests.
+// the sound procedures, the sound-slot record descriptor, a message-list
+// double, and buffer objects whose methods write the kit's trace, for the
+// start and stop tests.
 #pragma once
 #include <SDL2/SDL_stdinc.h>
 #include <string>
