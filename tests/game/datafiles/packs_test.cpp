@@ -6,6 +6,7 @@
 #include "kit/pack_kit.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
+#include "game/datafiles/datafiles.h"
 #include "vbrt/err.h"
 #include "vbrt/safearray.h"
 #include "vbrt/vbfile.h"
@@ -164,6 +165,21 @@ TEST_F(PacksTest, AStreamThatDoesNotInflateIsNotWritten) {
     EXPECT_EQ(files_in(folder_host("dmg.kpa")), (std::set<std::string>{"a.wav", "c.txt"}));
     EXPECT_EQ(kit_log_count("membro \"b.dat\" danificado (zlib -3): não gravado"), 1);
     EXPECT_EQ(kit_log_count("nome de membro danificado (zlib -3)"), 1);
+}
+
+// The same walk over the game's own inflation (through its zlib Declare).
+TEST_F(PacksTest, TheGamesOwnInflationGivesTheSameMembers) {
+    gi_declares();
+    for (const char* n : {"__vbaAryDestruct", "__vbaAryCopy", "__vbaFpUI1"}) gi_import(n);
+    dispatch_register_guest(0x57F8A0u, g_0057F8A0);
+    kit_kpa_member bad_data{"b.dat", "BB"};
+    bad_data.packed_data = "not a zlib stream";
+    write_pack("own.kpa", {{"gr\xFC\xDF" "e.txt", std::string(5000, 'x') + "end"}, bad_data, {"c.txt", "C"}});
+    extract("own.kpa");
+    EXPECT_EQ(files_in(folder_host("own.kpa")), (std::set<std::string>{"gruesse.txt", "c.txt"}));
+    EXPECT_EQ(vfs_read(member_host("own.kpa", "gruesse.txt")), std::string(5000, 'x') + "end");
+    EXPECT_EQ(kit_log_count("membro \"b.dat\" danificado"), 1);
+    EXPECT_EQ(gi_call_count("inflate"), 0);
 }
 
 TEST_F(PacksTest, RemovalDeletesTheFilesTheFolderAndTheEmptyParent) {
