@@ -7,6 +7,7 @@
 #include <filesystem>
 #include "kit/pack_kit.h"
 #include "game/common/gamedata.h"
+#include "game/datafiles/datafiles.h"
 #include "dx7/dsound.h"
 #include "kit/sound_kit.h"
 #include "vbrt/variant.h"
@@ -30,6 +31,13 @@ std::string member_data(size_t n) {
     return s;
 }
 
+// The game's own inflation through its zlib Declare instead of the fixture's double.
+void own_inflation() {
+    gi_declares();
+    for (const char* n : {"__vbaAryDestruct", "__vbaAryCopy", "__vbaFpUI1"}) gi_import(n);
+    dispatch_register_guest(0x57F8A0u, g_0057F8A0);
+}
+
 void extract_loop(benchmark::State& st, Fixture& fx, const std::string& request, const std::string& pack) {
     for (auto _ : st) {
         st.PauseTiming();
@@ -43,6 +51,7 @@ void extract_loop(benchmark::State& st, Fixture& fx, const std::string& request,
 void BM_ExtractOne8MiBMember(benchmark::State& st) {
     Fixture fx;
     fx.SetUp();
+    own_inflation();
     fx.write_pack("big.kpa", {{"last.bin", member_data(8u << 20)}});
     extract_loop(st, fx, "big.kpa" PK_SEP "last.bin" PK_INCLUDE, "big.kpa");
 }
@@ -51,6 +60,7 @@ BENCHMARK(BM_ExtractOne8MiBMember)->Unit(benchmark::kMillisecond);
 void BM_Pass2000MembersExtractOne(benchmark::State& st) {
     Fixture fx;
     fx.SetUp();
+    own_inflation();
     std::vector<kit_kpa_member> members;
     for (int i = 0; i < 2000; i++) members.push_back({"member" + std::to_string(i) + ".dat", member_data(2000)});
     members.push_back({"last.bin", "the one"});
