@@ -59,6 +59,36 @@ enum : uint32_t {
     LIT_TITLE_X1 = 0x402374u, LIT_TITLE_Y1 = 0x4023C8u, LIT_TITLE_X2 = 0x406200u, LIT_TITLE_Y2 = 0x404494u,
     LIT_ITEM_X1 = 0x4061F8u, LIT_ITEM_Y1 = 0x4061FCu, LIT_ITEM_X2 = 0x4037B0u,
     LIT_MENU_FONT = 0x41254Cu,       // String: font face of the menu texts
+    // Logo screens.
+    LIT_REQ_SEP = 0x40F86Cu,         // String: between pack and member of an extraction request
+    LIT_REQ_END = 0x40EA64u,         // String: after the member
+    LIT_LOGO_SOUND = 0x413F20u,      // String: the first logo's sound
+    LIT_FULL_TURN = 0x401410u,       // Single: range of the random angles
+    LIT_HOLD_BASE = 0x401750u,       // Single: AngleHold base; ripple jitter
+    LIT_HOLD_SPAN = 0x4023C8u,       // Single: AngleHold random span; intro particle parameter span
+    LIT_WOBBLE_U1 = 0x4024B8u,       // Single: polygon 1's WobbleU divisor
+    LIT_WOBBLE_V1 = lit::ErrorFormCentreDivisor,  // Single 0x401738: polygon 1's WobbleV divisor
+    LIT_WOBBLE_2 = 0x4024B4u,        // Single: polygon 2's divisor and the flash's
+    LIT_FLASH_SPAN = 0x401860u,      // Double: random part of the flash intensity
+    LIT_RIPPLE_BASE = 0x401768u,     // Single: ripple amplitude A = this - this * cos
+    LIT_RIPPLE_ROW_DIV = 0x401758u,  // Double: band row to angle divisor; intro particle y span
+    LIT_RIPPLE_ROW_MUL = lit::HalfTurnDegrees,  // Double 0x401418
+    LIT_CLOCK_SPAN = 0x40268Cu,      // Single: random start of the picture phase's clock
+    LIT_FADE_ONE = 0x401398u,        // Double: the fade-in's total
+    LIT_GRID_EXTENT = 0x4016D0u,     // Single: texture extent a light polygon spans
+    // Logo trace lines.
+    LIT_TR_LIGHT = 0x413F38u, LIT_TR_L_BLEND_ON = 0x413F5Cu, LIT_TR_L_CLEAR = 0x413F80u, LIT_TR_L_POLY1 = 0x413FA0u,
+    LIT_TR_L_FLASH = 0x413FBCu, LIT_TR_L_BLEND_OFF = 0x413FD4u, LIT_TR_L_RIPPLE = 0x413FF4u,
+    LIT_TR_PRESENTED = 0x414008u, LIT_TR_P_BLEND_ON = 0x41401Cu, LIT_TR_P_CLEAR = 0x414040u,
+    LIT_TR_P_BLEND_OFF = 0x414064u, LIT_TR_P_PICTURE = 0x414084u, LIT_TR_F_SHRINK = 0x4140A8u,
+    LIT_TR_F_DARKEN = 0x4140BCu, LIT_TR_F_OVERLAY = 0x4140D4u,
+    // Intro.
+    LIT_INTRO_REQUEST = 0x414108u,   // String: pack and member of the intro picture
+    LIT_INTRO_FILE = 0x414138u,      // String: the picture's file in the extraction folder
+    LIT_INTRO_MUSIC = 0x414154u,     // String: the music's file after SoundFolder
+    LIT_INTRO_MUSIC_LOG = 0x414180u, // String: log line of a music start that failed
+    LIT_INTRO_CHANCE = 0x4038E0u,    // Single: Rnd below this spawns a random particle
+    LIT_INTRO_X_SPAN = 0x4016B0u,    // Double: x span of a random particle
 };
 
 // Bodies of the page Select Case (guest addresses of the case code).
@@ -72,6 +102,7 @@ enum : uint32_t {
 // Module procedures and Declare stubs called directly.
 enum : uint32_t {
     PROC_POLL_INPUT = 0x5780C0u,     // keyboard and joystick poll
+    PROC_COLOUR = 0x577E70u,         // (&r, &g, &b, &a): packed ARGB
     PROC_RUMBLE_START = 0x57A190u,   // (&strength, optional Variant player)
     PROC_RUMBLE_STOP = 0x57A3C0u,    // (optional Variant player)
     PROC_MESSAGE_PUMP = 0x585110u,
