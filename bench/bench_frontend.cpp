@@ -2,6 +2,11 @@
 // front end itself, entry and exit included, with non-recording host
 // doubles for the callees of other subsystems: the page's strips, sparks'
 // Rnd draws, items and texts through the real sprite menu page drawer.
+// And one light-phase frame of the first logo screen: three light polygons
+// (20 x 20 cells over 800 x 600, two of them additive) through the real
+// polygon drawer and the emulated Direct3D device and rasteriser, next to a
+// full-screen textured quad drawn directly, whose fill rate (Mpx/s) is the
+// rasteriser's in the same run.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
@@ -9,6 +14,11 @@
 #include "game/common/gk.h"
 #include "game/common/slots.h"
 #include "machine/dispatch.h"
+#include "kit/dx7_kit.h"
+#include "dx7/classes.h"
+#include "dx7/d3d.h"
+#include "dx7/ddraw.h"
+#include "dx7/dx7.h"
 
 namespace {
 
@@ -128,6 +138,118 @@ void BM_MainPageFrame(benchmark::State& st) {
     st.SetLabel("n = 4, entry and exit included");
 }
 BENCHMARK(BM_MainPageFrame)->Unit(benchmark::kMicrosecond);
+
+// ---- the light polygons on the emulated device -------------------------------------
+
+struct light_rig { uint32_t me, dev, tex, args; };
+
+uint32_t lcall(uint32_t target, std::initializer_list<uint32_t> args) {
+    uint32_t esp0 = g_cpu.esp;
+    const uint32_t* a = args.begin();
+    for (size_t i = args.size(); i-- > 0;) gk_push(&g_cpu, a[i]);
+    gk_push(&g_cpu, GM_FAKE_RET);
+    dispatch_call(&g_cpu, target);
+    g_cpu.esp = esp0;
+    return g_cpu.eax;
+}
+
+light_rig light_setup() {
+    light_rig r{};
+    dx7_reset_for_tests();
+    d3d_reset_for_tests();
+    gi_machine();
+    gi_imports_std();
+    for (const char* n : {"__vbaObjSet", "__vbaFreeObj", "__vbaNew2", "__vbaRedim", "__vbaOnError"}) gi_import(n);
+    r.me = gi_form1();
+    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gm_wr32(r.me + me::StaticBlock, kit_alloc(0x800));
+    gi_lit_r4(lit::ColourScale, 255.0f);
+    gi_lit_r8(lit::ColourBias, 2147483648.0);
+    gi_lit_r4(0x4016D0, 1.0f);  // the texture extent the grid spans
+    uint32_t s = gi_fixed_array(r.me + me::SinTable, 4, {{360, 0}});
+    uint32_t c = gi_fixed_array(r.me + me::CosTable, 4, {{360, 0}});
+    for (int d = 0; d < 360; d++) {
+        gm_wrf(s + 4u * (uint32_t)d, (float)std::sin(d * M_PI / 180));
+        gm_wrf(c + 4u * (uint32_t)d, (float)std::cos(d * M_PI / 180));
+    }
+    uint32_t dx = dx7_create();
+    gm_wr32(gd::DirectXObject, dx);
+    uint32_t res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    uint32_t dd = gm_rd32(res);
+    gm_wr32(gd::DirectDrawObject, dd);
+    d3d_install();
+    dx_call(dd, 0x38, {res});
+    uint32_t d3d = gm_rd32(res);
+    uint32_t back = dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE});
+    dx_call(d3d, D3D_CREATEDEVICE, {kit_bstr("IID_IDirect3DHALDevice"), back, res});
+    r.dev = gm_rd32(res);
+    gm_wr32(gd::Direct3DDeviceObject, r.dev);
+    gm_wr32(r.me + me::BackBuffer, back);
+    gm_wr32(r.me + me::DestBlendFactor, 2);
+    // The logo copy: the screen-dimming sprite's 800 x 600 surface.
+    r.tex = dx_create(dd, {.w = 800, .h = 600});
+    dx_fill_all(r.tex, 0x00C08040u);
+    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{1, 0}});
+    uint32_t e = gk_elem(gk_dyn(gd::SpriteDefs), 0);
+    gm_wr32(e + rec::SpriteDefRecord::Surface, r.tex);
+    gm_wr16(e + rec::SpriteDefRecord::TexWidth, 800);
+    gm_wr16(e + rec::SpriteDefRecord::TexHeight, 600);
+    gm_wr32(r.me + me::CurTexture, 0xFFFFFFFFu);
+    r.args = kit_alloc(64);
+    lcall(gm_rd32(gm_rd32(r.me) + f1::g_00506EA0), {r.me});  // blending on, as the frame does
+    g_cpu.esp = GM_STACK_TOP;
+    return r;
+}
+
+void light_polygon(const light_rig& r, float wu, float wv, bool additive) {
+    const float v[] = {0, 0, 800, 600, 0, 1, 1, 1, 0.33f, wu, wv};
+    for (int i = 0; i < 11; i++) gm_wrf(r.args + 4u * (uint32_t)i, v[i]);
+    gm_wr32(r.args + 16, 20);
+    gm_wr32(r.args + 44, 0);
+    gm_wr16(r.args + 48, additive ? 0xFFFF : 0);
+    uint32_t a = r.args;
+    lcall(gm_rd32(gm_rd32(r.me) + f1::g_00552FB0),
+          {r.me, a, a + 4, a + 8, a + 12, a + 16, a + 20, a + 24, a + 28, a + 32, a + 36, a + 40, a + 44, a + 48});
+}
+
+// One light-phase frame's polygons: 60 strips, 3 x 43 vertices, 1.44 Mpx.
+void BM_LightPhasePolygons(benchmark::State& st) {
+    light_rig r = light_setup();
+    int i = 0;
+    for (auto _ : st) {
+        float w = 0.01f * (float)(i & 15);
+        light_polygon(r, w, w * 0.5f, false);
+        light_polygon(r, -w, w, true);
+        light_polygon(r, w * 0.25f, w * 0.25f, true);
+        i++;
+    }
+    st.counters["Mpx_per_s"] = benchmark::Counter(3.0 * 800 * 600 * (double)st.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LightPhasePolygons)->Unit(benchmark::kMillisecond);
+
+// The rasteriser's own rate in this run: the same surface as one textured,
+// blended full-screen quad drawn with DrawPrimitive.
+void BM_RasterFullScreenQuad(benchmark::State& st) {
+    light_rig r = light_setup();
+    light_polygon(r, 0, 0, false);  // texture and states as the drawer leaves them
+    uint32_t q = kit_alloc(4 * 32);
+    const float xy[4][4] = {{0, 600, 0, 1}, {0, 0, 0, 1}, {800, 600, 1, 1}, {800, 0, 1, 0}};
+    for (uint32_t k = 0; k < 4; k++) {
+        gm_wrf(q + 32 * k + 0, xy[k][0]);
+        gm_wrf(q + 32 * k + 4, xy[k][1]);
+        gm_wrf(q + 32 * k + 12, 1.0f);
+        gm_wr32(q + 32 * k + 16, 0x54FFFFFFu);
+        gm_wrf(q + 32 * k + 24, xy[k][2]);
+        gm_wrf(q + 32 * k + 28, k == 0 || k == 2 ? 1.0f : 0.0f);
+    }
+    uint32_t prim = gm_rd32(gm_rd32(r.dev) + DEV_DRAWPRIMITIVE);
+    for (auto _ : st) lcall(prim, {r.dev, 5, 0x1C4, q, 4, 0});
+    st.counters["Mpx_per_s"] = benchmark::Counter(800.0 * 600 * (double)st.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RasterFullScreenQuad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
