@@ -205,6 +205,31 @@ TEST_F(LogoTest, FadeQuadStepsDownThirtyTimesThenStays) {
     }
 }
 
+TEST_F(LogoTest, RunSceneStepsTheScriptedSequenceInEveryDrawnPictureFrame) {
+    gm_wr16(gd::LogEnabled, GK_FALSE);
+    uint32_t a = kit_alloc(24);
+    gm_wr32(a, bstr_from_utf8("425C"));
+    gm_wr32(a + 4, bstr_from_utf8("42A4"));
+    gm_wr32(a + 8, 40);
+    gm_wr32(a + 12, 30);
+    gm_wr16(a + 16, GK_TRUE);
+    gm_wr16(a + 20, GK_FALSE);
+    ASSERT_EQ(gi_run(0x553730, {me, a, a + 4, a + 8, a + 12, a + 16, a + 20}).exit, 0);
+    EXPECT_EQ(count("scene 1"), 70);
+    EXPECT_EQ(gm_rd16(me + me::ScriptSceneFlag), GK_TRUE);
+    EXPECT_EQ(gm_rdi32(me + me::ScriptSceneValue), 4);
+    // The step comes between the picture and the fade quad.
+    std::vector<std::string> f = frame(0);
+    size_t pic = 0, scene = 0, fade = 0;
+    for (size_t i = 0; i < f.size(); i++) {
+        if (f[i].rfind("at ", 0) == 0) pic = i;
+        if (f[i] == "scene 1") scene = i;
+        if (f[i].rfind("colour ", 0) == 0) fade = i;  // the last: the fade quad
+    }
+    EXPECT_LT(pic, scene);
+    EXPECT_LT(scene, fade);
+}
+
 TEST_F(LogoTest, LateFramesDrawNothingAndDoNotCountTheAngleHold) {
     gm_wr16(gd::LogEnabled, GK_FALSE);
     draw_script = {false, true};  // every second frame is late
