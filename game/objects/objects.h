@@ -14,3 +14,9 @@ void g_004C5EE0(guest_cpu* cpu);
 void g_004C64B0(guest_cpu* cpu);
 // ObstacleLeftEdge (Me, x1 ByVal, y1 ByVal, ByRef x2, y2, ByRef Long result): the smallest left edge touching it, 800 none.
 void g_004C6A60(guest_cpu* cpu);
+
+// ---- area hit --------------------------------------------------------------------
+// AreaHit (Me, x1, y1, x2, y2, Strength ByVal, ByRef Sparks, Piercing, Excluded, HitObject,
+// Deflected, Player, Remaining): hits the first visible part in the rectangle, destroys
+// parts and objects, awards points and reports the strength left.
+void g_004C3E10(guest_cpu* cpu);
