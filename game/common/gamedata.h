@@ -1785,6 +1785,7 @@ enum : uint32_t {
     TrailTemplate = 0x40FFF4u,  // Untyped (24 bytes); array descriptor template of the thirteen trail positions (Singles)
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
     SoundPack = 0x41008Cu,  // String; the pack of the general sound effects
+    ParamsTemplate = 0x4100D0u,  // Untyped (24 bytes); array descriptor template of the fourteen Params of an object (Singles)
     CharsetLanguage = 0x410600u,  // String; the language whose font takes the options' character set
     LowerPriorityLog = 0x410864u,  // String; log line before the priority is lowered
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
@@ -1835,6 +1836,8 @@ enum : uint32_t {
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
+    DeathModeTable = 0x4C3DC8u,  // JumpTable; 8 code addresses: the death-sequence body of each DeathMode 0 to 7
+    FireModeTable = 0x4C3DE8u,  // JumpTable; 7 code addresses: the fire-mode body of each FireMode 1 to 7
     TimelineKindTable = 0x50D204u,  // JumpTable; the action of each event Kind 0 to 7 of the tracks other than 4
     BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
     PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel

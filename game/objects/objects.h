@@ -20,3 +20,9 @@ void g_004C6A60(guest_cpu* cpu);
 // Deflected, Player, Remaining): hits the first visible part in the rectangle, destroys
 // parts and objects, awards points and reports the strength left.
 void g_004C3E10(guest_cpu* cpu);
+
+// ---- object update ---------------------------------------------------------------
+// ObjectUpdate (Me): one frame of every object in use: script, destruction start and
+// parts (script, image, aim, contact, drawing, gun) of the living, one death-sequence
+// frame of the dying.
+void g_004B5850(guest_cpu* cpu);
