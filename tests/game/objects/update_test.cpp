@@ -167,4 +167,131 @@ TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
     }
 }
 
+TEST_F(UpdateTest, DrawingTable) {
+    // Set 0: blits of image 1 with flash image 4; set 1: quads of image 2.
+    sprite_sets({{1}, {2}});
+    const uint32_t sets = kit_sa_data(gm_rd32(gd::SpriteSets));
+    gm_wr32(kit_sa_data(gm_rd32(sets + rec::SpriteSetRecord::Entries)) + rec::SpriteSetEntry::AltSpriteIndex, 4);
+    gm_wr16(sets + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
+    solid_image(2, 24, 12);
+    struct row {
+        int32_t set; float x, angle; int32_t flash; bool no_flash_image, drawn;
+        std::vector<std::string> want; const char* what;
+    };
+    const std::string col = "colour 2 0.25 0.5 0.75 1", plain = "quad 2 0", lit = "quad 2 -1";
+    for (row r : {row{1, 10, 0, 0, false, true, {col, "place 2 10 50", plain}, "an unrotated quad"},
+                  row{1, 10, 0, 2, false, true, {col, "place 2 10 50", plain, lit, lit}, "flashing: twice more"},
+                  row{1, 2.5f, 0.3f, 1, false, true, {"rotated 2 0.25 0.5 0.75 1 0", plain, lit},
+                      "0.3 degrees: rotated, by 0"},
+                  row{0, -0.5f, 0, 0, false, true, {"draw 1 -1 50 0"}, "a blit at the floor"},
+                  row{0, 3, 0, 2, false, true, {"draw 4 3 50 0"}, "a flashing blit shows the flash image"},
+                  row{0, 3, 0, 2, true, true, {"draw 1 3 50 0"}, "NoFlashImage keeps the image"},
+                  row{0, 3, 0, 2, false, false, {}, "a skipped frame draws nothing"}}) {
+        trace.clear();
+        part q; q.set = r.set; q.ox = r.x; q.oy = 50;
+        put(0, 0, 0, 16, 16, {q});
+        const uint32_t p = part_at(0, 0);
+        gm_wrf(p + OP::Tint, 0.25f);
+        gm_wrf(p + OP::Tint + 4, 0.5f);
+        gm_wrf(p + OP::Tint + 8, 0.75f);
+        gm_wrf(p + OP::Tint + 12, 1.0f);
+        gm_wrf(p + OP::Angle, r.angle);
+        gm_wr32(p + OP::FlashFrames, (uint32_t)r.flash);
+        gm_wr16(p + OP::NoFlashImage, r.no_flash_image ? 0xFFFF : 0);
+        gm_wr16(me + me::DrawThisFrame, r.drawn ? 0xFFFF : 0);
+        update();
+        std::vector<std::string> got;
+        for (const std::string& l : trace)
+            if (l.rfind("colour", 0) == 0 || l.rfind("place", 0) == 0 || l.rfind("quad", 0) == 0 ||
+                l.rfind("rotated", 0) == 0 || l.rfind("draw", 0) == 0)
+                got.push_back(l);
+        EXPECT_EQ(got, r.want) << r.what;
+        EXPECT_EQ(gm_rdi32(p + OP::FlashFrames), r.flash > 0 ? r.flash - 1 : 0) << r.what << ": counted down";
+        if (r.angle != 0) {
+            const uint32_t R = me + me::SrcRect;
+            EXPECT_EQ(gm_rdi32(R), 2) << "CLng(2.5) is 2";
+            EXPECT_EQ(gm_rdi32(R + 4), 50);
+            EXPECT_EQ(gm_rdi32(R + 8), 26);
+            EXPECT_EQ(gm_rdi32(R + 12), 62);
+        }
+    }
+    // A two-frame flash over two skipped frames is never seen.
+    trace.clear();
+    gm_wr32(part_at(0, 0) + OP::FlashFrames, 2);
+    update();
+    update();
+    EXPECT_TRUE(lines("draw").empty());
+    EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FlashFrames), 0);
+}
+
+TEST_F(UpdateTest, FacingTable) {
+    sprite_sets({{1, 1, 1, 1, 1, 1, 1, 1}});
+    struct row { float vx, vy; int32_t want; };
+    // T1 0.5, T2 2: |vx / vy| below 0.5 straight, up to 2 diagonal, else sideways.
+    for (row r : {row{0, -1, 0}, row{1, -1, 1}, row{1, 0, 2}, row{1, 1, 3}, row{0, 1, 4}, row{-1, 1, 5},
+                  row{-1, 0, 6}, row{-1, -1, 7}, row{-0.2f, -1, 0}, row{3, -1, 2}, row{-3, 1, 6}, row{0.2f, 1, 4},
+                  row{0, 0, 5}}) {
+        uint32_t o = put(0, 0, 0, 16, 16, {part{}});
+        gm_wr32(o + OR::FacingMode, 1);
+        gm_wrf(o + OR::VelX, r.vx);
+        gm_wrf(o + OR::VelY, r.vy);
+        gm_wr32(part_at(0, 0) + OP::SpriteEntry, 5);
+        update();
+        EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), r.want) << r.vx << ", " << r.vy;
+        EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
+    }
+}
+
+TEST_F(UpdateTest, FireModeTable) {
+    gun_types({{kGun}});
+    struct row {
+        int32_t mode, counter, last_player; std::vector<float> rnd;
+        int shots, rnd_used, counter_after; const char* what;
+    };
+    for (row r : {row{FM_EVERY25, 23, 0, {}, 0, 0, 24, "24th frame"},
+                  row{FM_EVERY25, 24, 0, {}, 1, 0, 0, "25th frame"},
+                  row{FM_EVERY50, 49, 0, {}, 1, 0, 0, "every 50"},
+                  row{FM_EVERY100, 98, 0, {}, 0, 0, 99, "every 100, not yet"},
+                  row{FM_ONCE, 0, 0, {}, 1, 0, 1, "once"},
+                  row{FM_ONCE, 1, 0, {}, 0, 0, 1, "once, fired"},
+                  row{FM_RANDOM_A, 7, 0, {0.49f}, 1, 1, 7, "A: below 0.5"},
+                  row{FM_RANDOM_A, 7, 0, {0.5f}, 0, 1, 7, "A: equal does not fire"},
+                  row{FM_RANDOM_A, 7, 1, {0.7f}, 1, 1, 7, "A, two players: below 0.75"},
+                  row{FM_RANDOM_B, 7, 0, {0.24f}, 1, 1, 7, "B: below 0.25"},
+                  row{FM_RANDOM_B, 7, 1, {0.49f}, 1, 1, 7, "B, two players: below 0.5"},
+                  row{FM_RANDOM_C, 7, 0, {0.125f}, 0, 1, 7, "C: 0.125 does not fire"},
+                  row{FM_RANDOM_C, 7, 1, {0.3f}, 1, 1, 7, "C, two players: below 0.375"},
+                  row{0, 24, 0, {}, 0, 0, 24, "mode 0"},
+                  row{8, 24, 0, {}, 0, 0, 24, "mode 8"},
+                  row{-1, 24, 0, {}, 0, 0, 24, "mode -1"}}) {
+        trace.clear();
+        rnd_calls = 0;
+        rnd = std::deque<float>(r.rnd.begin(), r.rnd.end());
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)r.last_player);
+        part q; q.fire_mode = r.mode;
+        put(0, 0, 0, 16, 16, {q});
+        gm_wr32(part_at(0, 0) + OP::FireCounter, (uint32_t)r.counter);
+        update();
+        EXPECT_EQ((int)lines("mount").size(), r.shots) << r.what;
+        EXPECT_EQ(rnd_calls, r.rnd_used) << r.what;
+        EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FireCounter), r.counter_after) << r.what;
+    }
+    // Two random parts draw one number each per frame.
+    trace.clear();
+    rnd_calls = 0;
+    part q; q.fire_mode = FM_RANDOM_B;
+    put(0, 0, 0, 16, 16, {q, q});
+    update();
+    EXPECT_EQ(rnd_calls, 2);
+    // A gun of type -1 makes the object GunSpawn names, centred on the part's image.
+    object_types(6);
+    trace.clear();
+    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4;
+    uint32_t o = put(0, 100, 100, 16, 16, {spawner});
+    gm_wr32(o + OR::GunSpawn, 2005);
+    update();
+    // Image 1 of set 0 is 16 x 16, type 5 is 10 x 24: x = 104 + 8 - 5, y = 100 + 8 - 12.
+    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 96 x 107"}));
+}
+
 }  // namespace
