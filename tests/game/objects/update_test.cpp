@@ -294,4 +294,179 @@ TEST_F(UpdateTest, FireModeTable) {
     EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 96 x 107"}));
 }
 
+TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
+    struct row {
+        bool ends; float hp; int32_t score, fragments, part_by_part, ring, solid, exempt; bool beam0, beam1;
+        bool in_use; int16_t dying; int32_t mode; std::vector<std::string> want; const char* what;
+    };
+    const std::string sparks = "sparks 1 150 104 104 112 111 0", burst = "burst 100 100 116 115";
+    for (row r : {row{true, 10, 0, 0, 0, 0, 0, 0, true, false, false, 0, 0, {}, "the script ends: released, no effect"},
+                  row{true, 10, 0, 0, 0, 0, 1, 0, true, true, false, 0, 0, {}, "a solid object keeps the chains"},
+                  row{false, -1, 1499, 0, 0, 0, 0, 0, false, false, false, 0, 0, {"sound 31 0", sparks, burst},
+                      "hit points out: explodes, released"},
+                  row{false, -1, 1500, 1, 0, 0, 0, 0, false, false, true, -1, 3, {"sound 32 0", sparks, burst},
+                      "with fragments: DeathMode 3"},
+                  row{false, -1, 0, 1, 1, 0, 0, 0, false, false, true, -1, 7, {"sound 33 0"},
+                      "part by part: only the slow sound"},
+                  row{false, -1, 0, 1, 1, 4, 0, 0, false, false, true, -1, 7,
+                      {"ring -1 0 4 108 108 0", "particle 76 76 0 0 1 1 1 64 0 4 13 90", "sound 33 0"},
+                      "a shock ring first"}}) {
+        SetUp();
+        ends.clear();
+        rnd = {0.25f};
+        const uint32_t mul = gm_rd32(me + me::ScoreMultiplier), chain = gm_rd32(me + me::ChainCounter);
+        const uint32_t bonus = gm_rd32(me + me::ChainBonus), beams = gm_rd32(me + me::BeamStates);
+        for (int p = 0; p < 2; p++) {
+            gm_wrf(mul + 4u * p, 3.0f);
+            gm_wr32(chain + 4u * p, 5);
+            gm_wr32(bonus + 4u * p, 6);
+        }
+        gm_wr16(beams + rec::BeamStateRecord::BeamFiring, r.beam0 ? 0xFFFF : 0);
+        gm_wr16(beams + 52 + rec::BeamStateRecord::BeamFiring, r.beam1 ? 0xFFFF : 0);
+        part q; q.oy = 0;
+        part hidden; hidden.visible = false;
+        uint32_t o = put(0, 100, 100, 16, 16, {q, hidden});
+        gm_wr32(o + OR::ScriptNo, 5);
+        if (r.ends) ends[5] = 1;
+        gm_wrf(o + OR::HitPoints, r.hp);
+        gm_wr32(o + OR::ScoreValue, (uint32_t)r.score);
+        gm_wr32(o + OR::FragmentSet, (uint32_t)r.fragments);
+        gm_wr32(o + OR::PartByPartDeath, (uint32_t)r.part_by_part);
+        gm_wr32(o + OR::ShockRingSize, (uint32_t)r.ring);
+        gm_wr32(o + OR::Solid, (uint32_t)r.solid);
+        gm_wr32(o + OR::ChainExempt, (uint32_t)r.exempt);
+        gm_wr32(o + OR::StateTimer, 9);
+        update();
+        std::vector<std::string> got;
+        for (const std::string& l : trace)
+            if (l.rfind("script", 0) != 0 && l.rfind("draw", 0) != 0) got.push_back(l);
+        // Image 1: source 0..16, outline rows 0..15; the inset is 4.
+        EXPECT_EQ(got, r.want) << r.what;
+        EXPECT_EQ(gm_rd16(o + OR::InUse) != 0, r.in_use) << r.what;
+        if (r.in_use) {
+            EXPECT_EQ((int16_t)gm_rd16(o + OR::Dying), r.dying) << r.what;
+            EXPECT_EQ(gm_rdi32(o + OR::DeathMode), r.mode) << r.what;
+            EXPECT_EQ(gm_rdi32(o + OR::StateTimer), r.mode == 3 ? 0 : 9) << r.what;
+            EXPECT_EQ(lines("draw").size(), 1u) << r.what << ": still drawn this frame";
+        } else {
+            EXPECT_TRUE(lines("draw").empty()) << r.what;
+        }
+        const bool reset = r.ends && r.solid == 0 && r.exempt == 0;
+        EXPECT_EQ(gm_rdf(mul), reset && r.beam0 ? 1.0f : 3.0f) << r.what;
+        EXPECT_EQ(gm_rdi32(chain), reset && r.beam0 ? 0 : 5) << r.what;
+        EXPECT_EQ(gm_rdi32(bonus), reset && r.beam0 ? 0 : 6) << r.what;
+        EXPECT_EQ(gm_rdi32(chain + 4), reset && r.beam1 ? 0 : 5) << r.what;
+        EXPECT_EQ(rnd_calls, r.ring ? 1 : 0) << r.what;
+    }
+}
+
+TEST_F(UpdateTest, PartScriptEndAndPartDestruction) {
+    part q; q.hp = -1; q.blast = 1500;
+    uint32_t o = put(0, 100, 100, 16, 16, {q, part{}});
+    gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+    gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
+    ends[6] = 1;
+    update();
+    EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 32 0"}));
+    EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 150 104 104 112 111 0"}));
+    EXPECT_EQ(lines("draw").size(), 1u) << "only part 1";
+    EXPECT_EQ(gm_rdf(o + OR::HitPoints), 10.0f) << "the object is not hurt";
+    EXPECT_TRUE(lines("points").empty());
+    // A part with hit points out but no script of its own is not destroyed here.
+    SetUp();
+    put(0, 100, 100, 16, 16, {q});
+    update();
+    EXPECT_NE(gm_rd16(part_at(0, 0) + OP::Visible), 0);
+    EXPECT_TRUE(lines("sparks").empty());
+}
+
+TEST_F(UpdateTest, LoopBookkeeping) {
+    // Object 1 creates object 5 (above the bound) and object 1's parts grow during the loop.
+    put(0, 0, 0, 16, 16, {part{}});
+    uint32_t one = put(1, 0, 0, 16, 16, {part{}, part{}});
+    gm_wr32(one + OR::ScriptNo, 7);
+    static UpdateTest* self;
+    self = this;
+    gi_trace_form1(f1::g_004ACC70, "script", "L.L................", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        char b[64];
+        snprintf(b, sizeof b, "ran %d", gm_rdi32(a[2]));
+        self->script_calls.push_back(b);
+        if (gm_rdi32(a[4]) == 7 && gm_rdi32(a[1]) == 0) {
+            self->put(5, 0, 0, 16, 16, {part{}});
+            gm_wr32(self->object(1) + OR::LastPart, 1);
+        }
+        gm_wr16(a[19], 0);
+        return 0u;
+    });
+    gm_wr32(object(1) + OR::LastPart, 0);
+    update();
+    EXPECT_EQ(script_calls, (std::vector<std::string>{"ran 0", "ran 1"})) << "object 5 waits a frame";
+    EXPECT_EQ(lines("draw").size(), 3u) << "the new LastPart counts from this frame: objects 0 and 1";
+    // Dying objects outside the eight modes stay and are skipped.
+    SetUp();
+    for (int32_t k : {0, 1}) {
+        uint32_t o = put(k, 0, 0, 16, 16, {part{}});
+        gm_wr16(o + OR::Dying, 0xFFFF);
+        gm_wr32(o + OR::DeathMode, k == 0 ? 8u : (uint32_t)-1);
+    }
+    update();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_NE(gm_rd16(object(0) + OR::InUse), 0);
+    EXPECT_NE(gm_rd16(object(1) + OR::InUse), 0);
+}
+
+TEST_F(UpdateTest, DeathModeDispatchStopsAtASequenceNotWritten) {
+    uint32_t o = put(0, 0, 0, 16, 16, {part{}});
+    gm_wr16(o + OR::Dying, 0xFFFF);
+    gm_wr32(o + OR::DeathMode, 4);
+    update();
+    EXPECT_EQ(kit_log_count("0x4B9394"), 1) << kit_log_text();
+    EXPECT_TRUE(script_calls.empty());
+}
+
+TEST_F(UpdateTest, BreakUpUnlocksThePartsAndFramesLeaveTheHeapAlone) {
+    // A break-up releases the object (and its part array) with no lock left on it.
+    uint32_t b = put(1, 300, 100, 16, 16, {part{}, part{}});
+    gm_wr32(b + OR::BreaksOnTouch, 1);
+    obstacle = -1;
+    uint32_t desc = kit_rec(96).dyn_array(0, 6).str(8).build();
+    gmem_move(lit::ObjectTypeDescriptor, desc, 64, "test");
+    update();
+    EXPECT_EQ(gm_rd16(b + OR::InUse), 0);
+    EXPECT_EQ(gm_rd32(b + OR::Parts), 0u) << "the part array is released";
+    EXPECT_EQ(kit_log_count("pendente"), 0) << kit_log_text();
+    // A busy frame: scripts on object and part, a gun, drawing.
+    obstacle = 0;
+    gun_types({{kGun}});
+    part q; q.fire_mode = FM_EVERY25;
+    put(0, 100, 100, 16, 16, {q, part{}});
+    gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+    update();
+    const uint32_t top = g_top;
+    for (int k = 0; k < 100; k++) update();
+    EXPECT_EQ(g_top, top);
+}
+
+TEST_F(UpdateTest, BadStageData) {
+    // BreakUp and GunSpawn naming types past ObjectTypes (4 records), a part whose entry is past its set.
+    uint32_t b = put(0, 300, 100, 16, 16, {part{}});
+    gm_wr32(b + OR::BreaksOnTouch, 1);
+    gm_wr32(b + OR::BreakUp, 1093);
+    obstacle = -1;
+    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1;
+    uint32_t g = put(1, 100, 100, 16, 16, {spawner});
+    gm_wr32(g + OR::GunSpawn, -3);
+    part bad; bad.entry = 7;
+    uint32_t still = put(2, 100, 100, 16, 16, {bad});
+    gm_wr32(still + OR::FacingMode, 1);   // standing still: the entry stays where it is
+    update();
+    update();
+    EXPECT_TRUE(lines("made").empty());
+    EXPECT_EQ(kit_log_count("g_004B5850 ObjectTypes (break-up)"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("g_004B5850 ObjectTypes (gun)"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("g_004B5850 SpriteSetRecord.Entries"), 1) << kit_log_text();
+    EXPECT_EQ(lines("draw").size(), 2u) << "object 1 in both frames, never the part without an image";
+    EXPECT_EQ(gm_rd16(b + OR::InUse), 0) << "the break-up goes on without its objects";
+}
+
 }  // namespace
