@@ -26,6 +26,20 @@ void ObjectTest::SetUp() {
     uint32_t desc = kit_rec(96).dyn_array(0, 6).str(8).build();
     gmem_move(lit::ObjectTypeDescriptor, desc, 64, "test");
     for (int i = 0; i < 10; i++) solid_image(i, 16, 16);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    gi_lit_jump(lit::DeathModeTable, {B_FROZEN, B_SPLIT, B_DELAYED, B_FRAGMENTS, B_FINAL, B_AREA_BLAST,
+                                      B_IMPLOSION, B_PART_BY_PART});
+    gi_lit_jump(lit::FireModeTable, {B_EVERY50, B_EVERY25, B_EVERY100, B_ONCE, B_RANDOM_C, B_RANDOM_A, B_RANDOM_B});
+    gm_wr16(lit::ParamsTemplate, 1);
+    gm_wr16(lit::ParamsTemplate + 2, 0x0011);
+    gm_wr32(lit::ParamsTemplate + 4, 4);
+    gm_wr32(lit::ParamsTemplate + 16, 14);
+    gi_lit_r4(0x401838u, 0.5f);   // facing: straight below
+    gi_lit_r4(0x401738u, 2.0f);   // facing: diagonal up to (the script kit gives the cell the same value)
+    gi_lit_r8(0x401830u, 0.25);   // random guns: the second player's share, FireRandomB
+    gi_lit_r8(0x401828u, 0.5);    // FireRandomA
+    gi_lit_r8(0x401820u, 0.125);  // FireRandomC
+
     object_types(4);
 
     gi_trace_form1(f1::g_004EDAE0, "sparks", "LvvvLLI");

@@ -2,7 +2,9 @@
 // kit): ObjectTypes with parts, objects with parts and solid outlines, the
 // constants of the object update and the area hit, and tracing doubles over
 // the services these procedures call: sparks, bursts, points, particles,
-// shock rings, sounds, rumble and the object creation.
+// shock rings, sounds, rumble and the object creation. Both jump tables
+// (DeathMode in the order of the bodies, FireMode with the chosen map below),
+// the Params template and the facing and random-gun constants are written.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,7 +22,17 @@ struct part {
     int32_t gun_type = 0, fire_mode = 0;
 };
 
-enum : uint32_t { NEW_OBJECT = 0x575FF0u, AREA_HIT = 0x4C3E10u };
+enum : uint32_t {
+    NEW_OBJECT = 0x575FF0u, AREA_HIT = 0x4C3E10u, UPDATE = 0x4B5850u,
+    // The death-sequence bodies (the DeathMode table holds them in this order) and the fire-mode bodies.
+    B_FROZEN = 0x4B5A4Au, B_SPLIT = 0x4B5E8Fu, B_DELAYED = 0x4B71C9u, B_FRAGMENTS = 0x4B8117u,
+    B_FINAL = 0x4B9394u, B_AREA_BLAST = 0x4BCF9Bu, B_IMPLOSION = 0x4BDFEBu, B_PART_BY_PART = 0x4BFF78u,
+    B_EVERY25 = 0x4C2F38u, B_EVERY50 = 0x4C3091u, B_EVERY100 = 0x4C31EAu, B_ONCE = 0x4C345Fu,
+    B_RANDOM_A = 0x4C2A3Au, B_RANDOM_B = 0x4C2BE4u, B_RANDOM_C = 0x4C2D8Eu,
+};
+// The chosen fire-mode map: FireMode m reaches entry m - 1 of the table.
+enum : int32_t { FM_EVERY50 = 1, FM_EVERY25 = 2, FM_EVERY100 = 3, FM_ONCE = 4, FM_RANDOM_C = 5, FM_RANDOM_A = 6,
+                 FM_RANDOM_B = 7 };
 
 class ObjectTest : public sct::FireTest {
 public:

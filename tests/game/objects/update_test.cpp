@@ -11,18 +11,8 @@ namespace {
 using OR = rec::ObjectRecord;
 using OP = rec::ObjectPartRecord;
 using obk::part;
+using namespace obk;  // the body addresses and the fire-mode map
 
-enum : uint32_t {
-    UPDATE = 0x4B5850u,
-    B_FROZEN = 0x4B5A4Au, B_SPLIT = 0x4B5E8Fu, B_DELAYED = 0x4B71C9u, B_FRAGMENTS = 0x4B8117u,
-    B_FINAL = 0x4B9394u, B_AREA_BLAST = 0x4BCF9Bu, B_IMPLOSION = 0x4BDFEBu, B_PART_BY_PART = 0x4BFF78u,
-    B_EVERY25 = 0x4C2F38u, B_EVERY50 = 0x4C3091u, B_EVERY100 = 0x4C31EAu, B_ONCE = 0x4C345Fu,
-    B_RANDOM_A = 0x4C2A3Au, B_RANDOM_B = 0x4C2BE4u, B_RANDOM_C = 0x4C2D8Eu,
-};
-// The chosen fire-mode map: FireMode m reaches entry m - 1.
-enum : int32_t { FM_EVERY50 = 1, FM_EVERY25 = 2, FM_EVERY100 = 3, FM_ONCE = 4, FM_RANDOM_C = 5, FM_RANDOM_A = 6,
-                 FM_RANDOM_B = 7 };
-const float ZERO = 0.0f;
 
 class UpdateTest : public obk::ObjectTest {
 public:
@@ -36,19 +26,6 @@ public:
         ObjectTest::SetUp();
         static UpdateTest* self;
         self = this;
-        gm_wr16(me + me::DrawThisFrame, 0xFFFF);
-        gi_lit_jump(lit::DeathModeTable, {B_FROZEN, B_SPLIT, B_DELAYED, B_FRAGMENTS, B_FINAL, B_AREA_BLAST,
-                                          B_IMPLOSION, B_PART_BY_PART});
-        gi_lit_jump(lit::FireModeTable, {B_EVERY50, B_EVERY25, B_EVERY100, B_ONCE, B_RANDOM_C, B_RANDOM_A, B_RANDOM_B});
-        gm_wr16(lit::ParamsTemplate, 1);
-        gm_wr16(lit::ParamsTemplate + 2, 0x0011);
-        gm_wr32(lit::ParamsTemplate + 4, 4);
-        gm_wr32(lit::ParamsTemplate + 16, 14);
-        gi_lit_r4(0x401838u, 0.5f);   // facing: straight below
-        gi_lit_r4(0x401738u, 2.0f);   // facing: diagonal up to
-        gi_lit_r8(0x401830u, 0.25);   // random guns: the second player's share, FireRandomB
-        gi_lit_r8(0x401828u, 0.5);    // FireRandomA
-        gi_lit_r8(0x401820u, 0.125);  // FireRandomC
         scripts({});
         gi_trace_form1(f1::g_004ACC70, "script", "L.L................", [](guest_cpu*, const std::vector<uint32_t>& a) {
             // a[1] kind, a[2] object index cell, a[4] script number, a[10] Vars, a[18] Params, a[19] Result.
@@ -69,7 +46,7 @@ public:
     }
     void update() {
         frame++;
-        gi_run(UPDATE, {me});
+        gi_run(obk::UPDATE, {me});
     }
 };
 
