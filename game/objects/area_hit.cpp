@@ -243,6 +243,9 @@ void g_004C3E10(guest_cpu* cpu) {
     const int32_t excluded = gm_rdi32(p_excluded);
     const int32_t n = gm_rdi32(gd::ObjectHighestUsed);
     const uint32_t table = gk_fixed_sa(gd::ObjectTable);
+    int32_t memo_set = 0, memo_entry = 0;
+    uint32_t memo_D = 0;
+    bool memo = false;
     for (int32_t i = 0; i <= n && !h.o; i++) {
         const uint32_t o = gk_elem(table, i);
         if (!o) break;
@@ -251,9 +254,16 @@ void g_004C3E10(guest_cpu* cpu) {
         for (int32_t j = gm_rdi32(o + OR::LastPart); j >= 0; j--) {
             const uint32_t p = gk_elem(parts, j);
             if (!p || gm_rd16(p + OP::Visible) == 0) continue;
-            // An image that does not resolve is empty: it cannot be hit.
-            const uint32_t D = ob_part_image(gm_rdi32(p + OP::SpriteSet), gm_rdi32(p + OP::SpriteEntry), &s_set,
-                                             &s_entry, &s_def);
+            // An image that does not resolve is empty: it cannot be hit. The scan
+            // changes nothing, so parts showing the same frame share one lookup.
+            const int32_t set = gm_rdi32(p + OP::SpriteSet), entry = gm_rdi32(p + OP::SpriteEntry);
+            if (!memo || set != memo_set || entry != memo_entry) {
+                memo = true;
+                memo_set = set;
+                memo_entry = entry;
+                memo_D = ob_part_image(set, entry, &s_set, &s_entry, &s_def);
+            }
+            const uint32_t D = memo_D;
             if (!D) continue;
             const int32_t px = gk_fpi4(cpu, (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX));
             const int32_t py = gk_fpi4(cpu, (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY));
