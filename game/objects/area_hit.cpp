@@ -251,6 +251,7 @@ void g_004C3E10(guest_cpu* cpu) {
         if (!o) break;
         if (i == excluded || gm_rd16(o + OR::InUse) == 0 || gm_rd16(o + OR::Dying) != 0) continue;
         const uint32_t parts = gk_dyn(o + OR::Parts);
+        const double ox = gm_rdf(o + OR::X), oy = gm_rdf(o + OR::Y);
         for (int32_t j = gm_rdi32(o + OR::LastPart); j >= 0; j--) {
             const uint32_t p = gk_elem(parts, j);
             if (!p || gm_rd16(p + OP::Visible) == 0) continue;
@@ -265,8 +266,8 @@ void g_004C3E10(guest_cpu* cpu) {
             }
             const uint32_t D = memo_D;
             if (!D) continue;
-            const int32_t px = gk_fpi4(cpu, (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX));
-            const int32_t py = gk_fpi4(cpu, (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY));
+            const int32_t px = gk_fpi4(cpu, ox + gm_rdf(p + OP::OffsetX));
+            const int32_t py = gk_fpi4(cpu, oy + gm_rdf(p + OP::OffsetY));
             int32_t l, r;
             if (!ob_overlap(D, px, py, x1, y1, x2, y2, &l, &r, &s_row)) continue;
             h.o = o; h.i = i; h.p = p; h.D = D; h.px = px; h.py = py;

@@ -446,4 +446,34 @@ TEST_F(UpdateTest, BadStageData) {
     EXPECT_EQ(gm_rd16(b + OR::InUse), 0) << "the break-up goes on without its objects";
 }
 
+TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
+    sct::gun_part turning = kGun;
+    gun_types({{kGun}, {turning}});
+    const uint32_t types = kit_sa_data(gm_rd32(gd::PoolATypes));
+    gm_wr16(types + 16 + rec::PoolATypeRecord::TurnsWithPart, 0xFFFF);
+    ship(1, 200, 300);
+    using WR = rec::PlayerWeaponRecord;
+    gm_wr32(weapons(1) + WR::HitBoxLeft, (uint32_t)-10);
+    gm_wr32(weapons(1) + WR::HitBoxTop, (uint32_t)-20);
+    gm_wr32(weapons(1) + WR::HitBoxRight, 10);
+    gm_wr32(weapons(1) + WR::HitBoxBottom, 0);
+    part aimer; aimer.gun_type = 1; aimer.ox = 4;
+    part fixed; fixed.gun_type = 0;
+    part stray; stray.gun_type = 9;
+    uint32_t o = put(0, 100, 100, 16, 16, {aimer, fixed, stray});
+    gm_wr32(o + OR::TargetPlayer, 1);
+    for (int j = 0; j < 3; j++) gm_wrf(part_at(0, j) + OP::Angle, 33.0f);
+    update();
+    // From the image's centre (112, 108) to the box's centre (200, 290).
+    uint32_t want = F(0);
+    gi_run(0x4A7070u, {me, F(88), F(182), want});
+    EXPECT_EQ(gm_rdf(part_at(0, 0) + OP::Angle), gm_rdf(want));
+    EXPECT_EQ(stf(st::ObjWorkX), 88.0f);
+    EXPECT_EQ(stf(st::ObjWorkY), 182.0f);
+    EXPECT_EQ(sti(st::ObjWork180), 1);
+    EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a gun that does not turn";
+    EXPECT_EQ(gm_rdf(part_at(0, 2) + OP::Angle), 33.0f) << "a gun type past PoolATypes does not aim";
+    EXPECT_EQ(kit_log_count("g_004B5850 PoolATypes (aim)"), 1) << kit_log_text();
+}
+
 }  // namespace
