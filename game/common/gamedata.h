@@ -323,7 +323,8 @@ enum : uint32_t {
     QuadBackground = 0x758u,  // Long
     QuadChargeRing = 0x75Cu,  // Long; also: QuadRotParticle
     QuadStageLayer = 0x760u,  // Long
-    QuadBeamTail = 0x764u,  // Long
+    QuadBeamTail = 0x764u,  // Long; also: QuadBeamSprite
+    QuadSpinParticleCopy = 0x768u,  // Long; the second load of QuadSpinParticle's name: always its index
     QuadDrifter = 0x76Cu,  // Long
     QuadOverlay = 0x770u,  // Long
     QuadScreenDim = 0x774u,  // Long

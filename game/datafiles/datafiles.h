@@ -12,6 +12,9 @@ void g_004F2390(guest_cpu* cpu);  // alpha texture from a colour and a mask surf
 void g_004F5EA0(guest_cpu* cpu);  // one-pixel trim of an entry: (&index); 8 bytes
 void g_004F04F0(guest_cpu* cpu);  // remakes the surface of every entry from its file: (); 4 bytes
 
+// ---- the picture sets and collision outlines (Form1 methods; Me first; eax 0) ----------
+void g_004FCB10(guest_cpu* cpu);  // Form1 0x83C: rebuilds the standard front-end and screen set: (); 4 bytes
+
 // ---- byte-array compression (module Functions; eax = the zlib status) -----------------
 void g_0057F6D0(guest_cpu* cpu);  // compress in place: (&Data()); 4 bytes
 void g_0057F8A0(guest_cpu* cpu);  // uncompress in place: (&Data(), &plain length); 8 bytes
