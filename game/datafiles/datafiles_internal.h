@@ -33,6 +33,8 @@ enum : uint32_t {
     DF_ON_ERROR_RESUME = 0xFFFFFFFFu, DF_ON_ERROR_HANDLER = 1u,
     DF_FADF_RECORDS = 0x0020u,                   // feature word of a ReDim of a record array
     DF_BITBLT = 0x0040DE78u,                     // Declare stub of the GDI BitBlt
+    // Open For Binary without Len = (the collision-outline cache).
+    DF_OPEN_BINARY = 0x20u, DF_RECLEN_NONE = 0xFFFFFFFFu,
 };
 
 // Err.Number and Err.Clear through the Err object, as the game reads them.
