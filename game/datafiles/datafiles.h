@@ -14,6 +14,7 @@ void g_004F04F0(guest_cpu* cpu);  // remakes the surface of every entry from its
 
 // ---- the picture sets and collision outlines (Form1 methods; Me first; eax 0) ----------
 void g_004EF710(guest_cpu* cpu);  // Form1 0x81C: collision outline of an entry, from its cache file or a scan: (&index); 8 bytes
+void g_004F7290(guest_cpu* cpu);  // Form1 0x834: loads a stage's status-display, ship, item and ticker set: (); 4 bytes
 void g_004FCB10(guest_cpu* cpu);  // Form1 0x83C: rebuilds the standard front-end and screen set: (); 4 bytes
 
 // ---- byte-array compression (module Functions; eax = the zlib status) -----------------
