@@ -31,7 +31,7 @@ enum : uint32_t {
     LIT_ITEM = 0x4114B4u, LIT_ITEM_SINGLE_END = 0x4114C0u,
     LIT_SHOT_B0 = 0x4114D0u, LIT_SHOT_B1 = 0x411500u,
     LIT_SHOT_FX = 0x411530u, LIT_SHOT_A = 0x411558u, LIT_SHOT_KIND_B = 0x411574u, LIT_ROT2 = 0x411590u,
-    LIT_OBJECT_MARKER = 0x4115A8u, LIT_SPECIAL_FX = 0x4115CCu, LIT_DRIFTER = 0x4115E4u, LIT_HUD_MARK = 0x4115FCu,
+    LIT_OBJECT_MARKER = 0x4115A8u, LIT_SHIP_MARKER = 0x4115CCu, LIT_DRIFTER = 0x4115E4u, LIT_HUD_MARK = 0x4115FCu,
     LIT_CAPTURE = 0x411614u,
     LIT_TICKER = 0x41162Cu,
     LIT_NONE = lit::EmptyString,        // what Dir answers when nothing matches
@@ -346,7 +346,7 @@ void g_004F7290(guest_cpu* cpu) {
     own_quad(r, load(r, name_of(r, {txt(LIT_SHOT_KIND_B)}), -1, me + me::QuadShotKind13));
     own_quad(r, load(r, name_of(r, {txt(LIT_ROT2)}), -1, me + me::QuadRotParticle2));
     own_quad(r, load(r, name_of(r, {txt(LIT_OBJECT_MARKER)}), -1, me + me::QuadObjectMarker), ALPHA_04);
-    own_quad(r, load(r, name_of(r, {txt(LIT_SPECIAL_FX)}), -1, me + me::QuadShipMarker), ALPHA_HALF);
+    own_quad(r, load(r, name_of(r, {txt(LIT_SHIP_MARKER)}), -1, me + me::QuadShipMarker), ALPHA_HALF);
     own_quad(r, load(r, name_of(r, {txt(LIT_DRIFTER)}), -1, me + me::QuadDrifter), ALPHA_09);
     load(r, name_of(r, {txt(LIT_HUD_MARK)}), 0, me + me::ChainLabelSprite);
     // 23. The capture picture gets an entry of its own even when the dimming picture has its name.
