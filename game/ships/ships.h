@@ -1,8 +1,8 @@
 // Ships: movement, the per-frame update with the position history and the
 // stage-exit flight, destruction, death, shared lives and respawn, drawing,
 // the sprite-set animation step, the stop of the continuing sounds and the
-// stage timeline with its catch-up, the stage background, the status display
-// and the message line. Every
+// stage timeline with its catch-up, the stage background, the status display,
+// the message line and the charge beam. Every
 // procedure is a Form1 method (Me first; eax 0). The helpers shared by the
 // folder's files are in ships_internal.h.
 #pragma once
@@ -21,3 +21,4 @@ void g_0050D230(guest_cpu* cpu);  // slot 0x8A4 (Me): places the scenery sprites
 void g_0050D490(guest_cpu* cpu);  // slot 0x8A8 (Me): draws the stage background of StageBackgroundKind
 void g_005101E0(guest_cpu* cpu);  // slot 0x8D0 (Me): runs the current message part by part with its portrait
 void g_00510E10(guest_cpu* cpu);  // slot 0x8D4 (Me): status display: extra lives, panel, scores, gauges, devices, chain
+void g_00513940(guest_cpu* cpu);  // slot 0x8D8 (Me): the charge beam of every living ship
