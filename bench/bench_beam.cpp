@@ -1,0 +1,123 @@
+// One frame of the charge beam for two players charging beam kind 1 with a
+// ring step of 1 (361 segments each): player 0 at full charge, player 1 just
+// below it (bolts, motes and curtain as well). The callees of the other
+// subsystems are no-op methods; the run-time's power, Int and Rnd are real.
+#include <benchmark/benchmark.h>
+#include "kit/gameimg.h"
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+
+namespace {
+typedef rec::PlayerRecord PR;
+typedef rec::PlayerWeaponRecord PW;
+typedef rec::BeamStateRecord BS;
+
+template <int W>
+void noop(guest_cpu* cpu) { RET(W, 0); }
+void beam_held(guest_cpu* cpu) {  // BEAM: held
+    gm_wr16(ARG(2), GK_TRUE);
+    RET(3, 0);
+}
+
+uint32_t g_me = 0;
+uint64_t g_segments = 0;
+void segment(guest_cpu* cpu) {  // the rotated quad: counted, so the frame is seen to hold 722
+    g_segments++;
+    RET(9, 0);
+}
+
+void setup() {
+    gi_machine();
+    gi_imports_std();
+    gi_import("#593");
+    gi_import("__vbaPowerR8");
+    gi_import("__vbaFPInt");
+    g_gk_esp_check = nullptr;  // the program's path
+    const struct { uint32_t a; float v; } singles[] = {
+        {0x401400u, 0.0f},   {0x4037B0u, 165.0f}, {0x402378u, 50.0f},  {0x403988u, 8000.0f}, {0x4024A8u, 24.0f},
+        {0x4018A0u, 359.0f}, {0x403920u, 166.0f}, {0x401750u, 5.0f},   {0x4016D0u, 1.0f},    {0x403910u, 170.0f},
+        {0x403914u, 0.9f},   {0x40390Cu, 200.0f}, {0x403908u, 100.0f}, {0x4023C8u, 100.0f},
+    };
+    for (const auto& s : singles) gi_lit_r4(s.a, s.v);
+    const struct { uint32_t a; double v; } doubles[] = {
+        {0x402380u, 0.1}, {0x4013F8u, 1.5}, {0x401898u, 2.0}, {0x403918u, 400.0}, {0x4016B0u, 800.0},
+        {0x402540u, 550.0}, {0x401870u, 10.0},
+    };
+    for (const auto& d : doubles) gi_lit_r8(d.a, d.v);
+
+    uint32_t me = g_me = gi_form1();
+    gi_fixed_array(me + me::Players, PR::SIZE, {{2, 0}});
+    gi_fixed_array(me + me::PlayerWeapons, PW::SIZE, {{2, 0}});
+    gi_fixed_array(me + me::BeamStates, BS::SIZE, {{2, 0}});
+    gi_fixed_array(me + me::BeamAux, rec::BeamMoteRecord::SIZE, {{11, 0}});
+    gi_fixed_array(me + me::SndBeamB, 4, {{2, 0}});
+    gi_fixed_array(me + me::SndBeamC, 4, {{2, 0}});
+    gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
+    gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
+    gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+    uint32_t stb = kit_alloc(0x628);
+    gm_wr32(me + me::StaticBlock, stb);
+    gi_fixed_array(stb + st::ForceModeLatch, 2, {{2, 0}});
+    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{40, 0}});
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    gm_wr32(me + me::QuadFullScreen, 3);
+    gm_wr32(me + me::QuadStageLayer, 6);
+    gm_wr32(me + me::QuadChargeRing, 9);
+    for (int p = 0; p < 2; p++) {
+        uint32_t s = gm_rd32(me + me::Players) + PR::SIZE * p, w = gm_rd32(me + me::PlayerWeapons) + PW::SIZE * p;
+        uint32_t b = gm_rd32(me + me::BeamStates) + BS::SIZE * p;
+        gm_wrf(s + PR::ShipX, 100.0f + 300.0f * p);
+        gm_wrf(s + PR::ShipY, 200.0f);
+        gm_wrf(s + PR::ShipSpeed, 3.0f);
+        gm_wr32(w + PW::HitBoxTop, 10);
+        gm_wr32(w + PW::HitBoxRight, 60);
+        gm_wr32(w + PW::HitBoxBottom, 50);
+        gm_wr32(b + BS::RequestedKind, 1);
+        gm_wr16(b + BS::BeamKind, 1);
+    }
+
+    struct slot { uint32_t off; guest_fn fn; };
+    const slot slots[] = {
+        {f1::g_0054FFB0, noop<3>},  {f1::g_00550280, noop<3>},  {f1::g_0054FEF0, beam_held},
+        {f1::g_004EEAA0, noop<7>},  {f1::g_004EEF50, noop<2>},  {f1::g_00529870, noop<4>},
+        {f1::g_00536030, noop<4>},  {f1::g_00536110, noop<12>}, {f1::g_004EA7E0, noop<13>},
+        {f1::g_005064E0, noop<6>},  {f1::g_00506270, noop<6>},  {f1::g_005072D0, noop<3>},
+        {f1::g_005065F0, segment},  {f1::g_005353A0, noop<13>}, {f1::g_004D13C0, noop<7>},
+        {f1::g_004A6FA0, noop<4>},  {f1::g_004E9DF0, noop<3>},  {f1::g_004E9D50, noop<3>},
+    };
+    uint32_t addr = 0x5F0000u;
+    for (const slot& s : slots) {
+        dispatch_register_guest(addr, s.fn);
+        gi_form1_slot(s.off, addr);
+        addr += 0x10u;
+    }
+}
+
+void BM_BeamFrame(benchmark::State& state) {
+    setup();
+    g_segments = 0;
+    const uint32_t me = g_me;
+    const uint32_t b0 = gm_rd32(me + me::BeamStates), b1 = b0 + BS::SIZE;
+    g_cpu.esp = GM_STACK_TOP;
+    for (auto _ : state) {
+        // Player 0 stays full; player 1 steps to 164.8 (ring step Round(166 - 164.8) = 1).
+        gm_wrf(b0 + BS::Charge, 165.0f);
+        gm_wrf(b1 + BS::Charge, 164.7f);
+        g_cpu.esp -= 8;
+        gm_wr32(g_cpu.esp + 4, me);
+        gm_wr32(g_cpu.esp, GM_FAKE_RET);
+        dispatch_call(&g_cpu, 0x00513940u);
+    }
+    benchmark::DoNotOptimize(g_cpu.eax);
+    state.counters["segments_per_frame"] = state.iterations() ? (double)g_segments / (double)state.iterations() : 0.0;
+    g_segments = 0;
+    state.counters["us_per_frame"] = benchmark::Counter((double)state.iterations() / 1e6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BeamFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
