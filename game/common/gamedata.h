@@ -1780,6 +1780,13 @@ enum : uint32_t {
     FieldSeparator = 0x40F86Cu,  // String; separator of the fields of a pack request and of a remembered extraction
     PackFolder = 0x40FB9Cu,  // String; the packs' sub-folder below a base folder
     ByteArrayDescriptor = 0x40FCDCu,  // FileDescriptor; Get/Put of a Byte array: raw bytes in Binary files
+    TextLowerUUmlaut = 0x40FCF8u,  // String; what a stage text byte 0xFC becomes
+    TextUpperUUmlaut = 0x40FD04u,  // String; what a stage text byte 0xDC becomes
+    TextLowerAUmlaut = 0x40FD10u,  // String; what a stage text byte 0xE4 becomes
+    TextUpperAUmlaut = 0x40FD1Cu,  // String; what a stage text byte 0xC4 becomes
+    TextLowerOUmlaut = 0x40FD28u,  // String; what a stage text byte 0xF6 becomes
+    TextUpperOUmlaut = 0x40FD34u,  // String; what a stage text byte 0xD6 becomes
+    TextSharpS = 0x40FD40u,  // String; what a stage text byte 0xDF becomes
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
     VarsTemplate = 0x40FFD8u,  // Untyped (24 bytes); array descriptor template of the eight Vars of a projectile (Singles)

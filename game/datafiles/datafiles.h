@@ -24,3 +24,6 @@ void g_0057F8A0(guest_cpu* cpu);  // uncompress in place: (&Data(), &plain lengt
 // ---- pack members (Form1 methods, Me first; eax 0) ----------------------------------
 void g_004A7170(guest_cpu* cpu);  // slot 0x720 (&request, &base folder, &remember, &result String): extracts the members, result = their folder
 void g_004A8250(guest_cpu* cpu);  // slot 0x724 (&folder): deletes the extracted files, the folder and the empty parent
+
+// The stage data file (Form1 methods, Me first; eax 0).
+void g_004C7010(guest_cpu* cpu);  // slot 0x778 (Me, &file number, &n, result): n bytes of the file as a trimmed String, the seven letters replaced

@@ -59,3 +59,9 @@ enum : uint32_t {
     DF_TEMP_FOLDER = 0x00577C00u, // the system temporary folder (&result Variant)
     DF_PUMP = 0x00585110u,        // the message pump
 };
+
+// ---- stage text fields ----------------------------------------------------------------------
+// The seven letters a stage text stores as single bytes and the literal
+// that stands for each of them in the String built from the bytes.
+struct df_text_letter { uint8_t byte; uint32_t lit; };
+extern const df_text_letter g_df_text_letters[7];
