@@ -1203,6 +1203,22 @@ struct ObjectTypeRecord {
         HitWidth = 0x14u,  // Long
         HitHeight = 0x18u,  // Long
         ScoreValue = 0x1Cu,  // Long
+        BreaksOnTouch = 0x20u,  // Long; from the file
+        RamInset = 0x24u,  // Long; from the file
+        FacingMode = 0x28u,  // Long; from the file
+        FragmentSet = 0x2Cu,  // Long; from the file
+        ShockRingSize = 0x30u,  // Long; from the file
+        PassThrough = 0x34u,  // Long; from the file
+        BlastExempt = 0x38u,  // Long; from the file
+        GunSpawn = 0x3Cu,  // Long; from the file
+        Solid = 0x40u,  // Long; from the file
+        BreakUp = 0x44u,  // Long; from the file
+        FlashMode = 0x48u,  // Long; from the file; above 0 asks for alternate pictures
+        SpecialDeath = 0x4Cu,  // Long; from the file
+        SharedScore = 0x50u,  // Long; from the file
+        PartsFlyOff = 0x54u,  // Long; from the file
+        ChainExempt = 0x58u,  // Long; from the file
+        PartByPartDeath = 0x5Cu,  // Long; from the file
     };
 };
 struct ParticleRecord {
@@ -1721,6 +1737,7 @@ struct WeatherRecord {
 // Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    VariantNotEqualSlot = 0x4010F4u,  // ImportSlot; import slot of the Variant comparison of the stage background name
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     ExtraLifeCompareSlot = 0x401124u,  // ImportSlot; the Variant comparison of the extra-life count with its threshold
     RndSlot = 0x401138u,  // ImportSlot; import slot of Rnd with the argument omitted (the value on the x87 stack)
@@ -1730,6 +1747,7 @@ enum : uint32_t {
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
     ExtraLifeAndSlot = 0x401210u,  // ImportSlot; the Variant And of that comparison with the flash test
+    VariantAndSlot = 0x401210u,  // ImportSlot; import slot of the Variant And
     ExtraLifeDoubleSlot = 0x401218u,  // ImportSlot; the Variant multiplication that doubles the threshold
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
@@ -1738,10 +1756,13 @@ enum : uint32_t {
     ErrorNumberTextSlot = 0x40134Cu,  // ImportSlot; import slot of the conversion that describes an unknown error number (result, source)
     HighscoreLongSlot = 0x40136Cu,  // ImportSlot; the Variant-to-Long conversion of the high-score check sum
     RumbleLevelSteps = 0x401390u,  // Double; the rumble level steps between the strength option and full force
+    PlayerFactorBase = 0x401398u,  // Double; the player factor with one player
+    PlayerFactorStep = 0x4013F0u,  // Double; the player factor's part per player beyond the first
     HalfTurnDegrees = 0x401418u,  // Double; degrees in half a turn: whole degrees to radians over Pi
     PivotDivisor = 0x4016C8u,  // Double; divides a rotated quad's extent to find its pivot
     ErrorFormCentreDivisor = 0x401738u,  // Single; divides screen and form extents to centre the error window
     WindowFrameHeight = 0x401850u,  // Single; the window's client height in pixels, for the resize on tall desktops
+    PartDamageOff = 0x402360u,  // Double; a part's scaled damage flag equal to this damages nothing
     ShakeWeak = 0x4024ACu,  // Single; amplitude of the weak screen shake
     ColourScale = 0x402714u,  // Single; colour component scale
     KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
@@ -1794,7 +1815,11 @@ enum : uint32_t {
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
     SoundPack = 0x41008Cu,  // String; the pack of the general sound effects
     ParamsTemplate = 0x4100D0u,  // Untyped (24 bytes); array descriptor template of the fourteen Params of an object (Singles)
+    StageIdentification = 0x410174u,  // String; the 15 characters a stage data file starts with
+    StageDamagedPrompt = 0x410198u,  // String; message of a stage data file that is not one
+    NoPictureMarker = 0x410218u,  // String; the picture name of a sprite-set entry without a picture
     CharsetLanguage = 0x410600u,  // String; the language whose font takes the options' character set
+    AltPictureSuffix = 0x410634u,  // String; appended to a picture name for its alternate picture
     LowerPriorityLog = 0x410864u,  // String; log line before the priority is lowered
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log

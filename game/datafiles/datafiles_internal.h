@@ -65,3 +65,47 @@ enum : uint32_t {
 // that stands for each of them in the String built from the bytes.
 struct df_text_letter { uint8_t byte; uint32_t lit; };
 extern const df_text_letter g_df_text_letters[7];
+
+// ---- the stage data file --------------------------------------------------------------------
+// The stage loader's state that its sections share: Me, its locals in guest
+// memory (laid out by df_stage_layout in a block of DF_STAGE_LOCALS bytes of
+// the loader's frame) and the loader's redraw after each sprite-set entry.
+struct df_stage;
+typedef int (*df_entry_done_fn)(guest_cpu* cpu, df_stage* s, int32_t set, int32_t entry);
+struct df_stage {
+    uint32_t me;
+    uint32_t file;     // Integer: the data file's number
+    uint32_t folder;   // String: the extraction folder, with its trailing separator
+    uint32_t name;     // String: the identification, then the background name
+    uint32_t n;        // Long: the length of a Text or Raw field, a discarded Long
+    uint32_t rect;     // four Longs: a picture's source rectangle
+    uint32_t args;     // four Variants: the rectangle (or missing) for the sprite image loader
+    uint32_t path;     // String: a picture's path
+    uint32_t flags;    // two Integers: the quad flag False, the load option True
+    uint32_t value;    // a Long or Single read and converted
+    uint32_t vars;     // three Variants of the background test
+    df_entry_done_fn entry_done;  // after each sprite-set entry; non-zero leaves the load
+};
+enum : uint32_t { DF_STAGE_LOCALS = 196 };
+void df_stage_layout(df_stage* s, uint32_t me, uint32_t locals);
+
+enum : uint32_t { DF_PARAM_MISSING = 0x80020004u };  // an omitted optional argument (VT_ERROR)
+
+// Minimum bytes one record takes in the file: a count that promises more
+// records than the bytes left can hold marks the file damaged.
+enum : uint32_t {
+    DF_MIN_SPRITE_SET = 14, DF_MIN_SPRITE_ENTRY = 24, DF_MIN_OBJECT_TYPE = 80, DF_MIN_OBJECT_PART = 56,
+};
+
+// Reading helpers; each returns non-zero when the file is damaged, after the
+// damaged-file message and GameState 10 (the load must then be left).
+int df_stage_damaged(guest_cpu* cpu, df_stage* s);
+int df_get(guest_cpu* cpu, df_stage* s, uint32_t bytes, uint32_t addr);     // one Get of `bytes` (0: a String)
+int df_text(guest_cpu* cpu, df_stage* s, uint32_t dest);                     // Text(n) into a String variable
+int df_raw(guest_cpu* cpu, df_stage* s, uint32_t dest);                      // Raw(n) into a String variable
+int df_count(guest_cpu* cpu, df_stage* s, uint32_t cell, uint32_t least);   // a count c, checked against the bytes left
+
+// Sections of the stage data file; each returns non-zero when the load must be left.
+int df_stage_header(guest_cpu* cpu, df_stage* s);        // section 1: identification and background
+int df_stage_sprite_sets(guest_cpu* cpu, df_stage* s);   // section 2
+int df_stage_object_types(guest_cpu* cpu, df_stage* s);  // section 3

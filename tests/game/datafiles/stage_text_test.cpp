@@ -99,8 +99,8 @@ TEST_F(StageText, PastTheEndGivesCodeZero) {
     EXPECT_EQ(text(5), want);  // the zeros are not spaces: the trim keeps them
 }
 
-// The run-time refuses the ReDim of a negative count (its own error); the
-// text is empty, nothing is read and no host fault follows.
+// A negative count is the ReDim's fatal error (in a game run the run ends
+// there); nothing is read and no host fault follows.
 TEST_F(StageText, NegativeCountReadsNothing) {
     open("xyz");
     for (int32_t n : {-1, -2, INT32_MIN}) {
@@ -108,6 +108,7 @@ TEST_F(StageText, NegativeCountReadsNothing) {
         EXPECT_EQ(text(n), u"");
         EXPECT_EQ(pos(), 0);
     }
+    EXPECT_GE(kit_log_count("ReDim"), 1) << kit_log_text();
     EXPECT_EQ(text(3), u"xyz");
 }
 
