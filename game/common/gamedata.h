@@ -1760,6 +1760,7 @@ enum : uint32_t {
     PlayerFactorStep = 0x4013F0u,  // Double; the player factor's part per player beyond the first
     HalfTurnDegrees = 0x401418u,  // Double; degrees in half a turn: whole degrees to radians over Pi
     PivotDivisor = 0x4016C8u,  // Double; divides a rotated quad's extent to find its pivot
+    ExtentSizeBias = 0x4016D0u,  // Single; added to a keyframe's size in an effect's extent
     ErrorFormCentreDivisor = 0x401738u,  // Single; divides screen and form extents to centre the error window
     WindowFrameHeight = 0x401850u,  // Single; the window's client height in pixels, for the resize on tall desktops
     PartDamageOff = 0x402360u,  // Double; a part's scaled damage flag equal to this damages nothing
@@ -1871,6 +1872,7 @@ enum : uint32_t {
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
     DeathModeTable = 0x4C3DC8u,  // JumpTable; 8 code addresses: the death-sequence body of each DeathMode 0 to 7
     FireModeTable = 0x4C3DE8u,  // JumpTable; 7 code addresses: the fire-mode body of each FireMode 1 to 7
+    MotionKindCases = 0x4D0707u,  // JumpTable; case bodies of a path segment's motion kind 0 to 3
     TimelineKindTable = 0x50D204u,  // JumpTable; the action of each event Kind 0 to 7 of the tracks other than 4
     BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
     PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel

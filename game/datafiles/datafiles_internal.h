@@ -109,3 +109,20 @@ int df_count(guest_cpu* cpu, df_stage* s, uint32_t cell, uint32_t least);   // a
 int df_stage_header(guest_cpu* cpu, df_stage* s);        // section 1: identification and background
 int df_stage_sprite_sets(guest_cpu* cpu, df_stage* s);   // section 2
 int df_stage_object_types(guest_cpu* cpu, df_stage* s);  // section 3
+int df_stage_scripts(guest_cpu* cpu, df_stage* s);       // section 4
+int df_stage_slot_pools(guest_cpu* cpu, df_stage* s);    // section 5
+int df_stage_effects(guest_cpu* cpu, df_stage* s);       // section 6
+int df_stage_pool_a(guest_cpu* cpu, df_stage* s);        // section 7
+int df_stage_pool_b(guest_cpu* cpu, df_stage* s);        // section 8
+
+// Minimum file bytes of the records of sections 4 to 8.
+enum : uint32_t {
+    DF_MIN_SCRIPT = 8, DF_MIN_INSTRUCTION = 8, DF_MIN_OPERAND = 8, DF_MIN_POOL_ENTRY = 20, DF_MIN_EFFECT_DEF = 20,
+    DF_MIN_EFFECT_FRAME = 158, DF_MIN_EFFECT_PATH = 8, DF_MIN_KEYFRAME = 56, DF_MIN_POOL_A_TYPE = 10,
+    DF_MIN_POOL_A_PART = 52, DF_MIN_POOL_B_TYPE = 58,
+};
+// Case bodies of a segment's motion kind (guest addresses of the game's code).
+enum : uint32_t {
+    DF_MOTION_HOLD = 0x4CD57Au, DF_MOTION_LINEAR = 0x4CD5DBu, DF_MOTION_STEADY = 0x4CD6DEu, DF_MOTION_ACCEL = 0x4CD8B6u,
+    DF_MOTION_KINDS = 4,
+};

@@ -1,6 +1,7 @@
 #include "stage_kit.h"
 #include "vbrt/variant.h"
 #include "vbrt/vbfile.h"
+#include <cstring>
 
 namespace dft {
 
@@ -100,4 +101,22 @@ int StageTest::run(int (*fn)(guest_cpu*, df_stage*)) {
     return g_value;
 }
 
+}  // namespace dft
+
+namespace dft {
+StageFile& F(StageFile& f, float v) {
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    return f.L((int32_t)u);
+}
+void keyframe(StageFile& f, const Key& k) {
+    f.L(k.time);
+    for (float v : {k.x, k.y, k.red, k.green, k.blue, k.alpha}) F(f, v);
+    f.L(k.angle);
+    F(f, k.size);
+    F(f, k.scale_y);
+    f.L(k.frame).L(k.kind);
+    F(f, k.speed);
+    f.I(k.visible).I(k.blend);
+}
 }  // namespace dft

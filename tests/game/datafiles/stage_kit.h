@@ -60,3 +60,13 @@ public:
 std::string str(uint32_t var);
 
 }  // namespace dft
+
+namespace dft {
+// A keyframe of a path as the file holds it (56 bytes).
+struct Key {
+    int32_t time; float x, y, red, green, blue, alpha; int32_t angle; float size, scale_y; int32_t frame, kind; float speed;
+    int16_t visible, blend;
+};
+void keyframe(StageFile& f, const Key& k);
+StageFile& F(StageFile& f, float v);   // a Single
+}  // namespace dft
