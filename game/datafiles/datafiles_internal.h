@@ -126,3 +126,12 @@ enum : uint32_t {
     DF_MOTION_HOLD = 0x4CD57Au, DF_MOTION_LINEAR = 0x4CD5DBu, DF_MOTION_STEADY = 0x4CD6DEu, DF_MOTION_ACCEL = 0x4CD8B6u,
     DF_MOTION_KINDS = 4,
 };
+int df_stage_sounds(guest_cpu* cpu, df_stage* s);        // sound reset and section 9
+int df_stage_messages(guest_cpu* cpu, df_stage* s);      // sections 10 and 11
+int df_stage_settings(guest_cpu* cpu, df_stage* s);      // section 12, the music test, the file closed
+void df_stage_message_texts(guest_cpu* cpu, df_stage* s);  // the message-text file, or the missing-texts message
+
+enum : uint32_t {
+    DF_MIN_STAGE_SOUND = 8, DF_MIN_MESSAGE_DEF = 14,
+    DF_SOUND_BOUND_MAX = 15, DF_SOUND_BOUND_MIN = (uint32_t)-1,   // buffer bounds a stage sound may ask for
+};
