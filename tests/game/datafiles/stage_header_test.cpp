@@ -18,19 +18,19 @@ int sections_1_to_3(guest_cpu* cpu, df_stage* s) {
     return df_stage_object_types(cpu, s);
 }
 
-struct PartSpec {
+struct PartFields {
     int32_t l1c; int16_t i2c; int32_t l18, l14; int16_t damages; int32_t hp;
     int32_t set, l10, l0c; int16_t i08; int32_t l30, l34; int16_t no_flash; int32_t l20; int32_t x, y;
 };
-void part(StageFile& f, const PartSpec& p) {
+void part(StageFile& f, const PartFields& p) {
     f.L(p.l1c).I(p.i2c).L(p.l18).L(p.l14).I(p.damages).L(p.hp);
     f.L(p.set).L(p.l10).L(p.l0c).I(p.i08).L(p.l30).L(p.l34).I(p.no_flash).L(p.l20).L(p.x).L(p.y);
 }
 // One object type: hit points, the parts, settings 1..16 with FlashMode (the eleventh) given.
-void object_type(StageFile& f, int32_t hp, const std::string& name, int32_t flash, const std::vector<PartSpec>& parts) {
+void object_type(StageFile& f, int32_t hp, const std::string& name, int32_t flash, const std::vector<PartFields>& parts) {
     f.L(hp).L((int32_t)parts.size() - 1).T(name).L(7);
     for (int32_t k = 0; k < 16; k++) f.L(k == 10 ? flash : k + 1);
-    for (const PartSpec& p : parts) part(f, p);
+    for (const PartFields& p : parts) part(f, p);
 }
 
 int sets_and_types(guest_cpu* cpu, df_stage* s) {
@@ -101,7 +101,7 @@ TEST_F(StageHeader, StageA) {
     EXPECT_EQ(str(t + OT::TypeName), "drone");
     EXPECT_EQ(gm_rdi32(t + OT::Speed), 7);
     for (int32_t k = 0; k < 16; k++) EXPECT_EQ(gm_rdi32(t + OT::BreaksOnTouch + 4 * (uint32_t)k), k == 10 ? 11 : k + 1);
-    EXPECT_EQ(gm_rdi32(t + OT::HitWidth), 10 + kPicW);   // part 1 reaches left of 0: no effect
+    EXPECT_EQ(gm_rdi32(t + OT::HitWidth), 10 + kPicW);   // the second part reaches left of 0: no effect
     EXPECT_EQ(gm_rdi32(t + OT::HitHeight), 20 + kPicH);
     const uint32_t p0 = gk_elem(gk_dyn(t + OT::Parts), 0), p1 = gk_elem(gk_dyn(t + OT::Parts), 1);
     ASSERT_TRUE(p0 && p1);
@@ -112,7 +112,7 @@ TEST_F(StageHeader, StageA) {
         {0x5C, 4, 0},
     };
     for (const auto& fl : fields)
-        EXPECT_EQ(fl.size == 2 ? gm_rdi16(p0 + fl.off) : gm_rdi32(p0 + fl.off), fl.want) << "part 0 +0x" << std::hex << fl.off;
+        EXPECT_EQ(fl.size == 2 ? gm_rdi16(p0 + fl.off) : gm_rdi32(p0 + fl.off), fl.want) << "first part, +0x" << std::hex << fl.off;
     EXPECT_EQ(rdf(p0 + OP::HitPoints), 40.0f);
     EXPECT_EQ(rdf(p0 + OP::OffsetX), 10.0f);
     EXPECT_EQ(rdf(p0 + OP::OffsetY), -4.0f);
