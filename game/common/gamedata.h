@@ -1881,6 +1881,7 @@ enum : uint32_t {
     DeathModeTable = 0x4C3DC8u,  // JumpTable; 8 code addresses: the death-sequence body of each DeathMode 0 to 7
     FireModeTable = 0x4C3DE8u,  // JumpTable; 7 code addresses: the fire-mode body of each FireMode 1 to 7
     MotionKindCases = 0x4D0707u,  // JumpTable; case bodies of a path segment's motion kind 0 to 3
+    ItemJumpTable = 0x4D36B4u,  // JumpTable; 5 code addresses: the update body of each item kind 0 to 4
     TimelineKindTable = 0x50D204u,  // JumpTable; the action of each event Kind 0 to 7 of the tracks other than 4
     BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
     PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel

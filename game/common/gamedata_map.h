@@ -440,6 +440,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "DeathModeTable", 0x4C3DC8u, 0u, 32u, "JumpTable", 0, 0, 0u, 0u, "", "", "10", false, "s10_objects.tsv:56"},
     {"lit", "FireModeTable", 0x4C3DE8u, 0u, 28u, "JumpTable", 0, 0, 0u, 0u, "", "", "10", false, "s10_objects.tsv:57"},
     {"lit", "MotionKindCases", 0x4D0707u, 0u, 0u, "JumpTable", 0, 0, 0u, 0u, "", "", "7", false, "s07_datafiles.tsv:306"},
+    {"lit", "ItemJumpTable", 0x4D36B4u, 0u, 20u, "JumpTable", 0, 0, 0u, 0u, "", "", "8", false, "s08_effects.tsv:161"},
     {"lit", "TimelineKindTable", 0x50D204u, 0u, 32u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:128"},
     {"lit", "BackgroundKindTable", 0x50F33Cu, 0u, 36u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:129"},
     {"lit", "PyrocoreSlotsOnePlayer", 0x51391Cu, 0u, 16u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:136"},

@@ -28,3 +28,10 @@ void g_004E9E90(guest_cpu* cpu);  // 0x7D8 frees one scenery item (ByRef Pool, B
 void g_004A88E0(guest_cpu* cpu);  // 0x728 creates an effect (ByRef Layer, DefIndex, PosY; Optional ByRef PosX Variant)
 void g_004A8AE0(guest_cpu* cpu);  // 0x72C releases an effect and erases its path states (ByRef Index)
 void g_004A8BB0(guest_cpu* cpu);  // 0x730 one tick of a layer's effects: keyframes, animation, drawing, end
+// Score awards with pop-up numbers, and the power-up items.
+void g_0050F750(guest_cpu* cpu);  // 0x8B8 awards points (Value, X, Y, SpeedY by value; &Player): score, chain, tally, pop-up
+void g_0050F930(guest_cpu* cpu);  // 0x8BC frees a pop-up number (ByVal Index)
+void g_0050FA00(guest_cpu* cpu);  // 0x8C0 one frame of the pop-up numbers: draw the digits, rise, age, free at 30
+void g_004D16E0(guest_cpu* cpu);  // 0x7A0 creates an item (Kind, X, Y, SpeedX, &SpeedY, Variant, Height)
+void g_004D1840(guest_cpu* cpu);  // 0x7A4 frees an item (ByRef Index)
+void g_004D1910(guest_cpu* cpu);  // 0x7A8 one frame of the items: animate, move, leave, pick-up and effect, draw

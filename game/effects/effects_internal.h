@@ -110,3 +110,50 @@ enum : int32_t {
 int32_t fx_int_long(const guest_cpu* cpu, double x);
 // Record i of EffectPool (0 outside 0 To 300).
 uint32_t fx_effect(int32_t i);
+
+// ---- Score awards, pop-up numbers and items ----------------------------------
+enum : uint32_t {
+    FX_D_PLAYER_DIVISOR = FX_D_PUFF_SHIFT,     // D: times LastPlayerIndex, the award divisor's player part
+    FX_D_AWARD_DIVISOR = FX_D_BURST_FACTOR,    // D: the award divisor's fixed part
+    FX_S_POPUP_MULT = FX_S_SPEED_OFFSET,       // S: a multiplier above it makes a pop-up
+    FX_S_POPUP_RISE = FX_S_STEP,               // S: subtracted from the award's y for the pop-up
+    FX_D_ITEM_LEFT = 0x4024C8u,                // D: an item whose x falls below it has left the field
+    FX_D_ITEM_BOX_A = FX_D_BURST_REF,          // D: with FX_D_ITEM_BOX_B, the item box's near edge
+    FX_D_ITEM_BOX_B = 0x4013C8u,               // D: also the new particle's y offset
+    FX_S_ITEM_BOX_FAR = 0x4013C0u,             // S: the item box's far edge
+    FX_D_ITEM_AWARD_AT = 0x4013D0u,            // D: offset of the pick-up's pop-up; the new particle's x offset
+    FX_S_ITEM_NEW_PARTICLE = FX_S_GRAB_PARAM,  // S: item variants, in the order the update tests them
+    FX_S_ITEM_STRIP = FX_S_SPEED_OFFSET,
+    FX_S_ITEM_FASTER = FX_S_GROW_DIV,
+    FX_S_ITEM_SLOWER = 0x4024B8u,
+    FX_S_ITEM_WEAPON = FX_S_STEP,
+    FX_S_ITEM_SHIELD = FX_S_RING_SHIFT,
+    FX_S_ITEM_INVULNERABLE = FX_S_FILL_KIND_LOW,
+    FX_S_ITEM_GUN1 = lit::ShakeWeak,
+    FX_S_ITEM_GUN2 = FX_S_QUARTET_SPREAD,
+    FX_S_ITEM_GUN3 = 0x4024A8u,
+    FX_S_SPEED_STEP = FX_S_SPEED_OFFSET,       // S: the speed items' step; added to an upgrade variant for its type
+    FX_S_SHIELD_GAIN = 0x401768u,              // S: what the shield item adds
+    FX_S_MIRROR_SWING = FX_S_COLD_RANGE,       // S: slot 3's swing is this less slot 0's
+};
+enum : uint32_t {  // the bodies of the item update, by their addresses in the image
+    FX_ITEM_UPGRADE = 0x4D19BEu, FX_ITEM_OVERLAY = 0x4D1F91u, FX_ITEM_NONE = 0x4D207Du,
+    FX_ITEM_GENERAL = 0x4D2095u, FX_ITEM_FORCE = 0x4D331Fu,
+};
+enum : int32_t {
+    FX_POPUP_LAST = 100,   // the pop-up pool holds records 0 To 100
+    FX_POPUP_LIFE = 30,    // frames a pop-up is shown
+    FX_ITEM_LAST = 15,     // the item pool holds records 0 To 15
+    FX_ITEM_KINDS = 5,
+    FX_ITEM_POINTS = 1000,
+    FX_PARTICLE_SLOTS = 4, // Pyrocore particle slots 0 To 3
+    FX_LEVEL_CAP = 3,      // weapon and particle levels stop here
+    FX_FORCE_LEVEL_CAP = 2,
+    FX_INVULNERABLE_FRAMES = 200,
+    FX_FORCE_ENTRY_STATE = 5,
+};
+// The Pyrocore particle effects of the items, for the player in the update's
+// static player cell; `item` is the item record taken.
+void fx_particle_new(guest_cpu* cpu, uint32_t me_, uint32_t item);
+void fx_particle_strip(guest_cpu* cpu, uint32_t me_, uint32_t item);
+void fx_particle_upgrade(guest_cpu* cpu, uint32_t me_, uint32_t item);

@@ -5,6 +5,7 @@
 #include "vbrt/vbc.h"
 #include "kit/dx7_kit.h"
 #include "dx7/dx7.h"
+#include "game/common/gk.h"
 
 namespace fxt {
 
@@ -618,4 +619,113 @@ void LayerTest::fx_new(int32_t layer, int32_t def, int32_t posy, uint32_t posx) 
 void LayerTest::fx_release(int32_t index) { gi_run(FX_RELEASE, {me, kit_var((uint32_t)index)}); }
 void LayerTest::fx_update(int32_t layer) { gi_run(FX_UPDATE, {me, kit_var((uint32_t)layer)}); }
 
+}  // namespace fxt
+
+namespace fxt {
+namespace {
+ItemTest* g_it = nullptr;
+}
+
+void ItemTest::SetUp() {
+    FxTest::SetUp();
+    g_it = this;
+    gi_fixed_array(me + me::Players, 112, {{2, 0}});
+    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    for (int p = 0; p < 2; p++) {
+        gm_wrf(player(p) + rec::PlayerRecord::ShipX, 100.0f);
+        gm_wrf(player(p) + rec::PlayerRecord::ShipY, 100.0f);
+        gm_wr32(player(p) + rec::PlayerRecord::SelectedParticle, 0xFFFFFFFFu);
+        gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxLeft, 0);
+        gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxTop, 17);
+        gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxRight, 64);
+        gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxBottom, 54);
+    }
+    uint32_t mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
+    gm_wrf(mult, 1.0f);
+    gm_wrf(mult + 4, 1.0f);
+    gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
+    gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+    gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
+    gi_fixed_array(me + me::NumberPopups, 24, {{101, 0}});
+    gm_wr32(me + me::PopupHighestUsed, 0xFFFFFFFFu);
+    gi_fixed_array(me + me::Items, 40, {{16, 0}});
+    gm_wr32(me + me::ItemHighestUsed, 0xFFFFFFFFu);
+    uint32_t digits = gi_fixed_array(me + me::DigitQuads, 4, {{10, 0}});
+    for (int d = 0; d < 10; d++) gm_wr32(digits + 4u * d, (uint32_t)(40 + d));
+    uint32_t pics = gi_fixed_array(me + me::ItemSprites, 4, {{60, 0}});
+    for (int e = 0; e < 60; e++) gm_wr32(pics + 4u * e, (uint32_t)(100 + e));
+    uint32_t up = gi_fixed_array(me + me::UpgradeItemSprites, 4, {{2, 0}, {30, 0}});
+    for (int k = 0; k < 30; k++)
+        for (int c = 0; c < 2; c++) gm_wr32(up + 4u * (2 * k + c), (uint32_t)(200 + 100 * c + k));
+    gm_wr32(me + me::SndItemPickup, SND_PICKUP);
+    gm_wr32(me + me::SndItemSpecial, SND_SPECIAL);
+    gm_wr16(gd::SoundEnabled, 0xFFFF);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    gi_lit_jump(lit::ItemJumpTable, {BODY_UPGRADE, BODY_OVERLAY, BODY_NONE, BODY_GENERAL, BODY_FORCE});
+
+    gi_lit_r8(0x4024C8, -50.0);  // left limit
+    gi_lit_r8(0x4013C8, 16.0);   // box: near edge 32 - 16
+    gi_lit_r4(0x4013C0, 8.0f);   // box: far edge
+    gi_lit_r8(0x4013D0, 10.0);   // pop-up offset; new particle x offset
+    gi_lit_r4(0x4024B8, 3.0f);
+    gi_lit_r4(0x4024AC, 7.0f);
+    gi_lit_r4(0x4024A8, 9.0f);
+    gi_lit_r4(0x401768, 25.0f);  // shield gain
+    gi_lit_r4(0x401414, 100.0f); // slot 3's swing
+
+    gi_form1_slot(f1::g_004D1190, gi_double_thunk("blit", 5, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_t->trace.push_back("blit " + num(gm_rdi32(a[1])) + " " + num((int32_t)a[2]) + " " + num((int32_t)a[3]) +
+                             " quad " + num((int16_t)gm_rd16(a[4])));
+        return 0u;
+    }));
+    gi_form1_slot(f1::g_004DD3D0, gi_double_thunk("select", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        const int32_t p = gm_rdi32(a[1]);
+        g_t->trace.push_back("select " + num(p));
+        if (!g_it->select_moves) return 0u;
+        const uint32_t pl = g_it->player(p);
+        const int32_t sel = gm_rdi32(pl + rec::PlayerRecord::SelectedParticle);
+        int32_t next = -1;
+        const int32_t start = sel < 0 ? 0 : sel + 1;
+        for (int k = 0; k < 4 && next < 0; k++)
+            if (gm_rd16(g_it->pslot((start + k) % 4) + rec::PyrocoreParticleRecord::Present) != 0) next = (start + k) % 4;
+        gm_wr32(pl + rec::PlayerRecord::SelectedParticle, (uint32_t)next);
+        return 0u;
+    }));
+}
+
+uint32_t ItemTest::player(int p) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)p; }
+uint32_t ItemTest::weapons(int p) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)p; }
+uint32_t ItemTest::popup(int i) const { return gm_rd32(me + me::NumberPopups) + 24u * (uint32_t)i; }
+uint32_t ItemTest::item(int i) const { return gm_rd32(me + me::Items) + 40u * (uint32_t)i; }
+uint32_t ItemTest::pslot(int j) const { return gm_rd32(me + me::PyrocoreParticles) + 48u * (uint32_t)j; }
+
+void ItemTest::award(int32_t value, float x, float y, float speed_y, int32_t p) {
+    uint32_t pa = kit_alloc(4);
+    gm_wr32(pa, (uint32_t)p);
+    gi_run(AWARD, {me, (uint32_t)value, gk_r4_arg(x), gk_r4_arg(y), gk_r4_arg(speed_y), pa});
+}
+void ItemTest::popups() { gi_run(POPUPS, {me}); }
+void ItemTest::item_new(int32_t kind, float x, float y, float variant, float speed_x, float height) {
+    uint32_t sy = kit_alloc(4);
+    gm_wrf(sy, 0.0f);
+    gi_run(ITEM_NEW, {me, (uint32_t)kind, gk_r4_arg(x), gk_r4_arg(y), gk_r4_arg(speed_x), sy, gk_r4_arg(variant),
+                      gk_r4_arg(height)});
+}
+void ItemTest::items() { gi_run(ITEMS, {me}); }
+void ItemTest::put_slots(const std::vector<slot_cfg>& s) {
+    for (size_t j = 0; j < s.size(); j++) {
+        gm_wr16(pslot((int)j) + rec::PyrocoreParticleRecord::Present, (uint16_t)s[j].present);
+        gm_wr32(pslot((int)j) + rec::PyrocoreParticleRecord::ParticleType, (uint32_t)s[j].type);
+        gm_wr32(pslot((int)j) + rec::PyrocoreParticleRecord::Level, (uint32_t)s[j].level);
+    }
+}
+std::vector<slot_cfg> ItemTest::get_slots() const {
+    std::vector<slot_cfg> s(4);
+    for (int j = 0; j < 4; j++) {
+        s[j].present = (int16_t)gm_rd16(pslot(j) + rec::PyrocoreParticleRecord::Present);
+        s[j].type = gm_rdi32(pslot(j) + rec::PyrocoreParticleRecord::ParticleType);
+        s[j].level = gm_rdi32(pslot(j) + rec::PyrocoreParticleRecord::Level);
+    }
+    return s;
+}
 }  // namespace fxt

@@ -167,3 +167,52 @@ public:
 };
 
 }  // namespace fxt
+
+namespace fxt {
+// ---- Score awards, pop-up numbers and items ------------------------------------
+// On top of FxTest: two players (ships at 100, 100 with the hit box 0 / 17 /
+// 64 / 54, ship kind 0), their weapons, multipliers and chain arrays, the
+// Force device, four empty Pyrocore slots, the pop-up and item pools empty,
+// the digit and item picture tables (DigitQuads(d) = 40 + d, ItemSprites(e)
+// = 100 + e, UpgradeItemSprites(c, k) = 200 + 100 c + k), the item jump table
+// in the order kind 0 upgrade, 1 overlay, 2 none, 3 general, 4 Force, chosen
+// literals (item variants 0 to 9 in the update's order), and tracing doubles
+// over the blit (0x798) and the selection step (0x7B8), which moves the
+// selection as the ship devices do.
+enum : uint32_t {
+    AWARD = 0x0050F750u, POP_FREE = 0x0050F930u, POPUPS = 0x0050FA00u,
+    ITEM_NEW = 0x004D16E0u, ITEM_FREE = 0x004D1840u, ITEMS = 0x004D1910u,
+    BODY_UPGRADE = 0x4D19BEu, BODY_OVERLAY = 0x4D1F91u, BODY_NONE = 0x4D207Du, BODY_GENERAL = 0x4D2095u,
+    BODY_FORCE = 0x4D331Fu,
+};
+enum : int32_t {
+    SND_PICKUP = 31, SND_SPECIAL = 32,
+    // Variants of the general items.
+    V_NEW = 0, V_STRIP = 1, V_FASTER = 2, V_SLOWER = 3, V_WEAPON = 4, V_SHIELD = 5, V_INVULNERABLE = 6,
+    V_GUN1 = 7, V_GUN2 = 8, V_GUN3 = 9,
+    K_UPGRADE = 0, K_OVERLAY = 1, K_NONE = 2, K_GENERAL = 3, K_FORCE = 4,
+};
+struct slot_cfg {  // one Pyrocore slot
+    int16_t present = 0;
+    int32_t type = 0, level = 0;
+};
+class ItemTest : public FxTest {
+public:
+    void SetUp() override;
+    uint32_t player(int p) const;
+    uint32_t weapons(int p) const;
+    uint32_t popup(int i) const;
+    uint32_t item(int i) const;
+    uint32_t pslot(int j) const;
+    uint32_t force() const { return me + me::ForceDevice; }
+    void award(int32_t value, float x, float y, float speed_y, int32_t p);
+    void popups();
+    // Creates an item with g_004D16E0 (SpeedY 0 through the reference).
+    void item_new(int32_t kind, float x, float y, float variant, float speed_x = 0, float height = 0);
+    void items();  // one g_004D1910
+    void put_slots(const std::vector<slot_cfg>& s);
+    std::vector<slot_cfg> get_slots() const;
+    void selection_moves(bool on) { select_moves = on; }
+    bool select_moves = true;
+};
+}  // namespace fxt
