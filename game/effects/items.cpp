@@ -166,7 +166,7 @@ void body_general(upd& u) {
             continue;
         }
         const double v = u.variant();
-        const uint32_t pick = u.me + me::SndItemPickup, special = u.me + me::SndItemSpecial;
+        const uint32_t pick = u.me + me::SndItemPickup, other = u.me + me::SndItemSpecial;
         const uint32_t plr = u.player();
         if (gk_eq(v, gk_lit_r4(FX_S_ITEM_NEW_PARTICLE))) {
             if (u.ship_kind() != 0) continue;
@@ -183,12 +183,12 @@ void body_general(upd& u) {
         } else if (gk_eq(v, gk_lit_r4(FX_S_ITEM_FASTER))) {
             award(u);
             add_speed(u, gk_lit_r4(FX_S_SPEED_STEP));
-            sound(u, special);
+            sound(u, other);
             release(u);
         } else if (gk_eq(v, gk_lit_r4(FX_S_ITEM_SLOWER))) {
             award(u);
             add_speed(u, -(double)gk_lit_r4(FX_S_SPEED_STEP));
-            sound(u, special);
+            sound(u, other);
             release(u);
         } else if (gk_eq(v, gk_lit_r4(FX_S_ITEM_WEAPON))) {
             sound(u, pick);
