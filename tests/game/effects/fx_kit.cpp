@@ -658,7 +658,7 @@ void ItemTest::SetUp() {
     for (int k = 0; k < 30; k++)
         for (int c = 0; c < 2; c++) gm_wr32(up + 4u * (2 * k + c), (uint32_t)(200 + 100 * c + k));
     gm_wr32(me + me::SndItemPickup, SND_PICKUP);
-    gm_wr32(me + me::SndItemSpecial, SND_SPECIAL);
+    gm_wr32(me + me::SndItemSpecial, SND_SPEED);
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(gd::LastPlayerIndex, 0);
     gi_lit_jump(lit::ItemJumpTable, {BODY_UPGRADE, BODY_OVERLAY, BODY_NONE, BODY_GENERAL, BODY_FORCE});

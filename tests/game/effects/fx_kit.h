@@ -186,7 +186,7 @@ enum : uint32_t {
     BODY_FORCE = 0x4D331Fu,
 };
 enum : int32_t {
-    SND_PICKUP = 31, SND_SPECIAL = 32,
+    SND_PICKUP = 31, SND_SPEED = 32,
     // Variants of the general items.
     V_NEW = 0, V_STRIP = 1, V_FASTER = 2, V_SLOWER = 3, V_WEAPON = 4, V_SHIELD = 5, V_INVULNERABLE = 6,
     V_GUN1 = 7, V_GUN2 = 8, V_GUN3 = 9,
