@@ -1737,6 +1737,7 @@ struct WeatherRecord {
 // Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    LongSignSlot = 0x4010E4u,  // ImportSlot; import slot of the sign of a Long (the Long in ecx, the Integer back in ax)
     VariantNotEqualSlot = 0x4010F4u,  // ImportSlot; import slot of the Variant comparison of the stage background name
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     ExtraLifeCompareSlot = 0x401124u,  // ImportSlot; the Variant comparison of the extra-life count with its threshold

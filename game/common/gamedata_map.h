@@ -296,6 +296,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"gd", "DeclareCacheSetWindowRgn", 0x5891A4u, 0u, 4u, "Long", 0, 0, 4u, 0u, "", "", "5", false, "s05_mainloop.tsv:86"},
     {"gd", "VbGlobalObject", 0x5891B4u, 0u, 4u, "Object", 3, 3, 4u, 0u, "", "", "2", false, "s00_base.tsv:5"},
     {"gd", "DeclareCacheUpdateLayeredWindow", 0x5891D0u, 0u, 4u, "Long", 0, 0, 4u, 0u, "", "", "5", false, "s05_mainloop.tsv:87"},
+    {"lit", "LongSignSlot", 0x4010E4u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "12", false, "s12_devices.tsv:137"},
     {"lit", "VariantNotEqualSlot", 0x4010F4u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "7", false, "s07_datafiles.tsv:303"},
     {"lit", "HighscoreFoldSlot", 0x40111Cu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "16", false, "s16_saves.tsv:88"},
     {"lit", "ExtraLifeCompareSlot", 0x401124u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:133"},

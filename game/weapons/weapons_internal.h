@@ -152,6 +152,28 @@ struct wp_scan {
 };
 int32_t wp_scan_targets(guest_cpu* cpu, const wp_scan* c, int32_t limit);
 
+// ---- the trail bolts (kinds 6, 7, 9 and 10) -----------------------------------------
+// Image literals of these kinds (S: Single, D: Double).
+enum : uint32_t {
+    WP_D_RETURN_RIGHT = 0x402500u,    // D: right field bound of the returning bolt
+    WP_S_RETURN_LEFT = 0x4024F8u,     // S: left field bound of the returning bolt
+    WP_D_WATCH_AHEAD = 0x4024F0u,     // D: how far ahead a part's middle turns the branching shot
+};
+
+// ---- the standing beam (kind 8) ---------------------------------------------------------
+// Image literals of this kind (S: Single, D: Double).
+enum : uint32_t {
+    WP_D_BEAM_FADE = 0x402518u,       // D: divisor of the frames left in the beam's alpha
+    WP_D_BEAM_ALPHA = 0x402510u,      // D: added to the beam's alpha
+    WP_S_SPRAY_RANGE = 0x402388u,     // S: width of the spray's random angle range
+    WP_S_SPRAY_RIGHT = 0x40174Cu,     // S: subtracted from the spray angle of a beam to the right
+    WP_S_SPRAY_LEFT = 0x402508u,      // S: added to the spray angle of a beam to the left
+    WP_S_SPRAY_DELAY = 0x401750u,     // S: factor of the spray particle's random delay
+    WP_S_SPRAY_SPEED = 0x40250Cu,     // S: speed of the spray particle
+    WP_S_SPRAY_BACK = 0x402524u,      // S: how far behind the point struck the spray starts
+    WP_S_SPRAY_RISE = 0x4023C8u,      // S: how far above the beam the spray starts
+};
+
 // ---- the main gun's device fire ------------------------------------------------------
 // The fire of a ship's device while SHOOT is held, for the player in the
 // main gun's GunPlayer: the Pyrocore pods of a kind-0 ship and the Force of a
