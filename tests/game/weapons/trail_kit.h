@@ -35,11 +35,11 @@ public:
             return 0u;
         });
         gi_trace_form1(f1::g_004D13C0, "head", "LffffI");
-        gi_trace_form1(f1::g_004C6A60, "row right", "vvLL", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C6A60, "row right", "vvLLv", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], (uint32_t)g_row_answer);
             return 0u;
         });
-        gi_trace_form1(f1::g_004C64B0, "row left", "vvLL", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C64B0, "row left", "vvLLv", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], (uint32_t)g_row_answer);
             return 0u;
         });
