@@ -306,7 +306,7 @@ bool watch(guest_cpu* cpu, const wp_visit* v) {
               [&](const gk_ref& obj, const gk_ref& part, const gk_ref& def) {
                   const int32_t half =
                       (int32_t)((uint32_t)def.rdi32(SD::SrcRect + 8) - (uint32_t)def.rdi32(SD::SrcRect)) / 2;
-                  const double m = (double)half + (double)gk_r4((double)part.rdf(PR::OffsetX) + obj.rdf(OR::X));
+                  const double m = (double)half + ((double)part.rdf(PR::OffsetX) + obj.rdf(OR::X));
                   if (!(m - gk_lit_r8(WP_D_WATCH_AHEAD) <= px(v) && !(m < px(v)))) return true;
                   const double y = (double)part.rdf(PR::OffsetY) + obj.rdf(OR::Y);
                   gm_wrf(r + SR::VelY, y < py(v) ? -kTurnSpeed : kTurnSpeed);
