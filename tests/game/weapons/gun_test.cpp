@@ -32,8 +32,7 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                 if (k.kind == 2) quiet_chain();
                 shoot[0] = true;
                 const int exit = gun();
-                // The Pyrocore device fire is not in this build: the run stops there.
-                EXPECT_EQ(exit, k.kind == 0 ? 2 : 0);
+                EXPECT_EQ(exit, 0);
                 EXPECT_EQ(gm_rdi32(player(0) + 0x24), k.cooldown) << "the beam does not shorten it";
                 EXPECT_EQ(lines("play"), std::vector<std::string>{"play " + std::to_string(k.sound) + " 0 " +
                                                                   lines("play")[0].substr(lines("play")[0].find(" 0 ") + 3)});
@@ -301,7 +300,7 @@ TEST_F(GunTest, SoundOffMakesNoSoundCall) {
 TEST_F(GunTest, EndToEndAKindZeroShipFiresAndThePoolZeroUpdateRetiresItsShot) {
     ship(0, 0, 2, 100.0f, 200.0f, 10, 30);
     shoot[0] = true;
-    EXPECT_EQ(gun(), 2) << "the pod fire is not in this build";
+    EXPECT_EQ(gun(), 0);
     ASSERT_EQ(highest(0), 0);
     ASSERT_EQ(highest(1), 0);
     EXPECT_EQ(get(0, 0).kind, 0);
