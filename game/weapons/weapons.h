@@ -9,4 +9,5 @@ void g_004DD0F0(guest_cpu* cpu);  // 0x7B4 creates a shot (9 arguments: pool, ki
 void g_004E2C20(guest_cpu* cpu);  // 0x7CC the weapon fire of both ships for one frame
 void g_004DD3D0(guest_cpu* cpu);  // 0x7B8 selects a player's next Pyrocore particle (ByRef player)
 void g_004DFE20(guest_cpu* cpu);  // 0x7C0 the arrangement of the Pyrocore particles for one frame
+void g_004E09B0(guest_cpu* cpu);  // 0x7C4 the Pyrocore particles' contact and drawing for one frame
 void g_004E0ED0(guest_cpu* cpu);  // 0x7C8 the chain device of every kind-2 ship for one frame
