@@ -262,7 +262,7 @@ TEST_F(GunTest, LoopingSoundsFollowTheirFlags) {
         SetUp();
         gm_wr32(me + me::SndFireD, (uint32_t)c.slot);
         status[SND_FIRE_D] = c.status;
-        // The device fire that sets the flags is not in this build: the SHOOT test stands in for it.
+        // A kind-2 ship has no device that sets the flags: the SHOOT test stands in for it.
         const bool flag = c.flag;
         gi_trace_form1(f1::g_00550280, "shoot", "LI", [this, flag](guest_cpu*, const std::vector<uint32_t>&) {
             gm_wr16(statics + 0x3B8, flag ? 0xFFFF : 0);

@@ -206,12 +206,6 @@ TEST_F(UpdateTest, TheLoopVisitsUpToTheBoundReadOnce) {
     gmem_read(after.data(), shots, 104, "test");
     EXPECT_EQ(before, after);
     EXPECT_TRUE(trace().empty());
-
-    // A kind whose body is not in this build stops the run naming it.
-    SetUp();
-    put(0, 0, shot{3, 2.0f, 40.0f, 1.0f, 1.0f, 100.0f, 200.0f, -1, 0, 0, 0});
-    EXPECT_EQ(update(0), 2);
-    EXPECT_EQ(kit_log_count("g_004D37C0: shot kind 3"), 1);
 }
 
 TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
