@@ -65,3 +65,14 @@ void ob_slow_death_sound(guest_cpu* cpu, ob_upd* u);
 void ob_part_explosion(guest_cpu* cpu, ob_upd* u, uint32_t p);
 // Draws part p of the object in hand with its image in hand; `flash` adds the hit flash.
 void ob_draw_part(guest_cpu* cpu, ob_upd* u, uint32_t p, bool flash);
+// The rotated quad of part p with image record D at (px, py): SrcRect placed
+// there, then the quad turned by the part's angle (SpriteDefs locked meanwhile).
+void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py);
+// Releases every active gun the object in hand owns (the loop index in st::ObjPartIndex).
+void ob_release_guns(guest_cpu* cpu, ob_upd* u);
+// The bookkeeping of a blown-up part p: player 0's kill count, the hit tally
+// (not while player 0's beam fires in a one-player game), the explosion sound.
+void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p);
+// Draws part p of the object in hand where it stands, with its image in hand
+// and without the hit flash (while DrawThisFrame).
+void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p);

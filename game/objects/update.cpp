@@ -435,6 +435,22 @@ void ob_part_explosion(guest_cpu* cpu, ob_upd* u, uint32_t p) {
     gk_form1(cpu, u->me, f1::g_004EABE0, {u->at(OBU_A), u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
 }
 
+void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py) {
+    const uint32_t R = u->me + me::SrcRect;
+    gm_wr32(R + RR::Left, (uint32_t)gk_fpi4(cpu, px));
+    gm_wr32(R + RR::Top, (uint32_t)gk_fpi4(cpu, py));
+    gm_wr32(R + RR::Right, gm_rd32(D + SD::SrcRect + RR::Right) + gm_rd32(R + RR::Left) -
+                               gm_rd32(D + SD::SrcRect + RR::Left));
+    gm_wr32(R + RR::Bottom, gm_rd32(D + SD::SrcRect + RR::Bottom) + gm_rd32(R + RR::Top) -
+                                gm_rd32(D + SD::SrcRect + RR::Top));
+    const uint32_t defs = gk_dyn(gd::SpriteDefs);
+    gk_import(cpu, "__vbaAryLock", {u->at(OBU_LOCK), defs});
+    gk_form1(cpu, u->me, f1::g_005065F0,
+             {gm_rd32(u->st + st::ObjImage), D + SD::SrcRect, R, p + OP::Tint, p + OP::Tint + 4, p + OP::Tint + 8,
+              p + OP::Tint + 12, (uint32_t)gk_fpi4(cpu, gm_rdf(p + OP::Angle))});
+    gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_LOCK)});
+}
+
 void ob_draw_part(guest_cpu* cpu, ob_upd* u, uint32_t p, bool flash) {
     const uint32_t o = u->object();
     gk_ref S = gk_index(gk_dyn(gd::SpriteSets), gm_rdi32(p + OP::SpriteSet), &s_set);
@@ -461,19 +477,7 @@ void ob_draw_part(guest_cpu* cpu, ob_upd* u, uint32_t p, bool flash) {
                 quad(true);
             }
         } else {
-            const uint32_t R = u->me + me::SrcRect;
-            gm_wr32(R + RR::Left, (uint32_t)gk_fpi4(cpu, px));
-            gm_wr32(R + RR::Top, (uint32_t)gk_fpi4(cpu, py));
-            gm_wr32(R + RR::Right, gm_rd32(D + SD::SrcRect + RR::Right) + gm_rd32(R + RR::Left) -
-                                       gm_rd32(D + SD::SrcRect + RR::Left));
-            gm_wr32(R + RR::Bottom, gm_rd32(D + SD::SrcRect + RR::Bottom) + gm_rd32(R + RR::Top) -
-                                        gm_rd32(D + SD::SrcRect + RR::Top));
-            const uint32_t defs = gk_dyn(gd::SpriteDefs);
-            gk_import(cpu, "__vbaAryLock", {u->at(OBU_LOCK), defs});
-            gk_form1(cpu, u->me, f1::g_005065F0,
-                     {gm_rd32(image), D + SD::SrcRect, R, p + OP::Tint, p + OP::Tint + 4, p + OP::Tint + 8,
-                      p + OP::Tint + 12, (uint32_t)gk_fpi4(cpu, gm_rdf(p + OP::Angle))});
-            gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_LOCK)});
+            ob_rotated_quad(cpu, u, p, D, px, py);
             quad(false);
             if (frames > 0) quad(true);
         }

@@ -1,0 +1,68 @@
+// Steps the death sequences share: releasing the object's guns, the
+// bookkeeping of a part that blows up, and drawing a part where it stands.
+#include "game/objects/objects_internal.h"
+
+namespace {
+gk_site s_set = {"ob_draw_frozen SpriteSets", 0};
+
+using SD = rec::SpriteDefRecord;
+using OR = rec::ObjectRecord;
+using OP = rec::ObjectPartRecord;
+
+enum : uint32_t {
+    LIT_ZERO = 0x401400u,   // Single: the zero of angles
+};
+enum : int32_t {
+    SND_SMALL = 1, SND_LARGE = 2, LARGE_BLAST = 1500,
+    TALLY_STEP = 500,
+    TWO_PLAYERS = 1,
+};
+}  // namespace
+
+void ob_release_guns(guest_cpu* cpu, ob_upd* u) {
+    const int32_t i = u->i();
+    for (gk_for k(u->st + st::ObjPartIndex, 0, gm_rdi32(u->me + me::PoolAHighestUsed)); k.test(); k.next()) {
+        const uint32_t g = gk_fixed_elem(u->me + me::PoolA, k.i());
+        if (g && gm_rd16(g + rec::PoolARecord::Active) != 0 && gm_rdi32(g + rec::PoolARecord::OwnerObject) == i)
+            gk_form1(cpu, u->me, f1::g_004AA010, {(uint32_t)k.i()});
+    }
+}
+
+void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p) {
+    const uint32_t p0 = gk_fixed_elem(u->me + me::Players, 0);
+    if (p0) gm_wr32(p0 + rec::PlayerRecord::EnemiesDestroyed, gm_rd32(p0 + rec::PlayerRecord::EnemiesDestroyed) + 1);
+    const uint32_t beam = gk_fixed_elem(u->me + me::BeamStates, 0);
+    const int32_t blast = gm_rdi32(p + OP::BlastValue);
+    if (!beam || gm_rd16(beam + rec::BeamStateRecord::BeamFiring) == 0 || gm_rdi32(gd::LastPlayerIndex) == TWO_PLAYERS)
+        gm_wr32(u->me + me::HitTally, (uint32_t)(gm_rdi32(u->me + me::HitTally) + blast / TALLY_STEP + 1));
+    ob_explosion_sound(cpu, u, blast < LARGE_BLAST ? SND_SMALL : SND_LARGE);
+}
+
+void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p) {
+    if (gm_rd16(u->me + me::DrawThisFrame) == 0) return;
+    const uint32_t o = u->object();
+    gk_ref S = gk_index(gk_dyn(gd::SpriteSets), gm_rdi32(p + OP::SpriteSet), &s_set);
+    const uint32_t D = ob_image_def(u);
+    if (!S.ok() || !D) return;   // an empty image is not drawn
+    const uint32_t image = u->st + st::ObjImage;
+    const double px = (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX);
+    const double py = (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY);
+    const uint32_t flag = u->at(OBU_FLAG);
+    if (S.rdi16(rec::SpriteSetRecord::DrawAsQuad) != 0) {
+        if (gk_eq(gm_rdf(p + OP::Angle), gk_lit_r4(LIT_ZERO))) {
+            gk_form1(cpu, u->me, f1::g_005064E0,
+                     {image, gm_rd32(p + OP::Tint), gm_rd32(p + OP::Tint + 4), gm_rd32(p + OP::Tint + 8),
+                      gm_rd32(p + OP::Tint + 12)});
+            gm_wr32(flag, (uint32_t)-1);   // True as a Long
+            gk_form1(cpu, u->me, f1::g_004D1190,
+                     {image, (uint32_t)gk_fpi4(cpu, px), (uint32_t)gk_fpi4(cpu, py), flag});
+        } else {
+            ob_rotated_quad(cpu, u, p, D, px, py);
+            gm_wr32(flag, 0);
+            gk_form1(cpu, u->me, f1::g_005072D0, {gm_rd32(image), flag});
+        }
+        return;
+    }
+    gm_wr32(flag, 0);
+    gk_form1(cpu, u->me, f1::g_004D1190, {image, (uint32_t)gk_fpi4(cpu, px), (uint32_t)gk_fpi4(cpu, py), flag});
+}
