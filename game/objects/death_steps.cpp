@@ -10,12 +10,14 @@ using OR = rec::ObjectRecord;
 using OP = rec::ObjectPartRecord;
 
 enum : uint32_t {
-    LIT_ZERO = 0x401400u,   // Single: the zero of angles
+    LIT_ZERO = 0x401400u,          // Single: the zero of angles
+    LIT_SPARK_INSET = 0x401898u,   // Double: the sparks lie this far inside the blast
 };
 enum : int32_t {
     SND_SMALL = 1, SND_LARGE = 2, LARGE_BLAST = 1500,
     TALLY_STEP = 500,
     TWO_PLAYERS = 1,
+    SPARK_GROUP = 1, EXPLOSION_SPARKS = 150,
 };
 }  // namespace
 
@@ -38,7 +40,7 @@ void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p) {
     ob_explosion_sound(cpu, u, blast < LARGE_BLAST ? SND_SMALL : SND_LARGE);
 }
 
-void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p) {
+void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p, bool round_edges) {
     if (gm_rd16(u->me + me::DrawThisFrame) == 0) return;
     const uint32_t o = u->object();
     gk_ref S = gk_index(gk_dyn(gd::SpriteSets), gm_rdi32(p + OP::SpriteSet), &s_set);
@@ -57,7 +59,7 @@ void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p) {
             gk_form1(cpu, u->me, f1::g_004D1190,
                      {image, (uint32_t)gk_fpi4(cpu, px), (uint32_t)gk_fpi4(cpu, py), flag});
         } else {
-            ob_rotated_quad(cpu, u, p, D, px, py);
+            ob_rotated_quad(cpu, u, p, D, px, py, round_edges);
             gm_wr32(flag, 0);
             gk_form1(cpu, u->me, f1::g_005072D0, {gm_rd32(image), flag});
         }
@@ -65,4 +67,21 @@ void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p) {
     }
     gm_wr32(flag, 0);
     gk_form1(cpu, u->me, f1::g_004D1190, {image, (uint32_t)gk_fpi4(cpu, px), (uint32_t)gk_fpi4(cpu, py), flag});
+}
+
+void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b) {
+    const double k = gk_lit_r8(LIT_SPARK_INSET);
+    gm_wr32(u->at(OBU_A), (uint32_t)SPARK_GROUP);
+    gm_wr32(u->at(OBU_B), (uint32_t)gk_fpi4(cpu, r - k));
+    gm_wr32(u->at(OBU_C), (uint32_t)gk_fpi4(cpu, b - k));
+    gm_wrf(u->at(OBU_D), 0.0f);
+    gk_form1(cpu, u->me, f1::g_004EDAE0,
+             {u->at(OBU_A), (uint32_t)EXPLOSION_SPARKS, (uint32_t)gk_fpi4(cpu, l + k), (uint32_t)gk_fpi4(cpu, t + k),
+              u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
+    gm_wrf(u->at(OBU_A), gk_r4(l));
+    gm_wrf(u->at(OBU_B), gk_r4(t));
+    gm_wrf(u->at(OBU_C), gk_r4(r));
+    gm_wrf(u->at(OBU_D), gk_r4(b));
+    gk_form1(cpu, u->me, f1::g_004EABE0, {u->at(OBU_A), u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
+    ob_blast_tally(cpu, u, p);
 }

@@ -67,12 +67,17 @@ void ob_part_explosion(guest_cpu* cpu, ob_upd* u, uint32_t p);
 void ob_draw_part(guest_cpu* cpu, ob_upd* u, uint32_t p, bool flash);
 // The rotated quad of part p with image record D at (px, py): SrcRect placed
 // there, then the quad turned by the part's angle (SpriteDefs locked meanwhile).
-void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py);
+// The far edges are the near ones plus the image's size, or with `round_edges`
+// the rounded sums px + width and py + height.
+void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py,
+                     bool round_edges = false);
 // Releases every active gun the object in hand owns (the loop index in st::ObjPartIndex).
 void ob_release_guns(guest_cpu* cpu, ob_upd* u);
 // The bookkeeping of a blown-up part p: player 0's kill count, the hit tally
 // (not while player 0's beam fires in a one-player game), the explosion sound.
 void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p);
 // Draws part p of the object in hand where it stands, with its image in hand
-// and without the hit flash (while DrawThisFrame).
-void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p);
+// and without the hit flash (while DrawThisFrame); `round_edges` as for the rotated quad.
+void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p, bool round_edges = false);
+// The blast of part p over (l, t, r, b): sparks inside, a burst over it, then the bookkeeping.
+void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b);

@@ -435,14 +435,21 @@ void ob_part_explosion(guest_cpu* cpu, ob_upd* u, uint32_t p) {
     gk_form1(cpu, u->me, f1::g_004EABE0, {u->at(OBU_A), u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
 }
 
-void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py) {
+void ob_rotated_quad(guest_cpu* cpu, ob_upd* u, uint32_t p, uint32_t D, double px, double py, bool round_edges) {
     const uint32_t R = u->me + me::SrcRect;
+    const int32_t w = gm_rdi32(D + SD::SrcRect + RR::Right) - gm_rdi32(D + SD::SrcRect + RR::Left);
+    const int32_t h = gm_rdi32(D + SD::SrcRect + RR::Bottom) - gm_rdi32(D + SD::SrcRect + RR::Top);
     gm_wr32(R + RR::Left, (uint32_t)gk_fpi4(cpu, px));
     gm_wr32(R + RR::Top, (uint32_t)gk_fpi4(cpu, py));
-    gm_wr32(R + RR::Right, gm_rd32(D + SD::SrcRect + RR::Right) + gm_rd32(R + RR::Left) -
-                               gm_rd32(D + SD::SrcRect + RR::Left));
-    gm_wr32(R + RR::Bottom, gm_rd32(D + SD::SrcRect + RR::Bottom) + gm_rd32(R + RR::Top) -
-                                gm_rd32(D + SD::SrcRect + RR::Top));
+    if (round_edges) {
+        gm_wr32(R + RR::Right, (uint32_t)gk_fpi4(cpu, px + w));
+        gm_wr32(R + RR::Bottom, (uint32_t)gk_fpi4(cpu, py + h));
+    } else {
+        gm_wr32(R + RR::Right, gm_rd32(D + SD::SrcRect + RR::Right) + gm_rd32(R + RR::Left) -
+                                   gm_rd32(D + SD::SrcRect + RR::Left));
+        gm_wr32(R + RR::Bottom, gm_rd32(D + SD::SrcRect + RR::Bottom) + gm_rd32(R + RR::Top) -
+                                    gm_rd32(D + SD::SrcRect + RR::Top));
+    }
     const uint32_t defs = gk_dyn(gd::SpriteDefs);
     gk_import(cpu, "__vbaAryLock", {u->at(OBU_LOCK), defs});
     gk_form1(cpu, u->me, f1::g_005065F0,

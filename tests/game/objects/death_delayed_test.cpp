@@ -1,0 +1,86 @@
+// The delayed explosion, run through the object update frame by frame: the
+// parts drawn as they were, the flashes scheduled over large solid boxes on
+// the first frame with their random points, the guns released, the blast of
+// every visible part on frame 40 and the release.
+#include "object_kit.h"
+#include "game/common/gk.h"
+
+namespace {
+
+using OR = rec::ObjectRecord;
+using OP = rec::ObjectPartRecord;
+using obk::part;
+
+class DeathDelayedTest : public obk::ObjectTest {
+public:
+    void SetUp() override {
+        ObjectTest::SetUp();
+        gi_trace_form1(f1::g_004AA010, "unmount", "v");
+        gi_trace_form1(f1::g_004AC810, "release", "v", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr16(object((int)a[1]) + OR::InUse, 0);
+            return 0u;
+        });
+        gi_lit_r8(0x401890u, 1.0);     // debris point offset
+        gi_lit_r4(0x401748u, 20.0f);   // main flash offset
+        gi_lit_r4(0x401410u, 10.0f);   // second particle's kind parameter scale
+        // Set 2: images 4 (a 30-pixel solid box), 5 (64 x 64) and 6 (300 x 200).
+        sprite_sets({{1}, {2, 3}, {4, 5, 6}});
+        solid_image(4, 31, 31);
+        solid_image(5, 64, 64);
+        solid_image(6, 300, 200);
+    }
+    std::vector<std::string> frame() {
+        trace.clear();
+        gi_run(obk::UPDATE, {me});
+        return trace;
+    }
+};
+
+TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
+    part small, mid, big, hidden;
+    small.set = mid.set = big.set = hidden.set = 2;
+    mid.entry = 1; mid.ox = 40; mid.blast = 2000;
+    big.entry = 2; big.ox = 200;
+    hidden.entry = 1; hidden.visible = false;
+    uint32_t o = put(0, 100, 50, 16, 16, {small, mid, big, hidden});
+    gm_wr16(o + OR::Dying, 0xFFFF);
+    gm_wr32(o + OR::DeathMode, 2);
+    gm_wr32(o + OR::StateTimer, 0);
+    gm_wr16(pool_a + rec::PoolARecord::Active, 0xFFFF);
+    gm_wr32(me + me::PoolAHighestUsed, 0);
+    gm_wr32(me + me::HitTally, 0);
+    rnd = {0.5f, 0.25f, 0.75f};
+
+    // Frame 1: no flashes for the 30-pixel box, two points for 64 x 64 (the first from Rnd 0.5, 0.25,
+    // 0.75: x CLng(16.5) = 16, y CLng(8.25) = 8, kind parameter CLng(7.5) = 8), four for 300 x 200, none
+    // for the hidden part; then the object's gun goes.
+    std::vector<std::string> want = {"draw 4 100 50 0", "draw 5 140 50 0",
+                                     "particle 137 39 0 0 1 1 1 40 40 5 1 0",
+                                     "particle 157 59 0 0 1 1 1 0 10 30 4 8",
+                                     "particle 157 59 0 0 1 1 1 0 0 25 2 5",
+                                     "particle 121 31 0 0 1 1 1 40 40 5 1 0",
+                                     "particle 141 51 0 0 1 1 1 0 10 30 4 0",
+                                     "particle 141 51 0 0 1 1 1 0 0 25 2 5", "draw 6 300 50 0"};
+    for (int k = 0; k < 4; k++)
+        for (const char* l : {"particle 281 31 0 0 1 1 1 40 40 5 1 0", "particle 301 51 0 0 1 1 1 0 10 30 4 0",
+                              "particle 301 51 0 0 1 1 1 0 0 25 2 5"})
+            want.push_back(l);
+    want.push_back("unmount 0");
+    EXPECT_EQ(frame(), want);
+    EXPECT_EQ(rnd_calls, 18);
+    const std::vector<std::string> drawn = {"draw 4 100 50 0", "draw 5 140 50 0", "draw 6 300 50 0"};
+    for (int k = 2; k < 40; k++) EXPECT_EQ(frame(), drawn) << "frame " << k;
+    EXPECT_EQ(gm_rdi32(o + OR::StateTimer), 39);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 0);
+    // Frame 40, skipped for drawing: the blasts over the whole width and the solid rows, then the release.
+    gm_wr16(me + me::DrawThisFrame, 0);
+    EXPECT_EQ(frame(), (std::vector<std::string>{
+                           "sparks 1 150 104 54 127 76 0", "burst 100 50 131 80", "sound 31 0",
+                           "sparks 1 150 144 54 200 109 0", "burst 140 50 204 113", "sound 32 0",
+                           "sparks 1 150 304 54 596 245 0", "burst 300 50 600 249", "sound 31 0", "release 0"}));
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::EnemiesDestroyed), 3);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 7) << "1 + (2000 \\ 500 + 1) + 1";
+    EXPECT_EQ(rnd_calls, 18);
+}
+
+}  // namespace
