@@ -69,7 +69,7 @@ void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p, bool round_edges) {
     gk_form1(cpu, u->me, f1::g_004D1190, {image, (uint32_t)gk_fpi4(cpu, px), (uint32_t)gk_fpi4(cpu, py), flag});
 }
 
-void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b) {
+void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b, bool burst) {
     const double k = gk_lit_r8(LIT_SPARK_INSET);
     gm_wr32(u->at(OBU_A), (uint32_t)SPARK_GROUP);
     gm_wr32(u->at(OBU_B), (uint32_t)gk_fpi4(cpu, r - k));
@@ -78,10 +78,12 @@ void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, do
     gk_form1(cpu, u->me, f1::g_004EDAE0,
              {u->at(OBU_A), (uint32_t)EXPLOSION_SPARKS, (uint32_t)gk_fpi4(cpu, l + k), (uint32_t)gk_fpi4(cpu, t + k),
               u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
-    gm_wrf(u->at(OBU_A), gk_r4(l));
-    gm_wrf(u->at(OBU_B), gk_r4(t));
-    gm_wrf(u->at(OBU_C), gk_r4(r));
-    gm_wrf(u->at(OBU_D), gk_r4(b));
-    gk_form1(cpu, u->me, f1::g_004EABE0, {u->at(OBU_A), u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
+    if (burst) {
+        gm_wrf(u->at(OBU_A), gk_r4(l));
+        gm_wrf(u->at(OBU_B), gk_r4(t));
+        gm_wrf(u->at(OBU_C), gk_r4(r));
+        gm_wrf(u->at(OBU_D), gk_r4(b));
+        gk_form1(cpu, u->me, f1::g_004EABE0, {u->at(OBU_A), u->at(OBU_B), u->at(OBU_C), u->at(OBU_D)});
+    }
     ob_blast_tally(cpu, u, p);
 }

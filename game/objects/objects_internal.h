@@ -59,6 +59,8 @@ uint32_t ob_image_def(const ob_upd* u);
 uint32_t ob_take_image(ob_upd* u, uint32_t p);
 // The explosion sound: element n of SndExplosion, while sound is on.
 void ob_explosion_sound(guest_cpu* cpu, ob_upd* u, int32_t n);
+// The sound in the Long cell `slot`, while sound is on.
+void ob_sound(guest_cpu* cpu, ob_upd* u, uint32_t slot);
 // The slow death sound (SndObjectB), while sound is on.
 void ob_slow_death_sound(guest_cpu* cpu, ob_upd* u);
 // The explosion effects of part p of the object in hand: sparks and a burst over its solid box.
@@ -79,5 +81,7 @@ void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p);
 // Draws part p of the object in hand where it stands, with its image in hand
 // and without the hit flash (while DrawThisFrame); `round_edges` as for the rotated quad.
 void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p, bool round_edges = false);
-// The blast of part p over (l, t, r, b): sparks inside, a burst over it, then the bookkeeping.
-void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b);
+// The blast of part p over (l, t, r, b): sparks inside, a burst over it
+// (unless `burst` is false), then the bookkeeping.
+void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b,
+                   bool burst = true);

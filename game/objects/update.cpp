@@ -410,6 +410,7 @@ void ob_explosion_sound(guest_cpu* cpu, ob_upd* u, int32_t n) {
     sound(cpu, u, gk_fixed_elem(u->me + me::SndExplosion, n));
 }
 void ob_slow_death_sound(guest_cpu* cpu, ob_upd* u) { sound(cpu, u, u->me + me::SndObjectB); }
+void ob_sound(guest_cpu* cpu, ob_upd* u, uint32_t slot) { sound(cpu, u, slot); }
 
 void ob_part_explosion(guest_cpu* cpu, ob_upd* u, uint32_t p) {
     const uint32_t o = u->object();
