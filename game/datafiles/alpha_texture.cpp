@@ -165,18 +165,18 @@ void g_004F2390(guest_cpu* cpu) {
         gm_wr32(f.at(F_NEW), 0);
         gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, GK_IFACE_DIRECTDRAW7);
         gk_obj_set(cpu, f.at(F_RESULT), gm_rd32(f.at(F_NEW)));
-        if (df_err_number(cpu) == 0) {
+        if (gk_err_number(cpu) == 0) {
             gm_wr32(me + me::AlphaTextureDepth, DEPTH_32);
             made = 1;
         }
     }
     if (!made) {
-        df_err_clear(cpu);
+        gk_err_clear(cpu);
         texture_format(tdesc, DEPTH_16, RED_16, GREEN_16, BLUE_16, ALPHA_16);
         gm_wr32(f.at(F_NEW), 0);
         gk_method(cpu, dd, DF_DD_CREATESURFACE, {tdesc, f.at(F_NEW)}, GK_IFACE_DIRECTDRAW7);
         gk_obj_set(cpu, f.at(F_RESULT), gm_rd32(f.at(F_NEW)));
-        if (df_err_number(cpu) == 0) {
+        if (gk_err_number(cpu) == 0) {
             gm_wr32(me + me::AlphaTextureDepth, DEPTH_16);
             made = 1;
         }

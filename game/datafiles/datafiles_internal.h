@@ -28,7 +28,6 @@ enum : uint32_t {
     DF_SURF_GETPIXELFORMAT = 0x9Cu, DF_SURF_GETSURFACEDESC = 0xA0u,
     DF_SURF_LOCK = 0xACu, DF_SURF_SETCOLORKEY = 0xBCu, DF_SURF_SETFORECOLOR = 0xD8u,
     DF_SURF_UNLOCK = 0xE4u, DF_SURF_GETLOCKEDARRAY = 0xF8u,
-    DF_ERR_NUMBER = 0x1Cu, DF_ERR_CLEAR = 0x48u,
     // Error modes of __vbaOnError.
     DF_ON_ERROR_RESUME = 0xFFFFFFFFu, DF_ON_ERROR_HANDLER = 1u,
     DF_FADF_RECORDS = 0x0020u,                   // feature word of a ReDim of a record array
@@ -37,9 +36,7 @@ enum : uint32_t {
     DF_OPEN_BINARY = 0x20u, DF_RECLEN_NONE = 0xFFFFFFFFu,
 };
 
-// Err.Number and Err.Clear through the Err object, as the game reads them.
-int32_t df_err_number(guest_cpu* cpu);
-void df_err_clear(guest_cpu* cpu);
+// On Error through the run-time (mode as __vbaOnError takes it).
 void df_on_error(guest_cpu* cpu, uint32_t mode);
 // UCase through the run-time (rtcUpperCaseVar); a new BSTR.
 uint32_t df_ucase(guest_cpu* cpu, uint32_t b);

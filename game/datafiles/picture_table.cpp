@@ -54,8 +54,8 @@ void make_plain(guest_cpu* cpu, const gk_frame& f, uint32_t rec, uint32_t file, 
     gm_wr32(desc + DF_DESC_CAPS, DF_CAPS_VIDEO_PLAIN);
     df_on_error(cpu, DF_ON_ERROR_RESUME);
     df_surface_from_file(cpu, rec + R::Surface, file, desc);
-    if (df_err_number(cpu) != 0) {
-        df_err_clear(cpu);
+    if (gk_err_number(cpu) != 0) {
+        gk_err_clear(cpu);
         gm_wr32(desc + DF_DESC_CAPS, DF_CAPS_SYSTEM_PLAIN);
         df_on_error(cpu, DF_ON_ERROR_HANDLER);
         df_surface_from_file(cpu, rec + R::Surface, file, desc);
@@ -84,21 +84,6 @@ int is_marked(uint32_t name) {
 }  // namespace
 
 // ---- shared steps ----------------------------------------------------------------------
-int32_t df_err_number(guest_cpu* cpu) {
-    gk_frame f(cpu, 8);  // +0 the Err object, +4 its Number
-    gm_wr32(f.at(0), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_NUMBER, {f.at(4)}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(0));
-    return gm_rdi32(f.at(4));
-}
-
-void df_err_clear(guest_cpu* cpu) {
-    gk_frame f(cpu, 4);
-    gm_wr32(f.at(0), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(0)), DF_ERR_CLEAR, {}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(0));
-}
-
 void df_on_error(guest_cpu* cpu, uint32_t mode) { gk_import(cpu, "__vbaOnError", {mode}); }
 
 uint32_t df_ucase(guest_cpu* cpu, uint32_t b) {

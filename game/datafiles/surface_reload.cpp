@@ -60,8 +60,8 @@ void plain_surface(guest_cpu* cpu, uint32_t e, uint32_t file, uint32_t desc) {
     gm_wr32(desc + DF_DESC_CAPS, DF_CAPS_VIDEO_PLAIN);
     df_on_error(cpu, DF_ON_ERROR_RESUME);
     df_surface_from_file(cpu, e + R::Surface, file, desc);
-    if (df_err_number(cpu) != 0) {
-        df_err_clear(cpu);
+    if (gk_err_number(cpu) != 0) {
+        gk_err_clear(cpu);
         gm_wr32(desc + DF_DESC_CAPS, DF_CAPS_SYSTEM_PLAIN);
         df_on_error(cpu, DF_ON_ERROR_HANDLER);
         df_surface_from_file(cpu, e + R::Surface, file, desc);

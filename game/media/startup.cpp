@@ -34,7 +34,6 @@ enum : uint32_t {
     // Run-time, form, control and DirectX members.
     VB_INPUT = 1u, VB_RECLEN_NONE = 0xFFFFFFFFu,
     MB_CRITICAL = 16u,
-    ERR_NUMBER = 0x1Cu, ERR_CLEAR = 0x48u,
     FORM_GET_CAPTION = 0x50u, FORM_HWND = 0x58u,
     DRIVE_LIST = 2u,                  // Form1's control index of the drive list
     DRIVE_LET = 0xACu, DRIVE_LIST_INDEX = 0xB8u, DRIVE_LIST_COUNT = 0xB0u, DRIVE_SELECT = 0xBCu, DRIVE_ENTRY = 0xA8u,
@@ -52,18 +51,6 @@ enum : uint32_t {
     V_PATH = 32, V_MISSING = 48, V_PROMPT = 64, L_BYTES = 80,
 };
 
-int32_t err_number(guest_cpu* cpu, const gk_frame& f) {
-    gk_obj_set(cpu, f.at(O_ERR), gk_import(cpu, "#685", {}));
-    gm_wr32(f.at(L_VALUE), 0);
-    gk_method(cpu, gm_rd32(f.at(O_ERR)), ERR_NUMBER, {f.at(L_VALUE)}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(O_ERR));
-    return gm_rdi32(f.at(L_VALUE));
-}
-void err_clear(guest_cpu* cpu, const gk_frame& f) {
-    gk_obj_set(cpu, f.at(O_ERR), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(O_ERR)), ERR_CLEAR, {}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(O_ERR));
-}
 void log_lit(guest_cpu* cpu, uint32_t lit_addr) {
     if (gk_log_on()) gk_log(cpu, gk_lit_bstr(lit_addr));
 }
@@ -91,7 +78,7 @@ bool identified(guest_cpu* cpu, const gk_frame& f, uint32_t me, uint32_t number)
     bool present = exists(cpu, f, path);
     if (present) gk_import(cpu, "__vbaFileOpen", {VB_INPUT, VB_RECLEN_NONE, number, path});
     bstr_free(path);
-    if (present && err_number(cpu, f) == 0) {
+    if (present && gk_err_number(cpu) == 0) {
         gk_import(cpu, "__vbaLineInputStr", {f.at(S_LINE), number});
         uint32_t head = gk_left(gm_rd32(f.at(S_LINE)), IDENT_CHARS);
         bool match = gk_str_eq(head, gk_lit_bstr(LIT_IDENT_TEXT));
@@ -101,7 +88,7 @@ bool identified(guest_cpu* cpu, const gk_frame& f, uint32_t me, uint32_t number)
             return true;
         }
     }
-    err_clear(cpu, f);
+    gk_err_clear(cpu);
     gk_import(cpu, "__vbaFileClose", {number});
     return false;
 }

@@ -40,7 +40,6 @@ enum : uint32_t {
     GLOBAL_SCREEN = 0x18u, SCREEN_TPPX = 0x80u, SCREEN_TPPY = 0x88u,
     FORM_LEFT_GET = 0x70u, FORM_LEFT_LET = 0x74u, FORM_TOP_GET = 0x78u, FORM_TOP_LET = 0x7Cu,
     FORM_WIDTH_GET = 0x80u, FORM_WIDTH_LET = 0x84u, FORM_HEIGHT_GET = 0x88u, FORM_HEIGHT_LET = 0x8Cu,
-    ERR_NUMBER = 0x1Cu, ERR_CLEAR = 0x48u,
     // DDSURFACEDESC2 fields.
     DESC_FLAGS = 4u, DESC_HEIGHT = 8u, DESC_WIDTH = 0xCu, DESC_BACKBUFFERS = 0x14u, DESC_CAPS = 0xC8u,
     // DirectDraw values.
@@ -62,18 +61,6 @@ enum : uint32_t {
     F_VALUE = 32, L_ERRNUM = 36, I_SELECTOR = 40, V_ERROR = 44, CAPS = 60, COLOUR_KEY = 76, L_BYTES = 84,
 };
 
-int32_t err_number(guest_cpu* cpu, const gk_frame& f) {
-    gk_obj_set(cpu, f.at(O_ERR), gk_import(cpu, "#685", {}));
-    gm_wr32(f.at(L_VALUE), 0);
-    gk_method(cpu, gm_rd32(f.at(O_ERR)), ERR_NUMBER, {f.at(L_VALUE)}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(O_ERR));
-    return gm_rdi32(f.at(L_VALUE));
-}
-void err_clear(guest_cpu* cpu, const gk_frame& f) {
-    gk_obj_set(cpu, f.at(O_ERR), gk_import(cpu, "#685", {}));
-    gk_method(cpu, gm_rd32(f.at(O_ERR)), ERR_CLEAR, {}, GK_IFACE_ERROBJECT);
-    gk_obj_free(cpu, f.at(O_ERR));
-}
 void log_lit(guest_cpu* cpu, uint32_t lit_addr) {
     if (gk_log_on()) gk_log(cpu, gk_lit_bstr(lit_addr));
 }
@@ -134,7 +121,7 @@ bool create_device(guest_cpu* cpu, const gk_frame& f, uint32_t me) {
     gk_method(cpu, gm_rd32(gd::Direct3DObject), D3D_CREATEDEVICE,
               {gk_lit_bstr(LIT_DEVICE_ID), gm_rd32(me + me::BackBuffer), f.at(O_TEMP)}, GK_IFACE_D3D7);
     take(cpu, f, gd::Direct3DDeviceObject);
-    return err_number(cpu, f) != 0;
+    return gk_err_number(cpu) != 0;
 }
 
 // One text of the device enumeration (its identifier, name or description
@@ -189,7 +176,7 @@ void device_list(guest_cpu* cpu, const gk_frame& f, uint32_t me) {
 // The fatal end: the error number, the DirectDraw chain and prefix & literal
 // to the error report, then End.
 void fatal(guest_cpu* cpu, const gk_frame& f, uint32_t lit_addr) {
-    int32_t number = err_number(cpu, f);
+    int32_t number = gk_err_number(cpu);
     var_set_i4(f.at(V_ERROR), number);
     gm_wr32(f.at(I_SELECTOR), ERROR_SELECTOR);
     gm_wr32(f.at(S_TEXT), bstr_concat(gm_rd32(f.at(S_PREFIX)), gk_lit_bstr(lit_addr)));
@@ -235,8 +222,8 @@ void g_004FEE90(guest_cpu* cpu) {
         gm_wr32(desc_a + DESC_FLAGS, DDSD_CAPS);
         gm_wr32(desc_a + DESC_CAPS, CAPS_PRIMARY_VIDEO);
         create_surface(cpu, f, desc_a, me + me::PrimarySurface);
-        if (err_number(cpu, f) != 0) {
-            err_clear(cpu, f);
+        if (gk_err_number(cpu) != 0) {
+            gk_err_clear(cpu);
             gm_wr32(desc_a + DESC_CAPS, CAPS_PRIMARY_SYSTEM);
             create_surface(cpu, f, desc_a, me + me::PrimarySurface);
             log_lit(cpu, LIT_PRIMARY_SYSTEM);
@@ -249,11 +236,11 @@ void g_004FEE90(guest_cpu* cpu) {
         gm_wr32(desc_b + DESC_HEIGHT, (uint32_t)FRAME_H);
         gm_wr32(desc_b + DESC_WIDTH, (uint32_t)FRAME_W);
         create_surface(cpu, f, desc_b, me + me::BackBuffer);
-        if (err_number(cpu, f) != 0) {
-            err_clear(cpu, f);
+        if (gk_err_number(cpu) != 0) {
+            gk_err_clear(cpu);
             gm_wr32(desc_b + DESC_CAPS, CAPS_BACK_SYSTEM);
             create_surface(cpu, f, desc_b, me + me::BackBuffer);
-            if (err_number(cpu, f) != 0) {
+            if (gk_err_number(cpu) != 0) {
                 fatal(cpu, f, LIT_BACK_FAILED);
                 f.ret(1, 0);
                 return;
@@ -289,8 +276,8 @@ void g_004FEE90(guest_cpu* cpu) {
         gm_wr32(desc_a + DESC_CAPS, CAPS_FLIP_VIDEO);
         gm_wr32(desc_a + DESC_BACKBUFFERS, 1);
         create_surface(cpu, f, desc_a, me + me::PrimarySurface);
-        if (err_number(cpu, f) != 0) {
-            err_clear(cpu, f);
+        if (gk_err_number(cpu) != 0) {
+            gk_err_clear(cpu);
             gm_wr32(desc_a + DESC_CAPS, CAPS_FLIP_SYSTEM);
             create_surface(cpu, f, desc_a, me + me::PrimarySurface);
             log_lit(cpu, LIT_PRIMARY_SYSTEM);
@@ -303,13 +290,13 @@ void g_004FEE90(guest_cpu* cpu) {
                   GK_IFACE_DDSURFACE7);
         take(cpu, f, me + me::BackBuffer);
         gk_method(cpu, gm_rd32(me + me::BackBuffer), SURF_GETSURFACEDESC, {desc_b}, GK_IFACE_DDSURFACE7);
-        if (err_number(cpu, f) != 0) {
-            err_clear(cpu, f);
+        if (gk_err_number(cpu) != 0) {
+            gk_err_clear(cpu);
             gm_wr32(f.at(CAPS), CAPS_ATTACHED_SYSTEM);
             gk_method(cpu, gm_rd32(me + me::PrimarySurface), SURF_GETATTACHEDSURFACE, {f.at(CAPS), f.at(O_TEMP)},
                       GK_IFACE_DDSURFACE7);
             take(cpu, f, me + me::SurfaceC);
-            if (err_number(cpu, f) != 0) {
+            if (gk_err_number(cpu) != 0) {
                 fatal(cpu, f, LIT_BACK_FAILED);
                 f.ret(1, 0);
                 return;
