@@ -1747,10 +1747,12 @@ enum : uint32_t {
     WholePartSlot = 0x401170u,  // ImportSlot; import slot of the whole-number part of an x87 value (the image binds truncation or flooring)
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
+    LateIdGetSlot = 0x4011F0u,  // ImportSlot; the late-bound property get (result Variant, object, DISPID, argument count)
     ExtraLifeAndSlot = 0x401210u,  // ImportSlot; the Variant And of that comparison with the flash test
     VariantAndSlot = 0x401210u,  // ImportSlot; import slot of the Variant And
     ExtraLifeDoubleSlot = 0x401218u,  // ImportSlot; the Variant multiplication that doubles the threshold
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
+    I2VarSlot = 0x401274u,  // ImportSlot; Integer of a Variant
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
@@ -1812,6 +1814,7 @@ enum : uint32_t {
     TextSharpS = 0x40FD40u,  // String; what a stage text byte 0xDF becomes
     MissingField = 0x40FD9Cu,  // String; the field splitter's value for a missing field
     JoyButtonSuffix = 0x40FDA4u,  // String; after the button number
+    VersionSeparator = 0x40FF4Cu,  // String; between the parts of the version in the options window caption
     VarsTemplate = 0x40FFD8u,  // Untyped (24 bytes); array descriptor template of the eight Vars of a projectile (Singles)
     TrailTemplate = 0x40FFF4u,  // Untyped (24 bytes); array descriptor template of the thirteen trail positions (Singles)
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
@@ -1864,6 +1867,8 @@ enum : uint32_t {
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
     CampaignProgressFileDescriptor = 0x412910u,  // FileDescriptor(CampaignProgressRecord)
+    IntroVideoFile = 0x4132D8u,  // String; the intro video file under the program folder
+    SetupTitle = 0x41B3C0u,  // String; the options window caption before the version
     SaturationPropName = 0x41C664u,  // String; property name of the axis saturation
     DeadZonePropName = 0x41CA30u,  // String; property name of the axis dead zone
     RangePropName = 0x41CE20u,  // String; property name of the axis range
@@ -1873,6 +1878,8 @@ enum : uint32_t {
     JoyRightName = 0x41E524u,  // String; joystick direction name
     JoyUpName = 0x421E44u,  // String; joystick direction name
     JoyNamePrefix = 0x428768u,  // String; first part (also the name of key code 36)
+    ErrorButtonShortCaption = 0x42A488u,  // String; the error window button while the form is short; comparing against it picks the layout
+    ErrorButtonTallCaption = 0x42A4A4u,  // String; the error window button while the form shows the details
     LogFileName = 0x42A580u,  // String; the game log's file name
     HighscoreFileName = 0x42A598u,  // String; the high-score file's name after DataFolder
     HighscoreRecordIO = 0x42A5B8u,  // FileDescriptor(HighscoreRecord); Get/Put description of one high-score record

@@ -39,6 +39,9 @@ enum : uint32_t {
     GK_IFACE_TIMER = 0x41205Cu,        // a Timer control
     GK_IFACE_PICTUREBOX = 0x410110u,   // a PictureBox control
     GK_IFACE_SETUPFORM = 0x4139E4u,    // the options window
+    GK_IFACE_SETUPFORM_OWN = 0x413A14u,  // the options window's own procedures
+    GK_IFACE_INDICATOR = 0x42A7D0u,    // a switch indicator of the options window
+    GK_IFACE_IMAGE = 0x41C0F8u,        // an Image control
     GK_IFACE_DDSURFACE7 = 0x40E34Cu,   // DirectDrawSurface7
     GK_IFACE_D3DDEVICE7 = 0x4108A4u,   // Direct3DDevice7
     GK_IFACE_DIRECTX7 = 0x410884u,     // DirectX7
@@ -73,8 +76,10 @@ enum : uint32_t {
     GK_APP_PATH = 0x50u, GK_APP_EXENAME = 0x58u, GK_APP_PREVINSTANCE = 0x68u,
     GK_APP_MAJOR = 0xB8u, GK_APP_MINOR = 0xC0u, GK_APP_REVISION = 0xC8u, GK_APP_TITLE = 0xF8u,
     GK_FORM_CAPTION = 0x54u, GK_FORM_SCALEWIDTH = 0x100u, GK_FORM_SCALEHEIGHT = 0x108u,
+    GK_FORM_HEIGHT = 0x8Cu,            // Height put (Single, twips)
     GK_FORM_SHOW = 0x2B0u, GK_FORM_2B4 = 0x2B4u,
     GK_FORM_CONTROL = 0x2F8u,          // getter of the form's control i at GK_FORM_CONTROL + 4 i
+    GK_CTL_CAPTION_GET = 0x50u, GK_CTL_CAPTION = 0x54u,  // a label's or button's Caption get (&String) and put (String)
     GK_CTL_ENABLED = 0x5Cu, GK_CTL_WIDTH = 0x84u, GK_CTL_HEIGHT = 0x8Cu,
 };
 // Members of the DirectX objects (offsets in their vtables).
