@@ -17,3 +17,27 @@ void g_005772E0(guest_cpu* cpu);  // (): writes the high-score file (table as it
 void g_00577610(guest_cpu* cpu);  // (): loads the high-score file, or builds, scrambles and writes the defaults
 void g_00577A50(guest_cpu* cpu);  // (&RunId): ax = True when no entry holds the RunId
 void g_00577A90(guest_cpu* cpu);  // (&name, &score, &RunId): eax = place 1..10 of the new entry, 11 when none
+
+// The options window (SetupForm). Event procedures get Me + 1 through their thunk; eax 0.
+void g_0057C310(guest_cpu* cpu);  // slot 0x704 (Me): load: version caption, intro availability, FontCharset, redraw, banner
+void g_0057C0E0(guest_cpu* cpu);  // slot 0x700 (Me, &KeyAscii): Space/Enter Start, Esc Cancel, the accelerators; KeyAscii 0
+void g_0057C9D0(guest_cpu* cpu);  // slot 0x708 (Me, &Button, &Shift, &X, &Y): button press starts dragging the window
+void g_0057CA50(guest_cpu* cpu);  // slot 0x70C (Me, &Button, &Shift, &X, &Y): pointer move drags the window
+void g_0057CBB0(guest_cpu* cpu);  // slot 0x710 (Me, &Button, &Shift, &X, &Y): button release stops dragging
+void g_0057CC20(guest_cpu* cpu);  // slot 0x714 (Me, &Cancel): unload; End unless closed through Start
+void g_0057CCA0(guest_cpu* cpu);  // slot 0x718: a control's press, passed on to slot 0x708
+void g_0057CD40(guest_cpu* cpu);  // slot 0x71C: its move, passed on to slot 0x70C
+void g_0057CDE0(guest_cpu* cpu);  // slot 0x720: its release, passed on to slot 0x710
+void g_0057CE80(guest_cpu* cpu);  // slot 0x724 (Me): full screen, then the redraw
+void g_0057CF10(guest_cpu* cpu);  // slot 0x728 (Me): intro-video switch
+void g_0057CFB0(guest_cpu* cpu);  // slot 0x72C (Me): windowed
+void g_0057D040(guest_cpu* cpu);  // slot 0x730 (Me): sound switch
+void g_0057D0E0(guest_cpu* cpu);  // slot 0x734 (Me): blend switch
+void g_0057D180(guest_cpu* cpu);  // slot 0x738 (Me): the language of the other code
+void g_0057D220(guest_cpu* cpu);  // slot 0x73C (Me): the default language
+void g_0057D2C0(guest_cpu* cpu);  // slot 0x740 (Me): Cancel: unloads the window (which ends the program)
+void g_0057D390(guest_cpu* cpu);  // slot 0x744 (Me): Start: unloads the window and enables Form1's Timer1
+void g_0057D4C0(guest_cpu* cpu);  // slot 0x748 (Me): colour depth 32 <-> 16
+void g_0057D560(guest_cpu* cpu);  // slot 0x74C: another control's press, passed on to slot 0x708
+void g_0057D600(guest_cpu* cpu);  // slot 0x750: its move, passed on to slot 0x70C
+void g_0057D6A0(guest_cpu* cpu);  // slot 0x754: its release, passed on to slot 0x710
