@@ -1762,12 +1762,16 @@ enum : uint32_t {
     PlayerFactorBase = 0x401398u,  // Double; the player factor with one player
     PlayerFactorStep = 0x4013F0u,  // Double; the player factor's part per player beyond the first
     HalfTurnDegrees = 0x401418u,  // Double; degrees in half a turn: whole degrees to radians over Pi
+    SetupOpeningDivisor = 0x4016B0u,  // Double; divides the elapsed ms of the options window opening into its progress
     PivotDivisor = 0x4016C8u,  // Double; divides a rotated quad's extent to find its pivot
     ExtentSizeBias = 0x4016D0u,  // Single; added to a keyframe's size in an effect's extent
+    SetupOpeningOne = 0x4016D0u,  // Single; the progress complement of the opening
     ErrorFormCentreDivisor = 0x401738u,  // Single; divides screen and form extents to centre the error window
     WindowFrameHeight = 0x401850u,  // Single; the window's client height in pixels, for the resize on tall desktops
     PartDamageOff = 0x402360u,  // Double; a part's scaled damage flag equal to this damages nothing
     ShakeWeak = 0x4024ACu,  // Single; amplitude of the weak screen shake
+    BannerRowShrink = 0x4024B4u,  // Single; width taken off the shifted banner row
+    SetupCornerHeightAdd = 0x402668u,  // Double; added to the corner-ellipse height while the window opens
     ColourScale = 0x402714u,  // Single; colour component scale
     KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
     WindowDesignHeight = 0x403340u,  // Single; the designed height in pixels the form is resized from
@@ -1775,6 +1779,7 @@ enum : uint32_t {
     WindowFrameWidth = 0x403348u,  // Single; the window's client width in pixels, for the resize on tall desktops
     ShakeStrong = 0x404468u,  // Single; amplitude of the strong screen shake
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
+    SetupCornerWidthAdd = 0x407D48u,  // Double; added to the corner-ellipse width while the window opens
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
     ErrorFormClass = 0x409D6Cu,  // Class; the error window (ErrorForm)
     SetupFormClass = 0x40A7E8u,  // Class; the options window

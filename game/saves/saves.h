@@ -41,3 +41,8 @@ void g_0057D4C0(guest_cpu* cpu);  // slot 0x748 (Me): colour depth 32 <-> 16
 void g_0057D560(guest_cpu* cpu);  // slot 0x74C: another control's press, passed on to slot 0x708
 void g_0057D600(guest_cpu* cpu);  // slot 0x750: its move, passed on to slot 0x70C
 void g_0057D6A0(guest_cpu* cpu);  // slot 0x754: its release, passed on to slot 0x710
+
+// The options window's drawing (SetupForm).
+void g_0057AA70(guest_cpu* cpu);  // slot 0x6F8 (Me, ordinary): indicators, captions and character sets from the settings
+void g_0057A560(guest_cpu* cpu);  // slot 0x6FC (Me + 1): the rounded window shape with its 800 ms opening
+void g_0057D740(guest_cpu* cpu);  // slot 0x758 (Me + 1): the banner timer: the scan line down the picture

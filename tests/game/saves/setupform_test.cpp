@@ -16,7 +16,6 @@
 namespace {
 
 float u2f(uint32_t u) { float f; memcpy(&f, &u, 4); return f; }
-uint32_t f2u(float f) { uint32_t u; memcpy(&u, &f, 4); return u; }
 
 class SetupFormTest : public ::testing::Test {
 protected:
