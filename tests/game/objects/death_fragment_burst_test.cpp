@@ -1,0 +1,135 @@
+// The fragment burst, run through the object update frame by frame: six
+// fragments from the centre of the hit box on random angles, the bottom edge,
+// smoke on even frames, contact with the ships (the first one only), with
+// another object, the explosions at frame 160 and the release; a fragment set
+// the stage data does not hold.
+#include "object_kit.h"
+#include "game/common/gk.h"
+
+namespace {
+
+using OR = rec::ObjectRecord;
+using PR = rec::PlayerRecord;
+using WR = rec::PlayerWeaponRecord;
+
+class DeathFragmentTest : public obk::ObjectTest {
+public:
+    uint32_t o = 0;
+    void SetUp() override {
+        ObjectTest::SetUp();
+        gi_trace_form1(f1::g_004AA010, "unmount", "v");
+        gi_trace_form1(f1::g_004AC810, "release", "v", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr16(object((int)a[1]) + OR::InUse, 0);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004B5520, "anim", "L..");
+        gi_lit_r4(0x401400u, 0.0f);     // gone marker
+        gi_lit_r4(0x40188Cu, 359.0f);   // angle spread
+        gi_lit_r8(0x4013F0u, 0.5);      // gravity scale, smoke offset
+        gi_lit_r8(0x4016C8u, 4.0);      // smoke size divisor
+        gi_lit_r4(0x401888u, 32.0f);    // Force far edge
+        gi_lit_r4(0x4013C0u, 0.0f);     // Force near edge
+        gi_lit_r8(0x401730u, 0.25);     // shield loss
+        gm_wrf(me + me::MotionFactor, 0.0f);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, -1000.0f);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, -1000.0f);
+        // Angle tables: straight right at 1 degree, straight down (fast) at 90 and 91, left at 0.
+        uint32_t sn = kit_alloc(360 * 4), cs = kit_alloc(360 * 4);
+        gm_wr32(me + me::SinTable, sn);
+        gm_wr32(me + me::CosTable, cs);
+        gm_wrf(cs + 4, 1.0f);
+        gm_wrf(cs + 0, -1.0f);
+        gm_wrf(sn + 4 * 90, 88.0f);
+        gm_wrf(sn + 4 * 91, 88.2f);
+        // Set 2: one 8 x 8 fragment image.
+        sprite_sets({{1}, {2, 3}, {4}});
+        solid_image(4, 8, 8);
+        obk::part a;
+        o = put(0, 100, 100, 20, 20, {a});
+        gm_wr16(o + OR::Dying, 0xFFFF);
+        gm_wr32(o + OR::DeathMode, 3);
+        gm_wr32(o + OR::StateTimer, 0);
+        gm_wr32(o + OR::FragmentSet, 3);
+        for (int p = 0; p < 2; p++) {
+            gm_wrf(player(p) + PR::ShipX, 5000.0f);
+            gm_wrf(player(p) + PR::Shield, 10.0f);
+            gm_wr32(weapons(p) + WR::HitBoxLeft, 0);
+            gm_wr32(weapons(p) + WR::HitBoxTop, 0);
+            gm_wr32(weapons(p) + WR::HitBoxRight, 10);
+            gm_wr32(weapons(p) + WR::HitBoxBottom, 10);
+        }
+    }
+    std::vector<std::string> frame() {
+        trace.clear();
+        gi_run(obk::UPDATE, {me});
+        return trace;
+    }
+};
+
+TEST_F(DeathFragmentTest, FlyHitAndExplodeAtFrame160) {
+    // Two ships on the same spot right of the centre; another object answers the scan of the first
+    // fragment that reaches them.
+    gm_wr32(gd::LastPlayerIndex, 1);
+    for (int p = 0; p < 2; p++) {
+        gm_wrf(player(p) + PR::ShipX, 130.0f);
+        gm_wrf(player(p) + PR::ShipY, 110.0f);
+    }
+    int scans_at_125 = 0;
+    gi_trace_form1(f1::g_004C5EE0, "obstacle", "vvLLL.", [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wr16(a[6], (a[1] == 125 && ++scans_at_125 == 1) ? 0xFFFF : 0);
+        return 0u;
+    });
+    // Angles 360 (taken as 0 degrees: left), 90 (y 550), 91 (y 551), then three at 1 degree (right);
+    // entries all 0; then the smoke velocities.
+    rnd = {0.999f, 0, 89.0f / 359, 0, 90.0f / 359, 0, 0, 0, 0, 0, 0, 0, 0.25f, 0.75f};
+    std::vector<std::string> want(6, "anim 2");
+    for (const char* l : {"anim 2", "draw 4 105 110 0", "obstacle 105 110 113 118 -1",   // 360 flies left
+                          "anim 2", "draw 4 110 550 0", "obstacle 110 550 118 558 -1"})  // y 550 is drawn
+        want.push_back(l);
+    for (int k = 0; k < 3; k++)   // 551 vanished without a call
+        for (const char* l : {"anim 2", "draw 4 115 110 0", "obstacle 115 110 123 118 -1"}) want.push_back(l);
+    EXPECT_EQ(frame(), want);
+    EXPECT_EQ(gm_rd16(part_at(0, 0) + rec::ObjectPartRecord::Visible), 0);
+    EXPECT_EQ(rnd_calls, 12);
+
+    // Frame 2: smoke (size (8 + 8) / 4) at each fragment; the one at 550 fell off.
+    want = {"anim 2", "particle 102 112 -0.25 0.25 1 1 1 4 0 12 10 0", "draw 4 100 110 0",
+            "obstacle 100 110 108 118 -1"};
+    for (int k = 0; k < 3; k++)
+        for (const char* l : {"anim 2", "particle 122 112 -0.5 -0.5 1 1 1 4 0 12 10 0", "draw 4 120 110 0",
+                              "obstacle 120 110 128 118 -1"})
+            want.push_back(l);
+    EXPECT_EQ(frame(), want);
+
+    // Frame 3: the first right fragment meets the object, the other two ship 0 only.
+    want = {"anim 2", "draw 4 95 110 0", "obstacle 95 110 103 118 -1"};
+    for (int k = 0; k < 3; k++)
+        for (const char* l : {"anim 2", "draw 4 125 110 0", "obstacle 125 110 133 118 -1", "burst 125 110 132 117",
+                              "sparks 1 150 125 110 132 117 0", "sound 32 0"})
+            want.push_back(l);
+    EXPECT_EQ(frame(), want);
+    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 9.5f) << "two fragments, none from the scanned one";
+    EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::Shield), 10.0f);
+
+    for (int f = 4; f < 160; f++) {
+        auto t = frame();
+        ASSERT_EQ(lines("release").size(), 0u) << "frame " << f;
+        ASSERT_EQ(t.size(), f % 2 == 0 ? 4u : 3u) << "frame " << f;
+    }
+    // Frame 160, skipped for drawing: the last fragment explodes where it stands and the object goes.
+    gm_wr16(me + me::DrawThisFrame, 0);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"anim 2", "particle -688 112 -0.5 -0.5 1 1 1 4 0 12 10 0",
+                                                 "obstacle -690 110 -682 118 -1", "burst -690 110 -683 117",
+                                                 "sparks 1 150 -690 110 -683 117 0", "sound 32 0", "release 0"}));
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + PR::EnemiesDestroyed), 0);
+}
+
+TEST_F(DeathFragmentTest, FragmentSetPastSpriteSetsFreesAtOnce) {
+    gm_wr32(o + OR::FragmentSet, 10);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"release 0"}));
+    EXPECT_EQ(rnd_calls, 0);
+    EXPECT_EQ(kit_log_count("g_004B5850 SpriteSets (fragments)"), 1) << kit_log_text();
+    EXPECT_EQ(gm_rd16(part_at(0, 0) + rec::ObjectPartRecord::Visible), 0);
+}
+
+}  // namespace
