@@ -87,3 +87,17 @@ void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, do
     }
     ob_blast_tally(cpu, u, p);
 }
+
+void ob_draw_visible_parts(guest_cpu* cpu, ob_upd* u) {
+    const uint32_t o = u->object();
+    for (gk_for j(u->st + st::ObjPartIndex, 0, gm_rdi32(o + OR::LastPart)); j.test(); j.next()) {
+        const uint32_t parts = gk_dyn(o + OR::Parts);
+        gk_import(cpu, "__vbaAryLock", {u->at(OBU_PART_LOCK), parts});
+        const uint32_t p = gk_elem(parts, j.i());
+        if (p && gm_rd16(p + OP::Visible) != 0) {
+            ob_take_image(u, p);
+            ob_draw_frozen(cpu, u, p, true);
+        }
+        gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_PART_LOCK)});
+    }
+}

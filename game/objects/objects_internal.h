@@ -81,6 +81,10 @@ void ob_blast_tally(guest_cpu* cpu, ob_upd* u, uint32_t p);
 // Draws part p of the object in hand where it stands, with its image in hand
 // and without the hit flash (while DrawThisFrame); `round_edges` as for the rotated quad.
 void ob_draw_frozen(guest_cpu* cpu, ob_upd* u, uint32_t p, bool round_edges = false);
+// Every visible part of the object in hand drawn where it stands (edges
+// rounded), each under its own lock of the part array, the part loop counter
+// in the Static block.
+void ob_draw_visible_parts(guest_cpu* cpu, ob_upd* u);
 // The blast of part p over (l, t, r, b): sparks inside, a burst over it
 // (unless `burst` is false), then the bookkeeping.
 void ob_part_blast(guest_cpu* cpu, ob_upd* u, uint32_t p, double l, double t, double r, double b,
