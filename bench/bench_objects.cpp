@@ -7,17 +7,9 @@
 #include <benchmark/benchmark.h>
 #include "game/objects/object_kit.h"
 #include "game/common/gk.h"
+#include "bench_stubs.h"
 
 namespace {
-
-void h_ret3(guest_cpu* cpu) { RET(3, 0); }
-void h_ret4(guest_cpu* cpu) { RET(4, 0); }
-void h_ret5(guest_cpu* cpu) { RET(5, 0); }
-void h_ret6(guest_cpu* cpu) { RET(6, 0); }
-void h_ret7(guest_cpu* cpu) { RET(7, 0); }
-void h_ret8(guest_cpu* cpu) { RET(8, 0); }
-void h_ret9(guest_cpu* cpu) { RET(9, 0); }
-void h_ret13(guest_cpu* cpu) { RET(13, 0); }
 
 struct fixture : obk::ObjectTest {
     void TestBody() override {}
@@ -26,17 +18,11 @@ struct fixture : obk::ObjectTest {
         SetUp();
         g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
         gi_form1_slot(f1::g_004C5EE0, 0x4C5EE0u);
-        gi_form1_slot(f1::g_004D1190, dispatch_register_host("bench draw", h_ret5));
-        gi_form1_slot(f1::g_005064E0, dispatch_register_host("bench colour", h_ret6));
-        gi_form1_slot(f1::g_005060E0, dispatch_register_host("bench place", h_ret4));
-        gi_form1_slot(f1::g_005072D0, dispatch_register_host("bench quad", h_ret3));
-        gi_form1_slot(f1::g_005065F0, dispatch_register_host("bench rotated", h_ret9));
-        gi_form1_slot(f1::g_004EA7E0, dispatch_register_host("bench particle", h_ret13));
-        gi_form1_slot(f1::g_004EEAA0, dispatch_register_host("bench sound", h_ret7));
-        gi_form1_slot(f1::g_004EDAE0, dispatch_register_host("bench sparks", h_ret8));
-        gi_form1_slot(f1::g_004EABE0, dispatch_register_host("bench burst", h_ret5));
-        gi_form1_slot(f1::g_0050F750, dispatch_register_host("bench points", h_ret6));
-        gi_form1_slot(f1::g_004AA6A0, dispatch_register_host("bench mount", h_ret6));
+        bench_stub_drawing();
+        gi_form1_slot(f1::g_004EDAE0, dispatch_register_host("bench sparks", bench_ret0<8>));
+        gi_form1_slot(f1::g_004EABE0, dispatch_register_host("bench burst", bench_ret0<5>));
+        gi_form1_slot(f1::g_0050F750, dispatch_register_host("bench points", bench_ret0<6>));
+        gi_form1_slot(f1::g_004AA6A0, dispatch_register_host("bench mount", bench_ret0<6>));
         scripts({{{OP_NOP, {}}, {OP_NOP, {}}, {OP_NOP, {}}, {OP_WAIT, {{1e9f, 0}}}}});
         // Set 0 animates over two images, one frame each.
         sprite_sets({{1, 2}});

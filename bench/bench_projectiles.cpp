@@ -7,16 +7,9 @@
 #include <benchmark/benchmark.h>
 #include "game/scripts/fire_kit.h"
 #include "game/common/gk.h"
+#include "bench_stubs.h"
 
 namespace {
-
-void h_ret3(guest_cpu* cpu) { RET(3, 0); }
-void h_ret4(guest_cpu* cpu) { RET(4, 0); }
-void h_ret5(guest_cpu* cpu) { RET(5, 0); }
-void h_ret6(guest_cpu* cpu) { RET(6, 0); }
-void h_ret7(guest_cpu* cpu) { RET(7, 0); }
-void h_ret12(guest_cpu* cpu) { RET(12, 0); }
-void h_ret13(guest_cpu* cpu) { RET(13, 0); }
 
 struct fixture : sct::FireTest {
     void TestBody() override {}
@@ -25,15 +18,9 @@ struct fixture : sct::FireTest {
         SetUp();
         g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
         gi_form1_slot(f1::g_004C5EE0, 0x4C5EE0u);
-        gi_form1_slot(f1::g_004D1190, dispatch_register_host("bench draw", h_ret5));
-        gi_form1_slot(f1::g_005064E0, dispatch_register_host("bench colour", h_ret6));
-        gi_form1_slot(f1::g_005060E0, dispatch_register_host("bench place", h_ret4));
-        gi_form1_slot(f1::g_005072D0, dispatch_register_host("bench quad", h_ret3));
-        gi_form1_slot(f1::g_005065F0, dispatch_register_host("bench rotated", h_ret7));
-        gi_form1_slot(f1::g_00536110, dispatch_register_host("bench glow", h_ret12));
-        gi_form1_slot(f1::g_004EA7E0, dispatch_register_host("bench particle", h_ret13));
-        gi_form1_slot(f1::g_004EEAA0, dispatch_register_host("bench sound", h_ret7));
-        gi_form1_slot(f1::g_00529870, dispatch_register_host("bench rumble", h_ret4));
+        bench_stub_drawing();
+        gi_form1_slot(f1::g_00536110, dispatch_register_host("bench glow", bench_ret0<12>));
+        gi_form1_slot(f1::g_00529870, dispatch_register_host("bench rumble", bench_ret0<4>));
         gm_wr16(me + me::DrawThisFrame, GK_TRUE);
         ship(0, 300.0f, 550.0f);
         ship(1, 500.0f, 550.0f);
