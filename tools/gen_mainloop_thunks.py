@@ -93,14 +93,18 @@ for i, p in enumerate(KEYRELAY):
     slots.append(("KeyRelayForm", 0x6F8 + 4 * i, p))
 for i, p in enumerate(ERRORFORM):
     slots.append(("ErrorForm", 0x6F8 + 4 * i, p))
-for i, p in enumerate(CLASSA[2:] + CLASSA[:2]):
+# Publics in thunk order, then the private procedures with the two class
+# events among them in their own thunk place (after the publics).
+for i, p in enumerate(CLASSA[2:10] + CLASSA[:2] + CLASSA[10:]):
     slots.append(("ThunkClassA", 0x1C + 4 * i, p))
-for i, p in enumerate(CLASSB[2:] + CLASSB[:2]):
+for i, p in enumerate(CLASSB[2:7] + CLASSB[:2] + CLASSB[7:]):
     slots.append(("ThunkClassB", 0x1C + 4 * i, p))
 for i, p in enumerate(DRAWN[:23] + DRAWN[32:] + DRAWN[23:32]):
     slots.append(("DrawnControl", 4 * i, p))  # relative to ML_DRAWN_BASE
-assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassA")[0x50] == 0x00583520
-assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassB")[0x4C] == 0x00584680
+assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassA")[0x3C] == 0x00583520
+assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassA")[0x44] == 0x00584440
+assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassB")[0x30] == 0x00584680
+assert dict((o, p) for (n, o, p) in slots if n == "ThunkClassB")[0x38] == 0x00584CF0
 assert dict((o, p) for (n, o, p) in slots if n == "DrawnControl")[0x88] == 0x00580E60
 assert dict((o, p) for (n, o, p) in slots if n == "SetupForm")[0x758] == 0x0057D740
 
@@ -165,8 +169,8 @@ notes = {"Form1": "Form1: 0x700 to 0x9E0 the public procedures, 0x9E4 to 0xA10 t
          "SetupForm": "SetupForm (the options window): 0x6F8 its public procedure, then its event handlers",
          "KeyRelayForm": "KeyRelayForm: its three event handlers",
          "ErrorForm": "ErrorForm: its two procedures",
-         "ThunkClassA": "ThunkClassA: the publics from 0x1C, then the two private procedures",
-         "ThunkClassB": "ThunkClassB: the publics from 0x1C, then the two private procedures",
+         "ThunkClassA": "ThunkClassA: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures",
+         "ThunkClassB": "ThunkClassB: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures",
          "DrawnControl": "DrawnControl: offsets from the control's base (ML_DRAWN_BASE)"}
 for n, ns in NAMESPACES:
     rows = sorted((o, p) for (m, o, p) in slots if m == n)

@@ -794,6 +794,7 @@ enum : uint32_t {
     MessageTable1 = 0x150u,  // Long(); message table of list 1
     MessageTable2 = 0x154u,  // Long(); of list 2
     Window = 0x158u,  // Long; subclassed window handle, 0 none
+    CodeAddress = 0x15Cu,  // Long; address of the code buffer's first byte
     PreviousProc = 0x160u,  // Long; the window's previous window procedure
     Statics = 0x168u,  // Long; address of the instance's Static block
 };
@@ -824,8 +825,8 @@ enum : uint32_t {
     FadeWindow = 0x7Cu,  // Long; window handle of the running fade
     ContainerWindow = 0x80u,  // Long; window handle
     ShadowPixels = 0x84u,  // Long(); the pixels of the strip being drawn (2-D)
-    LastWindowPos = 0x88u,  // Untyped (28 bytes); the last WINDOWPOS of the container window
-    FadeBlend = 0xA4u,  // Untyped (4 bytes); BLENDFUNCTION of the fade window
+    LastWindowPos = 0x88u,  // WindowPosRecord; the last WINDOWPOS of the container window
+    FadeBlend = 0xA4u,  // BlendRecord; BLENDFUNCTION of the fade window
     Subclasser = 0xA8u,  // Object; ThunkClassB: subclasses the container window
     FadeWindowHelper = 0xACu,  // Object; ThunkClassA of the running fade
     ShadowWindowHelper = 0xB0u,  // Object; ThunkClassA: the window class and the shadow windows
@@ -905,6 +906,16 @@ struct BeamStateRecord {
         InFlight = 0x2Cu,  // Boolean; also: BeamActive
         BeamFiring = 0x2Eu,  // Boolean
         EndTimer = 0x30u,  // Long
+    };
+};
+// BLENDFUNCTION
+struct BlendRecord {
+    enum : uint32_t {
+        SIZE = 4u,
+        Operation = 0x0u,  // Byte
+        Flags = 0x1u,  // Byte
+        ConstantAlpha = 0x2u,  // Byte
+        AlphaFormat = 0x3u,  // Byte
     };
 };
 // DDBLTFX of the raster-operation blits; only its first 12 bytes are known
@@ -1732,11 +1743,53 @@ struct WeatherRecord {
         VY = 0xCu,  // Single
     };
 };
+// WINDOWPOS of a window message
+struct WindowPosRecord {
+    enum : uint32_t {
+        SIZE = 28u,
+        Hwnd = 0x0u,  // Long
+        InsertAfter = 0x4u,  // Long
+        X = 0x8u,  // Long; left (screen pixels)
+        Y = 0xCu,  // Long; top
+        Cx = 0x10u,  // Long; width
+        Cy = 0x14u,  // Long; height
+        Flags = 0x18u,  // Long; SWP_* flags
+    };
+};
 }  // namespace rec
 
 // Literals, constants and descriptors of the game image (read or passed at run time).
 namespace lit {
 enum : uint32_t {
+    GetWindowRectSlot = 0x401000u,  // ImportSlot; type-library import: GetWindowRect(window, rect)
+    CreateWindowExSlot = 0x401004u,  // ImportSlot; type-library import: CreateWindowExA
+    FillRectSlot = 0x401008u,  // ImportSlot; type-library import: FillRect(dc, rect, brush)
+    RegisterClassExSlot = 0x40100Cu,  // ImportSlot; type-library import: RegisterClassExA(record)
+    MoveWindowSlot = 0x401010u,  // ImportSlot; type-library import: MoveWindow(window, x, y, w, h, repaint)
+    DestroyWindowSlot = 0x401014u,  // ImportSlot; type-library import: the user32 function that destroys a window
+    SysColorSlot = 0x401018u,  // ImportSlot; type-library import: the RGB colour of a system colour index
+    SetWindowLongSlot = 0x40101Cu,  // ImportSlot; type-library import: SetWindowLongA(window, index, value)
+    SystemParametersSlot = 0x401020u,  // ImportSlot; type-library import: SystemParametersInfoA
+    UnregisterClassSlot = 0x401024u,  // ImportSlot; type-library import: the user32 function that unregisters a window class
+    ContainerQuerySlot = 0x401028u,  // ImportSlot; type-library import: the one-argument window query the user control waits on (answers 1)
+    ShowWindowSlot = 0x40102Cu,  // ImportSlot; type-library import: ShowWindow(window, command)
+    GetDCSlot = 0x401030u,  // ImportSlot; type-library import: GetDC(window)
+    WindowMessageSlot = 0x401034u,  // ImportSlot; type-library import: the four-argument user32 message function
+    SetTimerSlot = 0x401038u,  // ImportSlot; type-library import: SetTimer(window, id, interval, procedure)
+    CallWindowProcSlot = 0x40103Cu,  // ImportSlot; type-library import: CallWindowProcA
+    KillTimerSlot = 0x401040u,  // ImportSlot; type-library import: KillTimer(window, id)
+    GetProcAddressSlot = 0x401048u,  // ImportSlot; type-library import: GetProcAddress(module, name)
+    MoveMemorySlot = 0x40104Cu,  // ImportSlot; type-library import: RtlMoveMemory(destination, source, length)
+    GetModuleHandleSlot = 0x401050u,  // ImportSlot; type-library import: GetModuleHandleA(name)
+    GetVersionExSlot = 0x401054u,  // ImportSlot; type-library import: GetVersionExA(record)
+    SelectObjectSlot = 0x40105Cu,  // ImportSlot; type-library import: SelectObject(dc, object)
+    GetDeviceCapsSlot = 0x401060u,  // ImportSlot; type-library import: GetDeviceCaps(dc, index)
+    DeleteDCSlot = 0x401064u,  // ImportSlot; type-library import: DeleteDC(dc)
+    CreateBrushSlot = 0x401068u,  // ImportSlot; type-library import: CreateSolidBrush(colour)
+    CreateCompatibleDCSlot = 0x40106Cu,  // ImportSlot; type-library import: CreateCompatibleDC(dc)
+    CreateDIBSectionSlot = 0x401070u,  // ImportSlot; type-library import: CreateDIBSection
+    DeleteObjectSlot = 0x401074u,  // ImportSlot; type-library import: DeleteObject(object)
+    RaiseEventSlot = 0x4010CCu,  // ImportSlot; import slot of __vbaRaiseEvent (cdecl: object, event, count)
     LongSignSlot = 0x4010E4u,  // ImportSlot; import slot of the sign of a Long (the Long in ecx, the Integer back in ax)
     VariantNotEqualSlot = 0x4010F4u,  // ImportSlot; import slot of the Variant comparison of the stage background name
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
@@ -1748,14 +1801,18 @@ enum : uint32_t {
     RightTrimSlot = 0x401184u,  // ImportSlot; import slot of RTrim$ of a Variant (result, source)
     EffectTestSlotB = 0x4011CCu,  // ImportSlot
     LateIdGetSlot = 0x4011F0u,  // ImportSlot; the late-bound property get (result Variant, object, DISPID, argument count)
+    NewObjectSlot = 0x401208u,  // ImportSlot; import slot of __vbaNew (class descriptor; the object in eax)
     ExtraLifeAndSlot = 0x401210u,  // ImportSlot; the Variant And of that comparison with the flash test
     VariantAndSlot = 0x401210u,  // ImportSlot; import slot of the Variant And
     ExtraLifeDoubleSlot = 0x401218u,  // ImportSlot; the Variant multiplication that doubles the threshold
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
+    StrConvSlot = 0x40124Cu,  // ImportSlot; import slot of StrConv of a Variant (result, source, code)
     I2VarSlot = 0x401274u,  // ImportSlot; Integer of a Variant
+    VarPtrSlot = 0x401278u,  // ImportSlot; import slot of VarPtr
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
+    LateMemCallSlot = 0x40131Cu,  // ImportSlot; import slot of the late-bound member read (cdecl: result, object, name, count)
     ErrorNumberTextSlot = 0x40134Cu,  // ImportSlot; import slot of the conversion that describes an unknown error number (result, source)
     HighscoreLongSlot = 0x40136Cu,  // ImportSlot; the Variant-to-Long conversion of the high-score check sum
     RumbleLevelSteps = 0x401390u,  // Double; the rumble level steps between the strength option and full force
@@ -1771,8 +1828,10 @@ enum : uint32_t {
     PartDamageOff = 0x402360u,  // Double; a part's scaled damage flag equal to this damages nothing
     ShakeWeak = 0x4024ACu,  // Single; amplitude of the weak screen shake
     BannerRowShrink = 0x4024B4u,  // Single; width taken off the shifted banner row
+    FadeRemainingDivisor = 0x4024F0u,  // Double; divisor of the fade's remaining time into a number of steps
     SetupCornerHeightAdd = 0x402668u,  // Double; added to the corner-ellipse height while the window opens
     ColourScale = 0x402714u,  // Single; colour component scale
+    ShadowLevelDivisor = 0x402C68u,  // Double; divisor of a shadow level into a colour factor
     KeyCharRange = 0x402FB4u,  // Single; Rnd scale of a high-score key character
     WindowDesignHeight = 0x403340u,  // Single; the designed height in pixels the form is resized from
     WindowDesignWidth = 0x403344u,  // Single; the designed width in pixels the form is resized from
@@ -1781,6 +1840,8 @@ enum : uint32_t {
     ColourBias = 0x407C30u,  // Double; 2^31 bias of the colour packing
     SetupCornerWidthAdd = 0x407D48u,  // Double; added to the corner-ellipse width while the window opens
     KeyRelayFormClass = 0x4092E0u,  // Class; the key-relay form of full-screen mode
+    ThunkClassBClass = 0x4095E0u,  // Class; the subclassing helper class
+    ThunkClassAClass = 0x409798u,  // Class; the window helper class (registers a class, creates its windows)
     ErrorFormClass = 0x409D6Cu,  // Class; the error window (ErrorForm)
     SetupFormClass = 0x40A7E8u,  // Class; the options window
     Form1Class = 0x40B1FCu,  // Class; the main form, for Form1Instance made on demand
@@ -1889,6 +1950,7 @@ enum : uint32_t {
     HighscoreFileName = 0x42A598u,  // String; the high-score file's name after DataFolder
     HighscoreRecordIO = 0x42A5B8u,  // FileDescriptor(HighscoreRecord); Get/Put description of one high-score record
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
+    CollectionClass = 0x42AF18u,  // Class; a VB Collection
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4
     DeathModeTable = 0x4C3DC8u,  // JumpTable; 8 code addresses: the death-sequence body of each DeathMode 0 to 7

@@ -69,12 +69,19 @@ enum : uint32_t {
     GK_IFACE_DRAWNCONTROL = 0x42A9E8u, // the drawn user control
     GK_IFACE_THUNKCLASSA = 0x42AC30u,  // ThunkClassA (the window helper)
     GK_IFACE_COLLECTION = 0x42AF08u,   // a VB Collection (Item 0x1C, Add 0x20, Count 0x24, Remove 0x28)
+    GK_IFACE_THUNKCLASSB = 0x418020u,  // ThunkClassB (the window subclasser)
+    GK_IFACE_AMBIENT = 0x419AECu,      // a user control's ambient-properties object
+    GK_IFACE_PROPERTYBAG = 0x419524u,  // a user control's property bag
+    GK_IFACE_SUBCLASSCALLBACK = 0x41A858u,  // the drawn control's callback for its container's messages
+    GK_IFACE_WINDOWCALLBACK = 0x419CD8u,    // the drawn control's callback for its own windows' messages
 };
 // Members of the run-time's built-in objects (offsets in their vtables).
 enum : uint32_t {
     GK_GLOBAL_UNLOAD = 0x10u, GK_GLOBAL_APP = 0x14u,
     GK_APP_PATH = 0x50u, GK_APP_EXENAME = 0x58u, GK_APP_PREVINSTANCE = 0x68u,
     GK_APP_MAJOR = 0xB8u, GK_APP_MINOR = 0xC0u, GK_APP_REVISION = 0xC8u, GK_APP_TITLE = 0xF8u,
+    GK_APP_HINSTANCE = 0x100u,
+    GK_COLLECTION_ITEM = 0x1Cu, GK_COLLECTION_ADD = 0x20u, GK_COLLECTION_COUNT = 0x24u, GK_COLLECTION_REMOVE = 0x28u,
     GK_FORM_CAPTION = 0x54u, GK_FORM_SCALEWIDTH = 0x100u, GK_FORM_SCALEHEIGHT = 0x108u,
     GK_FORM_HEIGHT = 0x8Cu,            // Height put (Single, twips)
     GK_FORM_SHOW = 0x2B0u, GK_FORM_2B4 = 0x2B4u,
@@ -212,10 +219,10 @@ static inline uint32_t gk_form1(guest_cpu* cpu, uint32_t me, uint32_t slot, std:
     return gk_method_r(cpu, me, slot, GK_RET, args, GK_IFACE_FORM1);
 }
 
-// A private Form1 method: called through its vtable slot like the others, but
-// the game makes no HRESULT check after it (its status is not looked at).
-static inline uint32_t gk_form1_private(guest_cpu* cpu, uint32_t me, uint32_t slot,
-                                        std::initializer_list<uint32_t> args) {
+// A method whose status the game does not look at (a private procedure of
+// the object's own class, called through its vtable): no HRESULT check.
+static inline uint32_t gk_method_nocheck(guest_cpu* cpu, uint32_t me, uint32_t slot,
+                                         std::initializer_list<uint32_t> args) {
     uint32_t esp0 = cpu->esp;
     const uint32_t* a = args.begin();
     for (size_t i = args.size(); i-- > 0;) gk_push(cpu, a[i]);
@@ -226,6 +233,12 @@ static inline uint32_t gk_form1_private(guest_cpu* cpu, uint32_t me, uint32_t sl
     if (__builtin_expect(g_gk_esp_check != nullptr, 0)) g_gk_esp_check(cpu, target, esp0);
     cpu->esp = esp0;
     return cpu->eax;
+}
+// A private Form1 method: called through its vtable slot like the others, but
+// the game makes no HRESULT check after it (its status is not looked at).
+static inline uint32_t gk_form1_private(guest_cpu* cpu, uint32_t me, uint32_t slot,
+                                        std::initializer_list<uint32_t> args) {
+    return gk_method_nocheck(cpu, me, slot, args);
 }
 
 // Form1 functions: the value comes back through the hidden result address
@@ -380,6 +393,13 @@ enum : uint32_t { GK_FADF_PLAIN = 0x0080u, GK_FADF_STRINGS = 0x0180u };
 // CLng as __vbaFpI4 computes it under the current x87 rounding (ties to even at
 // start): the rounded value, or 0x80000000 out of range or for NaN.
 static inline int32_t gk_fpi4(const guest_cpu* cpu, double x) { return (int32_t)vb_fp_i4(x, vb_round_mode(cpu->fcw)); }
+// CByte as __vbaFpUI1 rounds; outside 0..255 it is the run-time's own overflow stop.
+static inline uint8_t gk_fpui1(guest_cpu* cpu, double x) {
+    uint8_t v;
+    if (vb_to_ui1(x, vb_round_mode(cpu->fcw), &v)) return v;
+    fpu_push(cpu, x);
+    return (uint8_t)gk_import(cpu, "__vbaFpUI1", {});
+}
 // CInt's rounding for a value known to fit (ties to even).
 static inline double gk_round(const guest_cpu* cpu, double x) { return vb_round(x, vb_round_mode(cpu->fcw)); }
 // A double rounded to Single, as a store to a Single cell does.

@@ -258,7 +258,7 @@ enum : uint32_t {
 };
 }  // namespace errf
 
-// ThunkClassA: the publics from 0x1C, then the two private procedures
+// ThunkClassA: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures
 namespace clsa {
 enum : uint32_t {
     g_005839E0 = 0x01Cu,
@@ -269,17 +269,17 @@ enum : uint32_t {
     g_00583DF0 = 0x030u,
     g_00583FD0 = 0x034u,
     g_005842D0 = 0x038u,
-    g_00584440 = 0x03Cu,
-    g_00584500 = 0x040u,
-    g_005845E0 = 0x044u,
-    g_00584610 = 0x048u,
-    g_00584650 = 0x04Cu,
-    g_00583520 = 0x050u,
-    g_00583780 = 0x054u,
+    g_00583520 = 0x03Cu,
+    g_00583780 = 0x040u,
+    g_00584440 = 0x044u,
+    g_00584500 = 0x048u,
+    g_005845E0 = 0x04Cu,
+    g_00584610 = 0x050u,
+    g_00584650 = 0x054u,
 };
 }  // namespace clsa
 
-// ThunkClassB: the publics from 0x1C, then the two private procedures
+// ThunkClassB: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures
 namespace clsb {
 enum : uint32_t {
     g_00584950 = 0x01Cu,
@@ -287,15 +287,15 @@ enum : uint32_t {
     g_00584A70 = 0x024u,
     g_00584B00 = 0x028u,
     g_00584C30 = 0x02Cu,
-    g_00584CF0 = 0x030u,
-    g_00584E20 = 0x034u,
-    g_00584ED0 = 0x038u,
-    g_00584F90 = 0x03Cu,
-    g_00585070 = 0x040u,
-    g_005850A0 = 0x044u,
-    g_005850E0 = 0x048u,
-    g_00584680 = 0x04Cu,
-    g_005848C0 = 0x050u,
+    g_00584680 = 0x030u,
+    g_005848C0 = 0x034u,
+    g_00584CF0 = 0x038u,
+    g_00584E20 = 0x03Cu,
+    g_00584ED0 = 0x040u,
+    g_00584F90 = 0x044u,
+    g_00585070 = 0x048u,
+    g_005850A0 = 0x04Cu,
+    g_005850E0 = 0x050u,
 };
 }  // namespace clsb
 

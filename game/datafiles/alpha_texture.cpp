@@ -55,13 +55,6 @@ int bytes2_of(uint32_t var, bytes2* a) {
     return a->n1 > 0 && a->n2 > 0;
 }
 
-// CByte as the run-time rounds; out of range it is the run-time's own overflow stop.
-uint8_t cbyte(guest_cpu* cpu, double x) {
-    uint8_t v;
-    if (vb_to_ui1(x, vb_round_mode(cpu->fcw), &v)) return v;
-    fpu_push(cpu, x);
-    return (uint8_t)gk_import(cpu, "__vbaFpUI1", {});
-}
 
 // Lock, locked array copied into `copy`, Unlock (step 8 and 10).
 void copy_pixels(guest_cpu* cpu, uint32_t surface, uint32_t rect, uint32_t desc, uint32_t tmp, uint32_t copy) {
@@ -101,16 +94,16 @@ void fill_texture(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t mask_
                     uint32_t p = (uint32_t)gm_rd8(c1) * 256u | gm_rd8(c0);
                     gm_wr8(t0, (uint8_t)(((p & BLUE_565) * BYTE_FULL) / BLUE_565_FULL));
                     gm_wr8(t1, (uint8_t)(((p & GREEN_565) * BYTE_FULL) / GREEN_565_FULL));
-                    gm_wr8(t2, cbyte(cpu, std::floor((double)(p & RED_565) / l78 * l68)));
+                    gm_wr8(t2, gk_fpui1(cpu, std::floor((double)(p & RED_565) / l78 * l68)));
                 } else {
                     uint32_t t0 = T.at(x, y), t1 = T.at(x + 1, y);
                     if (!t0 || !t1) continue;
                     uint32_t p = (uint32_t)gm_rd8(c1) * 256u | gm_rd8(c0);
-                    uint32_t hi = (uint32_t)cbyte(cpu, (double)((gm_rd8(m0) & BLUE_565) * NIBBLE_FULL) / l80) * NIBBLE_SHIFT |
-                                  cbyte(cpu, (double)(p & RED_565) / l78 * l90);
+                    uint32_t hi = (uint32_t)gk_fpui1(cpu, (double)((gm_rd8(m0) & BLUE_565) * NIBBLE_FULL) / l80) * NIBBLE_SHIFT |
+                                  gk_fpui1(cpu, (double)(p & RED_565) / l78 * l90);
                     gm_wr8(t1, (uint8_t)hi);
-                    uint32_t lo = (uint32_t)cbyte(cpu, (double)((p & GREEN_565) * NIBBLE_FULL) / l70) * NIBBLE_SHIFT |
-                                  cbyte(cpu, (double)((p & BLUE_565) * NIBBLE_FULL) / l80);
+                    uint32_t lo = (uint32_t)gk_fpui1(cpu, (double)((p & GREEN_565) * NIBBLE_FULL) / l70) * NIBBLE_SHIFT |
+                                  gk_fpui1(cpu, (double)((p & BLUE_565) * NIBBLE_FULL) / l80);
                     gm_wr8(t0, (uint8_t)lo);
                 }
             } else {
@@ -126,11 +119,11 @@ void fill_texture(guest_cpu* cpu, uint32_t me, const gk_frame& f, uint32_t mask_
                 } else {
                     uint32_t t0 = T.at(x, y), t1 = T.at(x + 1, y);
                     if (!t0 || !t1) continue;
-                    uint32_t hi = (uint32_t)cbyte(cpu, (double)(gm_rd8(m0) * NIBBLE_FULL) / l68) * NIBBLE_SHIFT +
-                                  cbyte(cpu, (double)(gm_rd8(c2) * NIBBLE_FULL) / l68);
+                    uint32_t hi = (uint32_t)gk_fpui1(cpu, (double)(gm_rd8(m0) * NIBBLE_FULL) / l68) * NIBBLE_SHIFT +
+                                  gk_fpui1(cpu, (double)(gm_rd8(c2) * NIBBLE_FULL) / l68);
                     gm_wr8(t1, (uint8_t)hi);
-                    uint32_t lo = (uint32_t)cbyte(cpu, (double)(gm_rd8(c1) * NIBBLE_FULL) / l68) * NIBBLE_SHIFT +
-                                  cbyte(cpu, (double)(gm_rd8(c0) * NIBBLE_FULL) / l68);
+                    uint32_t lo = (uint32_t)gk_fpui1(cpu, (double)(gm_rd8(c1) * NIBBLE_FULL) / l68) * NIBBLE_SHIFT +
+                                  gk_fpui1(cpu, (double)(gm_rd8(c0) * NIBBLE_FULL) / l68);
                     gm_wr8(t0, (uint8_t)lo);
                 }
             }

@@ -14,7 +14,7 @@ enum : uint32_t {
     ML_THUNK_PLAIN = 0xFFFFu,       // immediate of an ordinary procedure's thunk
     ML_FORM_BASE = 0x6F8u,          // first game slot of a form's vtable
     ML_CLASS_BASE = 0x1Cu,          // first game slot of a class's vtable
-    ML_DRAWN_BASE = 0x6F8u,         // the user control's base (it is never created here; taken as a form's)
+    ML_DRAWN_BASE = 0x7E0u,         // the user control's first game slot (after its UserControl members)
     ML_DLLCALL_STUB = 0x408300u,    // jump stub of DllFunctionCall
     ML_ENTRY = 0x4087A4u, ML_ENTRY_RET = 0x4087AEu,
     ML_PROJECT_HEADER = 0x409154u, ML_THUNRTMAIN_SLOT = 0x4012D8u,

@@ -21,7 +21,9 @@
 
 namespace {
 
-enum : uint32_t { SLOT_FIRST = 0x401000u, SLOT_END = 0x401380u, DOUBLES_MAX = 512, PROC_DOUBLES_MAX = 64 };
+// Imports bound without a slot of their own start after the image's
+// type-library block (0x401000 to 0x401074), which tests bind at its fixed slots.
+enum : uint32_t { SLOT_FIRST = 0x401078u, SLOT_END = 0x401380u, DOUBLES_MAX = 512, PROC_DOUBLES_MAX = 64 };
 
 struct double_rec {
     std::string name;

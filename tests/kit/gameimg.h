@@ -47,7 +47,7 @@ typedef std::function<uint32_t(guest_cpu* cpu, const std::vector<uint32_t>& args
 void gi_machine();
 
 // ---- imports -------------------------------------------------------------------
-// Binds an import slot (slot 0: the next free slot from 0x401000 up; an
+// Binds an import slot (slot 0: the next free slot from 0x401078 up; an
 // import already bound keeps its slot) to fn and enters it in the import
 // list; returns the slot.
 uint32_t gi_import_fn(const char* name, host_fn fn, uint32_t slot = 0);

@@ -63,7 +63,7 @@ TEST_F(Routing, Form1SlotMap) {
     EXPECT_EQ(ml_slot_target(ML_FORM1, 0x6FC), 0u);
     EXPECT_EQ(ml_slot_target(ML_SETUPFORM, 0x6F8), 0x57AA70u);
     EXPECT_EQ(ml_slot_target(ML_SETUPFORM, 0x6FC), 0x57A560u);
-    EXPECT_EQ(ml_slot_target(ML_CLASSA, 0x50), 0x583520u);
+    EXPECT_EQ(ml_slot_target(ML_CLASSA, 0x3C), 0x583520u);
     EXPECT_EQ(ml_slot_target(ML_CLASSB, 0x1C), 0x584950u);
 }
 
