@@ -236,6 +236,7 @@ BASE_TITLES = {
     'lit': 'Literals, constants and descriptors of the game image (read or passed at run time).',
     'setupform': 'SetupForm (the options window) fields, offsets from its Me.',
     'drawn': 'DrawnControl (the window-effect user control) fields, offsets from its Me.',
+    'drawnst': 'DrawnControl\'s Static cells, offsets from the block whose address is at drawn::ControlStatics.',
     'classa': 'ThunkClassA (window-class and window helper) fields, offsets from its Me.',
     'classb': 'ThunkClassB (window subclasser) fields, offsets from its Me.',
     'slotalloc': 'The object-slot allocator\'s Static cells, offsets from the module Static block whose address is at gd::SlotAllocStatics.',

@@ -171,9 +171,10 @@ notes = {"Form1": "Form1: 0x700 to 0x9E0 the public procedures, 0x9E4 to 0xA10 t
          "ErrorForm": "ErrorForm: its two procedures",
          "ThunkClassA": "ThunkClassA: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures",
          "ThunkClassB": "ThunkClassB: the publics from 0x1C, then Class_Initialize and Class_Terminate, then the private procedures",
-         "DrawnControl": "DrawnControl: offsets from the control's base (ML_DRAWN_BASE)"}
+         "DrawnControl": "DrawnControl: its own procedures from 0x7E0 (after the UserControl members), then its event handlers"}
+DRAWN_BASE = 0x7E0  # ML_DRAWN_BASE: the routing table keeps the control's slots relative to it
 for n, ns in NAMESPACES:
-    rows = sorted((o, p) for (m, o, p) in slots if m == n)
+    rows = sorted((o + (DRAWN_BASE if n == "DrawnControl" else 0), p) for (m, o, p) in slots if m == n)
     sl.append("// %s" % notes[n])
     sl.append("namespace %s {" % ns)
     sl.append("enum : uint32_t {")

@@ -803,6 +803,7 @@ enum : uint32_t {
 // DrawnControl (the window-effect user control) fields, offsets from its Me.
 namespace drawn {
 enum : uint32_t {
+    UserControlObject = 0x10u,  // Object; the control's built-in UserControl object (container lookup, Size)
     ShadowColor = 0x3Cu,  // Long
     ShadowSize = 0x40u,  // Long
     FadeInOnShow = 0x44u,  // Boolean
@@ -833,6 +834,16 @@ enum : uint32_t {
     ControlStatics = 0xC8u,  // Long; address of the control's Static block
 };
 }  // namespace drawn
+
+// DrawnControl's Static cells, offsets from the block whose address is at drawn::ControlStatics.
+namespace drawnst {
+enum : uint32_t {
+    InMoveSize = 0x0u,  // Boolean; True between the WM_SIZING or WM_MOVING that hid the strips and the next WM_EXITSIZEMOVE
+    LastStripCx = 0xCu,  // Long; the container width the bottom strip was last drawn for
+    LastStripCy = 0x10u,  // Long; the container height the right strip was last drawn for
+    StripsShown = 0x14u,  // Boolean; the last shown state of the strips
+};
+}  // namespace drawnst
 
 // SetupForm (the options window) fields, offsets from its Me.
 namespace setupform {
@@ -1950,6 +1961,9 @@ enum : uint32_t {
     HighscoreFileName = 0x42A598u,  // String; the high-score file's name after DataFolder
     HighscoreRecordIO = 0x42A5B8u,  // FileDescriptor(HighscoreRecord); Get/Put description of one high-score record
     KeyboardGuid = 0x42A750u,  // String; identifier of the system keyboard device
+    ContainerHwndName = 0x42AB90u,  // String; the container's window-handle property, read late-bound
+    ShadowClassPrefix = 0x42ACC0u,  // String; the shadow windows' class name before the container's decimal handle
+    FadeClassPrefix = 0x42ACD8u,  // String; the fade window's class name before the container's decimal handle
     CollectionClass = 0x42AF18u,  // Class; a VB Collection
     OpcodeTable = 0x4B5458u,  // JumpTable; 45 code addresses: the body of each opcode 0 to 44
     PartLookCases = 0x4B550Cu,  // JumpTable; 5 code addresses: the part-look case of each selector 0 to 4

@@ -82,6 +82,11 @@ enum : uint32_t {
     GK_APP_MAJOR = 0xB8u, GK_APP_MINOR = 0xC0u, GK_APP_REVISION = 0xC8u, GK_APP_TITLE = 0xF8u,
     GK_APP_HINSTANCE = 0x100u,
     GK_COLLECTION_ITEM = 0x1Cu, GK_COLLECTION_ADD = 0x20u, GK_COLLECTION_COUNT = 0x24u, GK_COLLECTION_REMOVE = 0x28u,
+    // A user control's built-in members (on Me; GK_UC_PARENT and GK_UC_SIZE on the object at Me+0x10),
+    // its ambient object's run-mode flag and the property bag's two members.
+    GK_UC_AMBIENT = 0x2B0u, GK_UC_PROPERTYCHANGED = 0x390u, GK_UC_HDC = 0xD8u,
+    GK_UC_PARENT = 0x198u, GK_UC_SIZE = 0x398u, GK_AMBIENT_USERMODE = 0x3Cu,
+    GK_BAG_READ = 0x1Cu, GK_BAG_WRITE = 0x20u,
     GK_FORM_CAPTION = 0x54u, GK_FORM_SCALEWIDTH = 0x100u, GK_FORM_SCALEHEIGHT = 0x108u,
     GK_FORM_HEIGHT = 0x8Cu,            // Height put (Single, twips)
     GK_FORM_SHOW = 0x2B0u, GK_FORM_2B4 = 0x2B4u,
