@@ -35,6 +35,7 @@ enum : uint32_t {
     LIT_CURTAIN_OPAQUE = 0x40390Cu,     // charge of a fully opaque curtain
     LIT_CURTAIN_CLOSE = 0x403908u,      // charge at which the bands start to close
     LIT_CURTAIN_SPAN = 0x4023C8u,       // charge over which they close
+    LIT_BEAM_MIN = 0x4023C8u,           // least released charge a kind-0 beam flies with
 };
 
 // Values of the procedure itself.
@@ -78,6 +79,11 @@ void beam_release(const beam_pass& b);
 void beam_end_effect(const beam_pass& b);
 void beam_kind1(const beam_pass& b);       // release phases or charging bolts, then the ball
 void beam_dispatch(const beam_pass& b);    // the one section of the kind, flight and ship
+// A flying kind-0 beam released below the minimum charge ends at once,
+// charge and all, unmoved and undrawn: true when it did.
+bool beam_min_charge_cancel(const beam_pass& b);
+void beam_glow(const beam_pass& b);        // charging glow: rectangle, smoke puff, the ship kind's glow
+void beam_pyrocore(const beam_pass& b);    // the Pyrocore ship's flying beam
 void beam_common_end(const beam_pass& b);  // motes and curtain
 
 }  // namespace shp

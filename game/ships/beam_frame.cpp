@@ -28,6 +28,14 @@ void beam_charge_sound(const beam_pass& b, uint32_t slot_cell) {
     gk_form1(b.cpu, b.me, f1::g_004EEAA0, {slot_cell, f.at(0), f.at(4), f.at(20), f.at(36), f.at(4)});
 }
 
+bool beam_min_charge_cancel(const beam_pass& b) {
+    if (!gk_lt(gm_rdf(b.bs + BS::ChargeAtRelease), gk_lit_r4(LIT_BEAM_MIN))) return false;
+    gm_wr16(b.bs + BS::InFlight, 0);
+    gm_wrf(b.bs + BS::Charge, 0.0f);
+    gm_wrf(b.bs + BS::ChargeAtRelease, 0.0f);
+    return true;
+}
+
 void beam_dispatch(const beam_pass& b) {
     const int32_t kind = gm_rdi16(b.bs + BS::BeamKind);
     if (kind != 0) {
@@ -38,12 +46,12 @@ void beam_dispatch(const beam_pass& b) {
         switch (gm_rdi32(b.pw + PW::ShipKind)) {
         case 2: rt_fatal_nr(b.cpu, "g_00513940: the chain ship's flying beam is not available");
         case 1: rt_fatal_nr(b.cpu, "g_00513940: the Force ship's flying beam is not available");
-        case 0: rt_fatal_nr(b.cpu, "g_00513940: the Pyrocore ship's flying beam is not available");
+        case 0: beam_pyrocore(b); return;
         default: return;  // straight to the common end
         }
     }
     if (gk_gt(gm_rdf(b.bs + BS::Charge), gk_lit_r4(LIT_BEAM_EMPTY)))
-        rt_fatal_nr(b.cpu, "g_00513940: the charging glow is not available");
+        beam_glow(b);
 }
 
 }  // namespace shp

@@ -638,8 +638,6 @@ TEST_F(BeamTest, UnwrittenSectionsStopTheRunWithTheirNames) {
     const row rows[] = {
         {"chain ship", 2, true, 0.0f, "chain ship's flying beam"},
         {"Force ship", 1, true, 0.0f, "Force ship's flying beam"},
-        {"Pyrocore ship", 0, true, 0.0f, "Pyrocore ship's flying beam"},
-        {"charging glow", 0, false, 50.0f, "charging glow"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
