@@ -1,9 +1,15 @@
-// One frame of the charge beam for two players charging beam kind 1 with a
-// ring step of 1 (361 segments each): player 0 at full charge, player 1 just
-// below it (bolts, motes and curtain as well). The callees of the other
-// subsystems are no-op methods; the run-time's power, Int and Rnd are real.
+// Frames of the charge beam with the callees of the other subsystems as
+// no-op methods (the run-time's power, Int and Rnd are real):
+// - two players charging beam kind 1 with a ring step of 1 (361 segments
+//   each): player 0 at full charge, player 1 just below it (bolts, motes and
+//   curtain as well);
+// - two ships charging beam kind 0: the chain ship's lens grabbed from a real
+//   back buffer into a real 64 x 64 lens surface, and the Pyrocore ship's glow;
+// - one flying level-3 Pyrocore beam: 2 bolts, 4 ribbons, 20 hit passes.
 #include <benchmark/benchmark.h>
 #include "kit/gameimg.h"
+#include "kit/dx7_kit.h"
+#include "dx7/dx7.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 
@@ -117,6 +123,134 @@ void BM_BeamFrame(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BeamFrame);
+
+// The area hit: each call takes 100 off the strength until the frame's 20th
+// pass, which hits nothing.
+int g_passes = 0;
+void area_hit(guest_cpu* cpu) {
+    const int32_t strength = (int32_t)ARG(5);
+    gm_wr32(ARG(12), (uint32_t)(++g_passes % 20 == 0 ? strength : strength - 100));
+    RET(13, 0);
+}
+
+// The slots the kind-0 sections call beyond those of the kind-1 frame.
+void setup_kind0() {
+    const struct { uint32_t a; float v; } singles[] = {
+        {0x403960u, 0.25f}, {0x403950u, 70.0f},  {0x401848u, 32.0f}, {0x40394Cu, 27.0f}, {0x40171Cu, 12.0f},
+        {0x4023ACu, 120.0f}, {0x403940u, 50.0f}, {0x402388u, 90.0f}, {0x401414u, 180.0f}, {0x403930u, 270.0f},
+        {0x40378Cu, 8.0f},  {0x402528u, 14.0f},  {0x402524u, 20.0f}, {0x401868u, 16.0f}, {0x401754u, 48.0f},
+        {0x401738u, 2.0f},  {0x403964u, 2.0f},   {0x402688u, 50.0f},
+    };
+    for (const auto& s : singles) gi_lit_r4(s.a, s.v);
+    const struct { uint32_t a; double v; } doubles[] = {
+        {0x401390u, 4.0}, {0x403848u, 2.0}, {0x403958u, 100.0}, {0x402790u, 1.0},  {0x401858u, 0.25},
+        {0x4026A0u, 6.0}, {0x403938u, 3.0}, {0x4016C8u, 1.9},   {0x401398u, 0.5},  {0x4023A0u, 0.5},
+        {0x403970u, 1.5}, {0x4013F0u, 0.5},
+    };
+    for (const auto& d : doubles) gi_lit_r8(d.a, d.v);
+    struct slot { uint32_t off; guest_fn fn; };
+    const slot slots[] = {
+        {f1::g_0050F670, noop<4>}, {f1::g_005060E0, noop<4>}, {f1::g_005063A0, noop<6>},
+        {f1::g_00506EA0, noop<1>}, {f1::g_005071C0, noop<1>}, {f1::g_004C5EE0, noop<7>},
+        {f1::g_004C3E10, area_hit},
+    };
+    uint32_t addr = 0x5F1000u;
+    for (const slot& s : slots) {
+        dispatch_register_guest(addr, s.fn);
+        gi_form1_slot(s.off, addr);
+        addr += 0x10u;
+    }
+    uint32_t me = g_me;
+    gm_wr32(me + me::QuadBeamTail, 7);
+    gm_wr32(me + me::QuadChargeBar, 12);
+    gm_wr32(me + me::QuadLens, 14);
+    gm_wr32(me + me::QuadLensMask, 15);
+    for (int p = 0; p < 2; p++) {
+        uint32_t b = gm_rd32(me + me::BeamStates) + BS::SIZE * p;
+        gm_wr32(b + BS::RequestedKind, 0);
+        gm_wr16(b + BS::BeamKind, 0);
+    }
+}
+
+void BM_ChargingGlows(benchmark::State& state) {
+    setup();
+    setup_kind0();
+    const uint32_t me = g_me;
+    dx7_reset_for_tests();
+    uint32_t dx = dx7_create(), res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    const uint32_t dd = gm_rd32(res);
+    const uint32_t back = dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN});
+    const uint32_t lens = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
+    dx_surf_req mq;
+    mq.w = 64;
+    mq.h = 64;
+    mq.caps = DDSCAPS_OFFSCREENPLAIN;
+    mq.key = 1;
+    const uint32_t mask = dx_create(dd, mq);
+    dx_fill_all(back, 0x00406080u);
+    gm_wr32(me + me::BackBuffer, back);
+    const uint32_t defs = gk_dyn(gd::SpriteDefs);
+    uint32_t l = gk_elem(defs, 14), m = gk_elem(defs, 15);
+    gm_wr32(l + rec::SpriteDefRecord::Surface, lens);
+    gm_wr16(l + rec::SpriteDefRecord::TexWidth, 64);
+    gm_wr16(l + rec::SpriteDefRecord::TexHeight, 64);
+    gm_wr32(m + rec::SpriteDefRecord::Surface, mask);
+    gm_wr32(m + rec::SpriteDefRecord::SrcRect + 8, 64);
+    gm_wr32(m + rec::SpriteDefRecord::SrcRect + 12, 64);
+    const uint32_t w0 = gm_rd32(me + me::PlayerWeapons);
+    gm_wr32(w0 + PW::ShipKind, 2);                // player 0: the chain ship
+    gm_wr32(w0 + PW::SIZE + PW::ShipKind, 0);     // player 1: the Pyrocore ship
+    const uint32_t b0 = gm_rd32(me + me::BeamStates), b1 = b0 + BS::SIZE;
+    g_cpu.esp = GM_STACK_TOP;
+    for (auto _ : state) {
+        gm_wrf(b0 + BS::Charge, 82.5f);  // grab square about 37 px, drawn over the whole lens
+        gm_wrf(b1 + BS::Charge, 130.0f);
+        g_cpu.esp -= 8;
+        gm_wr32(g_cpu.esp + 4, me);
+        gm_wr32(g_cpu.esp, GM_FAKE_RET);
+        dispatch_call(&g_cpu, 0x00513940u);
+    }
+    benchmark::DoNotOptimize(g_cpu.eax);
+    // 1 when the lens holds the grabbed picture (the back buffer's colour).
+    state.counters["lens_grabbed"] = (dx_px(lens, 32, 32) & 0xFFFFFFu) == 0x406080u;
+    state.counters["us_per_frame"] = benchmark::Counter((double)state.iterations() / 1e6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChargingGlows);
+
+void BM_PyrocoreFlight(benchmark::State& state) {
+    setup();
+    setup_kind0();
+    const uint32_t me = g_me;
+    gm_wr32(gd::LastPlayerIndex, 0);
+    const uint32_t s0 = gm_rd32(me + me::Players), w0 = gm_rd32(me + me::PlayerWeapons);
+    gm_wr32(w0 + PW::ShipKind, 0);
+    gm_wr32(s0 + PR::WeaponLevel, 3);
+    const uint32_t b0 = gm_rd32(me + me::BeamStates);
+    gm_wrf(b0 + BS::ChargeAtRelease, 165.0f);  // 2 bolts and the ribbons
+    g_passes = 0;
+    g_cpu.esp = GM_STACK_TOP;
+    for (auto _ : state) {
+        gm_wr16(b0 + BS::InFlight, GK_TRUE);
+        gm_wrf(b0 + BS::HeadX, 400.0f);
+        gm_wrf(b0 + BS::HeadY, 230.0f);
+        gm_wrf(b0 + BS::OriginX, 150.0f);
+        gm_wrf(b0 + BS::OriginY, 230.0f);
+        gm_wrf(b0 + BS::Size, 20.0f);
+        gm_wr32(b0 + BS::Strength, 30000);
+        g_cpu.esp -= 8;
+        gm_wr32(g_cpu.esp + 4, me);
+        gm_wr32(g_cpu.esp, GM_FAKE_RET);
+        dispatch_call(&g_cpu, 0x00513940u);
+    }
+    benchmark::DoNotOptimize(g_cpu.eax);
+    state.counters["passes_per_frame"] = state.iterations() ? (double)g_passes / (double)state.iterations() : 0.0;
+    g_passes = 0;
+    state.counters["us_per_frame"] = benchmark::Counter((double)state.iterations() / 1e6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PyrocoreFlight);
 
 }  // namespace
 
