@@ -111,6 +111,7 @@ enum : uint32_t {
     GK_D3DDEVICE7_BEGINSCENE = 0x18u, GK_D3DDEVICE7_DRAWPRIMITIVE = 0x38u, GK_D3DDEVICE7_ENDSCENE = 0x40u,
     GK_D3DDEVICE7_SETRENDERSTATE = 0x98u, GK_D3DDEVICE7_SETRENDERTARGET = 0x9Cu, GK_D3DDEVICE7_SETTEXTURE = 0xA0u,
     GK_D3DDEVICE7_SETTEXTURESTAGESTATE = 0xA4u,
+    GK_DSBUFFER_SETVOLUME = 0x50u,   // DirectSoundBuffer (volume in hundredths of a decibel)
 };
 
 // ---- arguments and returns -------------------------------------------------

@@ -1,9 +1,11 @@
 // Internals of subsystem 13 shared by its files: constants of the game image
-// the line drawers and overlays read, and the vertex fields of a quad.
+// the line drawers and overlays read, the vertex fields of a quad, and the
+// frame of a SUPERNOVA detonation with the helpers its blast kinds share.
 #pragma once
 #include "game/specials/specials.h"
 #include "game/common/gk.h"
 #include "game/common/gamedata.h"
+#include "machine/rt.h"
 
 namespace spc {
 
@@ -27,5 +29,122 @@ static inline uint32_t vtx(int k) { return rec::SpriteDefRecord::Quad + rec::TLV
 static inline uint32_t vx(int k) { return vtx(k) + rec::TLVertexRecord::Sx; }
 static inline uint32_t vy(int k) { return vtx(k) + rec::TLVertexRecord::Sy; }
 static inline uint32_t vc(int k) { return vtx(k) + rec::TLVertexRecord::Color; }
+
+// ---- SUPERNOVA -------------------------------------------------------------------
+// One call of the detonation frame: Form1, its Static block and the scratch
+// cells of the call's guest frame (SN_F_*), which the helpers below pass by
+// reference. A kind that needs cells of its own opens a frame of its own.
+struct sn_ctx {
+    guest_cpu* cpu;
+    uint32_t me, st, fr;
+    uint32_t at(uint32_t off) const { return fr + off; }
+};
+enum : uint32_t {
+    SN_F_ROW = 0,        // Long: key-configuration row of the action test
+    SN_F_DOWN = 4,       // Integer: the action test's answer
+    SN_F_FLAGS = 8,      // Long 0: play once
+    SN_F_FALSE = 12,     // 32-bit 0: the quad drawer's blend flag False
+    SN_F_POS = 16,       // Variant: start position Integer 0
+    SN_F_VOL = 32,       // Variant: by reference to SoundVolume
+    SN_F_MISSING = 48,   // Variant: a missing argument (Rnd, frequency, pan)
+    SN_F_VX = 64,        // Singles and Longs a particle takes by reference
+    SN_F_VY = 68,
+    SN_F_R = 72,
+    SN_F_G = 76,
+    SN_F_B = 80,
+    SN_F_WAIT = 84,
+    SN_F_LIFE = 88,
+    SN_F_KIND = 92,
+    SN_F_LAST = 96,
+    SN_F_TRIG = 100,     // Single: a cosine or sine looked up
+    SN_F_BOX = 104,      // four Singles: a box by reference (104, 108, 112, 116)
+    SN_F_TRUE = 120,     // 32-bit -1: the blend flag True
+    SN_F_LOCK = 124,     // lock temporary of SpriteDefs
+    SN_F_RGBA = 128,     // four Singles: a colour by reference (128 .. 140)
+    SN_F_CELLS = 144,    // Longs by reference (144 .. 156)
+    SN_F_BYTES = 160,
+};
+// How a kind's frame goes on: straight to the shared countdown, or through
+// the scene reset (SceneFlagA cleared on the last frame) first.
+enum sn_tail { SN_TAIL_SHARED = 0, SN_TAIL_SCENE = 1 };
+
+// Constants of the game image the trigger and the kinds read.
+enum : uint32_t {
+    LIT_SN_FORCE_RANGE = 0x4024B8u,   // Single: range of a Force ship's random kind
+    LIT_SN_FORCE_BASE = 0x4024B0u,    // Single: base of a Force ship's random kind
+    LIT_SN_STEP = 0x4016D0u,          // Single: decrement of every countdown per frame
+    LIT_SN_THRESHOLD = 0x401400u,     // Single: countdown and hit-point threshold
+    LIT_SN_DAMAGE = 0x4044C8u,        // Double: hit points taken at a hit
+    LIT_SN_LATE = 0x4023C8u,          // Single: ring end-time margin; marker countdown limit
+    LIT_SN_RING_GROWTH = 0x4024B4u,   // Single: growth of the ring radius per frame
+    LIT_SN_RING_TURN = 0x401738u,     // Single: turn of the ring per frame
+    LIT_SN_SPARK_SCALE = 0x401410u,   // Single: scale of the last value of the shock's particles
+    LIT_SN_MARKER_HALF = 0x401718u,   // Single: half size of the strike marker; size of the dash's sparks
+    LIT_SN_STRIKE_END = 0x402668u,    // Double: time after the last arrival of the strike
+    LIT_SN_FLIGHT_ANGLE = 0x402388u,  // Single: angle scale of a strike flight
+    LIT_SN_FLIGHT_OFFSET = 0x401898u, // Double: offset of a flight particle
+    LIT_SN_LAUNCH_END = 0x4016B0u,    // Double: ShipX beyond which the dash's launch ends
+    LIT_SN_DASH_RISE = 0x401848u,     // Single: ShipY above a crossed target's centre
+    LIT_SN_DASH_SPEED = 0x402378u,    // Single: ShipX of a crossing per frame of it
+    LIT_SN_DASH_JOLT = 0x401768u,     // Single: scale of the ship's random jolt
+    LIT_SN_TRAIL_SPREAD = 0x4016C8u,  // Double: divisor of the trail's vertical spread
+    LIT_SN_ECHO_ALPHA = 0x401730u,    // Double: alpha step of the afterimages
+    LIT_SN_RETURN_ANGLE = 0x404488u,  // Double: degrees per remaining frame of the return
+};
+
+// The kind branches. Each runs one frame (initialising itself while
+// SupernovaTimer is -1) and says how the frame goes on.
+sn_tail sn_kind_ring(const sn_ctx& c);       // kind 0
+sn_tail sn_kind_shock(const sn_ctx& c);      // negative kinds
+sn_tail sn_kind_default(const sn_ctx& c);    // 5 and above 7: the strike, or the dash for 8
+sn_tail sn_kind_dash(const sn_ctx& c);       // 8
+sn_tail sn_kind_storm(const sn_ctx& c);      // 1
+sn_tail sn_kind_orbit(const sn_ctx& c);      // 2
+sn_tail sn_kind_chain(const sn_ctx& c);      // 3
+sn_tail sn_kind_ripple(const sn_ctx& c);     // 4
+sn_tail sn_kind_hunt(const sn_ctx& c);       // 6
+sn_tail sn_kind_spokes(const sn_ctx& c);     // 7
+
+// Helpers every kind shares.
+// ObjectTable(i); past the table's end 0, with one log line (a restored
+// ObjectHighestUsed is not trusted): every object loop stops there.
+extern gk_site sn_object_site;
+uint32_t sn_object(int32_t i);
+// A blast target: a used slot whose BlastExempt is 0.
+bool sn_is_target(uint32_t o);
+// Frozen on a kind's first frame: Dying, DeathMode 0 for a blast target and
+// -1 for any other slot.
+void sn_freeze(uint32_t o);
+// Centre of an object: x + HitWidth \ 2, y + HitHeight \ 2.
+double sn_centre_x(uint32_t o);
+double sn_centre_y(uint32_t o);
+// The object's box (x, y, x + HitWidth, y + HitHeight) to the burst.
+void sn_burst(const sn_ctx& c, uint32_t o);
+// ScoreValue at the centre to SupernovaPlayer.
+void sn_score(const sn_ctx& c, uint32_t o);
+// Burst, score and removal from the table (with its guns) of slot i.
+void sn_score_and_remove(const sn_ctx& c, int32_t i, uint32_t o);
+// HitPoints lowered by the damage; true when they reach the threshold.
+bool sn_damage(uint32_t o);
+// A sound slot (a Long cell) played once at SoundVolume, only while sound is
+// on; `rewind` passes the start position 0, else it is missing.
+void sn_sound(const sn_ctx& c, uint32_t slot_cell, bool rewind);
+// Element n of SndExplosion played, not rewound.
+void sn_explosion_sound(const sn_ctx& c, int32_t n);
+// Where the detonation sits: the detonated particle's position, or for a
+// detonation without one (a Force ship) the Force device's.
+void sn_anchor(const sn_ctx& c, int32_t* x, int32_t* y);
+// One particle of the pool, the values after x and y in parameter order.
+void sn_particle(const sn_ctx& c, float x, float y, float vx, float vy, float r, float g, float b, int32_t size,
+                 int32_t wait, int32_t life, int32_t kind, float last);
+// The two particles most kinds create at the detonated particle on their
+// first frame; the first waits `wait` frames.
+void sn_first_particles(const sn_ctx& c, int32_t wait);
+double sn_cos(const sn_ctx& c, int32_t deg);
+double sn_sin(const sn_ctx& c, int32_t deg);
+double sn_rnd(const sn_ctx& c);
+void sn_screen_reset(const sn_ctx& c);
+// A countdown Single lowered by the step, formed in double and stored.
+float sn_count_down(uint32_t cell);
 
 }  // namespace spc
