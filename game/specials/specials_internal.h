@@ -129,8 +129,12 @@ bool sn_damage(uint32_t o);
 // A sound slot (a Long cell) played once at SoundVolume, only while sound is
 // on; `rewind` passes the start position 0, else it is missing.
 void sn_sound(const sn_ctx& c, uint32_t slot_cell, bool rewind);
-// Element n of SndExplosion played, not rewound.
-void sn_explosion_sound(const sn_ctx& c, int32_t n);
+// Element n of SndExplosion played (rewound first or not).
+void sn_explosion_sound(const sn_ctx& c, int32_t n, bool rewind);
+// Quads by reference: the cell that holds a SpriteDefs index.
+void sn_quad_colour(const sn_ctx& c, uint32_t quad_cell, float r, float g, float b, float a);
+void sn_quad_rect(const sn_ctx& c, uint32_t quad_cell, double l, double t, double r, double b);
+void sn_quad_draw(const sn_ctx& c, uint32_t quad_cell, bool additive);
 // Where the detonation sits: the detonated particle's position, or for a
 // detonation without one (a Force ship) the Force device's.
 void sn_anchor(const sn_ctx& c, int32_t* x, int32_t* y);
@@ -144,6 +148,9 @@ double sn_cos(const sn_ctx& c, int32_t deg);
 double sn_sin(const sn_ctx& c, int32_t deg);
 double sn_rnd(const sn_ctx& c);
 void sn_screen_reset(const sn_ctx& c);
+// SupernovaObjectTime(i) and SupernovaValues(i) (i from 0 to 100).
+static inline uint32_t sn_object_time(const sn_ctx& c, int32_t i) { return c.me + me::SupernovaObjectTime + 4u * (uint32_t)i; }
+static inline uint32_t sn_value(const sn_ctx& c, int32_t i) { return c.me + me::SupernovaValues + 4u * (uint32_t)i; }
 // A countdown Single lowered by the step, formed in double and stored.
 float sn_count_down(uint32_t cell);
 

@@ -241,9 +241,20 @@ void sn_sound(const sn_ctx& c, uint32_t slot_cell, bool rewind) {
              {slot_cell, c.at(SN_F_FLAGS), rewind ? c.at(SN_F_POS) : missing, c.at(SN_F_VOL), missing, missing});
 }
 
-void sn_explosion_sound(const sn_ctx& c, int32_t n) {
+void sn_explosion_sound(const sn_ctx& c, int32_t n, bool rewind) {
     const uint32_t cell = gk_fixed_elem(c.me + me::SndExplosion, n);
-    if (cell) sn_sound(c, cell, false);
+    if (cell) sn_sound(c, cell, rewind);
+}
+
+void sn_quad_colour(const sn_ctx& c, uint32_t quad_cell, float r, float g, float b, float a) {
+    gk_form1(c.cpu, c.me, f1::g_005064E0, {quad_cell, gk_r4_arg(r), gk_r4_arg(g), gk_r4_arg(b), gk_r4_arg(a)});
+}
+void sn_quad_rect(const sn_ctx& c, uint32_t quad_cell, double l, double t, double r, double b) {
+    gk_form1(c.cpu, c.me, f1::g_00506270,
+             {quad_cell, gk_r4_arg(gk_r4(l)), gk_r4_arg(gk_r4(t)), gk_r4_arg(gk_r4(r)), gk_r4_arg(gk_r4(b))});
+}
+void sn_quad_draw(const sn_ctx& c, uint32_t quad_cell, bool additive) {
+    gk_form1(c.cpu, c.me, f1::g_005072D0, {gm_rd32(quad_cell), c.at(additive ? SN_F_TRUE : SN_F_FALSE)});
 }
 
 void sn_anchor(const sn_ctx& c, int32_t* x, int32_t* y) {
