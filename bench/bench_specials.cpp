@@ -2,7 +2,8 @@
 // for the callees of other subsystems (table cosine and sine, vector angle,
 // quad colour and quad drawer; the GDI text and the back buffer's DC):
 // a 21-segment bolt plus a 25-point ribbon per iteration, and one ticker
-// call over 200 messages of 40 characters.
+// call over 200 messages of 40 characters; one frame of the SUPERNOVA
+// strike with 100 targets in flight, their markers drawn (budget 50 us).
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
@@ -30,6 +31,9 @@ void h_releasedc(guest_cpu* cpu) { RET(2, 0); }
 void h_font(guest_cpu* cpu) { RET(3, 0); }
 void h_text(guest_cpu* cpu) { RET(7, 0); }
 void h_font_drop(guest_cpu* cpu) { RET(1, 0); }
+void h_key_up(guest_cpu* cpu) { gm_wr16(ARG(2), 0); RET(3, 0); }
+void h_quad_setup(guest_cpu* cpu) { RET(9, 0); }
+void h_particle(guest_cpu* cpu) { RET(13, 0); }
 
 uint32_t g_me = 0;
 
@@ -116,6 +120,46 @@ void BM_TickerOver200Messages(benchmark::State& st) {
         benchmark::Counter((double)st.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TickerOver200Messages);
+
+void BM_StrikeFrameWith100TargetsInFlight(benchmark::State& st) {
+    setup();
+    for (const char* n : {"__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
+    gi_lit_r4(0x401400, 0.0f);
+    gi_lit_r4(0x4023C8, 3.0f);
+    gi_lit_r4(0x401718, 8.0f);
+    gi_lit_r4(0x402388, 90.0f);
+    gi_lit_r8(0x401898, 10.0);
+    gi_form1_slot(f1::g_005501C0, dispatch_register_host("bench key", h_key_up));
+    gi_form1_slot(f1::g_005065F0, dispatch_register_host("bench quad setup", h_quad_setup));
+    gi_form1_slot(f1::g_004EA7E0, dispatch_register_host("bench particle", h_particle));
+    gm_wr32(g_me + me::QuadObjectMarker, 2);
+    gi_fixed_array(g_me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
+    uint32_t objects = gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{101, 0}});
+    for (uint32_t i = 0; i < 100; i++) {
+        uint32_t o = objects + rec::ObjectRecord::SIZE * i;
+        gm_wr16(o + rec::ObjectRecord::InUse, GK_TRUE);
+        gm_wrf(o + rec::ObjectRecord::X, 7.0f * (float)i);
+        gm_wrf(o + rec::ObjectRecord::Y, 5.0f * (float)i);
+        gm_wr32(o + rec::ObjectRecord::HitWidth, 20);
+        gm_wr32(o + rec::ObjectRecord::HitHeight, 20);
+    }
+    gm_wr32(gd::ObjectHighestUsed, 99);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    gm_wr16(g_me + me::BehaviourFlag, GK_TRUE);
+    gm_wr32(g_me + me::SupernovaKind, 5);
+    for (auto _ : st) {
+        gm_wr32(g_me + me::SupernovaTimer, 1000);
+        for (uint32_t i = 0; i < 100; i++) {
+            gm_wrf(g_me + me::SupernovaObjectTime + 4 * i, 20.0f);
+            gm_wrf(g_me + me::SupernovaValues + 4 * i, 30.0f);
+        }
+        call(0x52A230, {g_me});
+    }
+    st.counters["us_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_us"] = 50;
+}
+BENCHMARK(BM_StrikeFrameWith100TargetsInFlight);
 
 }  // namespace
 

@@ -212,4 +212,252 @@ TEST_F(Supernova, SoundOffMakesNoSoundOrVolumeCallButReleasesTheObjects) {
     }
 }
 
+
+// ---- kind 0 ----------------------------------------------------------------------------------
+TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
+    pyrocore(0, 0, 0, 0, 0);  // blast centre (16, 16)
+    object(0, 56, 16, 0, 0, 5, 1499);   // 40 px: countdown 20, hit on frame 20
+    object(1, 16, 96, 0, 0, 5, 1500);   // 80 px: countdown 30, hit on frame 30
+    object(2, 416, 16, 0, 0, 500, 1);   // 400 px: countdown 110, survives its hit
+    press_once();
+    step();
+    EXPECT_EQ(timer(), 112);  // CLng(110 + 3), then the tail's count
+    std::vector<int> hits;
+    for (int f = 2; running(); f++) {
+        size_t before = sounds.size();
+        step();
+        if (sounds.size() != before) hits.push_back(f);
+    }
+    EXPECT_EQ(frame, 114);
+    EXPECT_EQ(hits, (std::vector<int>{20, 30}));
+    ASSERT_EQ(sounds.size(), 4u);
+    EXPECT_EQ(sounds[2].slot, SND_EXP1);
+    EXPECT_EQ(sounds[3].slot, SND_EXP2);
+    EXPECT_EQ(gm_rdf(obj(2) + OR::HitPoints), 490.0f);
+    EXPECT_EQ(count("burst"), 2);
+}
+
+// ---- the default kinds -------------------------------------------------------------------------
+TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
+    pyrocore(0, 0, 5, 200, 300);
+    object(0, 86, 118, 20, 20, 5, 250);  // centre (96, 128), 160 px from the origin
+    object(1, 1, 2, 4, 4);               // centre (3, 4): a flight of no frames
+    press_once();
+    std::vector<int> sound_frames, score_frames;
+    std::vector<int> marker_frames[2];
+    while (frame == 0 || running()) {
+        size_t s0 = sounds.size(), sc = (size_t)count("score"), m = setups.size();
+        step();
+        if (frame > 1 && sounds.size() != s0 && sounds.back().slot == SND_B) sound_frames.push_back(frame);
+        if ((size_t)count("score") != sc) score_frames.push_back(frame);
+        for (size_t k = m; k < setups.size(); k++) marker_frames[setups[k].rgba[3] == 0.5f].push_back(frame);
+        if (frame == 6) EXPECT_EQ(object_time(0), 20.0f);
+    }
+    // The end time: slot 1 sets CLng(0 + 7 + 20) after slot 0's 45.
+    EXPECT_EQ(frame, 28);
+    EXPECT_EQ(sound_frames, (std::vector<int>{6, 8}));
+    EXPECT_EQ(score_frames, (std::vector<int>{26}));
+    EXPECT_EQ(trace[gi_trace_find("score 250 96 128 -1 0")], "score 250 96 128 -1 0");
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);  // released at the end
+    // Warning markers over the last frames of the wait (0.7), then over the flight (0.5).
+    std::vector<int> waiting = {2, 3, 4, 5, 2 + 2, 3 + 2, 4 + 2, 5 + 2};
+    std::vector<int> w(marker_frames[0]);
+    std::sort(waiting.begin(), waiting.end());
+    EXPECT_EQ(w, waiting);
+    EXPECT_EQ(marker_frames[1].size(), 19u);  // frames 7 to 25; slot 1 never flies visibly
+    ASSERT_FALSE(setups.empty());
+    EXPECT_EQ(setups[0].scr[0], 88);
+    EXPECT_EQ(setups[0].scr[3], 136);
+    // The flight particle half-way: from (232, 332) toward (96, 128) at cos(CLng(90 * 10 / 20)).
+    double c45 = table_cos(45);
+    char want[96];
+    snprintf(want, sizeof want, "particle %g %g 0 0 1 1 1 10 0 10 1 0", (float)(232 + c45 * (96 - 232) - 10),
+             (float)(332 + c45 * (128 - 332) - 10));
+    EXPECT_LT(gi_trace_find(want), trace.size()) << want;
+}
+
+TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
+    pyrocore(0, 0, 5);
+    object(0, 10, 10, 4, 4, 5, 100, 1);
+    press_once();
+    EXPECT_EQ(run_out(100), 51);
+    EXPECT_EQ(count("particle"), 2);
+    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0")],
+              "particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0");
+}
+
+TEST_F(Supernova, KindFiveAndKindNineLeaveTheSameTrace) {
+    std::vector<std::string> traces[2];
+    float hp[2] = {0, 0};
+    int kinds[2] = {5, 9};
+    for (int k = 0; k < 2; k++) {
+        if (k) {
+            TearDown();
+            SetUp();
+        }
+        pyrocore(0, 0, kinds[k], 40, 40);
+        object(0, 86, 118, 20, 20, 50, 250);
+        object(3, 300, 10, 8, 8, 5, 70);
+        object(4, 310, 10, 8, 8, 5, 70);
+        press_once();
+        run_out(200);
+        traces[k] = trace;
+        hp[k] = gm_rdf(obj(0) + OR::HitPoints);
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(hp[0], 40.0f);  // survived its one hit
+}
+
+// ---- negative kinds --------------------------------------------------------------------------
+TEST_F(Supernova, ShockHitsAtThirtySixSoundsAtThirtyOneAndHoldsTheSceneFlag) {
+    pyrocore(0, 0, -4);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 50.0f);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipY, 60.0f);
+    object(0, 10, 10, 4, 4, 5, 300);    // destroyed
+    object(1, 20, 20, 4, 4, 100, 300);  // survives
+    rnd_values = {0.25f, 0.5f, 0.75f, 0.125f};
+    press_once();
+    std::vector<bool> flag;
+    int shock = 0, sound = 0;
+    while (frame == 0 || running()) {
+        size_t b = (size_t)count("burst"), s0 = sounds.size();
+        step();
+        flag.push_back(gm_rd16(me + me::SceneFlagA) != 0);
+        if ((size_t)count("burst") != b) shock = frame;
+        if (sounds.size() != s0) sound = frame;
+    }
+    EXPECT_EQ(frame, 71);
+    EXPECT_EQ(shock, 35);
+    EXPECT_EQ(sound, 40);
+    EXPECT_EQ(std::count(flag.begin(), flag.end(), true), 70);
+    EXPECT_FALSE(flag.back());
+    EXPECT_EQ(count("particle"), 23);
+    EXPECT_LT(gi_trace_find("particle 50 60 0 0 0.25 0.5 0.75 64 30 10 5 12"), trace.size());
+    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0")],
+              "particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0");
+    EXPECT_EQ(count("score"), 1);
+    EXPECT_EQ(count("remove 0"), 1);
+    EXPECT_EQ(count("burst"), 2);
+    EXPECT_EQ(sounds.size(), 2u + 2u);
+    EXPECT_EQ(sounds.back().slot, SND_EXP2);
+    EXPECT_FALSE(sounds.back().rewind);
+    EXPECT_EQ(gm_rd16(obj(1) + OR::Dying), 0);
+    EXPECT_EQ(gm_rdf(obj(1) + OR::HitPoints), 90.0f);
+}
+
+TEST_F(Supernova, ShockOnAnEmptyTableEndsEarlyAndSilent) {
+    pyrocore(0, 0, -1);
+    press_once();
+    EXPECT_EQ(run_out(100), 55);
+    EXPECT_EQ(sounds.size(), 2u);  // only the trigger's
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0);
+}
+
+// ---- kind 8 ----------------------------------------------------------------------------------
+TEST_F(Supernova, DashOnAnEmptyFieldLaunchesAndFliesBackInTwentyOneFrames) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 100.0f);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipY, 70.0f);
+    gm_wr32(weapons(0) + rec::PlayerWeaponRecord::HitBoxRight, 30);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 5.0f);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 6.0f);
+    press_once();
+    step();
+    EXPECT_EQ(trace[gi_trace_find("fill 5 6 13 14 1 0.2 0.3 32 5 15")], "fill 5 6 13 14 1 0.2 0.3 32 5 15");
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 101.0f);
+    std::vector<float> xs;
+    int launch = 1;
+    while (running()) {
+        step();
+        if (value(0) == -1.0f) launch++;
+        else xs.push_back(gm_rdf(player(0) + rec::PlayerRecord::ShipX));
+    }
+    EXPECT_EQ(launch, 9);  // ShipX 101, 103, ... 611; past 900 on the tenth frame
+    ASSERT_EQ(xs.size(), 22u);   // the search frame and 21 return frames
+    EXPECT_EQ(xs[1], -30.0f);    // cos 90: (100 + 30) * 0 - 30
+    EXPECT_EQ(xs.back(), 100.0f);
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipY), 70.0f);
+    EXPECT_EQ(count("screen_reset"), 1);
+}
+
+TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    object(0, 345, 195, 10, 10, 100, 40);    // centre (350, 200)
+    object(1, 0, 0, 4, 4, 5, 100, 1);        // exempt: not crossed
+    object(2, 645, 295, 10, 10, 5, 60);      // centre (650, 300): destroyed
+    gm_wr32(weapons(0) + rec::PlayerWeaponRecord::ShipSprites + 8, 11);
+    press_once();
+    step();  // the launch passes 900 at once: the search finds slot 0
+    EXPECT_EQ(value(0), 0.0f);
+    std::vector<int> bursts;
+    std::vector<float> ys;
+    for (int f = 0; f < 9; f++) {
+        size_t b = (size_t)count("burst");
+        step();
+        bursts.push_back(count("burst") - (int)b);
+        ys.push_back(gm_rdf(player(0) + rec::PlayerRecord::ShipY));
+    }
+    // ShipX 100 F before the jolt: at or past 350 from F = 4 on.
+    EXPECT_EQ(bursts, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(ys[0], 184.0f);
+    EXPECT_EQ(gm_rdf(obj(0) + OR::HitPoints), 40.0f);
+    EXPECT_EQ(value(0), 2.0f);  // the exempt slot is passed over
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 898.0f);  // 900 less the jolt 4 x 0.5
+    for (int f = 0; f < 9; f++) step();
+    EXPECT_EQ(count("score 60 650 300 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 1);
+    EXPECT_EQ(timer(), 20);
+    // Eleven trail particles and afterimages per crossing frame.
+    EXPECT_EQ(count("quad_place 11"), 18 * 11);
+    EXPECT_EQ(count("particle"), 18 * 11);
+    EXPECT_LT(gi_trace_find("particle 900 189 -2 0 0.3 0.7 1 54 0 0 3 32"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_colour 11 1 1 1 1"), trace.size());
+}
+
+// ---- faults mended -----------------------------------------------------------------------------
+TEST_F(Supernova, ForceShipDetonationSitsAtTheForceDevice) {
+    ship_kind(0, SHIP_FORCE);
+    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 300.4f);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 200.6f);
+    gi_lit_r4(0x4024B8, 0.0f);  // a = 0, b = 0: always kind 0
+    press_once();
+    step();
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), 0);
+    EXPECT_LT(gi_trace_find("particle 308 209 0 0 0.5 0.5 1 16 10 10 1 0"), trace.size());
+    EXPECT_LT(gi_trace_find("particle 300 201 0 0 0.5 0.5 1 32 10 10 2 2"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_rect 5 311 212 321 222"), trace.size());  // centre (316, 217), R 5
+}
+
+TEST_F(Supernova, ReturnAngleBeyondTheCosineTableIsReduced) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 1000.0f);
+    gi_lit_r8(0x404488, 20.0);  // 20 x 20 = 400 degrees on the first return frame
+    press_once();
+    step();
+    step();
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), gk_r4(1000.0 * table_cos(40)));
+}
+
+TEST_F(Supernova, RestoredHighestUsedPastTheTableStopsAtItsEnd) {
+    // One record beyond the table's 101, which a loop trusting the count would read.
+    gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{102, 0}});
+    gm_wr32(gk_fixed_sa(gd::ObjectTable) + 16, 101);
+    uint32_t beyond = gm_rd32(gd::ObjectTable) + 101u * rec::ObjectRecord::SIZE;
+    gm_wr16(beyond + OR::Dying, GK_TRUE);
+    gm_wr32(beyond + OR::DeathMode, 4);
+    gm_wr16(beyond + OR::InUse, GK_TRUE);
+    object(100, 10, 10, 4, 4, 100, 5);
+    gm_wr32(gd::ObjectHighestUsed, 150);
+    pyrocore(0, 0, 0);
+    press_once();
+    step();
+    EXPECT_TRUE(running());  // the blocking record past the end was not read
+    EXPECT_EQ(run_out(300) + 1, 101 + 0);
+    EXPECT_EQ(kit_log_count("g_0052A230 ObjectTable"), 1);
+    EXPECT_EQ(gm_rd16(obj(100) + OR::Dying), 0);
+    EXPECT_EQ(gm_rdi32(beyond + OR::DeathMode), 4);
+}
+
 }  // namespace
