@@ -213,6 +213,19 @@ TEST_F(Supernova, SoundOffMakesNoSoundOrVolumeCallButReleasesTheObjects) {
 }
 
 
+// A per-player sound slot that does not exist or has no buffers is passed over.
+TEST_F(Supernova, EndSkipsPerPlayerSoundSlotsWithoutBuffers) {
+    gm_wr32(gk_fixed_elem(me + me::SndBeamB, 0), 99);
+    uint32_t r = gk_elem(gk_dyn(gd::SoundBuffers), SND_BEAM1);
+    gm_wr32(r + rec::SoundSlotRecord::Buffers, 0);
+    gm_wr32(r + rec::SoundSlotRecord::BufferUpper, 3);
+    pyrocore(0, 0, -1);
+    press_once();
+    EXPECT_EQ(run_out(100), 55);
+    EXPECT_EQ(count("beam"), 0);
+    EXPECT_EQ(trace.back(), "ogg 100");
+}
+
 // ---- kind 0 ----------------------------------------------------------------------------------
 TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
     pyrocore(0, 0, 0, 0, 0);  // blast centre (16, 16)
