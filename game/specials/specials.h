@@ -1,6 +1,6 @@
 // Subsystem 13: SUPERNOVA, special behaviours and scripted sequences. The
-// procedures other subsystems call: the line drawers and trail arrays, and
-// the full-screen overlays, and the SUPERNOVA frame.
+// procedures other subsystems call: the line drawers and trail arrays, the
+// full-screen overlays and the SUPERNOVA frame.
 #pragma once
 #include "machine/cpu.h"
 
