@@ -107,6 +107,9 @@ enum : uint32_t {
     PROC_RUMBLE_STOP = 0x57A3C0u,    // (optional Variant player)
     PROC_MESSAGE_PUMP = 0x585110u,
     PROC_HIGHSCORE_TOGGLE = 0x576E60u,  // scrambles / unscrambles the high-score table
+    PROC_ENTRY_ID_FREE = 0x577A50u,  // (&id): ax True when no high-score entry holds the id
+    PROC_INFLATE = 0x57F8A0u,        // (&bytes(), &unpacked length): uncompresses in place
+    PROC_TEXT_WIDTH = 0x57DF80u,     // (ByVal dc, &text, &width Single, &height Single)
     PROC_FONT_MAKE = 0x57DE40u,      // (&dc, &face, ByVal height)
     PROC_TEXT_OUT = 0x57DD50u,       // (&text, ByVal x, ByVal y, &dc, &colour, &background, &opaque)
     PROC_FONT_DROP = 0x57DF40u,      // (&dc)
@@ -134,6 +137,9 @@ enum : uint32_t {
     L_PAGE_X = 0x220u, L_PAGE_TARGET_X = 0x21Cu, L_PAGE_Y = 0x208u, L_PAGE_TARGET_Y = 0x204u,
     L_TEXT_LIST = 0x200u, L_TITLE_FADE = 0x150u, L_RUMBLE_FRAMES = 0x14Cu, L_CONFIRM_RELEASED = 0x140u,
     L_KEYCONFIG_BACKUP = 0x138u, L_BACK_RELEASED = 0x2Cu, L_LOOP = 0x28u, L_PANEL_SLIDE = 0x24u,
+    L_SHIP_ANIM_STEP = 0x210u,       // Single: frames per step of the ship preview
+    L_SHIP_ANIM_CLOCK = L_LOOP,      // Long: the ship preview's clock of this frame
+    L_PLAYER_BEING_NAMED = L_LOOP,   // Long: the same local, the player whose name is typed
     // temporaries
     T_PLAYER = 0x224u,     // Long 0: player index
     T_PRESSED = 0x228u,    // Integer: an action test's result
@@ -163,6 +169,13 @@ enum : int { BODY_DONE = 0, BODY_UNKNOWN = 1 };
 
 // Page bodies (one per page; the ones their own work items fill stop the run).
 int fe_page_main(guest_cpu* cpu, fe_ctx* c);
+int fe_page_players(guest_cpu* cpu, fe_ctx* c);    // 10
+int fe_page_ship(guest_cpu* cpu, fe_ctx* c);       // 1
+int fe_page_pilot(guest_cpu* cpu, fe_ctx* c);      // 2
+int fe_page_slots(guest_cpu* cpu, fe_ctx* c);      // 20
+int fe_page_highscores(guest_cpu* cpu, fe_ctx* c); // 50
+// The rows of the save-slot list, built when the main page's continue item is confirmed.
+void fe_slot_list_build(guest_cpu* cpu, fe_ctx* c);
 
 // Helpers every page uses.
 bool fe_has_focus(guest_cpu* cpu);                      // GetFocus() = MainWindowHandle
@@ -173,6 +186,22 @@ void fe_panel(guest_cpu* cpu, fe_ctx* c, float left, float top, float bottom);  
 // literal of the page's order, 2 too when LanguageCode equals none.
 int fe_language(guest_cpu* cpu, uint32_t first, uint32_t second);
 void fe_rumble_start(guest_cpu* cpu, fe_ctx* c);
+// The first player's confirm (g_00550340) or back (g_005506C0) test: true while held.
+bool fe_action(guest_cpu* cpu, fe_ctx* c, uint32_t slot);
+// The menu-state reset that starts the flash of a page change.
+inline void fe_flash(guest_cpu* cpu, fe_ctx* c) { gk_form1(cpu, c->me, f1::g_004A9FA0, {}); }
+inline void fe_set_page(fe_ctx* c, int32_t page) { gm_wr32(gk_form1_statics(c->me) + st::MenuPage, (uint32_t)page); }
+// Element k of MenuItemTexts takes a literal; an element past the image's array is skipped.
+void fe_item_text(uint32_t me, int32_t k, uint32_t literal);
+// The sprite menu page at PageX, PageY, its input locked or not.
+void fe_sprite_page(guest_cpu* cpu, fe_ctx* c, bool locked);
+// The text list at TextList, neither locked nor highlighted.
+void fe_text_list(guest_cpu* cpu, fe_ctx* c);
+// Row k of TextList: its text cell and its Enabled cell.
+inline uint32_t fe_row_text(fe_ctx* c, int32_t k) { return c->at(L_TEXT_LIST) + rec::TextListRecord::Text + 4u * (uint32_t)k; }
+inline uint32_t fe_row_enabled(fe_ctx* c, int32_t k) {
+    return c->at(L_TEXT_LIST) + rec::TextListRecord::Enabled + 2u * (uint32_t)k;
+}
 // Starts the menu music; true when PlayOggFile answered -1.
 bool fe_music_start(guest_cpu* cpu, fe_ctx* c);
 

@@ -67,11 +67,12 @@ void FrontEndTest::SetUp() {
     playing.clear();
     rnd.clear();
     rnd_calls = 0;
+    stop_after = 0;
     texts.clear();
     gi_machine();
     gi_imports_std();
     gi_declares();
-    for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "__vbaLenBstr"}) gi_import(n);
+    for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "__vbaLenBstr", "#537"}) gi_import(n);
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
         rnd_calls++;
         float v = 0.5f;
@@ -139,6 +140,7 @@ void FrontEndTest::SetUp() {
         if (!script.empty()) now = script[(size_t)polls < script.size() ? (size_t)polls : script.size() - 1];
         polls++;
         for (int c = 0; c < (int)KEYSTATE_CODES; c++) gm_wr16(keystate + 2u * (uint32_t)c, now.codes.count(c) ? 0x80 : 0);
+        if (now.typed && gm_rd16(gd::TypedChar) == 0) gm_wr16(gd::TypedChar, (uint16_t)now.typed);
         return 0u;
     });
     auto answer = [](bool keys::*k, keys* now) {
@@ -190,8 +192,8 @@ void FrontEndTest::SetUp() {
     gi_trace_form1(f1::g_004EB7E0, "particles", "");
     gi_trace_form1(f1::g_00538260, "overlays", ".");
     gi_trace_form1(f1::g_004D0D80, "present", "I");
-    gi_trace_form1(f1::g_00505950, "pace", "L", [](guest_cpu*, const std::vector<uint32_t>&) {
-        gi_frame_tick("the front end's pacing");
+    gi_trace_form1(f1::g_00505950, "pace", "L", [this](guest_cpu*, const std::vector<uint32_t>&) {
+        if (gi_frame_tick("the front end's pacing") >= stop_after && stop_after) gm_wr32(gd::GameState, 10);
         return 0u;
     });
     gi_trace_form1(f1::g_00545C70, "transition", "LI");

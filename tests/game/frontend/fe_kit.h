@@ -37,6 +37,7 @@ extern const char* const kLangOther;    // at 0x411414
 struct keys {
     bool confirm = false, back = false, menu = false, down = false, up = false;
     std::set<int> codes;  // KeyState codes held
+    int typed = 0;        // a character typed: stored in TypedChar when it holds 0
 };
 
 class FrontEndTest : public ::testing::Test {
@@ -51,6 +52,7 @@ public:
     std::deque<int32_t> playing;  // OggIsPlaying's answers (1 when empty)
     std::deque<float> rnd;        // Rnd's answers (0.5 when empty)
     int rnd_calls = 0;
+    int stop_after = 0;           // the pacing sets GameState 10 after this many frames (0: never)
     std::vector<std::string> texts;  // the texts given to the GDI text double
 
     void SetUp() override;

@@ -1,0 +1,224 @@
+// A new campaign: the number of players, the ship choice with its preview
+// animation, and the pilot names with the entry ids, walked from the main
+// page and page by page.
+#include "fe_kit.h"
+#include "game/frontend/frontend.h"
+#include <cstdio>
+
+using namespace fek;
+
+namespace {
+
+const keys none;
+keys with(bool keys::*a, bool keys::*b = nullptr) {
+    keys k;
+    k.*a = true;
+    if (b) k.*b = true;
+    return k;
+}
+keys typed(int ch) {
+    keys k;
+    k.typed = ch;
+    return k;
+}
+
+enum : uint32_t { PANEL = 7, BODY_SHIP = 0x5671E4u, BODY_PILOT = 0x5689E7u };
+
+class NewCampaign : public FrontEndTest {
+public:
+    std::set<int32_t> held_ids;          // EntryIds the high-score table holds
+    std::vector<int32_t> asked;          // ids given to the id test
+    std::vector<float> after_ask;        // Rnd answer pushed after the k-th test (0: none)
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        held_ids.clear();
+        asked.clear();
+        after_ask.clear();
+        gm_wr32(statics + st::MenuPage, 3);  // not the first call
+        gm_wr32(me + me::MenuPanelQuad, PANEL);
+        gi_fixed_array(me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
+        for (uint32_t a : {0x41453Cu, 0x41450Cu, 0x414548u, 0x414578u, 0x414524u, 0x414560u, 0x414590u, 0x4144FCu,
+                           0x4144E8u, 0x4145A8u, 0x415594u, 0x4155D8u, 0x4155A8u, 0x4155C0u, 0x4155E8u, 0x415618u,
+                           0x412E74u, 0x415654u}) {
+            char b[8];
+            std::snprintf(b, sizeof b, "%X", a & 0xFFFFu);
+            gi_lit_bstr(a, b);
+        }
+        gi_lit_bstr(0x415610, "]");  // 8 bytes before the next literal: one character
+        gi_lit_r4(0x40268C, 1000.0f);  // range of an id's random part
+        gi_lit_r4(0x4024B8, 3.0f);     // the preview clock's lowest step count
+        gi_lit_r8(0x403860, 1.0);
+        gi_lit_r8(0x4024F0, 4.0);
+        gi_trace_proc(0x577A50, "id_free", "L", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            int32_t id = gm_rdi32(a[0]);
+            asked.push_back(id);
+            size_t k = asked.size() - 1;
+            if (k < after_ask.size() && after_ask[k] != 0) rnd.push_front(after_ask[k]);
+            return held_ids.count(id) ? 0u : 0xFFFFFFFFu;
+        });
+        // The preview frames: set i, frame j holds 1000 + 100 i + j.
+        for (uint32_t i = 0; i < 2; i++)
+            for (uint32_t j = 0; j < 37; j++)
+                gm_wr32(gm_rd32(me + me::ShipPreviewFrames) + 4u * i + 8u * j, 1000u + 100u * i + j);
+    }
+    uint32_t player(int p) const { return gk_fixed_elem(me + me::Players, p); }
+    std::string name(int p) const { return gi_read_str(player(p) + rec::PlayerRecord::PlayerName); }
+    int32_t id(int p) const { return gm_rdi32(player(p) + rec::PlayerRecord::RunId); }
+    // Page 3's entry of the page table runs another page's body, so a test
+    // starts on that page with the front end's fresh locals.
+    void start_on(uint32_t body) { gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2), body); }
+    int32_t panel_slide_calls() const { return count_prefix("rect 7 "); }
+};
+
+TEST_F(NewCampaign, TwoPlayersFromTheMainPageToTheCampaign) {
+    held_ids = {500};
+    // Rnd answers 0.5 unless pushed: player 0 draws 500 (held), then 250; player 1
+    // draws 500 (held), 250 (player 0's), then 750.
+    after_ask = {0.25f, 0, 0.25f, 0.75f, 0};
+    script = {none, with(&keys::confirm),                  // main page item 0
+              none, with(&keys::down), none, with(&keys::confirm),  // two players
+              none, with(&keys::down), none, with(&keys::confirm),  // ship kind 1
+              typed('A'), typed('n'), typed('n'), typed(13), typed(13)};
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(gm_rdi32(gd::GameState), 0);
+    EXPECT_EQ(gm_rdi32(me + me::CampaignScriptPosition), 0);
+    EXPECT_EQ(gm_rdi16(me + me::CampaignProgress + rec::CampaignProgressRecord::CampaignMode), 0);
+    EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    EXPECT_EQ(gm_rdi32(statics + st::SavedLastPlayerIndex), 1);
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::PlayerWeapons, 0) + rec::PlayerWeaponRecord::ShipKind), 1);
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::PlayerWeapons, 1) + rec::PlayerWeaponRecord::ShipKind), 0);
+    EXPECT_EQ(name(0), "Ann");
+    EXPECT_EQ(name(1), "5654");
+    EXPECT_EQ(id(0), 250);
+    EXPECT_EQ(id(1), 750);
+    EXPECT_EQ(asked, (std::vector<int32_t>{500, 250, 500, 250, 750}));
+    EXPECT_EQ(page(), 2);
+    EXPECT_EQ(count("transition 1 0"), 1);
+    EXPECT_EQ(count("pace 18"), 15);
+    // Sounds and flashes: main page, page 10 (two players), page 1 each with
+    // both; the first Enter flashes, the last one does not.
+    EXPECT_EQ(count("sound 7"), 3);
+    EXPECT_EQ(count("flash"), 4);
+    EXPECT_EQ(count("rumble 2500"), 3);
+}
+
+TEST_F(NewCampaign, PlayersPageBackAndOnePlayerAfterTwo) {
+    // Two players, the menu key on the ship page, one player, the menu key, back.
+    script = {none, with(&keys::confirm), none, with(&keys::down), none, with(&keys::confirm),
+              none, with(&keys::menu), none, with(&keys::up), none, with(&keys::confirm),
+              none, with(&keys::menu), none, with(&keys::back), none};
+    stop_after = (16);
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(page(), 3);
+    EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 0);
+    EXPECT_EQ(gm_rdi32(statics + st::SavedLastPlayerIndex), 0);
+    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 0);
+    EXPECT_EQ(count("flash"), 6);    // main, two players, menu key, one player, menu key, back
+    EXPECT_EQ(count("sound 7"), 3);  // neither the menu key nor back sounds
+}
+
+TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
+    struct row { int32_t clock; int32_t sel; std::vector<int> frames; float a2, a3, a4; };
+    const row rows[] = {
+        {100, 0, {1124, 1123, 1126, 1125}, 0.0f, 1.0f, 0.0f},
+        {101, 0, {1124, 1123, 1126, 1125}, 0.5f, 0.75f, 0.25f},
+        {100, 1, {1012, 1013, 1010, 1011}, 0.0f, 1.0f, 0.0f},
+        {3, 0, {1134, 1133, 1136, 1135}, 0.0f, 1.0f, 0.0f},  // clock below 6: lifted to 3 steps
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(testing::Message() << w.clock << " " << w.sel);
+        SetUp();
+        start_on(BODY_SHIP);
+        // The entry selects item 0; item 1 is one DOWN in the second frame.
+        // Every frame counts StageClock up before the body.
+        const int frames = w.sel == 1 ? 2 : 1;
+        if (w.sel == 1) script = {none, with(&keys::down)};
+        gm_wr32(me + me::StageClock, (uint32_t)(w.clock - frames));
+        stop_after = (frames);
+        gi_run(0x559630, {me});
+        std::vector<std::string> f = frame(frames - 1);
+        std::vector<std::string> layers;
+        for (const std::string& l : f)
+            for (const char* p : {"colour 10", "colour 11", "at 10", "at 11"})
+                if (l.rfind(p, 0) == 0) layers.push_back(l);
+        const float alpha[4] = {1.0f, w.a2, w.a3, w.a4};
+        std::vector<std::string> want;
+        for (int k = 0; k < 4; k++) {
+            char b[64];
+            std::snprintf(b, sizeof b, "colour %d 1 1 1 %g", w.frames[(size_t)k], alpha[k]);
+            want.push_back(b);
+            std::snprintf(b, sizeof b, "at %d 510 310 -1", w.frames[(size_t)k]);
+            want.push_back(b);
+        }
+        EXPECT_EQ(layers, want);
+        EXPECT_EQ(std::count(f.begin(), f.end(), "rect 7 450 280 800 595"), 1);
+    }
+}
+
+TEST_F(NewCampaign, ShipBackItemHoldsThePanelAndTheMenuKeyReturnsToPlayers) {
+    start_on(BODY_SHIP);
+    gm_wr32(statics + st::SavedLastPlayerIndex, 1);
+    script = {none, with(&keys::up), none, none, with(&keys::menu), none};
+    stop_after = (5);
+    gi_run(0x559630, {me});
+    // UP from item 0 wraps to the back item: no panel, PanelSlide held at 400 in the body.
+    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 1);  // set by the menu key: LastPlayerIndex
+    EXPECT_EQ(page(), 10);
+    std::vector<std::string> f2 = frame(2);
+    EXPECT_EQ(std::count_if(f2.begin(), f2.end(), [](const std::string& l) { return l.rfind("rect 7 ", 0) == 0; }), 0);
+    EXPECT_EQ(count("sound 7"), 0);
+    EXPECT_EQ(count("flash"), 1);
+}
+
+TEST_F(NewCampaign, PilotNameEditing) {
+    struct row { std::string before; std::vector<int> chars; std::string after; };
+    const row rows[] = {
+        {"Bo", {8}, "B"},
+        {"B", {8}, ""},
+        {"", {8}, ""},
+        {"ABCDEFGHIJKLMNOP", {'Q'}, "ABCDEFGHIJKLMNOP"},
+        {"ABCDEFGHIJKLMNOP", {8, 'Z'}, "ABCDEFGHIJKLMNOZ"},
+        {"", {7, 31, 'x'}, "x"},
+        {"   ", {13}, "5654"},
+        {" a ", {13}, " a "},
+        {"", {13}, "5654"},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.before);
+        SetUp();
+        start_on(BODY_PILOT);
+        gi_str(player(0) + rec::PlayerRecord::PlayerName, w.before.c_str());
+        script = {none};
+        for (int ch : w.chars) script.push_back(typed(ch));
+        script.push_back(none);
+        stop_after = ((int)script.size());
+        gi_run(0x559630, {me});
+        EXPECT_EQ(name(0), w.after);
+        EXPECT_EQ(gm_rdi16(gd::TypedChar), 0);
+    }
+}
+
+TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
+    start_on(BODY_PILOT);
+    gm_wr32(statics + st::SavedLastPlayerIndex, 1);
+    gm_wr32(gd::HighestStageReached, 3);
+    gm_wr32(me + me::StageClock, 9);  // frame 0 at 10 (cursor), frame 1 at 11
+    gi_str(player(0) + rec::PlayerRecord::PlayerName, "Al");
+    script = {none, none, typed(13), with(&keys::menu)};
+    stop_after = (4);
+    gi_run(0x559630, {me});
+    std::vector<std::string> f0 = frame(0), f1 = frame(1), f2 = frame(2);
+    EXPECT_EQ(std::count(f0.begin(), f0.end(), "text 56181] 520 305 220 8421504 0 0"), 1);
+    EXPECT_EQ(std::count(f0.begin(), f0.end(), "text Al2E74 521 326 220 16777215 0 0"), 1);
+    EXPECT_EQ(std::count(f1.begin(), f1.end(), "text Al 521 326 220 16777215 0 0"), 1);
+    // Enter for player 0 of two: the id 30000 + Int(1000 * 0.5), a flash, player 1 next.
+    EXPECT_EQ(id(0), 30500);
+    EXPECT_EQ(asked, (std::vector<int32_t>{30500}));
+    EXPECT_EQ(std::count(f2.begin(), f2.end(), "flash"), 1);
+    std::vector<std::string> f3 = frame(3);
+    EXPECT_EQ(std::count(f3.begin(), f3.end(), "text 56182] 520 305 220 8421504 0 0"), 1);
+    // The menu key returns to the ship page.
+    EXPECT_EQ(page(), 1);
+}
+
+}  // namespace
