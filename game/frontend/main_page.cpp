@@ -76,7 +76,7 @@ void confirm(guest_cpu* cpu, fe_ctx* c) {
         flash(cpu, c);
         set_page(c, 20);
         gm_wr32(c->at(L_PANEL_SLIDE), (uint32_t)PANEL_SLIDE_IN);
-        rt_fatal_nr(cpu, "g_00559630: the save-slot list of page 20 is not written yet");
+        fe_slot_list_build(cpu, c);
     } else if (sel == 2) {
         fe_confirm_sound(cpu, c);
         flash(cpu, c);
