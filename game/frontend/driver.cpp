@@ -84,7 +84,7 @@ int page_missing(guest_cpu* cpu, fe_ctx* c) {
 const gk_case<fe_ctx> kPages[] = {
     {BODY_PAGE_3, fe_page_main},   {BODY_PAGE_10, fe_page_players}, {BODY_PAGE_20, fe_page_slots},
     {BODY_PAGE_30, page_missing},  {BODY_PAGE_31, page_missing},    {BODY_PAGE_32, page_missing},
-    {BODY_PAGE_33, page_missing},  {BODY_PAGE_40, page_missing},    {BODY_PAGE_50, page_missing},
+    {BODY_PAGE_33, page_missing},  {BODY_PAGE_40, page_missing},    {BODY_PAGE_50, fe_page_highscores},
     {BODY_PAGE_1, fe_page_ship},   {BODY_PAGE_2, fe_page_pilot},
 };
 
