@@ -15,8 +15,8 @@ using namespace fe;
 namespace {
 
 enum : uint32_t {
-    LIT_SLOT_SUFFIX = 0x4128F0u,     // String: after a slot file's number
-    LIT_SLOT_MISSING = 0x411A80u,    // String: the row of a missing slot file
+    LIT_SAVE_SUFFIX = 0x4128F0u,     // String: after a slot file's number
+    LIT_SAVE_MISSING = 0x411A80u,    // String: the row of a missing slot file
     LIT_LIST_HEAD = 0x4144A8u,       // String: row 1
     LIT_OLD_LAYOUT = 0x4024B8u,      // Single: versions up to this one hold a compressed description
     LIT_BACK_DEFAULT = 0x4144D8u, LIT_BACK_OTHER = 0x4144E8u, LIT_BACK_CHARSET = 0x4144FCu,
@@ -28,7 +28,7 @@ enum : uint32_t {
     OPEN_BINARY = 0x20u, RECLEN_NONE = 0xFFFFFFFFu,
 };
 enum : int32_t {
-    SLOTS = 21, FIRST_SLOT_ROW = 3, ROW_BLANK = 24, ROW_BACK = 25,
+    SLOTS = 21, ROW_FIRST_SAVE = 3, ROW_BLANK = 24, ROW_BACK = 25,
     DESCRIPTION_MAX = 65535,         // the longest description the list joins byte by byte
     LIST_X = 475, LIST_Y = 35,
 };
@@ -150,11 +150,11 @@ void fe_slot_list_build(guest_cpu* cpu, fe_ctx* c) {
         uint32_t digits = gk_int_text(slot);
         path = gk_cat_free(path, digits);
         bstr_free(digits);
-        path = gk_cat_free(path, gk_lit_bstr(LIT_SLOT_SUFFIX));
+        path = gk_cat_free(path, gk_lit_bstr(LIT_SAVE_SUFFIX));
         gm_wr32(f.at(B_PATH), path);
         if (!found(cpu, f, path, DIR_HIDDEN)) {
             gm_wr16(fe_row_enabled(c, r), GK_FALSE);
-            gk_str_put(fe_row_text(c, r), gk_lit_bstr_dup(LIT_SLOT_MISSING));
+            gk_str_put(fe_row_text(c, r), gk_lit_bstr_dup(LIT_SAVE_MISSING));
         } else {
             read_slot(cpu, f, c, slot, r, path);
         }
@@ -188,7 +188,7 @@ int fe_page_slots(guest_cpu* cpu, fe_ctx* c) {
         gm_wr32(c->at(L_RUMBLE_FRAMES), (uint32_t)RUMBLE_FRAMES);
         fe_rumble_start(cpu, c);
         const int32_t sel = gm_rdi16(list + rec::TextListRecord::Selected);
-        if (sel >= FIRST_SLOT_ROW && sel <= FIRST_SLOT_ROW + SLOTS - 1) {
+        if (sel >= ROW_FIRST_SAVE && sel <= ROW_FIRST_SAVE + SLOTS - 1) {
             gm_wr32(c->at(T_LONG), (uint32_t)(sel - 2));
             gk_form1(cpu, me, f1::g_00540970, {c->at(T_LONG)});
             gm_wr32(gd::GameState, (uint32_t)GAME_STATE_CAMPAIGN);

@@ -158,14 +158,19 @@ TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
 TEST_F(NewCampaign, ShipBackItemHoldsThePanelAndTheMenuKeyReturnsToPlayers) {
     start_on(BODY_SHIP);
     gm_wr32(statics + st::SavedLastPlayerIndex, 1);
-    script = {none, with(&keys::up), none, none, with(&keys::menu), none};
-    stop_after = (5);
-    gi_run(0x559630, {me});
-    // UP from item 0 wraps to the back item: no panel, PanelSlide held at 400 in the body.
-    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 1);  // set by the menu key: LastPlayerIndex
+    script = {none, with(&keys::up), none, with(&keys::down), none, with(&keys::menu), none};
+    stop_after = 6;
+    ASSERT_TRUE(run_front_end());
+    // UP from item 0 wraps to the back item: no panel while it is selected, and
+    // PanelSlide is held at 400, so the next ship slides in from 400 * 3 / 4 - 1.
+    for (int k : {1, 2}) {
+        std::vector<std::string> f = frame(k);
+        EXPECT_EQ(std::count_if(f.begin(), f.end(), [](const std::string& l) { return l.rfind("rect 7 ", 0) == 0; }), 0);
+    }
+    std::vector<std::string> f3 = frame(3);
+    EXPECT_EQ(std::count(f3.begin(), f3.end(), "rect 7 749 280 800 595"), 1);
     EXPECT_EQ(page(), 10);
-    std::vector<std::string> f2 = frame(2);
-    EXPECT_EQ(std::count_if(f2.begin(), f2.end(), [](const std::string& l) { return l.rfind("rect 7 ", 0) == 0; }), 0);
+    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 1);  // the menu key selects LastPlayerIndex
     EXPECT_EQ(count("sound 7"), 0);
     EXPECT_EQ(count("flash"), 1);
 }

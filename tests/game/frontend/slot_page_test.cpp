@@ -85,6 +85,7 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     vfs_write(slot_file(1), le().r4(1.0f).i32(5).i32(5).text("Saved").text("state...").b);
     vfs_write(slot_file(4), le().r4(4.0f).i32(5).text("Hello").text("state...").b);
     vfs_write(slot_file(7), le().r4(3.5f).i32(5).text("Other").b);
+    vfs_write(slot_file(21), le().r4(4.0f).i32(0).text("state...").b);  // an empty description
     script = to_slots();
     for (int k = 0; k < 20; k++) script.push_back(none);  // the panel slides in
     for (const keys& k : {with(&keys::down), none, with(&keys::down), none, with(&keys::confirm), none})
@@ -100,13 +101,13 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     EXPECT_EQ(count("rumble 2500"), 2);
     EXPECT_EQ(inflates, 1);
     EXPECT_EQ(count("inflate 5"), 1);
-    // The list as first drawn: rows 3 and 6 readable, row 9 (unknown version) blank,
-    // the missing ones disabled, the back row enabled.
+    // The list as first drawn: rows 3 and 6 readable, row 9 (unknown version) and
+    // row 23 (an empty description) blank, the missing ones disabled, the back row enabled.
     int first = 4;
     while (first < 30 && list_rows(first).empty()) first++;
     std::vector<std::string> want = {"368 35 off", "44A8 55 off", "Saved 95 on", "1A80 115 off", "1A80 135 off",
                                      "Hello 155 on", "1A80 175 off", "1A80 195 off"};
-    for (int r = 10; r <= 23; r++) want.push_back("1A80 " + std::to_string(35 + 20 * r) + " off");
+    for (int r = 10; r <= 22; r++) want.push_back("1A80 " + std::to_string(35 + 20 * r) + " off");
     want.push_back("44FC 535 on");
     EXPECT_EQ(list_rows(first), want);
 }
