@@ -75,9 +75,10 @@ void typed(guest_cpu* cpu, fe_ctx* c, int32_t p, uint32_t rec_at, int32_t ch) {
     } else if (ch == KEY_BACKSPACE) {
         gk_str_put(name, len >= 2 ? gk_left(gm_rd32(name), len - 1) : gk_lit_bstr_dup(lit::EmptyString));
     } else if (ch >= FIRST_PRINTABLE && len < (uint32_t)NAME_MAX) {
-        uint32_t one = gk_import(cpu, "#537", {(uint32_t)ch});  // Chr$ of the ANSI code
-        gk_str_put(name, gk_cat_free(bstr_concat(gm_rd32(name), 0), one));
-        bstr_free(one);
+        gk_frame f(cpu, 16);  // the character's String Variant
+        gk_import(cpu, "#608", {f.at(0), (uint32_t)ch});  // Chr of the ANSI code
+        gk_str_put(name, bstr_concat(gm_rd32(name), gm_rd32(f.at(0) + 8)));
+        var_clear(cpu, f.at(0));
     }
 }
 

@@ -72,7 +72,7 @@ void FrontEndTest::SetUp() {
     gi_machine();
     gi_imports_std();
     gi_declares();
-    for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "__vbaLenBstr", "#537"}) gi_import(n);
+    for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "__vbaLenBstr", "#608"}) gi_import(n);
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
         rnd_calls++;
         float v = 0.5f;
