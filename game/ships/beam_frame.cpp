@@ -2,6 +2,7 @@
 // through the keys, the charging or the release, the end effect, the one
 // section the beam calls for and the common end.
 #include "game/ships/beam.h"
+#include "game/ships/beam_flight.h"
 #include "machine/rt.h"
 #include "vbrt/variant.h"
 
@@ -44,8 +45,8 @@ void beam_dispatch(const beam_pass& b) {
     }
     if (gm_rdi16(b.bs + BS::InFlight) != 0) {
         switch (gm_rdi32(b.pw + PW::ShipKind)) {
-        case 2: rt_fatal_nr(b.cpu, "g_00513940: the chain ship's flying beam is not available");
-        case 1: rt_fatal_nr(b.cpu, "g_00513940: the Force ship's flying beam is not available");
+        case 2: fly::chain_beam(b); return;
+        case 1: fly::force_beam(b); return;
         case 0: beam_pyrocore(b); return;
         default: return;  // straight to the common end
         }

@@ -232,7 +232,7 @@ TEST_F(BeamTest, ReleaseTable) {
         int releases;  // release sounds
         int life;      // flash life, 0: no flash
         bool firing;
-        int exit;      // a flight not written yet stops the run
+        int exit;      // the run's exit code
     };
     const int32_t weak = (int32_t)std::nearbyint(3.0 * std::pow(100.0, (double)1.6f));
     const row rows[] = {
@@ -240,7 +240,6 @@ TEST_F(BeamTest, ReleaseTable) {
         {"kind 0 weak", 0, 100.0f, 3, 0, true, weak, 125, 4, 2, 5, false, 0},
         {"kind 0 quiet", 0, 20.0f, 3, 0, true, (int32_t)std::nearbyint(3.0 * std::pow(20.0, (double)1.6f)), 105, 4, 0,
          5, false, 0},
-        {"kind 0 Force", 0, 165.0f, 1, 0, true, 27000, 110, 4, 2, 10, false, 2},
         {"kind 1 full, one player", 1, 165.0f, 3, 0, true, 4, 100, 0, 2, 0, true, 0},
         {"kind 1 full, two players", 1, 165.0f, 3, 1, true, 4, 100, 4, 2, 0, true, 0},
         {"kind 1 weak", 1, 100.0f, 3, 0, true, weak, 100, 4, 0, 0, false, 0},
@@ -633,25 +632,8 @@ TEST_F(BeamTest, RingStepZeroDrawsNoSegment) {
     EXPECT_LE(kit_log_count("passo 0 do anel") - before, 1);
 }
 
-TEST_F(BeamTest, UnwrittenSectionsStopTheRunWithTheirNames) {
-    struct row { const char* what; int32_t ship_kind; bool in_flight; float charge; const char* log; };
-    const row rows[] = {
-        {"chain ship", 2, true, 0.0f, "chain ship's flying beam"},
-        {"Force ship", 1, true, 0.0f, "Force ship's flying beam"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        SetUp();
-        gm_wr32(weapons(0) + PW::ShipKind, (uint32_t)r.ship_kind);
-        gm_wr16(bs(0) + BS::InFlight, r.in_flight ? 0xFFFF : 0);
-        charge(0, r.charge);
-        held = [](const std::string& k, int32_t) { return k == "beam"; };
-        const int before = kit_log_count(r.log);
-        EXPECT_NE(frame().exit, 0);
-        EXPECT_EQ(kit_log_count(r.log) - before, 1);
-    }
+TEST_F(BeamTest, FlyingBeamOfAnotherShipKindGoesToTheCommonEnd) {
     // Outside the three ships a flying kind-0 beam goes straight to the common end.
-    SetUp();
     gm_wr32(weapons(0) + PW::ShipKind, 3);
     gm_wr16(bs(0) + BS::InFlight, 0xFFFF);
     trace.clear();
