@@ -5,7 +5,10 @@
 //   curtain as well);
 // - two ships charging beam kind 0: the chain ship's lens grabbed from a real
 //   back buffer into a real 64 x 64 lens surface, and the Pyrocore ship's glow;
-// - one flying level-3 Pyrocore beam: 2 bolts, 4 ribbons, 20 hit passes.
+// - one flying level-3 Pyrocore beam: 2 bolts, 4 ribbons, 20 hit passes;
+// - two flying kind-0 beams: the chain ship's lens and strip grabbed from a
+//   real back buffer into two real 64 x 64 surfaces, and the Force ship's
+//   cloud, launch particles and 4 ribbons; 20 hit passes each.
 #include <benchmark/benchmark.h>
 #include "kit/gameimg.h"
 #include "kit/dx7_kit.h"
@@ -251,6 +254,78 @@ void BM_PyrocoreFlight(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PyrocoreFlight);
+
+void BM_ChainAndForceFlight(benchmark::State& state) {
+    setup();
+    setup_kind0();
+    const struct { uint32_t a; float v; } singles[] = {
+        {0x401748u, 4.0f}, {0x4013C0u, 11.0f}, {0x401410u, 9.0f}, {0x403968u, 2100.0f}, {0x4024B8u, 0.75f},
+    };
+    for (const auto& s : singles) gi_lit_r4(s.a, s.v);
+    dispatch_register_guest(0x5F2000u, noop<11>);
+    gi_form1_slot(f1::g_004EA920, 0x5F2000u);  // the particle cloud
+    const uint32_t me = g_me;
+    dx7_reset_for_tests();
+    uint32_t dx = dx7_create(), res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    const uint32_t dd = gm_rd32(res);
+    const uint32_t back = dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN});
+    const uint32_t lens = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
+    const uint32_t overlay = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
+    dx_surf_req mq;
+    mq.w = 64;
+    mq.h = 64;
+    mq.caps = DDSCAPS_OFFSCREENPLAIN;
+    mq.key = 1;
+    const uint32_t mask = dx_create(dd, mq);
+    dx_fill_all(back, 0x00406080u);
+    gm_wr32(me + me::BackBuffer, back);
+    gm_wr32(me + me::QuadOverlay, 16);
+    const uint32_t defs = gk_dyn(gd::SpriteDefs);
+    const struct { int i; uint32_t surface; } sprites[] = {{14, lens}, {15, mask}, {16, overlay}};
+    for (const auto& sp : sprites) {
+        const uint32_t d = gk_elem(defs, sp.i);
+        gm_wr32(d + rec::SpriteDefRecord::Surface, sp.surface);
+        gm_wr16(d + rec::SpriteDefRecord::TexWidth, 64);
+        gm_wr16(d + rec::SpriteDefRecord::TexHeight, 64);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 8, 64);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 12, 64);
+    }
+    const uint32_t s0 = gm_rd32(me + me::Players), w0 = gm_rd32(me + me::PlayerWeapons);
+    const uint32_t b0 = gm_rd32(me + me::BeamStates);
+    for (int p = 0; p < 2; p++) {
+        gm_wr32(w0 + PW::SIZE * p + PW::ShipKind, p == 0 ? 2u : 1u);  // player 0: the chain ship; 1: the Force ship
+        gm_wr32(s0 + PR::SIZE * p + PR::WeaponLevel, 3);
+        gm_wrf(b0 + BS::SIZE * p + BS::ChargeAtRelease, 165.0f);  // ribbons and the full-charge particle
+    }
+    g_passes = 0;
+    g_cpu.esp = GM_STACK_TOP;
+    for (auto _ : state) {
+        for (int p = 0; p < 2; p++) {
+            const uint32_t b = b0 + BS::SIZE * p;
+            gm_wr16(b + BS::InFlight, GK_TRUE);
+            gm_wr32(b + BS::EndTimer, 0);  // the chain ship's beam is struck by its passes
+            gm_wrf(b + BS::HeadX, 400.0f);
+            gm_wrf(b + BS::HeadY, 130.0f + 250.0f * p);
+            gm_wrf(b + BS::OriginX, 150.0f);
+            gm_wrf(b + BS::Size, 20.0f);
+            gm_wr32(b + BS::Strength, 30000);
+        }
+        g_cpu.esp -= 8;
+        gm_wr32(g_cpu.esp + 4, me);
+        gm_wr32(g_cpu.esp, GM_FAKE_RET);
+        dispatch_call(&g_cpu, 0x00513940u);
+    }
+    benchmark::DoNotOptimize(g_cpu.eax);
+    state.counters["passes_per_frame"] = state.iterations() ? (double)g_passes / (double)state.iterations() : 0.0;
+    g_passes = 0;
+    // 1 when both surfaces hold the grabbed picture (the back buffer's colour).
+    state.counters["grabbed"] =
+        (dx_px(lens, 32, 32) & 0xFFFFFFu) == 0x406080u && (dx_px(overlay, 32, 32) & 0xFFFFFFu) == 0x406080u;
+    state.counters["us_per_frame"] = benchmark::Counter((double)state.iterations() / 1e6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChainAndForceFlight);
 
 }  // namespace
 
