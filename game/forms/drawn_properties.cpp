@@ -74,6 +74,43 @@ uint32_t drawn_own(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_
     return gk_method_nocheck(cpu, me, slot, args);
 }
 
+// A new window helper in `field`: told to report to the control's window
+// callback, its class registered as prefix & the container's decimal handle
+// with a white background.
+uint32_t drawn_window_helper(guest_cpu* cpu, uint32_t me, uint32_t field, uint32_t prefix) {
+    enum : uint32_t { L_CALLBACK = 0, L_NAME = 4, L_COLOUR = 8, L_ZERO = 12, L_RESULT = 36, FRAME = 40 };
+    gk_frame f(cpu, FRAME);
+    gk_obj_set(cpu, me + field, gk_slot(cpu, lit::NewObjectSlot, {lit::ThunkClassAClass}));
+    uint32_t helper = gm_rd32(me + field);
+    gk_obj_set(cpu, f.at(L_CALLBACK), gk_import(cpu, "__vbaCastObj", {me, GK_IFACE_WINDOWCALLBACK}));
+    gk_method(cpu, helper, clsa::g_00583D30, {f.at(L_CALLBACK)}, GK_IFACE_THUNKCLASSA);
+    gk_str_put(f.at(L_NAME), gk_cat_free(gk_lit_bstr_dup(prefix), gk_int_text(gm_rdi32(me + drawn::ContainerWindow))));
+    gm_wr32(f.at(L_COLOUR), FORMS_WHITE);
+    uint32_t z = f.at(L_ZERO);  // six Longs of 0 (style, cursor, icons, extra bytes)
+    gk_method(cpu, helper, clsa::g_00583DF0,
+              {f.at(L_NAME), f.at(L_COLOUR), z, z + 4, z + 8, z + 12, z + 16, z + 20, f.at(L_RESULT)},
+              GK_IFACE_THUNKCLASSA);
+    gk_str_put(f.at(L_NAME), 0);
+    gk_obj_free(cpu, f.at(L_CALLBACK));
+    return helper;
+}
+
+// A hidden popup window of size 0 at the origin, of the helper's own class.
+uint32_t drawn_popup(guest_cpu* cpu, uint32_t helper, uint32_t exstyle, uint32_t parent_ref) {
+    enum : uint32_t { L_EXSTYLE = 0, L_STYLE = 4, L_TITLE = 8, L_ZERO = 12, L_RESULT = 36, FRAME = 40 };
+    gk_frame f(cpu, FRAME);
+    gm_wr32(f.at(L_EXSTYLE), exstyle);
+    gm_wr32(f.at(L_STYLE), FORMS_WS_POPUP);
+    gk_str_put(f.at(L_TITLE), gk_lit_bstr_dup(lit::EmptyString));
+    uint32_t z = f.at(L_ZERO);  // class choice, x, y, width, height, menu
+    gk_method(cpu, helper, clsa::g_00583FD0,
+              {f.at(L_EXSTYLE), f.at(L_STYLE), z, z + 4, z + 8, z + 12, z + 16, f.at(L_TITLE), parent_ref ? parent_ref : z + 20,
+               z + 20, 0, f.at(L_RESULT)},
+              GK_IFACE_THUNKCLASSA);
+    gk_str_put(f.at(L_TITLE), 0);
+    return gm_rd32(f.at(L_RESULT));
+}
+
 namespace {
 
 void get_field(guest_cpu* cpu, int i) {
@@ -194,8 +231,7 @@ void g_00580E60(guest_cpu* cpu) {
 
 void g_005812A0(guest_cpu* cpu) {
     enum : uint32_t { L_BAG = 0, L_READ = 4, L_DEFAULT = 20, L_CONTAINER = 36, L_LATE = 40, L_CALLBACK = 56,
-                      L_MSG = 60, L_ONE = 64, L_NAME = 68, L_COLOUR = 72, L_ZERO = 76, L_RESULT = 100,
-                      L_EXSTYLE = 104, L_STYLE = 108, L_TITLE = 112, FRAME = 116 };
+                      L_MSG = 60, L_ONE = 64, L_RESULT = 68, FRAME = 72 };
     gk_frame f(cpu, FRAME);
     uint32_t me = gk_event_me(f.arg(0)), bag_arg = f.arg(1);
     gk_obj_set_addref(cpu, f.at(L_BAG), bag_arg);
@@ -241,30 +277,9 @@ void g_005812A0(guest_cpu* cpu) {
     }
 
     // The window helper with its class and the two hidden shadow windows.
-    gk_obj_set(cpu, me + drawn::ShadowWindowHelper, gk_slot(cpu, lit::NewObjectSlot, {lit::ThunkClassAClass}));
-    uint32_t helper = gm_rd32(me + drawn::ShadowWindowHelper);
-    gk_obj_set(cpu, f.at(L_CALLBACK), gk_import(cpu, "__vbaCastObj", {me, GK_IFACE_WINDOWCALLBACK}));
-    gk_method(cpu, helper, clsa::g_00583D30, {f.at(L_CALLBACK)}, GK_IFACE_THUNKCLASSA);
-    gk_str_put(f.at(L_NAME), gk_cat_free(gk_lit_bstr_dup(lit::ShadowClassPrefix),
-                                         gk_int_text(gm_rdi32(me + drawn::ContainerWindow))));
-    gm_wr32(f.at(L_COLOUR), FORMS_WHITE);
-    uint32_t z = f.at(L_ZERO);  // six Longs of 0 (style, cursor, icons, extra bytes)
-    gk_method(cpu, helper, clsa::g_00583DF0,
-              {f.at(L_NAME), f.at(L_COLOUR), z, z + 4, z + 8, z + 12, z + 16, z + 20, f.at(L_RESULT)},
-              GK_IFACE_THUNKCLASSA);
-    gm_wr32(f.at(L_EXSTYLE), EXSTYLE_SHADOW);
-    gm_wr32(f.at(L_STYLE), FORMS_WS_POPUP);
-    for (uint32_t field : {drawn::RightShadowWindow, drawn::BottomShadowWindow}) {
-        gk_str_put(f.at(L_TITLE), gk_lit_bstr_dup(lit::EmptyString));
-        gm_wr32(f.at(L_RESULT), 0);
-        gk_method(cpu, helper, clsa::g_00583FD0,
-                  {f.at(L_EXSTYLE), f.at(L_STYLE), z, z + 4, z + 8, z + 12, z + 16, f.at(L_TITLE),
-                   me + drawn::ContainerWindow, z + 20, 0, f.at(L_RESULT)},
-                  GK_IFACE_THUNKCLASSA);
-        gm_wr32(me + field, gm_rd32(f.at(L_RESULT)));
-    }
-    gk_str_put(f.at(L_NAME), 0);
-    gk_str_put(f.at(L_TITLE), 0);
+    uint32_t helper = drawn_window_helper(cpu, me, drawn::ShadowWindowHelper, lit::ShadowClassPrefix);
+    gm_wr32(me + drawn::RightShadowWindow, drawn_popup(cpu, helper, EXSTYLE_SHADOW, me + drawn::ContainerWindow));
+    gm_wr32(me + drawn::BottomShadowWindow, drawn_popup(cpu, helper, EXSTYLE_SHADOW, me + drawn::ContainerWindow));
     gk_obj_free(cpu, f.at(L_CALLBACK));
     f.ret(2, 0);
 }

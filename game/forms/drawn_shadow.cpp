@@ -134,38 +134,15 @@ void g_00580DC0(guest_cpu* cpu) {
 }
 
 void g_00582540(guest_cpu* cpu) {
-    enum : uint32_t { L_CALLBACK = 0, L_NAME = 4, L_COLOUR = 8, L_ZERO = 12, L_RESULT = 36, L_MSG = 40,
-                      L_EXSTYLE = 44, L_STYLE = 48, L_TITLE = 52, FRAME = 56 };
-    gk_frame f(cpu, FRAME);
+    gk_frame f(cpu, 4);
     uint32_t me = f.arg(0);
-    gk_obj_set(cpu, me + drawn::FadeWindowHelper, gk_slot(cpu, lit::NewObjectSlot, {lit::ThunkClassAClass}));
-    uint32_t helper = gm_rd32(me + drawn::FadeWindowHelper);
-    gk_obj_set(cpu, f.at(L_CALLBACK), gk_import(cpu, "__vbaCastObj", {me, GK_IFACE_WINDOWCALLBACK}));
-    gk_method(cpu, helper, clsa::g_00583D30, {f.at(L_CALLBACK)}, GK_IFACE_THUNKCLASSA);
-    gk_str_put(f.at(L_NAME), gk_cat_free(gk_lit_bstr_dup(lit::FadeClassPrefix),
-                                         gk_int_text(gm_rdi32(me + drawn::ContainerWindow))));
-    gm_wr32(f.at(L_COLOUR), FORMS_WHITE);
-    uint32_t z = f.at(L_ZERO);
-    gk_method(cpu, helper, clsa::g_00583DF0,
-              {f.at(L_NAME), f.at(L_COLOUR), z, z + 4, z + 8, z + 12, z + 16, z + 20, f.at(L_RESULT)},
-              GK_IFACE_THUNKCLASSA);
+    uint32_t helper = drawn_window_helper(cpu, me, drawn::FadeWindowHelper, lit::FadeClassPrefix);
     for (uint32_t m : {FORMS_WM_CREATE, FORMS_WM_TIMER}) {
-        gm_wr32(f.at(L_MSG), m);
-        gk_method(cpu, helper, clsa::g_005839E0, {f.at(L_MSG)}, GK_IFACE_THUNKCLASSA);
+        gm_wr32(f.at(0), m);
+        gk_method(cpu, helper, clsa::g_005839E0, {f.at(0)}, GK_IFACE_THUNKCLASSA);
     }
-    gm_wr32(f.at(L_EXSTYLE), EXSTYLE_FADE);
-    gm_wr32(f.at(L_STYLE), FORMS_WS_POPUP);
-    gk_str_put(f.at(L_TITLE), gk_lit_bstr_dup(lit::EmptyString));
-    gm_wr32(f.at(L_RESULT), 0);
     // The window's WM_CREATE arrives inside this call, before FadeWindow is set.
-    gk_method(cpu, helper, clsa::g_00583FD0,
-              {f.at(L_EXSTYLE), f.at(L_STYLE), z, z + 4, z + 8, z + 12, z + 16, f.at(L_TITLE), z + 20, z + 20, 0,
-               f.at(L_RESULT)},
-              GK_IFACE_THUNKCLASSA);
-    gm_wr32(me + drawn::FadeWindow, gm_rd32(f.at(L_RESULT)));
-    gk_str_put(f.at(L_NAME), 0);
-    gk_str_put(f.at(L_TITLE), 0);
-    gk_obj_free(cpu, f.at(L_CALLBACK));
+    gm_wr32(me + drawn::FadeWindow, drawn_popup(cpu, helper, EXSTYLE_FADE, 0));
     f.ret(1, 0);
 }
 

@@ -26,3 +26,8 @@ enum : uint32_t {
 bool drawn_user_mode(guest_cpu* cpu, uint32_t me);
 // One of the control's own procedures through its vtable; the game does not look at the status.
 uint32_t drawn_own(guest_cpu* cpu, uint32_t me, uint32_t slot, std::initializer_list<uint32_t> args);
+// A new window helper in the control's `field`, reporting to its window
+// callback, with its class (prefix & the container's handle) registered.
+uint32_t drawn_window_helper(guest_cpu* cpu, uint32_t me, uint32_t field, uint32_t prefix);
+// A hidden popup of size 0 of the helper's class; parent_ref 0 passes a parent of 0.
+uint32_t drawn_popup(guest_cpu* cpu, uint32_t helper, uint32_t exstyle, uint32_t parent_ref);

@@ -191,6 +191,31 @@ uint32_t app_hinstance(guest_cpu* cpu) {
 // The Collection key of a window: its decimal handle and the key literal.
 uint32_t window_key(int32_t window) { return gk_cat_free(gk_int_text(window), gk_lit_bstr(LIT_WINDOW_KEY)); }
 
+// The four small procedures both classes have, each on its own members.
+void api_proc(guest_cpu* cpu) {
+    uint32_t name = ARG(1), result = ARG(2);
+    gm_wr32(result, api_address(cpu, name));
+    RET(3, 0);
+}
+void value_proc(guest_cpu* cpu, uint32_t code_member) {
+    uint32_t me = ARG(0), offset = ARG(1), value = ARG(2);
+    code_write(cpu, gm_rd32(me + code_member), gm_rd32(offset), value);
+    RET(3, 0);
+}
+void call_proc(guest_cpu* cpu, uint32_t code_member) {
+    gk_frame f(cpu, 4);
+    uint32_t me = f.arg(0), offset = gm_rd32(f.arg(1)), target = gm_rd32(f.arg(2));
+    uint32_t buf = gm_rd32(me + code_member);
+    gm_wr32(f.at(0), target - (buf + offset) - 4);
+    code_write(cpu, buf, offset, f.at(0));
+    f.ret(3, 0);
+}
+void static_proc(guest_cpu* cpu, uint32_t statics_member) {
+    uint32_t me = ARG(0), result = ARG(1);
+    gm_wr32(result, static_zero(me + statics_member));
+    RET(2, 0);
+}
+
 }  // namespace
 
 // ---- ThunkClassA -------------------------------------------------------------------
@@ -360,11 +385,7 @@ void g_005842D0(guest_cpu* cpu) {
     f.ret(3, 0);
 }
 
-void g_00584440(guest_cpu* cpu) {
-    uint32_t name = ARG(1), result = ARG(2);
-    gm_wr32(result, api_address(cpu, name));
-    RET(3, 0);
-}
+void g_00584440(guest_cpu* cpu) { api_proc(cpu); }
 
 void g_00584500(guest_cpu* cpu) {
     uint32_t me = ARG(0), result = ARG(1);
@@ -372,26 +393,11 @@ void g_00584500(guest_cpu* cpu) {
     RET(2, 0);
 }
 
-void g_005845E0(guest_cpu* cpu) {
-    uint32_t me = ARG(0), offset = ARG(1), value = ARG(2);
-    code_write(cpu, gm_rd32(me + classa::CodeAddress), gm_rd32(offset), value);
-    RET(3, 0);
-}
+void g_005845E0(guest_cpu* cpu) { value_proc(cpu, classa::CodeAddress); }
 
-void g_00584610(guest_cpu* cpu) {
-    gk_frame f(cpu, 4);
-    uint32_t me = f.arg(0), offset = gm_rd32(f.arg(1)), target = gm_rd32(f.arg(2));
-    uint32_t buf = gm_rd32(me + classa::CodeAddress);
-    gm_wr32(f.at(0), target - (buf + offset) - 4);
-    code_write(cpu, buf, offset, f.at(0));
-    f.ret(3, 0);
-}
+void g_00584610(guest_cpu* cpu) { call_proc(cpu, classa::CodeAddress); }
 
-void g_00584650(guest_cpu* cpu) {
-    uint32_t me = ARG(0), result = ARG(1);
-    gm_wr32(result, static_zero(me + classa::Statics));
-    RET(2, 0);
-}
+void g_00584650(guest_cpu* cpu) { static_proc(cpu, classa::Statics); }
 
 // ---- ThunkClassB -------------------------------------------------------------------
 
@@ -508,11 +514,7 @@ void g_00584E20(guest_cpu* cpu) {
     RET(5, 0);
 }
 
-void g_00584ED0(guest_cpu* cpu) {
-    uint32_t name = ARG(1), result = ARG(2);
-    gm_wr32(result, api_address(cpu, name));
-    RET(3, 0);
-}
+void g_00584ED0(guest_cpu* cpu) { api_proc(cpu); }
 
 void g_00584F90(guest_cpu* cpu) {
     uint32_t table = ARG(1), result = ARG(2);
@@ -520,23 +522,8 @@ void g_00584F90(guest_cpu* cpu) {
     RET(3, 0);
 }
 
-void g_00585070(guest_cpu* cpu) {
-    uint32_t me = ARG(0), offset = ARG(1), value = ARG(2);
-    code_write(cpu, gm_rd32(me + classb::CodeAddress), gm_rd32(offset), value);
-    RET(3, 0);
-}
+void g_00585070(guest_cpu* cpu) { value_proc(cpu, classb::CodeAddress); }
 
-void g_005850A0(guest_cpu* cpu) {
-    gk_frame f(cpu, 4);
-    uint32_t me = f.arg(0), offset = gm_rd32(f.arg(1)), target = gm_rd32(f.arg(2));
-    uint32_t buf = gm_rd32(me + classb::CodeAddress);
-    gm_wr32(f.at(0), target - (buf + offset) - 4);
-    code_write(cpu, buf, offset, f.at(0));
-    f.ret(3, 0);
-}
+void g_005850A0(guest_cpu* cpu) { call_proc(cpu, classb::CodeAddress); }
 
-void g_005850E0(guest_cpu* cpu) {
-    uint32_t me = ARG(0), result = ARG(1);
-    gm_wr32(result, static_zero(me + classb::Statics));
-    RET(2, 0);
-}
+void g_005850E0(guest_cpu* cpu) { static_proc(cpu, classb::Statics); }

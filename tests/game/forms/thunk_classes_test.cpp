@@ -204,7 +204,7 @@ TEST_F(ThunkTest, MessageListsKeepOneEntryPerMessageAndReuseFreeSlots) {
     uint32_t coll = gi_object("Collection", {}, 64, "collection");
     gi_import_double("__vbaNew", 1, coll, nullptr, lit::NewObjectSlot);
     for (const auto& l : lists) {
-        uint32_t me = instance(l.object, l.object == ML_CLASSA ? classa::Statics : classb::Statics);
+        uint32_t me = instance(l.object, l.object == ML_CLASSA ? (uint32_t)classa::Statics : (uint32_t)classb::Statics);
         ASSERT_EQ(gi_run(l.init, {me + 1}).exit, 0);
         uint32_t buf = gm_rd32(me + l.addr_member);
         int n = 0;
@@ -217,7 +217,9 @@ TEST_F(ThunkTest, MessageListsKeepOneEntryPerMessageAndReuseFreeSlots) {
             bool one_arg = l.object == ML_CLASSA && s.op == ADD;
             ASSERT_EQ((one_arg ? gi_run(target, {me, m}) : gi_run(target, {me, m, list})).exit, 0);
             EXPECT_EQ(gm_rdi32(me + l.count), s.count);
-            if (!s.table.empty()) EXPECT_EQ(table(me + l.tbl, s.count), s.table);
+            if (!s.table.empty()) {
+                EXPECT_EQ(table(me + l.tbl, s.count), s.table);
+            }
             if (s.patched) {
                 EXPECT_EQ(gm_rdi32(buf + l.at_count), s.count);
                 if (s.op == ADD && s.m != -1)
