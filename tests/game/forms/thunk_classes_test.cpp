@@ -222,8 +222,9 @@ TEST_F(ThunkTest, MessageListsKeepOneEntryPerMessageAndReuseFreeSlots) {
             }
             if (s.patched) {
                 EXPECT_EQ(gm_rdi32(buf + l.at_count), s.count);
-                if (s.op == ADD && s.m != -1)
+                if (s.op == ADD && s.m != -1) {
                     EXPECT_EQ(gm_rd32(buf + l.at_table), gk_elem(gk_dyn(me + l.tbl), 1));
+                }
             } else {
                 EXPECT_EQ(gm_rd32(buf + l.at_count), SENTINEL);
             }
