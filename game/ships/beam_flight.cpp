@@ -56,6 +56,10 @@ void ribbons(const beam_pass& b) {
     if (!gk_eq(gm_rdf(b.bs + BS::ChargeAtRelease), gk_lit_r4(LIT_BEAM_CAP)) ||
         gm_rdi32(b.pl + PR::WeaponLevel) < RIBBON_LEVEL)
         return;
+    ribbon_heads(b);
+}
+
+void ribbon_heads(const beam_pass& b) {
     struct ribbon { uint32_t phase, amplitude; int sign; uint32_t xs, ys; };
     static const ribbon kRibbons[] = {
         {LIT_PHASE_A, LIT_AMPLITUDE_A, 1, st::RibbonTrail1X, st::RibbonTrail1Y},

@@ -55,6 +55,9 @@ void hit_box(const beam_pass& b);
 void level3_particle(const beam_pass& b);
 // Level 2 and a release at the cap value: four ribbons with glowing heads.
 void ribbons(const beam_pass& b);
+// The four ribbons swinging about the front in two mirrored pairs, each head
+// with its glow (the Pyrocore ship's beam draws them from level 3).
+void ribbon_heads(const beam_pass& b);
 // A puff of smoke while the whole hit box lies below the ground line.
 void ground_smoke(const beam_pass& b);
 // The flash particle at the front (Delay 0 for a contact, 1 for the burst).

@@ -4,6 +4,7 @@
 // strength on the objects at its front, pass after pass, shrinking with what
 // is left and bursting when nothing is.
 #include "game/ships/beam.h"
+#include "game/ships/beam_flight.h"
 #include "vbrt/variant.h"
 
 namespace shp {
@@ -14,10 +15,7 @@ enum : uint32_t {
     LIT_STEP = 0x40378Cu,             // front's step per frame
     LIT_TRAIL_X = 0x402528u,          // full-charge trail particle ahead of the front
     LIT_OFF_SCREEN = 0x4016B0u,       // Double: x beyond which the beam has left the screen
-    LIT_SINE_PER_PX1 = 0x403970u,     // Double: degrees of ribbon swing per pixel of length
-    LIT_SINE_PER_PX2 = 0x4013F0u,     // Double; also the score multiplier's step per hit
-    LIT_SWING1 = 0x401868u,
-    LIT_SWING2 = 0x401754u,
+    LIT_SINE_PER_PX2 = fly::LIT_MULT_STEP,  // Double: the score multiplier's step per hit
     LIT_SIZE_EXP_NUM = 0x4016D0u,     // strength ^ (num / den) gives the size
     LIT_SIZE_EXP_DEN = 0x403964u,
     LIT_SIZE_CAP = 0x402688u,         // largest size kept as computed
@@ -38,20 +36,13 @@ enum : int32_t {
     PLAIN_SIZE = 8, PLAIN_LIFE = 23, PLAIN_KIND = 1,
     NO_OBJECT = -1,
 };
-const float kRed = 0.7f, kRibbonGreen = 0.4f, kTrailVX = -2.0f, kJitter = 10.0f, kRibbonPoints = 15.0f,
+const float kRed = 0.7f, kRibbonGreen = 0.4f, kTrailVX = -2.0f, kJitter = 10.0f,
             kSizeCapped = 55.0f;
 
 float green(const beam_pass& b) {
     return gk_r4(gm_rdi32(b.pl + PR::WeaponLevel) * gk_lit_r8(LIT_GREEN_FACTOR) + gk_lit_r8(LIT_GREEN_OFFSET));
 }
 int32_t half(const beam_pass& b) { return gk_fpi4(b.cpu, gm_rdf(b.bs + BS::Size)) / 2; }
-
-float table(const beam_pass& b, uint32_t slot, int32_t angle) {
-    gk_frame f(b.cpu, 4);
-    gm_wrf(f.at(0), 0.0f);
-    gk_form1(b.cpu, b.me, slot, {(uint32_t)angle, f.at(0)});
-    return gm_rdf(f.at(0));
-}
 
 void body(const beam_pass& b) {
     const int32_t h = half(b);
@@ -92,43 +83,6 @@ void bolts(const beam_pass& b) {
         gk_form1(b.cpu, b.me, f1::g_005353A0,
                  {b.bs + BS::OriginX, b.bs + BS::OriginY, f.at(0), b.bs + BS::OriginY, f.at(4), (uint32_t)segments,
                   f.at(8), f.at(12), f.at(16), f.at(20), f.at(24), f.at(40)});
-    }
-}
-
-// Four ribbons swinging about the front in two mirrored pairs, each head with its glow.
-void ribbons(const beam_pass& b) {
-    const uint32_t full = b.me + me::QuadFullScreen;
-    const uint32_t ecx = b.st + st::EffectCentreX, ecy = b.st + st::EffectCentreY;
-    quad_colour(b.cpu, b.me, full, kRed, kRibbonGreen, 1.0f, 1.0f);
-    const struct { uint32_t factor, amp; int sign; uint32_t tx, ty; } rows[4] = {
-        {LIT_SINE_PER_PX1, LIT_SWING1, 1, st::RibbonTrail1X, st::RibbonTrail1Y},
-        {LIT_SINE_PER_PX1, LIT_SWING1, -1, st::RibbonTrail2X, st::RibbonTrail2Y},
-        {LIT_SINE_PER_PX2, LIT_SWING2, 1, st::RibbonTrail3X, st::RibbonTrail3Y},
-        {LIT_SINE_PER_PX2, LIT_SWING2, -1, st::RibbonTrail4X, st::RibbonTrail4Y},
-    };
-    gk_frame f(b.cpu, 28);
-    for (const auto& k : rows) {
-        const float w = gk_r4((double)gm_rdf(b.bs + BS::Size) / gk_lit_r4(LIT_RIBBON_DIV));
-        gm_wr32(ecx, gm_rd32(b.bs + BS::HeadX));
-        const double len = (double)gm_rdf(b.bs + BS::HeadX) - gm_rdf(b.bs + BS::OriginX);
-        const double s = table(b, f1::g_004E9DF0, gk_fpi4(b.cpu, len * gk_lit_r8(k.factor)));
-        gm_wrf(ecy, gk_r4((double)gm_rdf(b.bs + BS::HeadY) + k.sign * (double)gk_lit_r4(k.amp) * s));
-        gm_wrf(f.at(0), kRibbonPoints);
-        gm_wrf(f.at(4), w);
-        gm_wrf(f.at(8), kRed);
-        gm_wrf(f.at(12), kRibbonGreen);
-        gm_wrf(f.at(16), 1.0f);
-        gm_wr16(f.at(20), GK_TRUE);
-        gm_wr16(f.at(24), GK_TRUE);
-        gk_form1(b.cpu, b.me, f1::g_00536110,
-                 {ecx, ecy, b.st + k.tx, b.st + k.ty, f.at(0), f.at(4), f.at(8), f.at(12), f.at(16), f.at(20),
-                  f.at(24)});
-        if (gm_rdi16(b.me + me::DrawThisFrame) != 0) {
-            const double x = gm_rdf(ecx), y = gm_rdf(ecy);
-            quad_rect(b.cpu, b.me, full, gk_r4(x - w), gk_r4(y - w), gk_r4(x + w), gk_r4(y + w));
-            quad_draw(b.cpu, b.me, gm_rd32(full), 0);
-            quad_draw(b.cpu, b.me, gm_rd32(full), 1);
-        }
     }
 }
 
@@ -259,7 +213,7 @@ void beam_pyrocore(const beam_pass& b) {
     // 5. Weapon-level effects, drawn or not.
     const int32_t level = gm_rdi32(b.pl + PR::WeaponLevel);
     if (level >= BOLTS_LEVEL) bolts(b);
-    if (gk_eq(gm_rdf(b.bs + BS::ChargeAtRelease), gk_lit_r4(LIT_BEAM_CAP)) && level >= RIBBONS_LEVEL) ribbons(b);
+    if (gk_eq(gm_rdf(b.bs + BS::ChargeAtRelease), gk_lit_r4(LIT_BEAM_CAP)) && level >= RIBBONS_LEVEL) fly::ribbon_heads(b);
     // 6. Off the screen: nothing is hit.
     if (gk_gt(gm_rdf(b.bs + BS::HeadX), gk_lit_r8(LIT_OFF_SCREEN))) {
         gm_wr32(b.bs + BS::EndTimer, END_FRAMES);
