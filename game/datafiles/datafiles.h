@@ -27,3 +27,4 @@ void g_004A8250(guest_cpu* cpu);  // slot 0x724 (&folder): deletes the extracted
 
 // The stage data file (Form1 methods, Me first; eax 0).
 void g_004C7010(guest_cpu* cpu);  // slot 0x778 (Me, &file number, &n, result): n bytes of the file as a trimmed String, the seven letters replaced
+void g_004C72C0(guest_cpu* cpu);  // slot 0x77C (Me, &stage pack request, &loading picture, result): loads one stage; result False
