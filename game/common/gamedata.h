@@ -1921,8 +1921,11 @@ enum : uint32_t {
     VarsTemplate = 0x40FFD8u,  // Untyped (24 bytes); array descriptor template of the eight Vars of a projectile (Singles)
     TrailTemplate = 0x40FFF4u,  // Untyped (24 bytes); array descriptor template of the thirteen trail positions (Singles)
     NoScriptText = 0x410010u,  // String; the on-screen line of an entity without a script
+    SequenceSoundPack = 0x41008Cu,  // String; the pack of the final destruction's seven sounds
     SoundPack = 0x41008Cu,  // String; the pack of the general sound effects
     StageSoundPack = 0x41008Cu,  // String; the pack name passed with every stage sound
+    SequenceSoundPrefix = 0x4100A4u,  // String; before the number of a final-destruction sound's file name
+    SequenceSoundSuffix = 0x4100C0u,  // String; after the number of a final-destruction sound's file name
     ParamsTemplate = 0x4100D0u,  // Untyped (24 bytes); array descriptor template of the fourteen Params of an object (Singles)
     DefaultLoadingPicture = 0x4100ECu,  // String; the default loading picture's file name after DataFolder
     LoadingPicturePack = 0x410134u,  // String; pack and separator before a custom loading picture's name

@@ -392,12 +392,16 @@ TEST_F(UpdateTest, LoopBookkeeping) {
     EXPECT_NE(gm_rd16(object(1) + OR::InUse), 0);
 }
 
-TEST_F(UpdateTest, DeathModeDispatchStopsAtASequenceNotWritten) {
+TEST_F(UpdateTest, DeathModeDispatchReachesTheFinalDestruction) {
     uint32_t o = put(0, 0, 0, 16, 16, {part{}});
     gm_wr16(o + OR::Dying, 0xFFFF);
     gm_wr32(o + OR::DeathMode, 4);
+    gm_wrf(o + OR::X, 12.0f);   // cells the sequence's locals reuse hold other steps' values
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(gd::SoundEnabled, 0);
     update();
-    EXPECT_EQ(kit_log_count("0x4B9394"), 1) << kit_log_text();
+    EXPECT_EQ(gm_rdi32(o + OR::StateTimer), 1) << kit_log_text();
+    EXPECT_NE(gm_rd16(o + OR::InUse), 0);
     EXPECT_TRUE(script_calls.empty());
 }
 
