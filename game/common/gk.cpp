@@ -15,11 +15,12 @@ gk_esp_check_fn g_gk_esp_check = nullptr;
 namespace {
 int g_nothing_logs = 0;
 int g_site_logs = 0;
+int g_site_generation = 1;  // a site has logged in this generation when its mark equals it
 enum : int { GK_NOTHING_LOG_MAX = 20 };
 
 void site_miss(gk_site* site, uint32_t sa, int32_t i, int32_t j, int dims) {
-    if (!site || site->logged) return;
-    site->logged = 1;
+    if (!site || site->logged == g_site_generation) return;
+    site->logged = g_site_generation;
     if (g_site_logs >= (int)GK_LOG_SITES_MAX) return;
     g_site_logs++;
     if (dims == 1)
@@ -29,6 +30,12 @@ void site_miss(gk_site* site, uint32_t sa, int32_t i, int32_t j, int dims) {
                 sa);
 }
 }  // namespace
+
+void gk_logs_reset() {
+    g_site_generation++;
+    g_site_logs = 0;
+    g_nothing_logs = 0;
+}
 
 uint32_t gk_import_slot(guest_cpu* cpu, const char* key) {
     uint32_t slot = imports_slot(key);

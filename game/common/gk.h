@@ -312,6 +312,8 @@ static inline uint32_t gk_lit_jump8(uint32_t index_table, uint32_t table, uint32
 // indices reach guest arrays only through them; the caller then reads the
 // neutral value and writes nothing.
 struct gk_site { const char* name; int logged; };
+// Every site (and the Nothing-call lines) may log again: for a fresh machine in tests.
+void gk_logs_reset();
 // One dimension read straight from the descriptor (cDims +0, cbElements +4,
 // pvData +12, the bound {count, lower bound} at +16): the scans and updates
 // that look elements up per frame stay off the general path.

@@ -210,6 +210,7 @@ void gi_machine() {
     imports_clear();
     vbfile_reset_for_tests();
     vbobject_reset_for_tests();
+    gk_logs_reset();
     g_calls.clear();
     g_trace.clear();
     g_esp_reported.clear();
