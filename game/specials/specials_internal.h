@@ -24,6 +24,12 @@ enum : uint32_t {
     PROC_PACK_COLOUR = 0x577E70u,        // (&r, &g, &b, &a): the packed Direct3D colour
 };
 
+// DirectSoundBuffer member and status.
+enum : uint32_t {
+    DSB_GETSTATUS = 0x34u,               // GetStatus(&status)
+    DSB_STATUS_LOOPING = 5u,             // playing and looping
+};
+
 // The four vertices of a SpriteDefRecord quad: x, y and colour of vertex k.
 static inline uint32_t vtx(int k) { return rec::SpriteDefRecord::Quad + rec::TLVertexRecord::SIZE * (uint32_t)k; }
 static inline uint32_t vx(int k) { return vtx(k) + rec::TLVertexRecord::Sx; }
@@ -155,3 +161,11 @@ static inline uint32_t sn_value(const sn_ctx& c, int32_t i) { return c.me + me::
 float sn_count_down(uint32_t cell);
 
 }  // namespace spc
+
+// The DirectSoundBuffer object of buffer 0 of a sound slot, or 0 when the slot
+// is outside the loaded slots (0 to SoundHighestSlot), the table or the slot's
+// buffer array is empty or the buffer is Nothing: nothing may be read through it.
+uint32_t spc_sound_first_buffer(int32_t slot);
+// GetStatus of that buffer into the Long `cell` (with the HRESULT check);
+// returns 0 and calls nothing when there is no such buffer.
+int spc_sound_status(guest_cpu* cpu, int32_t slot, uint32_t cell);
