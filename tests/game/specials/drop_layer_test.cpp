@@ -1,0 +1,150 @@
+// The falling drops: the first frame places every drop, a drop that leaves
+// the field or hits the water, a ship or an object is reborn at -15 (with
+// sparks for a hit where the stage has a background), and only falling drops
+// are drawn; too many drops switch the layer off.
+#include "layers_kit.h"
+#include "game/specials/specials.h"
+
+using namespace spk;
+
+namespace {
+
+using D = rec::BackgroundLayerRecord;
+
+class DropLayer : public LayersTest {
+public:
+    uint32_t drops = 0;
+    void SetUp() override {
+        LayersTest::SetUp();
+        gi_lit_r8(0x4016B0, 800.0);   // XR
+        gi_lit_r8(0x401398, 5.0);     // X0
+        gi_lit_r8(0x402540, 560.0);   // YR
+        gi_lit_r4(0x4024B8, 4.0f);    // R
+        gi_lit_r4(0x40171C, 6.0f);    // V0
+        gi_lit_r4(0x402524, 10.0f);   // T
+        gi_lit_r4(0x40455C, 12.0f);   // L
+        gi_lit_r4(0x4024A8, 3.0f);    // SY
+        gm_wr32(gd::LastPlayerIndex, 0);
+    }
+    void table(int32_t last) {
+        gm_wr32(me + me::SavedValue1DC, (uint32_t)last);
+        drops = gi_dyn_array(me + me::BackgroundLayers, D::SIZE, {{(uint32_t)(last + 1), 0}});
+    }
+    uint32_t drop(int i) const { return kit_sa_data(drops) + D::SIZE * (uint32_t)i; }
+    void put(int i, float x, float y, float dx, float dy) {
+        gm_wrf(drop(i) + D::X, x);
+        gm_wrf(drop(i) + D::Y, y);
+        gm_wrf(drop(i) + D::DX, dx);
+        gm_wrf(drop(i) + D::DY, dy);
+    }
+    void call() { gi_run(0x536970, {me}); }
+};
+
+TEST_F(DropLayer, FiveHundredDropsArePlacedAndDrawnAndOneMoreSwitchesTheLayerOff) {
+    table(499);
+    gm_wrf(0x401400, 0.0f);
+    script_rnd({});  // every Rnd 0.5
+    call();
+    // Placed at Int(0.5 * 800) + 5, Int(0.5 * 560) + 5, DX (Int(2) - 1) / 2, DY 6 + 2; moved once.
+    for (int i = 0; i < 500; i += 99) {
+        EXPECT_EQ(gm_rdf(drop(i) + D::X), 405.5f);
+        EXPECT_EQ(gm_rdf(drop(i) + D::Y), 293.0f);
+    }
+    EXPECT_EQ(rnd_calls, 2000);
+    ASSERT_EQ(draws.size(), 500u);
+    const quad_draw& q = draws[0];
+    EXPECT_EQ(q.index, (int32_t)Q_STAGE);
+    EXPECT_EQ(q.flag, GK_FALSE);
+    const float xs[4] = {403.5f, 407.5f, 403.5f, 407.5f}, ys[4] = {293, 293, 305, 305};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(q.x[k], xs[k]);
+        EXPECT_EQ(q.y[k], ys[k]);
+        EXPECT_EQ(q.colour[k], argb(1, 1, 1, 0.2f));
+    }
+    EXPECT_EQ(count("scan 406 293 406 305 -1 0"), 500);  // CLng(405.5) is 406
+    // 500: nothing moves, StageEventValue 3.
+    draws.clear();
+    rnd_calls = 0;
+    gm_wr32(me + me::SavedValue1DC, 500);
+    call();
+    EXPECT_EQ(gm_rdi32(me + me::StageEventValue), 3);
+    EXPECT_TRUE(draws.empty());
+    EXPECT_EQ(rnd_calls, 0);
+    EXPECT_EQ(gm_rdf(drop(0) + D::Y), 293.0f);
+}
+
+// One drop per case, started at (x, y) with its motion; the ship (box 0..64 x
+// 20..50) at (300, 300).
+struct drop_case {
+    const char* what;
+    float x, y, dx, dy;
+    int32_t field_offset, background;
+    int16_t overlap;
+    bool draw_frame;
+    bool reborn, sparks, drawn;
+};
+
+TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen) {
+    const drop_case cases[] = {
+        {"falls", 100, 100, 1, 8, 0, 1, 0, true, false, false, true},
+        {"leaves left", 0.5f, 100, -1, 8, 0, 1, 0, true, true, false, false},
+        {"leaves right", 799.5f, 100, 1, 8, 0, 1, 0, true, true, false, false},
+        {"below the field", 100, 555, 0, 8, -400, 1, 0, true, true, false, false},
+        {"the ground line", 100, 540, 0, 8, 0, 1, 0, true, true, true, false},
+        {"the water", 100, 440, 0, 8, 100, 1, 0, true, true, true, false},
+        {"a ship", 310, 305, 0, 8, 0, 1, 0, true, true, true, false},
+        {"an object", 100, 100, 1, 8, 0, 1, -1, true, true, true, false},
+        {"a hit without background", 100, 540, 0, 8, 0, 0, 0, true, true, false, false},
+        {"a hit, negative background", 310, 305, 0, 8, 0, -1, 0, true, true, false, false},
+        {"no background: not drawn", 100, 100, 1, 8, 0, 0, 0, true, false, false, false},
+        {"undrawn frame", 100, 100, 1, 8, 0, 1, 0, false, false, false, false},
+    };
+    for (const drop_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table(0);
+        put(0, c.x, c.y, c.dx, c.dy);
+        ship(0, 300, 300);
+        gm_wr32(me + me::FieldOffsetY, (uint32_t)c.field_offset);
+        gm_wr32(me + me::StageBackgroundKind, (uint32_t)c.background);
+        gm_wr16(me + me::DrawThisFrame, c.draw_frame ? GK_TRUE : GK_FALSE);
+        overlaps.assign({c.overlap});
+        sparks_x.clear();
+        draws.clear();
+        trace.clear();
+        rnd_calls = 0;
+        script_rnd({0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.75f});
+        call();
+        if (c.reborn) {
+            EXPECT_EQ(gm_rdf(drop(0) + D::Y), -15.0f);
+            const int used = c.sparks ? 7 : 0;
+            EXPECT_EQ(rnd_calls, used + 3);
+            // x Int(Rnd * 800) + 5, DX (Int(4 Rnd) - 1) / 2, DY 6 + Int(4 Rnd), from the values after the sparks'.
+            const float rx = used ? 0.5f : 0.25f, rdx = used ? 0.5f : 0.25f, rdy = used ? 0.75f : 0.25f;
+            EXPECT_EQ(gm_rdf(drop(0) + D::X), (float)(std::floor(rx * 800.0) + 5.0));
+            EXPECT_EQ(gm_rdf(drop(0) + D::DX), (float)((std::floor(4.0 * rdx) - 1.0) / 2.0));
+            EXPECT_EQ(gm_rdf(drop(0) + D::DY), (float)(6.0 + std::floor(4.0 * rdy)));
+        } else {
+            EXPECT_EQ(gm_rdf(drop(0) + D::X), c.x + c.dx);
+            EXPECT_EQ(gm_rdf(drop(0) + D::Y), c.y + c.dy);
+            EXPECT_EQ(rnd_calls, 0);
+        }
+        EXPECT_EQ(sparks_x.size(), c.sparks ? 7u : 0u);
+        EXPECT_EQ(draws.size(), c.drawn ? 1u : 0u);
+    }
+}
+
+TEST_F(DropLayer, SparksFlyFromTheDropsRightEdgeInGrey) {
+    table(0);
+    put(0, 100, 540, 2, 8);
+    script_rnd({0.0f, 0.5f, 0.75f, 0.25f, 0.0f, 0.0f, 0.0f});
+    call();
+    ASSERT_EQ(sparks_x.size(), 7u);
+    // x = 102 + 2, y = SY + 548, dx = Int(4 r) - 1, falling at -2, grey 0.7, 1, life 5.
+    EXPECT_EQ(trace[gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5")], "spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5");
+    EXPECT_NE(gi_trace_find("spark 0 104 551 1 -2 0.7 0.7 0.7 1 5"), trace.size());
+    EXPECT_NE(gi_trace_find("spark 0 104 551 2 -2 0.7 0.7 0.7 1 5"), trace.size());
+    EXPECT_NE(gi_trace_find("spark 0 104 551 0 -2 0.7 0.7 0.7 1 5"), trace.size());
+    EXPECT_EQ(count("scan"), 0);  // the water hit comes first
+}
+
+}  // namespace
