@@ -1,0 +1,206 @@
+// The ambient layer: where each kind starts and recycles its records, the
+// one-time loading of the sprites, the sway phase, what leaves the layer
+// armed, and kind 3's loop sound, which is tested only through a loaded
+// buffer.
+#include "layers_kit.h"
+#include "game/specials/specials.h"
+
+using namespace spk;
+
+namespace {
+
+using R = rec::WeatherRecord;
+enum : int32_t { Q_CLOUD = 9 };
+
+class Ambient : public LayersTest {
+public:
+    uint32_t records = 0, weather = 0;
+    std::vector<std::string> loaded;   // file names given to the loader
+    int next_sprite = 1;
+
+    void SetUp() override {
+        LayersTest::SetUp();
+        records = gi_fixed_array(me + me::EffectSeqValue, R::SIZE, {{3, 0}, {20, 0}});
+        weather = gi_fixed_array(me + me::WeatherSprites, 4, {{3, 0}});
+        for (int k = 0; k < 3; k++) gm_wr32(weather + 4u * (uint32_t)k, (uint32_t)-1);
+        uint32_t puffs = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+        gm_wr32(puffs, (uint32_t)Q_CLOUD);
+        for (int i = 1; i <= 3; i++) {
+            gm_wr32(sprite(i) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, 32);
+            gm_wr32(sprite(i) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom, 16);
+        }
+        gi_lit_r4(0x4024B8, 10.0f);    // phase step
+        gi_lit_r4(0x401410, 360.0f);   // phase period
+        gi_lit_r8(0x4016C8, 4.0);      // kind 1 divisor
+        gi_lit_r4(0x404570, 600.0f);   // bottom
+        gi_lit_r4(0x404574, 900.0f);   // back up; right wrap edge
+        gi_lit_r4(0x404578, 1280.0f);  // wrap width
+        gi_lit_r4(0x40457C, -256.0f);  // left wrap edge
+        gi_lit_r8(0x4016B0, 800.0);    // kind 2: x range
+        gi_lit_r8(0x401758, 600.0);
+        gi_lit_r8(0x402668, 100.0);
+        gi_lit_r4(0x403790, -1.0f);
+        gi_lit_r4(0x4023C8, 2.0f);
+        gi_lit_r8(0x4013F0, 0.5);
+        gi_lit_r4(0x401768, 50.0f);
+        gi_lit_r4(0x404404, 300.0f);
+        gi_lit_r4(0x402378, 60.0f);
+        gi_lit_bstr(0x412758, "fall pack");
+        gi_lit_bstr(0x4127BC, "\\fall");
+        gi_lit_bstr(0x4112A4, ".bmp");
+        gi_lit_bstr(0x4127D0, "slant pack");
+        gi_lit_bstr(0x412800, "\\slant.bmp");
+        gi_str(gd::AppFolder, "C:\\game");
+        gi_trace_form1(f1::g_004A7170, "extract", "SSI.", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr32(a[4], kit_bstr("C:\\tmp"));
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004F3700, "load", "SI....IL", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            loaded.push_back(kit_read_bstr(gm_rd32(a[1])));
+            gm_wr32(a[8], (uint32_t)next_sprite++);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004A8250, "delete", "S");
+        gi_trace_form1(f1::g_005060E0, "quad_at", "Lff");
+        gm_wr16(me + me::EffectSeqActive, GK_TRUE);
+    }
+    uint32_t rec_(int i, int j) const { return records + R::SIZE * (uint32_t)(i + 3 * j); }
+    float x(int i, int j) const { return gm_rdf(rec_(i, j) + R::X); }
+    float y(int i, int j) const { return gm_rdf(rec_(i, j) + R::Y); }
+    void kind(int32_t k) { gm_wr32(me + me::StageEventValue, (uint32_t)k); }
+    void call() { gi_run(0x537150, {me}); }
+};
+
+TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
+    kind(1);
+    script_rnd({0.0f});  // the phase stays 0: no sway
+    call();
+    EXPECT_EQ(trace[gi_trace_find("extract fall pack C:\\game 0")], "extract fall pack C:\\game 0");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\tmp\\fall1.bmp", "C:\\tmp\\fall2.bmp", "C:\\tmp\\fall3.bmp"}));
+    ASSERT_EQ(setups.size(), 3u);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(setups[k].index, k + 1);
+        EXPECT_EQ(setups[k].tex[2], 32);
+        EXPECT_EQ(setups[k].scr[3], 16);
+        EXPECT_EQ(setups[k].rgba[3], 0.8f);
+    }
+    EXPECT_NE(gi_trace_find("delete C:\\tmp"), trace.size());
+    // (J Mod 5) * 256, (J \ 5) * 256, moved by vx = (2I - 6) / 4, vy = (7 - 2I) / 4 + 4.
+    EXPECT_EQ(x(0, 7), 512.0f - 1.5f);
+    EXPECT_EQ(y(0, 7), 256.0f + 5.75f);
+    EXPECT_EQ(x(2, 7), 512.0f - 0.5f);
+    EXPECT_EQ(y(2, 12), 512.0f + 4.75f);
+    // The last row starts at or past the bottom: at once back up by 900.
+    EXPECT_EQ(x(0, 19), 1024.0f - 1.5f);
+    EXPECT_EQ(y(2, 19), 768.0f - 900.0f + 4.75f);
+    EXPECT_EQ(draws.size(), 60u);
+    EXPECT_EQ(draws[0].flag, GK_TRUE);
+    EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), GK_FALSE);
+    // The phase sways them, layer 0 most.
+    gm_wrf(statics + st::WeatherPhase, 85.0f);
+    script_rnd({0.5f});   // 85 + 5 = 90: sin 1
+    draws.clear();
+    call();
+    EXPECT_EQ(st_f(st::WeatherPhase), 90.0f);
+    EXPECT_EQ(x(0, 19), 1022.5f - 1.5f - 0.75f);   // sway (3 - 0) / 4
+    EXPECT_EQ(x(2, 18), 768.0f - 0.5f - 0.5f - 0.25f);
+    EXPECT_EQ(y(0, 19), 768.0f - 900.0f + 5.75f + 5.75f);
+    // Re-armed with the sprites loaded: re-initialised, nothing loaded again.
+    gm_wr16(me + me::EffectSeqActive, GK_TRUE);
+    script_rnd({0.0f});
+    gm_wrf(statics + st::WeatherPhase, 0.0f);
+    call();
+    EXPECT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(count("extract"), 1);
+    EXPECT_EQ(x(0, 7), 510.5f);
+}
+
+TEST_F(Ambient, OtherKindsOrNoBackgroundLeaveTheLayerArmed) {
+    script_rnd({});
+    for (int32_t k : {4, 0, -1, 1}) {
+        kind(k);
+        gm_wr32(me + me::StageBackgroundKind, k == 1 ? 0u : 1u);
+        call();
+        EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), GK_TRUE) << k;
+    }
+    EXPECT_EQ(rnd_calls, 0);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(Ambient, KindTwoRecyclesFurtherLeftForDeeperLayers) {
+    kind(2);
+    gm_wr16(me + me::EffectSeqActive, GK_FALSE);
+    const float limit[3] = {-300.0f, -320.0f, -340.0f};
+    for (int i = 0; i < 3; i++) {
+        gm_wrf(rec_(i, 0) + R::X, limit[i] + 0.5f);   // stays
+        gm_wrf(rec_(i, 0) + R::VX, -1.0f);
+        gm_wrf(rec_(i, 1) + R::X, limit[i] - 0.5f);   // recycles
+        gm_wrf(rec_(i, 1) + R::VX, -1.0f);
+    }
+    script_rnd({});  // 0.5: y 200, vx -2, vy 0
+    call();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(x(i, 0), limit[i] - 0.5f) << i;
+        EXPECT_EQ(x(i, 1), 798.0f) << i;
+        EXPECT_EQ(y(i, 1), 200.0f) << i;
+    }
+    EXPECT_EQ(rnd_calls, 1 + 3 * 3);
+    ASSERT_EQ(draws.size(), 60u);
+    EXPECT_EQ(draws[0].index, Q_CLOUD);
+    EXPECT_EQ(draws[0].flag, GK_FALSE);
+    EXPECT_NE(gi_trace_find("quad_colour 9 1 1 1 0.3"), trace.size());
+    // Layer 2, record 1: left x, top y - 50, right 100 + 300 + x, bottom 60 + y.
+    EXPECT_NE(gi_trace_find("quad_rect 9 798 150 1198 260"), trace.size());
+    // Armed: four Rnd values per record.
+    gm_wr16(me + me::EffectSeqActive, GK_TRUE);
+    rnd_calls = 0;
+    call();
+    EXPECT_EQ(rnd_calls, 1 + 60 * 4);
+    EXPECT_EQ(x(1, 5), 400.0f - 2.0f);
+}
+
+TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuffer) {
+    kind(3);
+    gm_wr32(me + me::SndEffectSeq, 1);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr32(gd::SoundHighestSlot, (uint32_t)-1);
+    script_rnd({0.0f});
+    call();  // sound on before any sound was loaded: nothing read, nothing played
+    EXPECT_EQ(count("play"), 0);
+    EXPECT_EQ(trace[gi_trace_find("extract slant pack C:\\game 0")], "extract slant pack C:\\game 0");
+    EXPECT_EQ(loaded, (std::vector<std::string>(3, "C:\\tmp\\slant.bmp")));
+    EXPECT_EQ(setups[0].rgba[3], 0.4f);
+    EXPECT_EQ(x(0, 1), 256.0f - 7.0f);
+    EXPECT_EQ(x(1, 1), 0.0f - 3.0f);       // a cell to the left
+    EXPECT_EQ(y(1, 5), 256.0f + 9.0f);
+    EXPECT_EQ(x(2, 1), 0.0f);              // layer 2 is not used
+    EXPECT_EQ(draws.size(), 40u);
+    // A loaded slot: restarted for every record while not looping.
+    sounds(2);
+    buffer_status = 1;
+    script_rnd({0.0f});
+    call();
+    EXPECT_EQ(status_calls, 40);
+    EXPECT_EQ(count("play 1 1"), 40);
+    buffer_status = 5;
+    call();
+    EXPECT_EQ(status_calls, 80);
+    EXPECT_EQ(count("play"), 40);
+    // A slot above the loaded ones.
+    buffer_status = 1;
+    gm_wr32(me + me::SndEffectSeq, 2);
+    call();
+    EXPECT_EQ(status_calls, 80);
+    EXPECT_EQ(count("play"), 40);
+    // Undrawn: still moves and plays, draws nothing.
+    gm_wr32(me + me::SndEffectSeq, 0);
+    gm_wr16(me + me::DrawThisFrame, GK_FALSE);
+    draws.clear();
+    float before = y(0, 0);
+    call();
+    EXPECT_TRUE(draws.empty());
+    EXPECT_EQ(count("play 0 1"), 40);
+    EXPECT_EQ(y(0, 0), before + 7.0f);
+}
+
+}  // namespace
