@@ -1,0 +1,283 @@
+// The water layer: the ripple's bands on the pixels of a real back buffer,
+// the four water quads, the entry tests, and what ships, objects and the
+// clock make at the water line (bubbles, splashes, the splash loop, specks).
+#include <cmath>
+#include "layers_kit.h"
+#include "game/specials/specials.h"
+#include "kit/dx7_kit.h"
+
+using namespace spk;
+
+namespace {
+
+uint32_t rows(int x, int y) { return (uint32_t)((x * 37 + y * 11) & 0xFFFF); }
+
+const int32_t SHIFT_UNTOUCHED = 12345;
+
+class Water : public LayersTest {
+public:
+    uint32_t bb = 0;
+    void SetUp() override {
+        LayersTest::SetUp();
+        bb = surface(800, 600);
+        ASSERT_NE(bb, 0u);
+        pattern(bb, 800, 600, rows);
+        gm_wr32(me + me::BackBuffer, bb);
+        gi_lit_r4(0x4024B0, 3.0f);    // K
+        gi_lit_r4(0x404508, 0.5f);    // P
+        gi_lit_r4(0x40171C, 6.0f);    // B0
+        gi_lit_r4(0x4023C8, 10.0f);   // B1
+        gi_lit_r8(0x4013C8, 8.0);     // D1
+        gi_lit_r8(0x4013F0, 0.5);     // D3
+        gi_lit_r4(0x4013C0, 16.0f);   // E1
+        gi_lit_r4(0x402688, 40.0f);   // F1
+        gi_lit_r4(0x401848, 30.0f);   // F2
+        gi_lit_r4(0x403940, 20.0f);   // G1
+        gi_lit_r8(0x4044F8, 800.0);   // D5
+        gi_lit_r8(0x404500, 5.0);     // D6
+        gm_wr32(gd::LastPlayerIndex, 0);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 1);
+        gm_wr32(statics + st::WaterRippleShift, (uint32_t)SHIFT_UNTOUCHED);
+        gm_wr32(me + me::StageClock, 1);  // no specks unless a test wants them
+    }
+    void height(int32_t fo) { gm_wr32(me + me::FieldOffsetY, (uint32_t)fo); }
+    void call() { gi_run(0x533390, {me}); }
+    bool rippled() const { return gm_rdi32(statics + st::WaterRippleShift) != SHIFT_UNTOUCHED; }
+    int sized(int32_t size) const {
+        int n = 0;
+        for (const particle_call& p : particles) n += p.size == size;
+        return n;
+    }
+    void object(int i, float x, float y, int32_t w, int32_t h, int32_t solid) {
+        const uint32_t o = LayersTest::object(i);
+        gm_wrf(o + rec::ObjectRecord::X, x);
+        gm_wrf(o + rec::ObjectRecord::Y, y);
+        gm_wr32(o + rec::ObjectRecord::HitWidth, (uint32_t)w);
+        gm_wr32(o + rec::ObjectRecord::HitHeight, (uint32_t)h);
+        gm_wr32(o + rec::ObjectRecord::Solid, (uint32_t)solid);
+        gm_wr16(o + rec::ObjectRecord::InUse, GK_TRUE);
+        if (i > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)i);
+    }
+};
+
+TEST_F(Water, RippleBandsShiftBySineTimesDepthAmplitude) {
+    height(300);
+    gm_wr32(me + me::StageClock, 40);
+    script_rnd({});  // every band 10 + CLng(0.5 * 4) = 12 high
+    call();
+    // Expected bands from y 250: amplitude 1 down to 299, 0 to 349, then -1, -2 ...
+    int y = 250, bands = 0, moved = 0;
+    while (y != 550) {
+        const int h = y >= 535 ? 550 - y : 12;
+        const int a = (550 - (y + 300)) / 50 + 1;
+        const double s = table_sin(y + 80);
+        const int shift = (int)std::nearbyint(s * a);
+        if (y < 300) EXPECT_EQ(a, 1);
+        else if (y < 350) EXPECT_EQ(a, 0);
+        for (int row = y; row < y + h; row++)
+            for (int x = 0; x < 800; x += 7) {
+                const uint32_t want = shift > 0 ? (x < shift ? rows(x, row) : rows(x - shift, row))
+                                                : (x >= 800 + shift ? rows(x, row) : rows(x - shift, row));
+                ASSERT_EQ(dx_px(bb, x, row), want) << "band " << y << " shift " << shift << " x " << x << " row " << row;
+            }
+        moved += shift != 0;
+        bands++;
+        y += h;
+    }
+    EXPECT_EQ(bands, 25);
+    EXPECT_GT(moved, 10);
+    for (int x = 0; x < 800; x += 13) EXPECT_EQ(dx_px(bb, x, 249), rows(x, 249));  // above the water
+    EXPECT_EQ(rnd_calls, 24);  // the last band runs to 550 without one
+}
+
+TEST_F(Water, FourQuadsTintTheSurfaceBandAndTheWaterBody) {
+    height(300);
+    gm_wr32(me + me::StageClock, 30);
+    call();
+    ASSERT_EQ(draws.size(), 4u);
+    const double c = table_cos(60), s = table_sin(60);
+    auto f = [](double v) { return (float)v; };
+    const uint32_t a0 = argb(0.2f, 0.4f, 0.6f, 0.0f), a4 = argb(0.2f, 0.4f, 0.6f, 0.4f), b4 = argb(0, 0.2f, 0.4f, 0.4f);
+    struct want { float x[4], y[4]; uint32_t col[4]; };
+    // Vertex order 0 left-bottom, 1 left-top, 2 right-bottom, 3 right-top.
+    const want w[4] = {
+        {{0, 0, 400, 400}, {f(250 - 3 * c), f(243 - 3 * c), f(250 - 3 * s), f(243 - 3 * s)}, {a4, a0, a4, a0}},
+        {{400, 400, 800, 800}, {f(250 - 3 * s), f(243 - 3 * s), f(250 - 3 * c), f(243 - 3 * c)}, {a4, a0, a4, a0}},
+        {{0, 0, 400, 400}, {550, f(250 - 3 * c), 550, f(250 - 3 * s)}, {b4, a4, b4, a4}},
+        {{400, 400, 800, 800}, {550, f(250 - 3 * s), 550, f(250 - 3 * c)}, {b4, a4, b4, a4}},
+    };
+    for (int q = 0; q < 4; q++)
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE(q * 10 + k);
+            EXPECT_EQ(draws[q].index, (int32_t)Q_BACKGROUND);
+            EXPECT_EQ(draws[q].flag, GK_FALSE);
+            EXPECT_EQ(draws[q].x[k], w[q].x[k]);
+            EXPECT_EQ(draws[q].y[k], w[q].y[k]);
+            EXPECT_EQ(draws[q].colour[k], w[q].col[k]);
+        }
+    // Left for the contacts: the water's rectangle.
+    const uint32_t rc = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(rc + rec::RectRecord::Left), 0);
+    EXPECT_EQ(gm_rdi32(rc + rec::RectRecord::Top), 250);
+    EXPECT_EQ(gm_rdi32(rc + rec::RectRecord::Right), 800);
+    EXPECT_EQ(gm_rdi32(rc + rec::RectRecord::Bottom), 550);
+}
+
+TEST_F(Water, EntryTestsDecideWhatRuns) {
+    struct entry {
+        int32_t fo;
+        bool drawn;
+        int32_t background;
+        bool ripple;
+        size_t quads;
+        bool contacts;
+    };
+    const entry cases[] = {
+        {0, true, 1, false, 0, false},     {-5, true, 1, false, 0, false},  {50, true, 1, false, 4, true},
+        {100, true, 1, false, 4, true},    {101, true, 1, true, 4, true},   {300, true, 0, true, 0, false},
+        {300, false, 1, false, 0, false},  {550, true, 1, true, 4, true},
+    };
+    for (const entry& e : cases) {
+        SCOPED_TRACE(e.fo);
+        height(e.fo);
+        gm_wr16(me + me::DrawThisFrame, e.drawn ? GK_TRUE : GK_FALSE);
+        gm_wr32(me + me::StageBackgroundKind, (uint32_t)e.background);
+        gm_wr32(statics + st::WaterRippleShift, (uint32_t)SHIFT_UNTOUCHED);
+        gm_wr32(me + me::StageClock, 0);  // specks when the contacts run
+        draws.clear();
+        particles.clear();
+        call();
+        EXPECT_EQ(rippled(), e.ripple);
+        EXPECT_EQ(draws.size(), e.quads);
+        EXPECT_EQ(sized(4), e.contacts ? e.fo / 20 + 1 : 0);
+    }
+}
+
+TEST_F(Water, AFieldWhollyUnderWaterOnlyBubblesAndSpecksAndAHugeHeightReadsAsIt) {
+    gm_wr32(gd::LastPlayerIndex, 1);
+    ship(0, 100, -30);   // straddles the line at 0
+    ship(1, 300, 200);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    object(0, 200, -20, 130, 40, 0);
+    gm_wr16(pyro + rec::PyrocoreParticleRecord::Present, GK_TRUE);
+    gm_wr32(pyro + rec::PyrocoreParticleRecord::Y, (uint32_t)-10);
+    gm_wr32(me + me::StageClock, 0);
+    for (int32_t fo : {550, 100000}) {
+        SCOPED_TRACE(fo);
+        height(fo);
+        particles.clear();
+        bubbles.clear();
+        trace.clear();
+        script_rnd({});
+        rnd_values.assign(2000, 0.25f);   // bands of 11; both ships bubble
+        call();
+        ASSERT_EQ(bubbles.size(), 2u);
+        EXPECT_EQ(bubbles[0].x, 100.0f + 0.25f * 64);
+        EXPECT_EQ(bubbles[0].y, -30.0f + 10.0f);
+        EXPECT_EQ(bubbles[0].size, 8);   // CLng(6 + 2.5)
+        EXPECT_EQ(bubbles[1].x, 300.0f + 0.25f * 64);
+        EXPECT_EQ(particles.size(), 28u);   // specks only
+        EXPECT_EQ(sized(4), 28);
+        EXPECT_EQ(count("play"), 0);
+        EXPECT_EQ(count("stop"), 0);
+        EXPECT_EQ(gm_rdi32(me + me::FieldOffsetY), fo);  // the stage's value is kept
+    }
+    EXPECT_EQ(kit_log_count("altura da água 100000"), 1);
+    call();
+    EXPECT_EQ(kit_log_count("altura da água 100000"), 1);  // once
+}
+
+TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
+    height(100);   // the line at 450, no ripple
+    ship(0, 100, 420);  // body 440 .. 470
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr32(me + me::SndWaterSplash, 4);
+    script_rnd({0.75f, 0.5f, 0.25f, 0.75f});  // no bubble; splash r1, r2, r3
+    call();
+    ASSERT_EQ(particles.size(), 1u);
+    const particle_call& p = particles[0];
+    EXPECT_EQ(p.x, 100.0f + 0.5f * 64 - 8);
+    EXPECT_EQ(p.y, 442.0f);
+    EXPECT_EQ(p.dx, 0.25f / 2 - 0.25f);
+    EXPECT_EQ(p.dy, 0.75f / 2 - 0.25f);
+    EXPECT_EQ(p.r, 1.0f);
+    EXPECT_EQ(p.size, 16);
+    EXPECT_EQ(p.life, 40);
+    EXPECT_TRUE(bubbles.empty());
+    EXPECT_EQ(trace[gi_trace_find("play 4 1")], "play 4 1");
+    script_rnd({0.25f});  // a bubble this time
+    call();
+    EXPECT_EQ(count("play"), 1);   // started once
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0].y, 430.0f);
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
+    // A second, dry ship: the last ship decides, so the loop starts and stops every frame.
+    gm_wr32(gd::LastPlayerIndex, 1);
+    ship(1, 500, 0);
+    trace.clear();
+    script_rnd({0.75f});
+    call();
+    call();
+    std::vector<std::string> sound;
+    for (const std::string& l : trace)
+        if (l.rfind("play", 0) == 0 || l.rfind("stop", 0) == 0) sound.push_back(l);
+    EXPECT_EQ(sound, (std::vector<std::string>{"stop 4", "play 4 1", "stop 4"}));
+    // Sound off: the flag alone follows the ships.
+    gm_wr16(gd::SoundEnabled, GK_FALSE);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    trace.clear();
+    call();
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
+    ship(0, 100, 500);  // wholly under water
+    call();
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
+    EXPECT_EQ(count("play") + count("stop"), 0);
+}
+
+TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
+    height(100);
+    object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
+    object(1, 400, 430, 130, 40, -1);  // solid: nothing
+    object(2, 600, 500, 64, 40, 0);    // wholly under water: a bubble only
+    script_rnd({});
+    rnd_values.assign(100, 0.25f);   // every chance passes
+    call();
+    EXPECT_EQ(sized(32), 3);
+    for (const particle_call& p : particles) {
+        if (p.size != 32) continue;
+        EXPECT_EQ(p.y, 434.0f);
+        EXPECT_EQ(p.life, 20);
+        EXPECT_EQ(p.x, 100.0f + 0.25f * 130 - 8);
+        EXPECT_EQ(p.dx, 0.25f - 0.5f);
+    }
+    ASSERT_EQ(bubbles.size(), 2u);
+    EXPECT_EQ(bubbles[0].x, 100.0f + 130 - 2);   // at the right edge
+    EXPECT_EQ(bubbles[0].y, 430.0f + 10);
+    EXPECT_EQ(bubbles[1].x, 600.0f + 64 - 2);
+}
+
+TEST_F(Water, SpecksComeEveryThirdFrame) {
+    height(100);
+    script_rnd({});
+    for (int32_t clock = 0; clock <= 7; clock++) {
+        gm_wr32(me + me::StageClock, (uint32_t)clock);
+        particles.clear();
+        call();
+        EXPECT_EQ(sized(4), clock % 3 == 0 ? 6 : 0) << clock;
+    }
+    // At 0.5: x 400, y 450 + 0.5 * (100 - 50) + 5, dx 0, dy -0.5, the stage colour, life 50.
+    gm_wr32(me + me::StageClock, 6);
+    particles.clear();
+    call();
+    ASSERT_EQ(particles.size(), 6u);
+    const particle_call& q = particles[0];
+    EXPECT_EQ(q.x, 400.0f);
+    EXPECT_EQ(q.y, 480.0f);
+    EXPECT_EQ(q.dx, 0.0f);
+    EXPECT_EQ(q.dy, -0.5f);
+    EXPECT_EQ(q.r, 0.2f);
+    EXPECT_EQ(q.b, 0.6f);
+    EXPECT_EQ(q.life, 50);
+}
+
+}  // namespace
