@@ -72,8 +72,11 @@ TEST_F(Water, RippleBandsShiftBySineTimesDepthAmplitude) {
         const int a = (550 - (y + 300)) / 50 + 1;
         const double s = table_sin(y + 80);
         const int shift = (int)std::nearbyint(s * a);
-        if (y < 300) EXPECT_EQ(a, 1);
-        else if (y < 350) EXPECT_EQ(a, 0);
+        if (y < 300) {
+            EXPECT_EQ(a, 1);
+        } else if (y < 350) {
+            EXPECT_EQ(a, 0);
+        }
         for (int row = y; row < y + h; row++)
             for (int x = 0; x < 800; x += 7) {
                 const uint32_t want = shift > 0 ? (x < shift ? rows(x, row) : rows(x - shift, row))
