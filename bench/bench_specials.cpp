@@ -3,10 +3,16 @@
 // quad colour and quad drawer; the GDI text and the back buffer's DC):
 // a 21-segment bolt plus a 25-point ribbon per iteration, and one ticker
 // call over 200 messages of 40 characters; one frame of the SUPERNOVA
-// strike with 100 targets in flight, their markers drawn (budget 50 us).
+// strike with 100 targets in flight, their markers drawn (budget 50 us);
+// 500 falling drops with the object scan over 20 objects and the quad draw
+// (budget 300 us); the water layer of a field wholly under water, its band
+// copies real blits on an 800 x 600 back buffer (budget 500 us).
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
+#include "kit/dx7_kit.h"
+#include "dx7/ddraw.h"
+#include "dx7/dx7.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -34,6 +40,10 @@ void h_font_drop(guest_cpu* cpu) { RET(1, 0); }
 void h_key_up(guest_cpu* cpu) { gm_wr16(ARG(2), 0); RET(3, 0); }
 void h_quad_setup(guest_cpu* cpu) { RET(9, 0); }
 void h_particle(guest_cpu* cpu) { RET(13, 0); }
+void h_spark(guest_cpu* cpu) { RET(11, 0); }
+void h_bubble(guest_cpu* cpu) { RET(4, 0); }
+void h_play(guest_cpu* cpu) { RET(7, 0); }
+void h_stop(guest_cpu* cpu) { RET(2, 0); }
 
 uint32_t g_me = 0;
 
@@ -160,6 +170,89 @@ void BM_StrikeFrameWith100TargetsInFlight(benchmark::State& st) {
     st.counters["budget_us"] = 50;
 }
 BENCHMARK(BM_StrikeFrameWith100TargetsInFlight);
+
+// Objects in use, away from every drop, for the scan to test.
+void far_objects(int n) {
+    uint32_t objects = gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{101, 0}});
+    for (uint32_t i = 0; i < (uint32_t)n; i++) {
+        uint32_t o = objects + rec::ObjectRecord::SIZE * i;
+        gm_wr16(o + rec::ObjectRecord::InUse, GK_TRUE);
+        gm_wrf(o + rec::ObjectRecord::X, 2000.0f + 30.0f * (float)i);
+        gm_wrf(o + rec::ObjectRecord::Y, 100.0f);
+        gm_wr32(o + rec::ObjectRecord::HitWidth, 20);
+        gm_wr32(o + rec::ObjectRecord::HitHeight, 20);
+    }
+    gm_wr32(gd::ObjectHighestUsed, (uint32_t)(n - 1));
+}
+
+void BM_FiveHundredDrops(benchmark::State& st) {
+    setup();
+    for (const char* n : {"__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
+    gi_lit_r4(0x401400, 0.0f);
+    gi_lit_r8(0x4016B0, 800.0);
+    gi_lit_r8(0x401398, 5.0);
+    gi_lit_r8(0x402540, 560.0);
+    gi_lit_r4(0x4024B8, 4.0f);
+    gi_lit_r4(0x401738, 2.0f);
+    gi_lit_r4(0x40171C, 6.0f);
+    gi_lit_r4(0x402524, 10.0f);
+    gi_lit_r4(0x40455C, 12.0f);
+    gi_lit_r4(0x4024A8, 3.0f);
+    gi_form1_slot(f1::g_004EA610, dispatch_register_host("bench spark", h_spark));
+    gi_fixed_array(g_me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    gi_fixed_array(g_me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
+    far_objects(20);
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wr32(g_me + me::StageBackgroundKind, 1);
+    gm_wr32(g_me + me::SavedValue1DC, 499);
+    gi_dyn_array(g_me + me::BackgroundLayers, rec::BackgroundLayerRecord::SIZE, {{500, 0}});
+    for (auto _ : st) call(0x536970, {g_me});
+    st.counters["us_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_us"] = 300;
+}
+BENCHMARK(BM_FiveHundredDrops);
+
+void BM_WaterLayerAllWater(benchmark::State& st) {
+    setup();
+    gi_import("__vbaObjSetAddref");
+    gi_import("__vbaFreeObj");
+    gi_lit_r4(0x401750, 4.0f);
+    gi_lit_r4(0x4024B0, 3.0f);
+    gi_lit_r4(0x404508, 0.05f);
+    gi_lit_r4(0x40171C, 6.0f);
+    gi_lit_r4(0x4023C8, 10.0f);
+    gi_lit_r8(0x4044F8, 800.0);
+    gi_lit_r8(0x404500, 5.0);
+    gi_form1_slot(f1::g_004EA7E0, dispatch_register_host("bench particle", h_particle));
+    gi_form1_slot(f1::g_0050F670, dispatch_register_host("bench bubble", h_bubble));
+    gi_form1_slot(f1::g_004EEAA0, dispatch_register_host("bench play", h_play));
+    gi_form1_slot(f1::g_004EEF50, dispatch_register_host("bench stop", h_stop));
+    dx7_reset_for_tests();
+    uint32_t dx = dx7_create(), res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    gm_wr32(g_me + me::BackBuffer, dx_create(gm_rd32(res), {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN}));
+    gm_wr32(g_me + me::QuadBackground, 4);
+    gi_fixed_array(g_me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    gi_fixed_array(g_me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
+    gi_fixed_array(g_me + me::BeamStates, rec::BeamStateRecord::SIZE, {{2, 0}});
+    gi_fixed_array(g_me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
+    far_objects(20);
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wr32(g_me + me::StageBackgroundKind, 1);
+    gm_wr32(g_me + me::FieldOffsetY, 550);
+    int32_t clock = 0;
+    for (auto _ : st) {
+        gm_wr32(g_me + me::StageClock, (uint32_t)clock);
+        clock += 3;  // specks every frame
+        call(0x533390, {g_me});
+    }
+    st.counters["us_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_us"] = 500;
+    dx7_reset_for_tests();
+}
+BENCHMARK(BM_WaterLayerAllWater);
 
 }  // namespace
 

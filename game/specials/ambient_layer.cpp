@@ -271,8 +271,7 @@ void g_00537150(guest_cpu* cpu) {
     const uint32_t phase = a.st + st::WeatherPhase;
     gm_wrf(phase, gk_r4((double)gm_rdf(phase) + layer_rnd(cpu, a.missing) * gk_lit_r4(LIT_PHASE_STEP)));
     const double period = gk_lit_r4(LIT_PHASE_PERIOD);
-    if (period > 0.0)
-        while (gk_ge(gm_rdf(phase), period)) gm_wrf(phase, gk_r4((double)gm_rdf(phase) - period));
+    while (gk_ge(gm_rdf(phase), period)) gm_wrf(phase, gk_r4((double)gm_rdf(phase) - period));
     // 3.
     const int32_t layers_last = kind == KIND_SLANT ? 1 : LAYERS_LAST;
     for (gk_for li(me + me::LoopI, 0, layers_last); li.test(); li.next()) {
