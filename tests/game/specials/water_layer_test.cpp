@@ -283,4 +283,105 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
     EXPECT_EQ(q.life, 50);
 }
 
+TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
+    struct blt { int32_t x, y; uint32_t src; int32_t l, t, r, b; uint32_t flags; };
+    std::vector<blt> blts;
+    gi_method_double(bb, GK_DDSURFACE7_BLTFAST, "bltfast", 6, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        const uint32_t rc = a[4];
+        blts.push_back({(int32_t)a[1], (int32_t)a[2], a[3], gm_rdi32(rc), gm_rdi32(rc + 4), gm_rdi32(rc + 8),
+                        gm_rdi32(rc + 12), a[5]});
+        return 0u;
+    });
+    height(300);
+    gm_wr32(me + me::StageClock, 40);
+    script_rnd({});
+    call();
+    std::vector<blt> want;
+    for (int y = 250; y != 550;) {
+        const int h = y >= 535 ? 550 - y : 12;
+        const int shift = (int)std::nearbyint(table_sin(y + 80) * ((550 - (y + 300)) / 50 + 1));
+        if (shift > 0) want.push_back({shift, y, bb, 0, y, 800 - shift, y + h, 0x10});
+        if (shift < 0) want.push_back({0, y, bb, -shift, y, 800, y + h, 0x10});
+        y += h;
+    }
+    ASSERT_EQ(blts.size(), want.size());
+    ASSERT_LT(want.size(), 25u);  // some bands stand still
+    for (size_t i = 0; i < want.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(blts[i].x, want[i].x);
+        EXPECT_EQ(blts[i].y, want[i].y);
+        EXPECT_EQ(blts[i].src, want[i].src);
+        EXPECT_EQ(blts[i].l, want[i].l);
+        EXPECT_EQ(blts[i].t, want[i].t);
+        EXPECT_EQ(blts[i].r, want[i].r);
+        EXPECT_EQ(blts[i].b, want[i].b);
+        EXPECT_EQ(blts[i].flags, want[i].flags);
+    }
+}
+
+TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
+    using PP = rec::PyrocoreParticleRecord;
+    using BR = rec::BeamStateRecord;
+    struct source {
+        const char* what;
+        int32_t players, ship_kind;
+        bool pyro, force, beam;
+        int16_t beam_kind;
+        int particles16, particles32, bubbles;
+    };
+    const source cases[] = {
+        {"Pyrocore, one player on the Force ship", 0, 1, true, false, false, 0, 0, 0, 0},
+        {"Pyrocore, one player on the Pyrocore ship", 0, 0, true, false, false, 0, 1, 0, 0},
+        {"Pyrocore, two players", 1, 1, true, false, false, 0, 1, 0, 0},
+        {"the Force device", 0, 1, false, true, false, 0, 0, 1, 0},
+        {"a kind-0 beam", 0, 1, false, false, true, 0, 0, 2, 2},
+        {"a beam of another kind", 0, 1, false, false, true, 1, 0, 0, 0},
+    };
+    height(100);  // the line at 450
+    for (const source& c : cases) {
+        SCOPED_TRACE(c.what);
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)c.players);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)c.ship_kind);
+        gm_wr16(pyro + PP::Present, c.pyro ? GK_TRUE : GK_FALSE);
+        gm_wr32(pyro + PP::X, 300);
+        gm_wr32(pyro + PP::Y, 430);   // band 438 .. 454
+        const uint32_t fd = me + me::ForceDevice;
+        gm_wr16(fd + rec::ForceDevice::Active, c.force ? GK_TRUE : GK_FALSE);
+        gm_wrf(fd + rec::ForceDevice::X, 200);
+        gm_wrf(fd + rec::ForceDevice::Y, 430);   // band 436 .. 470
+        gm_wr16(beams + BR::InFlight, c.beam ? GK_TRUE : GK_FALSE);
+        gm_wr16(beams + BR::BeamKind, (uint16_t)c.beam_kind);
+        gm_wrf(beams + BR::HeadX, 100);
+        gm_wrf(beams + BR::HeadY, 440);
+        gm_wrf(beams + BR::OriginY, 440);
+        gm_wrf(beams + BR::Size, 20);
+        particles.clear();
+        bubbles.clear();
+        script_rnd({});
+        call();
+        EXPECT_EQ(sized(16), c.particles16);
+        EXPECT_EQ(sized(32), c.particles32);
+        EXPECT_EQ((int)bubbles.size(), c.bubbles);
+        for (const particle_call& p : particles) {
+            if (c.pyro) {
+                EXPECT_EQ(p.x, 300.0f + 16 * 0.5f);
+                EXPECT_EQ(p.y, 442.0f);
+                EXPECT_EQ(p.life, 10);
+            } else if (c.force) {
+                EXPECT_EQ(p.x, 200.0f + 30 * 0.5f);
+                EXPECT_EQ(p.y, 434.0f);
+                EXPECT_EQ(p.life, 3);
+            } else {
+                EXPECT_EQ(p.x, 100.0f + 20 * 0.5f - 16);
+                EXPECT_EQ(p.life, 10);
+            }
+            EXPECT_EQ(p.dx, 0.0f);
+        }
+        for (const bubble_call& b : bubbles) {
+            EXPECT_EQ(b.x, 110.0f);
+            EXPECT_EQ(b.y, 440.0f + 20 * 0.5f / 2);
+        }
+    }
+}
+
 }  // namespace
