@@ -2014,6 +2014,7 @@ enum : uint32_t {
     BackgroundKindTable = 0x50F33Cu,  // JumpTable; the body of each StageBackgroundKind -2 to 6, at kind + 2
     PyrocoreSlotsOnePlayer = 0x51391Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, one-player panel
     PyrocoreSlotsTwoPlayers = 0x51392Cu,  // JumpTable; the place of each Pyrocore slot 0 to 3, two-player panel
+    SceneJumpTable = 0x53D148u,  // JumpTable; 8 code addresses: the late-pass body of each scene 0 to 7
     DxErrorChains = 0x575D30u,  // JumpTable; 7 code addresses: the error-code chain of each DirectX component 0 to 6
 };
 }  // namespace lit

@@ -546,6 +546,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "BackgroundKindTable", 0x50F33Cu, 0u, 36u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:129"},
     {"lit", "PyrocoreSlotsOnePlayer", 0x51391Cu, 0u, 16u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:136"},
     {"lit", "PyrocoreSlotsTwoPlayers", 0x51392Cu, 0u, 16u, "JumpTable", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:137"},
+    {"lit", "SceneJumpTable", 0x53D148u, 0u, 32u, "JumpTable", 0, 0, 0u, 0u, "", "", "13", false, "s13_supernova.tsv:96"},
     {"lit", "DxErrorChains", 0x575D30u, 0u, 0u, "JumpTable", 0, 0, 0u, 0u, "", "", "6", false, "s06_media.tsv:166"},
     {"me", "MediaFolder", 0x34u, 0u, 4u, "String", 1, 1, 4u, 0u, "", "InfoText", "6", false, "s06_media.tsv:18"},
     {"me", "RopBlitFx", 0x38u, 0u, 12u, "BltFxRecord", 9, 9, 12u, 0u, "BltFxRecord", "BltFxDesc", "6", false, "s06_media.tsv:19"},

@@ -1,6 +1,6 @@
 // Subsystem 13: SUPERNOVA, special behaviours and scripted sequences. The
 // procedures other subsystems call: the line drawers and trail arrays, the
-// full-screen overlays and the SUPERNOVA frame.
+// full-screen overlays, the SUPERNOVA frame and the scripted scenes.
 #pragma once
 #include "machine/cpu.h"
 
@@ -14,3 +14,4 @@ void g_00536970(guest_cpu* cpu);  // falling drops: move, hit, sparks, respawn a
 void g_00537150(guest_cpu* cpu);  // ambient sprite layer of kinds 1 to 3 over the stage background
 void g_00538260(guest_cpu* cpu);  // echo overlays, crossfade, flash and the screen captures that feed them
 void g_0052A230(guest_cpu* cpu);  // SUPERNOVA: the trigger of both players and one frame of a running detonation
+void g_00538CF0(guest_cpu* cpu);  // the scripted scene switched on: its early (pass other than 1) or late body

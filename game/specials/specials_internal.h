@@ -1,6 +1,7 @@
 // Internals of subsystem 13 shared by its files: constants of the game image
-// the line drawers and overlays read, the vertex fields of a quad, and the
-// frame of a SUPERNOVA detonation with the helpers its blast kinds share.
+// the line drawers and overlays read, the vertex fields of a quad, the frame
+// of a SUPERNOVA detonation with the helpers its blast kinds share, and the
+// bodies of the scripted scenes with the helpers they share.
 #pragma once
 #include "game/specials/specials.h"
 #include "game/common/gk.h"
@@ -159,6 +160,52 @@ static inline uint32_t sn_object_time(const sn_ctx& c, int32_t i) { return c.me 
 static inline uint32_t sn_value(const sn_ctx& c, int32_t i) { return c.me + me::SupernovaValues + 4u * (uint32_t)i; }
 // A countdown Single lowered by the step, formed in double and stored.
 float sn_count_down(uint32_t cell);
+
+// ---- scripted scenes ------------------------------------------------------------
+// Guest addresses of the late-pass scene bodies, the targets of the image's
+// table of scenes.
+enum : uint32_t {
+    SCENE_FLYIN = 0x538DD1u,
+    SCENE_PROMPT = 0x539D0Au,
+    SCENE_BAND = 0x53A4AAu,
+    SCENE_RIPPLE = 0x53A69Bu,
+    SCENE_CRUISE = 0x53B1C4u,
+    SCENE_JUMP = 0x53B5D4u,
+    SCENE_EXPLOSION = 0x53B620u,
+    SCENE_NONE = 0x53D0D8u,  // the end of the procedure: no body
+};
+
+// The scene bodies; each works on Form1 (me) and returns to the scene procedure.
+void scene_flyin(guest_cpu* cpu, uint32_t me);
+void scene_prompt(guest_cpu* cpu, uint32_t me);
+void scene_glow(guest_cpu* cpu, uint32_t me);       // early pass of scene 2
+void scene_lightning(guest_cpu* cpu, uint32_t me);  // early pass of scene 3
+void scene_band(guest_cpu* cpu, uint32_t me);
+void scene_ripple(guest_cpu* cpu, uint32_t me);
+void scene_cruise(guest_cpu* cpu, uint32_t me);
+void scene_jump(guest_cpu* cpu, uint32_t me);
+void scene_explosion(guest_cpu* cpu, uint32_t me);
+
+// Rnd with the missing argument: the next number of the sequence.
+float scene_rnd(guest_cpu* cpu);
+// One particle of the pool (0x7EC), every argument as the scenes give it.
+struct scene_particle {
+    float x, y, dx, dy, red, green, blue;
+    int32_t size, p9, life, kind;
+    float p12;
+};
+void scene_spawn(guest_cpu* cpu, uint32_t me, const scene_particle& p);
+// A sound of slot `slot_var` (a Long cell) through 0x808: play flags, start
+// position 0 as an Integer Variant, the volume a Variant referring to
+// SoundVolume (or, with `quieter`, a Long Variant of SoundVolume - 500), the
+// frequency a Variant referring to `freq_cell` or missing (0), pan missing.
+// Callers test SoundEnabled themselves where the game does.
+void scene_sound(guest_cpu* cpu, uint32_t me, uint32_t slot_var, int32_t flags, bool quieter, uint32_t freq_cell);
+// Copies `src_rect` of BackBuffer into the texture of QuadOverlay, stretched
+// into the texture's own rectangle (Blt with `flags`).
+void scene_capture(guest_cpu* cpu, uint32_t me, uint32_t src_rect, uint32_t flags);
+// Four Longs into the SrcRect cells.
+void scene_src_rect(uint32_t me, int32_t l, int32_t t, int32_t r, int32_t b);
 
 }  // namespace spc
 
