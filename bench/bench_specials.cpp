@@ -6,13 +6,17 @@
 // strike with 100 targets in flight, their markers drawn (budget 50 us);
 // 500 falling drops with the object scan over 20 objects and the quad draw
 // (budget 300 us); the water layer of a field wholly under water, its band
-// copies real blits on an 800 x 600 back buffer (budget 500 us).
+// copies real blits on an 800 x 600 back buffer (budget 500 us); and
+// two scripted-scene frames: the explosion sequence's tearing (101
+// self-copies on a real 800 x 600 back buffer) and the ripple with the
+// device's members as plain doubles.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
 #include "kit/dx7_kit.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "bench_stubs.h"
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
@@ -253,6 +257,109 @@ void BM_WaterLayerAllWater(benchmark::State& st) {
     dx7_reset_for_tests();
 }
 BENCHMARK(BM_WaterLayerAllWater);
+
+// ---- scripted scenes ---------------------------------------------------------------
+
+// The scene procedure on the late pass, scene 0 leading to `body`.
+void scene_setup(uint32_t body) {
+    setup();
+    for (const char* n : {"__vbaRedim", "__vbaAryLock", "__vbaAryUnlock", "__vbaObjSetAddref", "__vbaFreeObj",
+                          "__vbaNew2"})
+        gi_import(n);
+    gm_wr32(lit::SceneJumpTable, body);
+    gm_wr16(g_me + me::ScriptSceneFlag, GK_TRUE);
+    gm_wr32(g_me + me::ScriptSceneValue, 0);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    uint32_t players = gi_fixed_array(g_me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    gm_wrf(players + rec::PlayerRecord::ShipX, 300.0f);
+    gi_fixed_array(g_me + me::SndExplosion, 4, {{3, 0}});
+    uint32_t sin = gi_fixed_array(g_me + me::SinTable, 4, {{360, 0}});
+    uint32_t cos = gi_fixed_array(g_me + me::CosTable, 4, {{360, 0}});
+    for (int d = 0; d < 360; d++) {
+        gm_wrf(sin + 4u * (uint32_t)d, g_sin[d]);
+        gm_wrf(cos + 4u * (uint32_t)d, g_cos[d]);
+    }
+    bench_stub_drawing();
+    gi_form1_slot(f1::g_004EDAE0, dispatch_register_host("bench sparks", bench_ret0<8>));
+    gi_form1_slot(f1::g_004EABE0, dispatch_register_host("bench burst", bench_ret0<5>));
+    gi_form1_slot(f1::g_00529870, dispatch_register_host("bench rumble", bench_ret0<4>));
+    gi_form1_slot(f1::g_005071C0, dispatch_register_host("bench blend off", bench_ret0<1>));
+    gi_form1_slot(f1::g_00506EA0, dispatch_register_host("bench blend on", bench_ret0<1>));
+    gi_lit_r4(0x4045CC, 0.1f);
+    gi_lit_r4(0x4024B8, 3.0f);
+    gi_lit_r4(0x4045C8, 550.0f);
+    gi_lit_r4(0x4024B4, 4.0f);
+    gi_lit_r4(0x401750, 4.0f);
+    gi_lit_r8(0x4016C8, 2.0);
+    gi_lit_r8(0x402648, 4.0);
+    gi_lit_r4(0x4038E0, 0.05f);
+    gi_lit_r4(0x4023C8, 4.0f);
+    gi_lit_r8(0x4045C0, 796.0);
+    gi_lit_r4(0x4023AC, 20.0f);
+    gi_lit_r8(0x403980, 90.0);
+    gi_lit_r8(0x4045D8, 60.0);
+    gi_lit_r8(0x401398, 1.0);
+    gi_lit_r8(0x402FA8, 1024.0);
+    gi_lit_r4(0x402FB0, 1024.0f);
+    gi_lit_r4(0x402FB4, 1024.0f);
+}
+
+void BM_SceneTearingFrame(benchmark::State& st) {
+    scene_setup(0x53B620u);
+    dx7_reset_for_tests();
+    uint32_t dx = dx7_create();
+    uint32_t res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    uint32_t bb = dx_create(gm_rd32(res), {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN});
+    gm_wr32(g_me + me::BackBuffer, bb);
+    gm_wr32(g_me + me::StageClock, 650);
+    uint32_t pass = kit_alloc(4);
+    gm_wr32(pass, 1);
+    for (auto _ : st) call(0x538CF0, {g_me, pass});
+    st.counters["ms_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_ms"] = 1;
+    dx7_reset_for_tests();
+}
+BENCHMARK(BM_SceneTearingFrame);
+
+void h_vertex(guest_cpu* cpu) {
+    for (uint32_t k = 0; k < 8; k++) gm_wr32(ARG(9) + 4u * k, ARG(1 + k));
+    RET(10, 0);
+}
+
+void BM_SceneRippleFrame(benchmark::State& st) {
+    scene_setup(0x53A69Bu);
+    gi_form1_slot(f1::g_004E9D50, dispatch_register_host("bench cos", h_cos));
+    dispatch_register_guest(0x577E70, bench_ret0<4>);
+    vbc* sc = vbc_create("bench Surface", 0x100 / 4);
+    vbc_iunknown(sc);
+    gm_wr32(sc->vtable + 0x18, dispatch_register_host("bench Blt", bench_ret0<6>));
+    uint32_t surf = vbo_new(sc, 16);
+    gm_wr32(g_me + me::BackBuffer, surf);
+    uint32_t sprites = gm_rd32(gd::SpriteDefs);
+    gm_wr32(g_me + me::QuadOverlay, 6);
+    gm_wr32(gm_rd32(sprites + 12) + rec::SpriteDefRecord::SIZE * 5, surf);
+    vbc* dc = vbc_create("bench Device", 0x100 / 4);
+    vbc_iunknown(dc);
+    gm_wr32(dc->vtable + 0x38, dispatch_register_host("bench DrawPrimitive", bench_ret0<6>));
+    gm_wr32(dc->vtable + 0x98, dispatch_register_host("bench SetRenderState", bench_ret0<3>));
+    gm_wr32(dc->vtable + 0xA0, dispatch_register_host("bench SetTexture", bench_ret0<3>));
+    gm_wr32(dc->vtable + 0xA4, dispatch_register_host("bench SetTextureStageState", bench_ret0<4>));
+    gm_wr32(gd::Direct3DDeviceObject, vbo_new(dc, 16));
+    vbc* xc = vbc_create("bench DirectX7", 0x100 / 4);
+    vbc_iunknown(xc);
+    gm_wr32(xc->vtable + 0xDC, dispatch_register_host("bench CreateD3DTLVertex", h_vertex));
+    gm_wr32(gd::DirectXObject, vbo_new(xc, 16));
+    gm_wr32(g_me + me::StageClock, 150);
+    uint32_t pass = kit_alloc(4);
+    gm_wr32(pass, 1);
+    for (auto _ : st) call(0x538CF0, {g_me, pass});
+    st.counters["us_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_us"] = 50;
+}
+BENCHMARK(BM_SceneRippleFrame);
 
 }  // namespace
 

@@ -81,8 +81,8 @@ void scene_sound(guest_cpu* cpu, uint32_t me, uint32_t slot_var, int32_t flags, 
     } else {
         var_set_error(f.at(FREQ), VAR_MISSING);
     }
+    // Numbers, references and the missing value: nothing to free afterwards.
     gk_form1(cpu, me, f1::g_004EEAA0, {slot_var, f.at(FLAGS), f.at(START), f.at(VOLUME), f.at(FREQ), f.at(MISSING)});
-    gk_import(cpu, "__vbaFreeVarList", {4, f.at(START), f.at(VOLUME), f.at(FREQ), f.at(MISSING)});
 }
 
 void scene_src_rect(uint32_t me, int32_t l, int32_t t, int32_t r, int32_t b) {

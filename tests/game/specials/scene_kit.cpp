@@ -72,7 +72,7 @@ void SceneTest::SetUp() {
     SpecialsTest::SetUp();
     g_t = this;
     pool(kScenePool);
-    for (const char* n : {"__vbaFreeVarList", "__vbaNew2"}) gi_import(n);
+    gi_import("__vbaNew2");
     table({0, 1, 2, 3, 4, 5, 6, 7});
     gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
     gi_fixed_array(me + me::ShipHistory, rec::PlayerRecord::SIZE, {{22, 0}});
