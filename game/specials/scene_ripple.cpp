@@ -27,7 +27,7 @@ enum : uint32_t {
     BLT_CAPTURE_FLAGS = 0x20u,  // the flags of the field's copy into the texture
 };
 
-enum : int32_t { GRID = 20, HALF_TURN = 180, TWO_TURNS = 720 };
+enum : int32_t { GRID = 20, GRID_MAX = 64, HALF_TURN = 180, TWO_TURNS = 720 };
 
 gk_site s_texture = {"g_00538CF0 SpriteDefs (ripple texture)", 0};
 
@@ -78,9 +78,12 @@ void spc::scene_ripple(guest_cpu* cpu, uint32_t me) {
     gk_method(cpu, dev, GK_D3DDEVICE7_SETRENDERSTATE, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}, GK_IFACE_D3DDEVICE7);
     gm_wr16(me + me::CurBlendOn, GK_FALSE);
     // Vertex 2i lies on a row's lower grid line, 2i + 1 on its upper one.
+    // The array stays as the ReDim left it for the rest of the frame: its
+    // elements are found from the first one.
+    const uint32_t first = vertex(0), last = vertex(L(st::RippleVertexCount));
     auto put = [&](int32_t i, uint32_t off, double x) {
-        const uint32_t e = vertex(i);
-        if (e) gm_wrf(e + off, gk_r4(x));
+        const uint32_t e = first + TV::SIZE * (uint32_t)i;
+        if (first && i >= 0 && e <= last) gm_wrf(e + off, gk_r4(x));
     };
     // 7. The columns.
     for (gk_for c(me + me::LoopI, 0, L(st::RippleGrid)); c.test(); c.next()) {
@@ -108,25 +111,32 @@ void spc::scene_ripple(guest_cpu* cpu, uint32_t me) {
             put(2 * c.i(), TV::Sy, F(st::RippleTop) + k.i() * h);
             put(2 * c.i() + 1, TV::Sy, F(st::RippleTop) + (k.i() - 1) * h);
         }
-        // 8.2 The displaced texture coordinates.
-        for (gk_for c(me + me::LoopI, 0, L(st::RippleGrid)); c.test(); c.next()) {
-            const int32_t i = c.i(), kk = k.i();
+        // 8.2 The displaced texture coordinates. The table angles of this
+        // strip's grid lines and columns are looked up once per strip.
+        const int32_t kk = k.i(), grid = L(st::RippleGrid);
+        const double sB = sin_t(kk), cB = cos_t(kk), sB1 = sin_t(kk - 1), cB1 = cos_t(kk - 1);
+        double sA[GRID_MAX + 1], cA[GRID_MAX + 1];
+        const bool cached = grid >= 0 && grid <= GRID_MAX;
+        if (cached)
+            for (int32_t i = 0; i <= grid; i++) sA[i] = sin_t(i), cA[i] = cos_t(i);
+        for (gk_for c(me + me::LoopI, 0, grid); c.test(); c.next()) {
+            const int32_t i = c.i();
             const double du = (F(st::RippleWidth) / gk_lit_r4(LIT_TEX_W)) / J();
             const double dv = (F(st::RippleHeight) / gk_lit_r4(LIT_TEX_H)) / J();
-            auto tu_shift = [&](int32_t m) {
-                float p = gk_r4(F(st::RippleAmpX) * sin_t(i));
-                p = gk_r4(p * sin_t(m));
-                p = gk_r4(p * cos_t(i));
-                return (double)p * cos_t(m);
+            const bool in = cached && i >= 0 && i <= grid;
+            const double sa = in ? sA[i] : sin_t(i), ca = in ? cA[i] : cos_t(i);
+            // Each of the first three partial products is a Single.
+            auto tu_shift = [&](double sb, double cb) {
+                float p = gk_r4(F(st::RippleAmpX) * sa);
+                p = gk_r4(p * sb);
+                p = gk_r4(p * ca);
+                return (double)p * cb;
             };
-            auto tv_shift = [&](int32_t m) {
-                const double p = gk_r4(F(st::RippleAmpY) * sin_t(i));
-                return cos_any(m) * sin_t(m) * p;
-            };
-            put(2 * i, TV::Tu, u0 + i * du - tu_shift(kk));
-            put(2 * i + 1, TV::Tu, u0 + i * du - tu_shift(kk - 1));
-            put(2 * i, TV::Tv, u0 + kk * dv - tv_shift(kk));
-            put(2 * i + 1, TV::Tv, u0 + (kk - 1) * dv - tv_shift(kk - 1));
+            const double pv = gk_r4(F(st::RippleAmpY) * sa);
+            put(2 * i, TV::Tu, u0 + i * du - tu_shift(sB, cB));
+            put(2 * i + 1, TV::Tu, u0 + i * du - tu_shift(sB1, cB1));
+            put(2 * i, TV::Tv, u0 + kk * dv - cos_any(kk) * sB * pv);
+            put(2 * i + 1, TV::Tv, u0 + (kk - 1) * dv - cos_any(kk - 1) * sB1 * pv);
         }
         // 8.3
         if (gm_rdi32(me + me::CurTexture) != gm_rdi32(me + me::QuadOverlay)) {
