@@ -31,6 +31,12 @@ void site_miss(gk_site* site, uint32_t sa, int32_t i, int32_t j, int dims) {
 }
 }  // namespace
 
+int gk_site_once(gk_site* site) {
+    if (!site || site->logged == g_site_generation) return 0;
+    site->logged = g_site_generation;
+    return 1;
+}
+
 void gk_logs_reset() {
     g_site_generation++;
     g_site_logs = 0;

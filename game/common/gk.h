@@ -314,6 +314,9 @@ static inline uint32_t gk_lit_jump8(uint32_t index_table, uint32_t table, uint32
 struct gk_site { const char* name; int logged; };
 // Every site (and the Nothing-call lines) may log again: for a fresh machine in tests.
 void gk_logs_reset();
+// True the first time a site asks since the last reset (and marks it), for a
+// site that words its one line itself: `if (gk_site_once(&s)) SDL_Log(...)`.
+int gk_site_once(gk_site* site);
 // One dimension read straight from the descriptor (cDims +0, cbElements +4,
 // pvData +12, the bound {count, lower bound} at +16): the scans and updates
 // that look elements up per frame stay off the general path.

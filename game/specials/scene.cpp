@@ -186,10 +186,8 @@ void g_00538CF0(guest_cpu* cpu) {
         case SCENE_NONE: break;
         default:
             // Not a body of this procedure: run nothing, as for the end of the procedure.
-            if (!s_scene_body.logged) {
-                s_scene_body.logged = 1;
+            if (gk_site_once(&s_scene_body))
                 SDL_Log("jogo: %s: cena %d leva ao endereço 0x%08x, sem corpo (nada corre)", s_scene_body.name, v, body);
-            }
             break;
     }
     // 5.

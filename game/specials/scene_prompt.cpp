@@ -67,9 +67,8 @@ void one_prompt(const prompt& p, int32_t row, int32_t y) {
         const uint32_t off = (uint32_t)(ROW_BYTES * row + 4 * a);
         main_key = gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + off;
         alt_key = gd::KeyConfig + rec::KeyConfigRecord::AlternateKeys + off;
-    } else if (!s_action.logged) {
+    } else if (gk_site_once(&s_action)) {
         // A stage script's action outside the table names key code 0 (no key).
-        s_action.logged = 1;
         SDL_Log("jogo: %s: acção %d fora de 0 a 9, mostrada a tecla 0", s_action.name, a);
     }
     const uint32_t v = (uint32_t)gm_rdi32(p.me + me::SceneVars + 4);
