@@ -160,6 +160,13 @@ static inline uint32_t sn_object_time(const sn_ctx& c, int32_t i) { return c.me 
 static inline uint32_t sn_value(const sn_ctx& c, int32_t i) { return c.me + me::SupernovaValues + 4u * (uint32_t)i; }
 // A countdown Single lowered by the step, formed in double and stored.
 float sn_count_down(uint32_t cell);
+// Every blast target struck at once: its hit points lowered, destroyed ones
+// burst, scored and removed, the others only burst.
+void sn_blast(const sn_ctx& c);
+// A two-colour beam between the Singles at x1 .. y2 (cells passed on as they
+// are), the near and far colours red, green, blue and alpha.
+void sn_beam(const sn_ctx& c, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, float half, const float near[4],
+             const float far[4], bool glow);
 
 // ---- scripted scenes ------------------------------------------------------------
 // Guest addresses of the late-pass scene bodies, the targets of the image's

@@ -97,8 +97,9 @@ TEST_F(Supernova, PyrocoreShipNeedsASelectedParticleAndKeepsOneOfAnotherType) {
     EXPECT_FALSE(running());
     EXPECT_EQ(count("sound"), 0);
     gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, 2);
-    gi_result r = step();  // kind 3 is not translated: the run stops naming it
-    EXPECT_NE(r.exit, 0);
+    gi_result r = step();
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_TRUE(running());
     EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), 3);
     EXPECT_EQ(gm_rdi32(me + me::SupernovaSlot), 2);
     EXPECT_NE(gm_rd16(particle(2) + rec::PyrocoreParticleRecord::Present), 0);
