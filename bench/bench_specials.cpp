@@ -6,10 +6,12 @@
 // strike with 100 targets in flight, their markers drawn (budget 50 us);
 // 500 falling drops with the object scan over 20 objects and the quad draw
 // (budget 300 us); the water layer of a field wholly under water, its band
-// copies real blits on an 800 x 600 back buffer (budget 500 us); and
+// copies real blits on an 800 x 600 back buffer (budget 500 us);
 // two scripted-scene frames: the explosion sequence's tearing (101
 // self-copies on a real 800 x 600 back buffer) and the ripple with the
-// device's members as plain doubles.
+// device's members as plain doubles; and one drawn frame of the SUPERNOVA
+// kind-4 ripple (both strip sweeps of a real 800x600 32-bit back buffer
+// copied onto itself, and the ship redrawn; budget 1 ms).
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
@@ -48,6 +50,7 @@ void h_spark(guest_cpu* cpu) { RET(11, 0); }
 void h_bubble(guest_cpu* cpu) { RET(4, 0); }
 void h_play(guest_cpu* cpu) { RET(7, 0); }
 void h_stop(guest_cpu* cpu) { RET(2, 0); }
+void h_quad_place(guest_cpu* cpu) { RET(4, 0); }
 
 uint32_t g_me = 0;
 
@@ -360,6 +363,51 @@ void BM_SceneRippleFrame(benchmark::State& st) {
     st.counters["budget_us"] = 50;
 }
 BENCHMARK(BM_SceneRippleFrame);
+
+void BM_RippleFrameOn800x600(benchmark::State& st) {
+    setup();
+    for (const char* n : {"__vbaObjSetAddref", "__vbaFreeObj"}) gi_import(n);
+    gi_lit_r4(0x401400, 0.0f);
+    gi_lit_r4(0x401750, 10.0f);   // strips 10 to 20 pixels
+    gi_lit_r4(0x404494, 10.0f);   // vertical shifts -5 to 5
+    gi_lit_r4(0x404490, 20.0f);   // horizontal shifts -10 to 10
+    gi_lit_r8(0x4016B0, 800.0);
+    gi_lit_r8(0x402540, 550.0);
+    gi_form1_slot(f1::g_005501C0, dispatch_register_host("bench key", h_key_up));
+    gi_form1_slot(f1::g_005060E0, dispatch_register_host("bench quad place", h_quad_place));
+    gi_fixed_array(g_me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
+    gi_fixed_array(g_me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    gi_fixed_array(g_me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
+    gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{101, 0}});
+    gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    // DirectDraw and the back buffer.
+    dx7_reset_for_tests();
+    uint32_t dx = dx7_create(), res = kit_alloc(4);
+    g_cpu.esp = GM_STACK_TOP;
+    kit_call_v(gm_rd32(gm_rd32(dx) + 0x10), {dx, 0, res});
+    uint32_t dd = gm_rd32(res), desc = kit_alloc(DD_DESC_SIZE);
+    gm_wr32(desc + DESC_FLAGS, DDSD_WIDTH | DDSD_HEIGHT);
+    gm_wr32(desc + DESC_WIDTH, 800);
+    gm_wr32(desc + DESC_HEIGHT, 600);
+    g_cpu.esp = GM_STACK_TOP;
+    kit_call_v(gm_rd32(gm_rd32(dd) + 0x1C), {dd, desc, res});
+    gm_wr32(g_me + me::BackBuffer, gm_rd32(res));
+    if (!gm_rd32(res)) {
+        st.SkipWithError("no back buffer");
+        return;
+    }
+    gm_wr16(g_me + me::BehaviourFlag, GK_TRUE);
+    gm_wr32(g_me + me::SupernovaKind, 4);
+    for (auto _ : st) {
+        gm_wr32(g_me + me::SupernovaTimer, 150);
+        call(0x52A230, {g_me});
+    }
+    st.counters["ms_per_frame"] =
+        benchmark::Counter((double)st.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["budget_ms"] = 1;
+}
+BENCHMARK(BM_RippleFrameOn800x600);
 
 }  // namespace
 
