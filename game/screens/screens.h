@@ -1,6 +1,7 @@
 // Subsystem 14: screens and the campaign script. The procedures other
 // subsystems call: the screen transition, the message list with its ticker
-// and the text panel.
+// and the text panel; the campaign-script reader the main cycle calls, the
+// closing screen, the particle mosaic of a picture and the picture screen.
 #pragma once
 #include "machine/cpu.h"
 
@@ -9,3 +10,4 @@ void g_0050FB90(guest_cpu* cpu);  // appends a message to the list (after a gap 
 void g_0050FCC0(guest_cpu* cpu);  // advances the ticker over all messages and draws its window
 void g_00549260(guest_cpu* cpu);  // starts the text panel with a text
 void g_005492E0(guest_cpu* cpu);  // advances and draws the text panel one frame
+void g_0054D3F0(guest_cpu* cpu);  // campaign script: runs lines up to the next stage (True) or the script's end (False)

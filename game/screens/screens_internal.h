@@ -36,6 +36,24 @@ enum : uint32_t {
     LIT_TEXT_Y = 0x405690u,         // Double: y of the text
     LIT_PANEL_FONT = 0x41254Cu,     // String: font face of the text
     LIT_CURSOR = 0x412E74u,         // String: the cursor
+    // The campaign script.
+    LIT_SCRIPT_REQUEST = 0x413210u, // String: the pack request of the script
+    LIT_SCRIPT_FILE = 0x413228u,    // String: the script's file name in the extraction folder
+    LIT_KEY_SAVE = 0x413240u,       // String: the save-screen keyword (4 characters)
+    LIT_KEY_VIDEO = 0x413250u,      // String: the video keyword (4 characters)
+    LIT_VIDEO_LAST = 0x413260u,     // String: last argument of every video call
+    LIT_KEY_STAGE = 0x413278u,      // String: the stage keyword (4 characters)
+    LIT_STAGE_DELIM = 0x413288u,    // String: the delimiter of a stage line's fields
+    LIT_KEY_END = 0x413290u,        // String: the campaign-end keyword (7 characters)
+    LIT_CLOSING_HIGH = 0x4132A4u,   // String: first part of the closing video's name at stage 2 or more
+    LIT_CLOSING_TAIL = 0x4132B8u,   // String: last part of both closing video names
+    LIT_CLOSING_LOW = 0x4132C8u,    // String: first part of the closing video's name below stage 2
+    LIT_EXTRA_FILE = 0x4132D8u,     // String: the file below AppFolder whose absence opens the extra stage
+    LIT_EXTRA_PATH = 0x4132FCu,     // String: GameDataPath of the extra stage
+    LIT_NOTICE_FONT = 0x410220u,    // String: font face of the video notice
+    LIT_NOTICE_LANG = lit::CharsetLanguage,  // String: the language of the first notice text
+    LIT_NOTICE_TEXT_A = 0x410608u,  // String: the notice in that language
+    LIT_NOTICE_TEXT_B = 0x410620u,  // String: the notice in every other language
 };
 
 // Module procedures called directly: the GDI text of the media layer and the input poll.
@@ -44,6 +62,9 @@ enum : uint32_t {
     PROC_TEXT_OUT = 0x57DD50u,      // (&text, ByVal x, ByVal y, &dc, &colour, &background, &opaque)
     PROC_FONT_DROP = 0x57DF40u,     // (&dc)
     PROC_POLL_INPUT = 0x5780C0u,    // no arguments
+    PROC_RUMBLE_STOP = 0x57A3C0u,   // (&optional player Variant)
+    PROC_FIELD = 0x576270u,         // (&result Variant, text, ByVal n, &delimiter, &optional Variant)
+    PROC_SCORE_ENTER = 0x577A90u,   // (&name, &score, &run identifier)
 };
 
 // rtcRgb's packing: red in the low byte.
