@@ -11,3 +11,6 @@ void g_0050FCC0(guest_cpu* cpu);  // advances the ticker over all messages and d
 void g_00549260(guest_cpu* cpu);  // starts the text panel with a text
 void g_005492E0(guest_cpu* cpu);  // advances and draws the text panel one frame
 void g_0054D3F0(guest_cpu* cpu);  // campaign script: runs lines up to the next stage (True) or the script's end (False)
+void g_00549B10(guest_cpu* cpu);  // loads a picture for the particle mosaic and arms it
+void g_00549F20(guest_cpu* cpu);  // one frame of the mosaic: every few frames a finer scan spawns particles
+void g_0054A8D0(guest_cpu* cpu);  // releases the mosaic's picture surfaces

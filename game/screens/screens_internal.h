@@ -54,6 +54,11 @@ enum : uint32_t {
     LIT_NOTICE_LANG = lit::CharsetLanguage,  // String: the language of the first notice text
     LIT_NOTICE_TEXT_A = 0x410608u,  // String: the notice in that language
     LIT_NOTICE_TEXT_B = 0x410620u,  // String: the notice in every other language
+    // The particle mosaic.
+    LIT_MOSAIC_GROWTH = 0x405728u,  // Double: growth of the mosaic factor per step
+    LIT_MOSAIC_ONE = lit::ExtentSizeBias,  // Single: off the scan bounds, onto the scale's divisor
+    LIT_MOSAIC_SHIFT = 0x401750u,   // Single: offset of the last generation's positions
+    LIT_MOSAIC_LOG = 0x412E7Cu,     // String: first part of the log line of a failed load
 };
 
 // Module procedures called directly: the GDI text of the media layer and the input poll.
@@ -65,6 +70,20 @@ enum : uint32_t {
     PROC_RUMBLE_STOP = 0x57A3C0u,   // (&optional player Variant)
     PROC_FIELD = 0x576270u,         // (&result Variant, text, ByVal n, &delimiter, &optional Variant)
     PROC_SCORE_ENTER = 0x577A90u,   // (&name, &score, &run identifier)
+};
+
+// DirectDraw members and descriptions of the mosaic's surfaces.
+enum : uint32_t {
+    DD7_CREATESURFACEFROMFILE = 0x20u,  // DirectDraw7 (name, &desc, &surface)
+    SURF_GETSURFACEDESC = 0xA0u,        // DirectDrawSurface7 (&desc)
+    SURF_LOCK = 0xACu,                  // (&RECT, &desc, flags, event)
+    SURF_UNLOCK = 0xE4u,                // (&RECT)
+    SURF_GETLOCKEDARRAY = 0xF8u,        // (&array variable)
+    DESC_BYTES = 232u,                  // DDSURFACEDESC2 as the game lays it out
+    DESC_FLAGS = 4u, DESC_HEIGHT = 8u, DESC_WIDTH = 0xCu, DESC_CAPS = 0xC8u,
+    DDSD_CAPS_HEIGHT_WIDTH = 7u,
+    DDSCAPS_OFFSCREEN_SYSTEM = 0x840u,  // off-screen plain, system memory
+    DDLOCK_WAIT_NOSYSLOCK = 0x801u,
 };
 
 // rtcRgb's packing: red in the low byte.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/lock.h"
 #include "kit/dx7_kit.h"
 #include "vbrt/variant.h"
 
@@ -182,6 +183,7 @@ uint32_t SpecialsTest::sprite(int i) const {
 uint32_t SpecialsTest::surface(int w, int h) {
     if (!dd) {
         dx7_reset_for_tests();
+        lock_install();  // Lock, GetLockedArray and the device contexts of the surfaces
         uint32_t dx = dx7_create();
         EXPECT_NE(dx, 0u);
         uint32_t res = dx_result();

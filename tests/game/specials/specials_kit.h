@@ -69,7 +69,7 @@ public:
     void script_rnd(std::initializer_list<float> values);
     uint32_t sprite(int i) const;     // record address of SpriteDefs(i)
     float st_f(uint32_t off) const { return gm_rdf(statics + off); }
-    // A real back buffer and real texture surfaces (DirectDraw emulation).
+    // A real back buffer and real texture surfaces (DirectDraw emulation, with locks).
     uint32_t dd = 0;
     uint32_t surface(int w, int h);
     // Fills a surface with pattern(x, y).
