@@ -1983,6 +1983,7 @@ enum : uint32_t {
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
     CampaignProgressFileDescriptor = 0x412910u,  // FileDescriptor(CampaignProgressRecord)
+    ClosingPatternTemplate = 0x412E58u,  // Untyped (24 bytes); array descriptor template of the closing screen's five pattern lines (Strings)
     IntroVideoFile = 0x4132D8u,  // String; the intro video file under the program folder
     SetupTitle = 0x41B3C0u,  // String; the options window caption before the version
     SaturationPropName = 0x41C664u,  // String; property name of the axis saturation

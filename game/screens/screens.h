@@ -14,3 +14,4 @@ void g_0054D3F0(guest_cpu* cpu);  // campaign script: runs lines up to the next 
 void g_00549B10(guest_cpu* cpu);  // loads a picture for the particle mosaic and arms it
 void g_00549F20(guest_cpu* cpu);  // one frame of the mosaic: every few frames a finer scan spawns particles
 void g_0054A8D0(guest_cpu* cpu);  // releases the mosaic's picture surfaces
+void g_00546C30(guest_cpu* cpu);  // closing screen: dot patterns over the background until Escape or leaving

@@ -59,6 +59,40 @@ enum : uint32_t {
     LIT_MOSAIC_ONE = lit::ExtentSizeBias,  // Single: off the scan bounds, onto the scale's divisor
     LIT_MOSAIC_SHIFT = 0x401750u,   // Single: offset of the last generation's positions
     LIT_MOSAIC_LOG = 0x412E7Cu,     // String: first part of the log line of a failed load
+    // The closing screen.
+    LIT_PATTERN_A0 = 0x412CD4u,     // Strings: the five lines of the first dot pattern
+    LIT_PATTERN_A1 = 0x412D04u,
+    LIT_PATTERN_A2 = 0x412D34u,
+    LIT_PATTERN_A3 = 0x412D64u,
+    LIT_PATTERN_A4 = 0x412D94u,
+    LIT_PATTERN_B0 = 0x412DC4u,     // Strings: the five lines of the second dot pattern
+    LIT_PATTERN_B1 = 0x412DD8u,
+    LIT_PATTERN_B2 = 0x412DFCu,
+    LIT_PATTERN_B3 = 0x412E10u,
+    LIT_PATTERN_B4 = 0x412E24u,
+    LIT_PATTERN_TEMPLATE = lit::ClosingPatternTemplate,  // descriptor of the pattern's String array
+    LIT_DOT_MARKER = lit::VersionSeparator,  // String: a pattern character that is a dot
+    LIT_CAPTION = 0x412E34u,        // String: the caption
+    LIT_CAPTION_FONT = LIT_PANEL_FONT,  // String: its font face
+    LIT_A_SPACING = 0x401848u,      // Single: dot spacing of the first pattern
+    LIT_A_X = 0x4023C8u,            // Single: its x origin; divisor of the horizontal pull; rain's y speed factor
+    LIT_A_Y = 0x401414u,            // Single: its y origin
+    LIT_START_XR = 0x405680u,       // Double: range of the start x
+    LIT_START_YR = 0x405670u,       // Double: range of the start y
+    LIT_START_OFF = 0x405678u,      // Double: subtracted from both
+    LIT_B_SPACING = 0x4013C0u,      // Single: dot spacing of the second pattern
+    LIT_B_X = 0x404404u,            // Single: its x origin
+    LIT_B_Y = 0x405668u,            // Single: its y origin
+    LIT_PULL_Y = 0x40171Cu,         // Single: divisor of the vertical pull; rain's x speed factor
+    LIT_DAMPING = 0x405660u,        // Double: velocity factor per frame
+    LIT_DOT_SIDE = 0x401718u,       // Single: side of a dot's square
+    LIT_FADE_IN_DIV = LIT_BAR_ALPHA_DIV,  // Double: divisor of the fade-in alpha
+    LIT_RAIN_VX_OFF = lit::BannerRowShrink,  // Single: off the rain's x speed
+    LIT_RAIN_VY_OFF = 0x401750u,    // Single: base of the rain's y speed
+    LIT_RAIN_LAST_SCALE = 0x401748u,  // Single
+    LIT_RAIN_LAST_OFF = 0x402524u,  // Single
+    LIT_RAIN_GREEN = lit::PlayerFactorStep,  // Double: scale and base of the rain's green
+    LIT_RAIN_BLUE = 0x401858u,      // Double: scale of the rain's blue
 };
 
 // Module procedures called directly: the GDI text of the media layer and the input poll.
