@@ -221,10 +221,14 @@ void draw_caption(closing& c) {
     gk_form1(cpu, me, f1::g_00506EA0, {});
 }
 
-// Loop 11: the frame the transition captured goes on fading out.
-void fading_capture(closing& c) {
-    const uint32_t me = c.me;
-    static gk_site site = {"g_00546C30 SpriteDefs", 0};
+}  // namespace
+
+// The frame the last transition captured goes on fading out over the screen
+// (ScreenFadeOn can still be True when a transition returns): restarted at
+// 1.0 without a draw when it stands at the floor, else lowered and drawn
+// through the capture sprite's own rectangle.
+void scr::capture_fade(guest_cpu* cpu, uint32_t me, uint32_t norect, uint32_t one, uint32_t false16) {
+    static gk_site site = {"SpriteDefs of the capture quad", 0};
     if (!gk_is_true16(me + me::ScreenFadeOn)) return;
     const float floor = gk_lit_r4(LIT_FLOOR);
     if (gk_eq(gm_rdf(me + me::ScreenFade), floor)) {
@@ -237,13 +241,11 @@ void fading_capture(closing& c) {
         gm_wr16(me + me::ScreenFadeOn, GK_FALSE);
     }
     uint32_t r = gk_elem_checked(gk_dyn(gd::SpriteDefs), gm_rdi32(me + me::QuadScreenDim), &site);
-    uint32_t tex = r ? r + rec::SpriteDefRecord::SrcRect : c.f.at(F_NORECT);
-    uint32_t one = c.f.at(F_ONE);
-    gk_form1(c.cpu, me, f1::g_005065F0,
+    uint32_t tex = r ? r + rec::SpriteDefRecord::SrcRect : norect;
+    gk_form1(cpu, me, f1::g_005065F0,
              {gm_rd32(me + me::QuadScreenDim), tex, me + me::BlitRectA, one, one, one, me + me::ScreenFade, 0});
-    c.quad_draw(me::QuadScreenDim, false);
+    gk_form1(cpu, me, f1::g_005072D0, {gm_rd32(me + me::QuadScreenDim), false16});
 }
-}  // namespace
 
 void g_00546C30(guest_cpu* cpu) {
     gk_frame f(cpu, F_BYTES);
@@ -315,7 +317,7 @@ void g_00546C30(guest_cpu* cpu) {
         gk_form1(cpu, me, f1::g_004EDF80, {f.at(F_LAYER)});
         gk_form1(cpu, me, f1::g_004EB7E0, {});
         // 11.
-        fading_capture(c);
+        capture_fade(cpu, me, f.at(F_NORECT), f.at(F_ONE), f.at(F_FALSE));
         // 12.
         gk_form1(cpu, me, f1::g_005071C0, {});
         gk_form1(cpu, me, f1::g_004D0D80, {f.at(F_FALSE)});

@@ -15,3 +15,4 @@ void g_00549B10(guest_cpu* cpu);  // loads a picture for the particle mosaic and
 void g_00549F20(guest_cpu* cpu);  // one frame of the mosaic: every few frames a finer scan spawns particles
 void g_0054A8D0(guest_cpu* cpu);  // releases the mosaic's picture surfaces
 void g_00546C30(guest_cpu* cpu);  // closing screen: dot patterns over the background until Escape or leaving
+void g_0054A9A0(guest_cpu* cpu);  // picture screen: a picture with sparks and bursts, a screenshot every third frame

@@ -93,6 +93,25 @@ enum : uint32_t {
     LIT_RAIN_LAST_OFF = 0x402524u,  // Single
     LIT_RAIN_GREEN = lit::PlayerFactorStep,  // Double: scale and base of the rain's green
     LIT_RAIN_BLUE = 0x401858u,      // Double: scale of the rain's blue
+    // The picture screen.
+    LIT_PICTURE_SHOWN = 0x412FA0u,  // String: file name of the picture shown
+    LIT_PICTURE_SPARE = 0x413180u,  // String: file name of the second picture
+    LIT_PICTURE_MOSAIC = 0x4131ACu, // String: file name of the mosaic's picture
+    LIT_SPARK_COLOUR = lit::PlayerFactorStep,  // Double: colour scale of the sparks
+    LIT_SPARK_GREEN = 0x401858u,    // Double: green offset of the sparks
+    LIT_SPARK_EARLY_SCALE = 0x4024B0u,  // Single: speed scale of the early spark
+    LIT_SPARK_EARLY_OFF = 0x4024B8u,    // Single: and its offset
+    LIT_SPARK_LATE_SCALE = 0x4023C8u,   // Single: speed scale of the late spark
+    LIT_SPARK_LATE_OFF = 0x401750u,     // Single: and its offset
+    LIT_EMIT_VX_SCALE = lit::BannerRowShrink,      // Single: scale of the emitter particles' x speed
+    LIT_EMIT_VX_OFF = lit::ErrorFormCentreDivisor,  // Single: and its offset
+    LIT_EARLY_SPREAD_X = 0x403944u, // Single: x spread of the early emitters
+    LIT_EARLY_SPREAD_Y = 0x405980u, // Single: y spread of the early emitters
+    LIT_EARLY_A_X = 0x40597Cu, LIT_EARLY_A_Y = 0x402378u,  // Singles: early emitter A
+    LIT_EARLY_B_X = 0x401414u, LIT_EARLY_B_Y = 0x403930u,  // Singles: early emitter B
+    LIT_LATE_SPREAD = 0x4023D0u,    // Single: spread of the late emitters
+    LIT_LATE_A_X = 0x405984u, LIT_LATE_A_Y = 0x401768u,    // Singles: late emitter A
+    LIT_LATE_B_X = 0x403910u, LIT_LATE_B_Y = 0x405668u,    // Singles: late emitter B
 };
 
 // Module procedures called directly: the GDI text of the media layer and the input poll.
@@ -119,6 +138,11 @@ enum : uint32_t {
     DDSCAPS_OFFSCREEN_SYSTEM = 0x840u,  // off-screen plain, system memory
     DDLOCK_WAIT_NOSYSLOCK = 0x801u,
 };
+
+// The fading capture over a screen's frame (closing and picture screens):
+// norect, one and false16 are the caller's cells of an empty RECT, a Single
+// 1.0 and an Integer False.
+void capture_fade(guest_cpu* cpu, uint32_t me, uint32_t norect, uint32_t one, uint32_t false16);
 
 // rtcRgb's packing: red in the low byte.
 static inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
