@@ -223,9 +223,9 @@ line_outcome run_line(campaign& c) {
         uint32_t trimmed = gk_trim(rest);
         gk_str_put(gd::GameDataPath, field(c, trimmed, 1));
         bstr_free(trimmed);
-        uint32_t spec = field(c, rest, 2);
-        gk_str_put(me + me::NextStageSpec, gk_trim(spec));
-        bstr_free(spec);
+        uint32_t second = field(c, rest, 2);
+        gk_str_put(me + me::NextStageSpec, gk_trim(second));
+        bstr_free(second);
         bstr_free(rest);
         return STAGE;
     }

@@ -33,7 +33,7 @@ public:
         vfs_write(roots.game + "/unlock.dat", "x");
     }
     int32_t position() const { return gm_rdi32(me + me::CampaignScriptPosition); }
-    std::string spec() const { return gi_read_str(me + me::NextStageSpec); }
+    std::string next_stage() const { return gi_read_str(me + me::NextStageSpec); }
     std::string path() const { return gi_read_str(gd::GameDataPath); }
 };
 
@@ -43,7 +43,7 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     // Lines 0 to 2: the save screen, the video with its notice, then the stage.
     EXPECT_TRUE(step());
     EXPECT_EQ(path(), "p");
-    EXPECT_EQ(spec(), "s");
+    EXPECT_EQ(next_stage(), "s");
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(videos, (std::vector<std::string>{"a.avi"}));
     EXPECT_EQ(extractions, 3);
@@ -66,7 +66,7 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     trace.clear();
     EXPECT_TRUE(step());
     EXPECT_EQ(path(), "nodelim");
-    EXPECT_EQ(spec(), "--");
+    EXPECT_EQ(next_stage(), "--");
     EXPECT_EQ(position(), 5);
     EXPECT_EQ(count("new_game"), 0);
     // The campaign end at stage 1 with the file present: both scores, the
@@ -77,7 +77,7 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     EXPECT_EQ(videos.back(), "bad_en.avi");
     EXPECT_LT(gi_trace_find("load_sprites"), gi_trace_find("intro"));
     EXPECT_EQ(path(), "q");
-    EXPECT_EQ(spec(), "r");
+    EXPECT_EQ(next_stage(), "r");
     EXPECT_EQ(position(), 7);
     // The last line never runs: the scores again, False.
     EXPECT_FALSE(step());
@@ -112,7 +112,7 @@ TEST_F(Campaign, TheCampaignEndChoosesTheClosingVideoAndTheExtraStage) {
         EXPECT_EQ(texts, (std::vector<std::string>{"notice cs"}));
         if (r.extra) {
             EXPECT_EQ(path(), "bonus\\");
-            EXPECT_EQ(spec(), "");
+            EXPECT_EQ(next_stage(), "");
             EXPECT_EQ(position(), 6);
         } else {
             EXPECT_EQ(path(), "q");
@@ -139,9 +139,22 @@ TEST_F(Campaign, EntryAnswersTheLeavingStatesAndASingleStage) {
     EXPECT_EQ(trace, (std::vector<std::string>{"rumble_stop", "new_game", "start_positions"}));
     EXPECT_EQ(gm_rd16(me + me::CampaignMode), 0u);
     EXPECT_EQ(position(), 10000);
-    EXPECT_EQ(spec(), "");
+    EXPECT_EQ(next_stage(), "");
     EXPECT_FALSE(step());
     EXPECT_EQ(extractions, 0);
+}
+
+// A quit request during a save screen ends the loop before the next line.
+TEST_F(Campaign, LeavingDuringASaveScreenEndsBeforeTheNextLine) {
+    gi_trace_form1(f1::g_00541010, "save_screen", "", [](guest_cpu*, const std::vector<uint32_t>&) {
+        gm_wr32(gd::GameState, 10);
+        return 0u;
+    });
+    EXPECT_FALSE(step());
+    EXPECT_EQ(position(), 1);
+    EXPECT_EQ(extractions, 1);
+    EXPECT_TRUE(scores.empty());
+    EXPECT_TRUE(videos.empty());
 }
 
 TEST_F(Campaign, ANegativePositionRunsLineZeroWithOneLogLine) {
