@@ -327,8 +327,7 @@ void g_004D1910(guest_cpu* cpu) {
             case FX_ITEM_GENERAL: body_general(u); break;
             case FX_ITEM_FORCE: body_force(u); break;
             default:
-                if (!s_item_body.logged) {
-                    s_item_body.logged = 1;
+                if (gk_site_once(&s_item_body)) {
                     SDL_Log("jogo: %s: tipo %u leva ao endereço 0x%08x, sem corpo (item ignorado)", s_item_body.name,
                             kind, body);
                 }

@@ -185,15 +185,9 @@ void chain_lens(const beam_pass& b) {
         }
     } else {
         // Tilt and row come from saved state: outside the 5 x 5 table no copy is drawn.
-        const int32_t tilt = gm_rdi32(b.pl + PR::TiltFrame), row = gm_rdi32(b.pl + PR::ShipAnimFrame);
-        if (tilt < 0 || tilt > SHIP_SPRITES_LAST || row < 0 || row > SHIP_SPRITES_LAST) {
-            if (!s_sprites.logged) {
-                s_sprites.logged = 1;
-                SDL_Log("jogo: %s: índice (%d, %d) fora dos limites de ShipSprites (não desenhado)", s_sprites.name,
-                        tilt, row);
-            }
-        } else {
-            const uint32_t s = b.pw + PW::ShipSprites + 4u * (uint32_t)(tilt + SHIP_SPRITES_ROW * row);
+        const uint32_t s =
+            ship_sprite_cell(b.pw, gm_rdi32(b.pl + PR::TiltFrame), gm_rdi32(b.pl + PR::ShipAnimFrame), &s_sprites);
+        if (s) {
             const int32_t clock = gm_rdi32(b.me + me::StageClock);
             quad_colour(b.cpu, b.me, s, 1.0f, 1.0f, 1.0f, 0.2f);
             const int32_t sign[2] = {1, -1}, sa[2] = {2, 5}, ca[2] = {4, 6};

@@ -2,6 +2,7 @@
 // quad, object-scan and lightning-bolt methods of other subsystems, each with
 // the by-reference temporaries the game keeps on its stack, and the
 // position-history shift.
+#include <SDL.h>
 #include "game/ships/ships_internal.h"
 #include "vbrt/variant.h"
 
@@ -144,3 +145,12 @@ void history_shift(guest_cpu* cpu, uint32_t me, int32_t p) {
 }
 
 }  // namespace shp
+
+uint32_t shp::ship_sprite_cell(uint32_t w, int32_t tilt, int32_t row, gk_site* site) {
+    if (tilt < 0 || tilt > SHIP_SPRITES_LAST || row < 0 || row > SHIP_SPRITES_LAST) {
+        if (gk_site_once(site))
+            SDL_Log("jogo: %s: índice (%d, %d) fora dos limites de ShipSprites (não desenhado)", site->name, tilt, row);
+        return 0;
+    }
+    return w + rec::PlayerWeaponRecord::ShipSprites + 4u * (uint32_t)(tilt + SHIP_SPRITES_ROW * row);
+}

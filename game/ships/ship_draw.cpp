@@ -21,19 +21,6 @@ enum : int32_t {
     TRAIL_LAST = 10, TRAIL_FADE = 12, BLINK_STEADY = 10, BEAM_GLOW_LAST = 10, SMOKE_SPARKS = 4,
 };
 
-// Cell of ShipSprites(tilt, row) in a weapons record; 0 when either index
-// (both from saved state) is outside the 5 x 5 table.
-uint32_t sprite_cell(uint32_t w, int32_t tilt, int32_t row, gk_site* site) {
-    if (tilt < 0 || tilt > SHIP_SPRITES_LAST || row < 0 || row > SHIP_SPRITES_LAST) {
-        if (!site->logged) {
-            site->logged = 1;
-            SDL_Log("jogo: %s: índice (%d, %d) fora dos limites de ShipSprites (não desenhado)", site->name, tilt, row);
-        }
-        return 0;
-    }
-    return w + PW::ShipSprites + 4u * (uint32_t)(tilt + SHIP_SPRITES_ROW * row);
-}
-
 // The sprite's source rectangle moved to (x, y), rounded, into SrcRect;
 // the sprite's record, or 0 when its index is outside SpriteDefs.
 uint32_t place(guest_cpu* cpu, uint32_t me, uint32_t sprite, double x, double y, gk_site* site) {
@@ -84,7 +71,7 @@ void draw_ship(guest_cpu* cpu, uint32_t me, int32_t p, uint32_t s, uint32_t w) {
         for (gk_for l(me + me::LoopI, 0, TRAIL_LAST); l.test(); l.next()) {
             const int32_t k = l.i();
             const uint32_t h = history(me, p, k);
-            const uint32_t cell = sprite_cell(w, gm_rdi32(h + PR::TiltFrame), gm_rdi32(h + PR::ShipAnimFrame), &s_trail);
+            const uint32_t cell = ship_sprite_cell(w, gm_rdi32(h + PR::TiltFrame), gm_rdi32(h + PR::ShipAnimFrame), &s_trail);
             if (!cell) continue;
             const uint32_t sprite = gm_rd32(cell);
             const uint32_t def = place(cpu, me, sprite, gm_rdf(h + PR::ShipX), gm_rdf(h + PR::ShipY), &s_trail_def);
@@ -95,7 +82,7 @@ void draw_ship(guest_cpu* cpu, uint32_t me, int32_t p, uint32_t s, uint32_t w) {
         }
     }
 
-    const uint32_t cell = sprite_cell(w, gm_rdi32(s + PR::TiltFrame), gm_rdi32(s + PR::ShipAnimFrame), &s_ship);
+    const uint32_t cell = ship_sprite_cell(w, gm_rdi32(s + PR::TiltFrame), gm_rdi32(s + PR::ShipAnimFrame), &s_ship);
     if (!cell) return;
     const int32_t angle = gm_rdi32(s + PR::ShipHeading), inv = gm_rdi32(s + PR::InvulnerableFrames);
     const bool blink = inv > BLINK_STEADY || (inv & 1) != 0;

@@ -45,6 +45,9 @@ void sound(guest_cpu* cpu, uint32_t me, uint32_t slot_cell);
 bool scan(guest_cpu* cpu, uint32_t me, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The quad of the sprite in the cell sprite_cell: colour, rectangle; and the draw of a sprite.
 void quad_colour(guest_cpu* cpu, uint32_t me, uint32_t sprite_cell, float r, float g, float b, float a);
+// Cell of ShipSprites(tilt, row) in the weapons record w; 0 (and the site's
+// one line) when either index, both from saved state, is outside the 5 x 5 table.
+uint32_t ship_sprite_cell(uint32_t w, int32_t tilt, int32_t row, gk_site* site);
 void quad_rect(guest_cpu* cpu, uint32_t me, uint32_t sprite_cell, float l, float t, float rt, float b);
 void quad_draw(guest_cpu* cpu, uint32_t me, uint32_t sprite, int additive);
 // The lightning bolt from (x1, y1) to (x2, y2); seed_cell 0: Seed omitted,
