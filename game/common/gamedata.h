@@ -1803,6 +1803,7 @@ enum : uint32_t {
     RaiseEventSlot = 0x4010CCu,  // ImportSlot; import slot of __vbaRaiseEvent (cdecl: object, event, count)
     LongSignSlot = 0x4010E4u,  // ImportSlot; import slot of the sign of a Long (the Long in ecx, the Integer back in ax)
     VariantNotEqualSlot = 0x4010F4u,  // ImportSlot; import slot of the Variant comparison of the stage background name
+    FormatSlot = 0x4010FCu,  // ImportSlot; import slot of Format (result, value, format, first day of week, first week of year)
     HighscoreFoldSlot = 0x40111Cu,  // ImportSlot; the Variant operation that folds each Score and RunId into the high-score check sum
     ExtraLifeCompareSlot = 0x401124u,  // ImportSlot; the Variant comparison of the extra-life count with its threshold
     RndSlot = 0x401138u,  // ImportSlot; import slot of Rnd with the argument omitted (the value on the x87 stack)

@@ -335,6 +335,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"lit", "RaiseEventSlot", 0x4010CCu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "17", false, "s17_forms.tsv:102"},
     {"lit", "LongSignSlot", 0x4010E4u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "12", false, "s12_devices.tsv:137"},
     {"lit", "VariantNotEqualSlot", 0x4010F4u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "7", false, "s07_datafiles.tsv:303"},
+    {"lit", "FormatSlot", 0x4010FCu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "15", false, "s15_frontend.tsv:33"},
     {"lit", "HighscoreFoldSlot", 0x40111Cu, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "16", false, "s16_saves.tsv:88"},
     {"lit", "ExtraLifeCompareSlot", 0x401124u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "11", false, "s11_ships.tsv:133"},
     {"lit", "RndSlot", 0x401138u, 0u, 0u, "ImportSlot", 0, 0, 0u, 0u, "", "", "12", false, "s12_devices.tsv:134"},

@@ -75,16 +75,10 @@ bool fe_music_start(guest_cpu* cpu, fe_ctx*) {
 
 namespace {
 
-// Pages whose bodies are still to be written stop the run, naming the page.
-int page_missing(guest_cpu* cpu, fe_ctx* c) {
-    rt_fatal_nr(cpu, "g_00559630: page %d of the front end is not written yet",
-                gm_rdi32(gk_form1_statics(c->me) + st::MenuPage));
-}
-
 const gk_case<fe_ctx> kPages[] = {
     {BODY_PAGE_3, fe_page_main},   {BODY_PAGE_10, fe_page_players}, {BODY_PAGE_20, fe_page_slots},
-    {BODY_PAGE_30, page_missing},  {BODY_PAGE_31, page_missing},    {BODY_PAGE_32, page_missing},
-    {BODY_PAGE_33, page_missing},  {BODY_PAGE_40, page_missing},    {BODY_PAGE_50, fe_page_highscores},
+    {BODY_PAGE_30, fe_page_options}, {BODY_PAGE_31, fe_page_switches}, {BODY_PAGE_32, fe_page_volumes},
+    {BODY_PAGE_33, fe_page_keys},  {BODY_PAGE_40, fe_page_stages},  {BODY_PAGE_50, fe_page_highscores},
     {BODY_PAGE_1, fe_page_ship},   {BODY_PAGE_2, fe_page_pilot},
 };
 

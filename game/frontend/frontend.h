@@ -11,4 +11,6 @@ void g_00558500(guest_cpu* cpu);  // slot 0xA0C (Me, &List, &InputLocked, &AltHi
 void g_00558890(guest_cpu* cpu);  // slot 0x9D4 (Me, &PageX, &PageY, &InputLocked): draws a sprite menu page, moves MenuSelection
 void g_00553730(guest_cpu* cpu);  // slot 0x9CC (Me, &Pack, &Picture, &HoldFrames, &FadeFrames, &RunScene, &FirstLogo): one logo screen
 void g_00552FB0(guest_cpu* cpu);  // slot 0x9C8 (Me, &Left, &Top, &Width, &Height, &Cells, &R, &G, &B, &A, &WobbleU, &WobbleV, &Texture, &Additive): a light polygon
+void g_00559530(guest_cpu* cpu);  // slot 0x9DC (Me, &Value Integer, &Result String): the on/off word of the language
+void g_00559400(guest_cpu* cpu);  // slot 0x9D8 (Me, &KeyA, &KeyB, &Result String): a key binding's names
 void g_005566C0(guest_cpu* cpu);  // slot 0x9D0 (Me): the intro sequence

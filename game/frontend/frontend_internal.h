@@ -102,6 +102,7 @@ enum : uint32_t {
 // Module procedures and Declare stubs called directly.
 enum : uint32_t {
     PROC_POLL_INPUT = 0x5780C0u,     // keyboard and joystick poll
+    PROC_KEY_NAME = 0x578820u,       // (ByVal code): eax = a new String, the key's name
     PROC_COLOUR = 0x577E70u,         // (&r, &g, &b, &a): packed ARGB
     PROC_RUMBLE_START = 0x57A190u,   // (&strength, optional Variant player)
     PROC_RUMBLE_STOP = 0x57A3C0u,    // (optional Variant player)
@@ -140,6 +141,10 @@ enum : uint32_t {
     L_SHIP_ANIM_STEP = 0x210u,       // Single: frames per step of the ship preview
     L_SHIP_ANIM_CLOCK = L_LOOP,      // Long: the ship preview's clock of this frame
     L_PLAYER_BEING_NAMED = L_LOOP,   // Long: the same local, the player whose name is typed
+    L_VOLUME_SHOWN = L_LOOP,         // Long: the same local, the number a volume row shows
+    L_KEY_CONFIG_ROW = 0x210u,       // Single: the key page's row of KeyConfig (the ship page's step cell)
+    L_CAPTURED_KEY = 0x13Cu,         // Long: -1 idle, 0 waiting for a key, else the key just caught
+    L_KEY_LABEL = 0x154u,            // String: the key page's row label, then its device text
     // temporaries
     T_PLAYER = 0x224u,     // Long 0: player index
     T_PRESSED = 0x228u,    // Integer: an action test's result
@@ -174,6 +179,11 @@ int fe_page_ship(guest_cpu* cpu, fe_ctx* c);       // 1
 int fe_page_pilot(guest_cpu* cpu, fe_ctx* c);      // 2
 int fe_page_slots(guest_cpu* cpu, fe_ctx* c);      // 20
 int fe_page_highscores(guest_cpu* cpu, fe_ctx* c); // 50
+int fe_page_options(guest_cpu* cpu, fe_ctx* c);    // 30
+int fe_page_switches(guest_cpu* cpu, fe_ctx* c);   // 31
+int fe_page_volumes(guest_cpu* cpu, fe_ctx* c);    // 32
+int fe_page_keys(guest_cpu* cpu, fe_ctx* c);       // 33
+int fe_page_stages(guest_cpu* cpu, fe_ctx* c);     // 40
 // The rows of the save-slot list, built when the main page's continue item is confirmed.
 void fe_slot_list_build(guest_cpu* cpu, fe_ctx* c);
 
@@ -185,6 +195,12 @@ void fe_panel(guest_cpu* cpu, fe_ctx* c, float left, float top, float bottom);  
 // The language set of a page: 0, 1 or 2 for the first, second or third
 // literal of the page's order, 2 too when LanguageCode equals none.
 int fe_language(guest_cpu* cpu, uint32_t first, uint32_t second);
+// The first of three language literals, in the order given, that
+// LanguageCode equals: 0, 1 or 2; -1 for none.
+int fe_language3(uint32_t first, uint32_t second, uint32_t third);
+// A menu sound when sound is on: the sound slot at `sound_field` (a Form1
+// field address) at the volume global `volume` by reference.
+void fe_sound(guest_cpu* cpu, fe_ctx* c, uint32_t sound_field, uint32_t volume);
 void fe_rumble_start(guest_cpu* cpu, fe_ctx* c);
 // The first player's confirm (g_00550340) or back (g_005506C0) test: true while held.
 bool fe_action(guest_cpu* cpu, fe_ctx* c, uint32_t slot);
@@ -202,6 +218,10 @@ inline uint32_t fe_row_text(fe_ctx* c, int32_t k) { return c->at(L_TEXT_LIST) + 
 inline uint32_t fe_row_enabled(fe_ctx* c, int32_t k) {
     return c->at(L_TEXT_LIST) + rec::TextListRecord::Enabled + 2u * (uint32_t)k;
 }
+// Row k of TextList: its Enabled flag, then its text (a new BSTR, taken over).
+void fe_row(fe_ctx* c, int32_t k, bool enabled, uint32_t text);
+// The text list at TextList with its InputLocked and AltHighlight Booleans.
+void fe_text_list_locked(guest_cpu* cpu, fe_ctx* c, bool locked, bool alt_highlight);
 // Starts the menu music; true when PlayOggFile answered -1.
 bool fe_music_start(guest_cpu* cpu, fe_ctx* c);
 

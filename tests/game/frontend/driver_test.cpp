@@ -330,18 +330,3 @@ TEST_F(FrontEnd, RumbleStopsInTheTenthFrameAfterAConfirm) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(FrontEnd, APageNotWrittenYetStopsTheRunNamingItself) {
-    set_page(3);
-    script = {none, with(&keys::down), none, with(&keys::down), none, with(&keys::confirm), none};
-    gi_result r = gi_run(0x559630, {me});
-    EXPECT_NE(r.exit, 0);
-    EXPECT_FALSE(r.capped);
-    EXPECT_EQ(page(), 30);
-    EXPECT_EQ(kit_log_count("g_00559630: page 30 of the front end is not written yet"), 1);
-    EXPECT_EQ(count("pace 18"), 6);  // the confirming frame ended; the next one stopped in its body
-}
-
-}  // namespace
