@@ -7,6 +7,10 @@
 // polygon drawer and the emulated Direct3D device and rasteriser, next to a
 // full-screen textured quad drawn directly, whose fill rate (Mpx/s) is the
 // rasteriser's in the same run.
+// And one frame of the key configuration page at rest: the body alone, its
+// 22 rows rebuilt from a joystick row with force feedback (11 binding texts
+// through the real key names, the Format of the rumble strength), drawn by
+// the real text list drawer in GDI text on an emulated DirectDraw surface.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "kit/gameimg.h"
@@ -19,6 +23,12 @@
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/gdi.h"
+#include "dx7/gdi_text.h"
+#include "dx7/lock.h"
+#include "game/frontend/frontend_internal.h"
+#include "kit/gdi_kit.h"
+#include "platform/translate.h"
 
 namespace {
 
@@ -34,6 +44,7 @@ void r5(guest_cpu* cpu) { RET(5, 0); }
 void r6(guest_cpu* cpu) { RET(6, 0); }
 void r7(guest_cpu* cpu) { RET(7, 0); }
 void r8(guest_cpu* cpu) { RET(8, 0); }
+void r4_(guest_cpu* cpu) { RET(4, 0); }
 void up3(guest_cpu* cpu) { gm_wr16(ARG(2), 0); RET(3, 0); }
 void up2(guest_cpu* cpu) { gm_wr16(ARG(1), 0); RET(2, 0); }
 void h_sin(guest_cpu* cpu) { gm_wrf(ARG(2), g_sin[((ARGI(1) % 360) + 360) % 360]); RET(3, 0); }
@@ -250,6 +261,101 @@ void BM_RasterFullScreenQuad(benchmark::State& st) {
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterFullScreenQuad)->Unit(benchmark::kMillisecond);
+
+// ---- the key configuration page at rest ---------------------------------------------
+
+struct key_rig { uint32_t me; fe::fe_ctx c; uint32_t esp; };
+
+key_rig key_setup() {
+    key_rig r{};
+    dx7_reset_for_tests();
+    gdi_reset_for_tests();
+    gdi_text_reset_for_tests();
+    gi_machine();
+    gi_imports_std();
+    gi_declares();
+    gdi_text_use_fonts(k_gk_sans, k_gk_mono);
+    g_port_lang = LANG_EN;
+    lock_install();
+    for (const char* n : {"__vbaOnError", "#589", "__vbaLenBstr", "__vbaVarCat", "__vbaStrVarMove", "__vbaVarDup"})
+        gi_import(n);
+    gi_import("#660", lit::FormatSlot);
+    g_gk_esp_check = nullptr;
+    r.me = gi_form1();
+    gm_wr32(r.me + me::StaticBlock, kit_alloc(0x800));
+    // The page's texts, the key names, the constants.
+    const uint32_t texts[] = {0x414CBC, 0x414CE8, 0x414D24, 0x414DD8, 0x414E3C, 0x414E14, 0x414E50, 0x414E64, 0x414E78,
+                              0x414E90, 0x414EA8, 0x414EC4, 0x414ED8, 0x414F18, 0x414F38, 0x414D80, 0x414F60, 0x414F74,
+                              0x414F90, 0x414FC8, 0x4144E8, 0x4141F0};
+    for (uint32_t a : texts) gi_lit_bstr(a, "Label");
+    gi_lit_bstr(0x414FBC, "0.0");
+    gi_lit_bstr(lit::EmptyString, "");
+    gi_lit_bstr(lit::OtherLanguage, "b");
+    gi_lit_bstr(lit::DefaultLanguage, "c");
+    gi_lit_bstr(lit::CharsetLanguage, "a");
+    gi_lit_bstr(lit::JoyNamePrefix, "Joy ");
+    gi_lit_bstr(lit::JoyButtonInfix, " button ");
+    gi_lit_bstr(lit::JoyButtonSuffix, "");
+    gi_lit_bstr(0x41254C, "Arial");
+    gi_lit_r4(0x401400, 0.0f);
+    gi_lit_r8(0x401840, 100.0);
+    gi_str(gd::LanguageCode, "b");
+    // A row on joystick 0 with force feedback: ten buttons, two extra keys, the menu key.
+    gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+    for (int j = 0; j < 2; j++)
+        for (int b = 0; b < 32; b++) gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
+    gi_fixed_array(gd::JoystickNames, 4, {{2, 0}});
+    gi_str(gk_fixed_elem(gd::JoystickNames, 0), "Pad");
+    for (uint32_t named : {(uint32_t)gd::JoystickPresent, (uint32_t)gd::JoystickFlag, (uint32_t)gd::ForceFeedbackEnabled}) {
+        gi_fixed_array(named, 2, {{2, 0}});
+        gm_wr16(gk_fixed_elem(named, 0), GK_TRUE);
+    }
+    gi_fixed_array(r.me + me::RumbleStrength, 4, {{2, 0}});
+    gm_wr32(gk_fixed_elem(r.me + me::RumbleStrength, 0), 7500);
+    gi_fixed_array(gd::KeyState, 2, {{284, 0}});
+    for (uint32_t a = 0; a < 10; a++) gm_wr32(gd::KeyConfig + 4 * a, 216 + a);
+    gm_wr32(gd::KeyConfig + 120 + 4 * 4, 57);
+    gm_wr32(gd::KeyConfig + 120 + 4 * 5, 28);
+    gm_wr32(gd::KeyConfig + 240 + 4, 224);
+    gm_wr32(gd::KeyConfig + 252, 1);
+    // The back buffer: an emulated surface with its device context.
+    uint32_t dx = dx7_create(), res = dx_result();
+    dx_call(dx, 0x10, {0, res});
+    uint32_t dd = gm_rd32(res);
+    gm_wr32(r.me + me::BackBuffer, dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN}));
+    gm_wr32(gd::MainWindowHandle, HWND);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    const std::pair<uint32_t, host_fn> slots[] = {
+        {f1::g_00558890, r4_}, {f1::g_00506270, r6}, {f1::g_005072D0, r3}, {f1::g_00506EA0, r1}, {f1::g_005071C0, r1},
+        {f1::g_00550340, up3}, {f1::g_005506C0, up3}, {f1::g_00550610, up3}, {f1::g_005504B0, up3},
+    };
+    for (auto& s : slots) gi_form1_slot(s.first, dispatch_register_host("bench slot", s.second));
+    dispatch_register_guest(0x40DE2C, h_focus);
+    // The driver's frame: the list and the locals at rest.
+    g_cpu.esp = GM_STACK_TOP;
+    r.c = fe::fe_ctx{r.me, GM_STACK_TOP - 0x100u};
+    r.esp = r.c.ebp - fe::FE_FRAME - 0x10u;
+    gmem_fill(r.c.ebp - fe::FE_FRAME, 0, fe::FE_FRAME, "bench");
+    gm_wr32(r.c.at(fe::L_CAPTURED_KEY), 0xFFFFFFFFu);
+    gm_wr16(r.c.at(fe::L_TEXT_LIST) + rec::TextListRecord::Selected, 3);
+    gm_wr16(r.c.at(fe::L_CONFIRM_RELEASED), GK_TRUE);
+    gm_wr16(r.c.at(fe::L_BACK_RELEASED), GK_TRUE);
+    return r;
+}
+
+void BM_KeyPageFrameAtRest(benchmark::State& st) {
+    key_rig r = key_setup();
+    for (auto _ : st) {
+        g_cpu.esp = r.esp;
+        fe::fe_page_keys(&g_cpu, &r.c);
+    }
+    const uint32_t list = r.c.at(fe::L_TEXT_LIST);
+    if (gm_rdi16(list + rec::TextListRecord::LastIndex) != 21 ||
+        kit_read_bstr(gm_rd32(list + rec::TextListRecord::Text + 4 * 18)) != "Label75.0")
+        st.SkipWithError("the key page did not build its rows");
+    st.SetLabel("22 rows, 11 binding texts, 19 rows drawn twice");
+}
+BENCHMARK(BM_KeyPageFrameAtRest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
