@@ -1,6 +1,7 @@
 // Subsystem 15: the front end. The title menu's driver with its frame loop
-// and pages, the menu media loaders, the sprite and text list page drawers, the logo
-// screens with their light polygons and the intro sequence.
+// and pages, the menu media loaders, the sprite and text list page drawers, the
+// on/off word and key-binding texts, the logo screens with their light polygons
+// and the intro sequence.
 #pragma once
 #include "machine/cpu.h"
 
