@@ -197,7 +197,7 @@ enum : uint32_t {
     SndPartSelect = 0xF0u,  // Long
     SndItemPickup = 0xF4u,  // Long
     SndItemSpecial = 0xF8u,  // Long
-    SndSavePoint = 0xFCu,  // Long
+    SndSavePoint = 0xFCu,  // Long; sound slot of the save point
     SndExplosion = 0x110u,  // Long(0 To 2)
     SndScrape = 0x11Cu,  // Long; also: SndShipDestroyed
     SndFireD = 0x120u,  // Long
@@ -1892,14 +1892,19 @@ enum : uint32_t {
     ObjectTypeDescriptor = 0x40CD54u,  // RecordDescriptor(ObjectTypeRecord); also: DescObjectType
     SpriteSetEntryDescriptor = 0x40CD70u,  // RecordDescriptor(SpriteSetEntry)
     SpriteSetDescriptor = 0x40CD80u,  // RecordDescriptor(SpriteSetRecord)
+    SlotPoolSettingDescriptor = 0x40CDD4u,  // Untyped ( bytes); record descriptor of a SlotPoolSettings element, released before its read
+    SlotPoolDescriptor = 0x40CDF8u,  // Untyped ( bytes); record descriptor of a SlotPools element, released before its read
     EffectDescriptor = 0x40CE1Cu,  // RecordDescriptor(EffectRecord)
     SpriteDefDescriptor = 0x40CE4Cu,  // RecordDescriptor(SpriteDefRecord)
     SoundSlotDescriptor = 0x40CE74u,  // RecordDescriptor(SoundSlotRecord)
+    ObjectRecordDescriptor = 0x40CE90u,  // Untyped ( bytes); record descriptor of ObjectRecord, released before each object read of the restart save
     EffectFrameDescriptor = 0x40CF80u,  // RecordDescriptor(EffectFrameRecord)
     EffectPathDescriptor = 0x40CFD0u,  // RecordDescriptor(EffectPathRecord)
     EffectDefDescriptor = 0x40CFE8u,  // RecordDescriptor(EffectDefRecord)
     EmptyString = 0x40D518u,  // String; what Dir answers for no file, the name of key code 0; also: NoKey, LIT_EMPTY
+    TrailDescriptor = 0x40DB14u,  // Untyped ( bytes); record descriptor released at Me+0xB04 before the chain's trail is read
     PlayerDescriptor = 0x40DB2Cu,  // RecordDescriptor(PlayerRecord)
+    ShotDescriptor = 0x40DB3Cu,  // Untyped ( bytes); record descriptor of ShotRecord, released before each shot read
     MessageTextSectionDescriptor = 0x40DBA4u,  // RecordDescriptor(MessageTextSection)
     GlobalClass = 0x40E99Cu,  // Class; VB.Global
     Backslash = 0x40E9C0u,  // String; the path separator
@@ -1907,6 +1912,7 @@ enum : uint32_t {
     IncludeMarker = 0x40EA64u,  // String; marker after each member of an include list
     DefaultLanguage = 0x40F814u,  // String; the language code set at start-up (and by a layout-1 flag 0 of the options file); also: LIT_LANGUAGE
     FieldSeparator = 0x40F86Cu,  // String; separator of the fields of a pack request and of a remembered extraction
+    SnapshotFolderName = 0x40FB54u,  // String; the restart save's folder after the temporary folder
     PackFolder = 0x40FB9Cu,  // String; the packs' sub-folder below a base folder
     ByteArrayDescriptor = 0x40FCDCu,  // FileDescriptor; Get/Put of a Byte array: raw bytes in Binary files
     TextLowerUUmlaut = 0x40FCF8u,  // String; what a stage text byte 0xFC becomes
@@ -1962,6 +1968,8 @@ enum : uint32_t {
     PortraitNoiseOnly = 0x412078u,  // String; portrait mode of a part with the noise window alone
     ChainTextBefore = 0x412080u,  // String; chain message: before the count
     ChainTextBetween = 0x412094u,  // String; chain message: between the count and the bonus
+    SnapshotFileName = 0x4120A4u,  // String; a restart-save file's name after the temporary folder, before its number
+    SnapshotFileExtension = 0x4120C0u,  // String; after a restart-save file's number
     ObjectFileDescriptor = 0x4120D0u,  // FileDescriptor(ObjectRecord)
     EffectFileDescriptor = 0x412154u,  // FileDescriptor(EffectRecord)
     PopupFileDescriptor = 0x412190u,  // FileDescriptor(PopupRecord)
@@ -1982,6 +1990,7 @@ enum : uint32_t {
     ForceDeviceFileDescriptor = 0x412388u,  // FileDescriptor(ForceDevice)
     ScriptSceneFileDescriptor = 0x4123A4u,  // FileDescriptor(ScriptSceneRecord)
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
+    SnapshotKillFailedPrompt = 0x412408u,  // String; the message after eleven failed deletions of the restart-save file
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
     CampaignProgressFileDescriptor = 0x412910u,  // FileDescriptor(CampaignProgressRecord)
     ClosingPatternTemplate = 0x412E58u,  // Untyped (24 bytes); array descriptor template of the closing screen's five pattern lines (Strings)

@@ -18,6 +18,17 @@ void g_00577610(guest_cpu* cpu);  // (): loads the high-score file, or builds, s
 void g_00577A50(guest_cpu* cpu);  // (&RunId): ax = True when no entry holds the RunId
 void g_00577A90(guest_cpu* cpu);  // (&name, &score, &RunId): eax = place 1..10 of the new entry, 11 when none
 
+// The stage restart save (Form1 methods, Me first; eax 0).
+void g_0051DC00(guest_cpu* cpu);  // slot 0x8DC (Me): deletes snapshot files 0 to 10 and their folder
+void g_0051DF40(guest_cpu* cpu);  // slot 0x8E0 (Me, &trigger, &file number): writes the snapshot to an open file
+void g_0051EA00(guest_cpu* cpu);  // slot 0x8E4 (Me, &trigger): removes the old file, opens file SaveSlot, writes; left open
+void g_0051F0B0(guest_cpu* cpu);  // slot 0x8E8 (Me, &file number): reads the snapshot in the writer's order
+void g_0051F8E0(guest_cpu* cpu);  // slot 0x8EC (Me): opens file SaveSlot for reading and reads it
+
+// The stage save point (Form1 methods).
+void g_005202B0(guest_cpu* cpu);  // slot 0x8F4 (Me, &x, &y, &size): places and restarts the save point
+void g_0051FAA0(guest_cpu* cpu);  // slot 0x8F0 (Me, &phase): nine quads of the ring; phase 1 also turns, scrolls, tests the ships
+
 // The options window (SetupForm). Event procedures get Me + 1 through their thunk; eax 0.
 void g_0057C310(guest_cpu* cpu);  // slot 0x704 (Me): load: version caption, intro availability, FontCharset, redraw, banner
 void g_0057C0E0(guest_cpu* cpu);  // slot 0x700 (Me, &KeyAscii): Space/Enter Start, Esc Cancel, the accelerators; KeyAscii 0

@@ -31,3 +31,37 @@ enum : int32_t {
 enum : int8_t { SV_ITEM_KEY0 = -1, SV_ITEM_KEY1 = -2, SV_ITEM_CHECK = -3 };
 enum : int { SV_HS_ITEMS = 13 };
 extern const int8_t g_sv_hs_items[SV_HS_ITEMS];
+
+// ---- stage restart save ----------------------------------------------------------
+// One transfer step of the snapshot file. Writer and reader walk the same
+// table; the reader's own steps are flags.
+enum : uint8_t {
+    SV_SNAP_RAW,          // `width` bytes of the cell, as in memory
+    SV_SNAP_RAW_ELEMS,    // `width` bytes of each element
+    SV_SNAP_TYPED_ELEMS,  // each element through the file descriptor `io`
+    SV_SNAP_TYPED,        // the cell (a record, or with SV_SNAP_ARRAY_DESC a fixed array's descriptor) through `io`
+    SV_SNAP_SHIPS,        // both ships; the writer may move the tested ship in the file
+};
+enum : uint8_t { SV_SNAP_CELL, SV_SNAP_FIXED, SV_SNAP_FIXED2, SV_SNAP_DYN };  // what `at` names
+enum : uint8_t {
+    SV_SNAP_ON_ME = 0x01,          // `at` is a Form1 field (else a module global)
+    SV_SNAP_COUNT_ON_ME = 0x02,    // `count_at` is a Form1 field
+    SV_SNAP_ARRAY_DESC = 0x04,     // pass the fixed array's own descriptor
+    SV_SNAP_REDIM_AFTER = 0x08,    // reader: ScriptVars re-dimensioned to the count just read
+    SV_SNAP_BG_RESET_AFTER = 0x10, // reader: BackgroundReset := False afterwards
+};
+enum : int { SV_SNAP_WRITE = 1, SV_SNAP_READ = 0 };
+struct sv_snap_item {
+    uint8_t block;     // the block of the file this step belongs to (1 to 31)
+    uint8_t op, arr, flags;
+    uint32_t at;       // the cell or the array (a fixed array by its data-pointer word)
+    uint32_t width;    // raw bytes
+    uint32_t io;       // file descriptor of the typed steps
+    uint32_t release;  // reader: record descriptor released before each typed read (0 none)
+    int32_t player;    // dimension 1 of a two-dimensional array
+    int32_t first, step;
+    int32_t count;     // elements first, first + step, ...; -1: the value at count_at + 1
+    uint32_t count_at;
+};
+enum : int { SV_SNAP_ITEMS = 71 };
+extern const sv_snap_item g_sv_snapshot[SV_SNAP_ITEMS];

@@ -1,0 +1,489 @@
+// The stage restart save: the whole snapshot written and read back with the
+// real element counts, the blocks whose length depends on a count, the save
+// driver's living-ship test and its Kill retries, and the delete procedure.
+#include <filesystem>
+#include <map>
+#include "saves_kit.h"
+#include "game/saves/saves_internal.h"
+#include "kit/array_desc.h"
+#include "vbrt/bstr.h"
+#include "vbrt/err.h"
+#include "vbrt/safearray.h"
+#include "vbrt/typedio.h"
+#include "vbrt/variant.h"
+
+namespace svt {
+namespace {
+
+typedef rec::PlayerRecord PR;
+typedef rec::PlayerWeaponRecord PW;
+namespace fs = std::filesystem;
+
+enum : uint32_t {
+    TEMP_FOLDER = 0x577C00u,
+    SAVE = 0x51EA00u, WRITE = 0x51DF40u, LOAD = 0x51F8E0u, DELETE = 0x51DC00u,
+    NAME_AT = 0x68u, TRAIL_X = 0x2Cu, TRAIL_Y = 0x30u,
+};
+
+// The arrays of the snapshot in the fixture: where, element size, counts.
+struct arr_t { const char* name; uint32_t at; bool on_me; uint32_t cb; uint32_t n1, n2; };
+const arr_t kArrays[] = {
+    {"ObjectTable", gd::ObjectTable, false, 240, 101, 0},
+    {"EffectPool", gd::EffectPool, false, 28, 301, 0},
+    {"SlotPools", gd::SlotPools, false, 16, 7, 0},
+    {"SlotPoolSettings", gd::SlotPoolSettings, false, 20, 7, 0},
+    {"BackgroundStars", me::BackgroundStars, true, 28, 101, 0},
+    {"Players", me::Players, true, PR::SIZE, 2, 0},
+    {"PlayerWeapons", me::PlayerWeapons, true, PW::SIZE, 2, 0},
+    {"ShipHistory", me::ShipHistory, true, PR::SIZE, 22, 0},
+    {"PlayerShots", me::PlayerShots, true, 52, 2, 1001},
+    {"ShotFirstFree", me::ShotFirstFree, true, 4, 2, 0},
+    {"ShotHighestUsed", me::ShotHighestUsed, true, 4, 2, 0},
+    {"Sparks", me::Sparks, true, 48, 2, 1501},
+    {"SparkFree", me::SparkFree, true, 4, 2, 0},
+    {"SparkUsed", me::SparkUsed, true, 4, 2, 0},
+    {"PoolB", me::PoolB, true, 276, 501, 0},
+    {"PoolA", me::PoolA, true, 120, 51, 0},
+    {"Particles", me::Particles, true, 60, 4001, 0},
+    {"BeamAux", me::BeamAux, true, 24, 11, 0},
+    {"BeamStates", me::BeamStates, true, 52, 2, 0},
+    {"Items", me::Items, true, 40, 16, 0},
+    {"ScoreMultiplier", me::ScoreMultiplier, true, 4, 2, 0},
+    {"ChainCounter", me::ChainCounter, true, 4, 2, 0},
+    {"Drifters", me::Drifters, true, 20, 201, 0},
+    {"NumberPopups", me::NumberPopups, true, 24, 101, 0},
+    {"PyrocoreParticles", me::PyrocoreParticles, true, 48, 4, 0},
+};
+// Plain cells of the snapshot (width in bytes).
+struct cell_t { uint32_t at; bool on_me; uint32_t width; };
+const cell_t kCells[] = {
+    {gd::ObjectFirstFree, false, 4}, {gd::ObjectHighestUsed, false, 4},
+    {me::StageClock, true, 4}, {me::StageBackgroundArg, true, 4}, {me::StageScrollX, true, 4},
+    {me::StageBackgroundKind, true, 4}, {me::ShipFlagB78, true, 2}, {me::PoolBFirstFree, true, 4},
+    {me::PoolBHighestUsed, true, 4}, {me::PoolAFirstFree, true, 4}, {me::PoolAHighestUsed, true, 4},
+    {me::ParticleFirstFree, true, 4}, {me::ParticleHighestUsed, true, 4}, {me::ItemFirstFree, true, 4},
+    {me::ItemHighestUsed, true, 4}, {me::FieldOffsetY, true, 4}, {me::DrifterNext, true, 4},
+    {me::DrifterHighestUsed, true, 4}, {me::PopupFirstFree, true, 4}, {me::PopupHighestUsed, true, 4},
+    {me::SceneFlagA, true, 2}, {me::SavedValue1BC, true, 4},
+    {me::ForceDevice, true, rec::ForceDevice::SIZE}, {me::ScriptSceneFlag, true, rec::ScriptSceneRecord::SIZE},
+    {me::ChainDeviceState + 4, true, rec::ChainDeviceState::SIZE - 4},
+};
+
+// A deterministic byte pattern; another seed gives other bytes everywhere.
+void pattern(uint32_t addr, uint32_t n, uint32_t seed) {
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint32_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        gm_wr8(addr + i, (uint8_t)(x >> 16));
+    }
+}
+std::string bytes_at(uint32_t addr, uint32_t n) {
+    std::string s(n, 0);
+    gmem_read(s.data(), addr, n, "test");
+    return s;
+}
+// The elements of a one-dimensional array of plain items, as text.
+std::string array_text(uint32_t sa) {
+    if (!sa) return "none";
+    uint32_t cb = gm_rd32(sa + 4), n = gm_rd32(sa + 16);
+    return std::to_string(n) + "@" + std::to_string(gm_rdi32(sa + 20)) + ":" + bytes_at(gm_rd32(sa + 12), n * cb);
+}
+
+class RestartSave : public SavesTest {
+protected:
+    std::map<std::string, uint32_t> data;  // data block of each array
+    uint32_t trigger = 0;
+    int kill_failures = 0;
+    bool overlap = true;
+    std::vector<std::vector<uint32_t>> scans;
+
+    uint32_t base(bool on_me, uint32_t at) const { return on_me ? me + at : at; }
+    uint32_t elem(const char* name, uint32_t i) const {
+        for (const arr_t& a : kArrays)
+            if (std::string(a.name) == name) return data.at(name) + i * a.cb;
+        return 0;
+    }
+    uint32_t ship(int p) const { return elem("Players", (uint32_t)p); }
+    uint32_t shot(int p, int n) const { return elem("PlayerShots", (uint32_t)(p + 2 * n)); }
+    std::string snap_file(int n) const { return roots.temp + "/qsnap/snap" + std::to_string(n) + ".sav"; }
+
+    void SetUp() override {
+        SavesTest::SetUp();
+        for (const char* n : {"#554", "#532", "#685", "__vbaFreeObj", "__vbaRecAssign", "__vbaRedim"}) gi_import(n);
+        kill_double();
+        gi_lit_bstr(lit::SnapshotFolderName, "qsnap");
+        gi_lit_bstr(lit::SnapshotFileName, "qsnap\\snap");
+        gi_lit_bstr(lit::SnapshotFileExtension, ".sav");
+        gi_lit_bstr(lit::SnapshotKillFailedPrompt, "Falha ao apagar o arquivo de reinício");
+        gi_proc_double(TEMP_FOLDER, "temp_folder", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+            var_set_bstr(a[0], kit_bstr("C:\\TEMP\\"));
+            return a[0];
+        });
+        gi_form1_double(f1::g_004C5EE0, "scan", 6, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            scans.push_back({a[1], a[2], gm_rd32(a[3]), gm_rd32(a[4]), gm_rd32(a[5])});
+            gm_wr16(a[6], overlap ? 0xFFFF : 0);
+            return 0u;
+        });
+        descriptors();
+        for (const arr_t& a : kArrays) {
+            uint32_t at = base(a.on_me, a.at);
+            data[a.name] = a.n2 ? gi_fixed_array(at, a.cb, {{a.n1, 0}, {a.n2, 0}}) : gi_fixed_array(at, a.cb, {{a.n1, 0}});
+        }
+        gm_wr32(me + me::SavedValue1DC, 3);
+        gi_dyn_array(me + me::BackgroundLayers, 16, {{6, 0}});
+        gm_wr32(me + me::ScriptVarCount, 500);
+        gi_dyn_array(me + me::ScriptVars, 4, {{501, 0}});
+        gm_wr32(gd::EffectHighestUsed, 300);
+        gm_wr32(gd::LastPlayerIndex, 1);
+        trigger = kit_alloc(4);
+        fill(1);
+        // Ship 0 alive, the positions and the hit box of the tested ship.
+        gm_wrf(ship(0) + PR::ShipX, 100.25f);
+        gm_wrf(ship(0) + PR::ShipY, 200.5f);
+        gm_wrf(ship(1) + PR::ShipX, 300.0f);
+        gm_wrf(ship(1) + PR::ShipY, 400.0f);
+        gm_wr32(ship(0) + PR::DeathCounter, 0);
+        gm_wr32(ship(1) + PR::DeathCounter, 0);
+        uint32_t w = elem("PlayerWeapons", 0);
+        gm_wr32(w + PW::HitBoxLeft, (uint32_t)-10);
+        gm_wr32(w + PW::HitBoxTop, (uint32_t)-5);
+        gm_wr32(w + PW::HitBoxRight, 10);
+        gm_wr32(w + PW::HitBoxBottom, 5);
+    }
+    void TearDown() override { kit_call(kit_thunk("#554"), {}); }
+
+    // The file-I/O and record descriptors at their image addresses: the
+    // ship record with its name, the shot record with its two trails, the
+    // chain's record with its trail of 112-byte points; the rest plain.
+    void descriptors() {
+        auto owner = [](uint32_t at, const kit_owner& o) {
+            gmem_move(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), "test");
+        };
+        auto release = [](uint32_t at, const kit_rec& r) {
+            gmem_move(at, r.build(), REC_ENTRIES + (uint32_t)r.bytes.size(), "test");
+        };
+        auto plain = [&](uint32_t at, int32_t size) { owner(at, kit_owner(size)); };
+        plain(lit::ObjectFileDescriptor, 240);
+        plain(lit::EffectFileDescriptor, 28);
+        plain(lit::SlotPoolFileDescriptor, 16);
+        plain(lit::SlotPoolSettingFileDescriptor, 20);
+        owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(NAME_AT));
+        owner(lit::ShotFileDescriptor, kit_owner(52).dyn_array(TRAIL_X, OK_BYTES4, 4).dyn_array(0, OK_BYTES4, 4));
+        plain(lit::SparkFileDescriptor, 48);
+        plain(lit::PoolBFileDescriptor, 276);
+        plain(lit::PoolAFileDescriptor, 120);
+        plain(lit::ParticleFileDescriptor, 60);
+        plain(lit::BeamMoteFileDescriptor, 24);
+        // Whole fixed arrays, given their own array descriptor.
+        owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
+        plain(lit::ItemFileDescriptor, 40);
+        owner(lit::PlayerPairFileDescriptor, kit_owner(8).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 4));
+        plain(lit::DrifterFileDescriptor, 20);
+        plain(lit::PopupFileDescriptor, 24);
+        plain(lit::PyrocoreFileDescriptor, 48);
+        plain(lit::ForceDeviceFileDescriptor, rec::ForceDevice::SIZE);
+        plain(lit::ScriptSceneFileDescriptor, rec::ScriptSceneRecord::SIZE);
+        // The chain's record, its trail of 112-byte points first, moved whole.
+        owner(lit::ChainDeviceDescriptor, kit_owner(48).dyn_array(0, OK_BYTES4, 112));
+        for (uint32_t at : {lit::ObjectRecordDescriptor, lit::EffectDescriptor, lit::SlotPoolDescriptor,
+                            lit::SlotPoolSettingDescriptor})
+            release(at, kit_rec(16));
+        release(lit::PlayerDescriptor, kit_rec(PR::SIZE).str(NAME_AT));
+        release(lit::ShotDescriptor, kit_rec(52).dyn_array(TRAIL_X, 6).dyn_array(TRAIL_Y, 6));
+        release(lit::TrailDescriptor, kit_rec(48).dyn_array(0, 6));
+    }
+
+    // Every byte of the snapshot from the seed, then the Strings and arrays
+    // inside the records.
+    void fill(uint32_t seed) {
+        uint32_t s = seed * 1000;
+        for (const arr_t& a : kArrays)
+            if (std::string(a.name) != "PlayerWeapons") pattern(data[a.name], a.cb * a.n1 * (a.n2 ? a.n2 : 1), ++s);
+        for (const cell_t& c : kCells) pattern(base(c.on_me, c.at), c.width, ++s);
+        pattern(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6, ++s);
+        pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * 501, ++s);
+        std::string tag = seed == 1 ? "" : "junk";
+        for (int p = 0; p < 2; p++) gm_wr32(ship(p) + NAME_AT, kit_bstr((tag + (p ? "Bruno" : "Ana")).c_str()));
+        for (uint32_t k = 0; k < 22; k++)
+            gm_wr32(elem("ShipHistory", k) + NAME_AT, k % 3 ? kit_bstr((tag + "h" + std::to_string(k)).c_str()) : 0);
+        for (int p = 0; p < 2; p++)
+            for (int n = 0; n < 1001; n++) {
+                uint32_t r = shot(p, n);
+                gm_wr32(r + TRAIL_X, 0);
+                gm_wr32(r + TRAIL_Y, 0);
+                if (n % 250 != 7) continue;
+                for (uint32_t off : {(uint32_t)TRAIL_X, (uint32_t)TRAIL_Y}) {
+                    uint32_t sa = kit_sa_new(0x0080, 4, {{(uint32_t)(3 + p + seed), 0}});
+                    pattern(kit_sa_data(sa), 4 * (3 + p + seed), ++s);
+                    gm_wr32(r + off, sa);
+                }
+            }
+        uint32_t trail = kit_sa_new(0x0080, 112, {{seed == 1 ? 3u : 1u, 0}});
+        pattern(kit_sa_data(trail), 112 * (seed == 1 ? 3 : 1), ++s);
+        gm_wr32(me + me::ChainDeviceState, trail);
+    }
+
+    // What the snapshot holds, in memory: every saved byte and the texts of
+    // the Strings and arrays (element 0 of both slot-pool tables is not saved).
+    std::map<std::string, std::string> state() const {
+        std::map<std::string, std::string> m;
+        for (const arr_t& a : kArrays) {
+            std::string name = a.name;
+            if (name == "PlayerWeapons") continue;
+            uint32_t n = a.n1 * (a.n2 ? a.n2 : 1), first = (name == "SlotPools" || name == "SlotPoolSettings") ? 1 : 0;
+            for (uint32_t k = first; k < n; k++) {
+                uint32_t e = data.at(name) + k * a.cb;
+                std::string b = bytes_at(e, a.cb);
+                if (name == "Players" || name == "ShipHistory") {
+                    b.replace(NAME_AT, 4, std::string(4, 0));
+                    b += "|" + kit_read_bstr(gm_rd32(e + NAME_AT));
+                } else if (name == "PlayerShots") {
+                    b.replace(TRAIL_X, 8, std::string(8, 0));
+                    b += "|" + array_text(gm_rd32(e + TRAIL_X)) + "|" + array_text(gm_rd32(e + TRAIL_Y));
+                }
+                m[name + "(" + std::to_string(k) + ")"] = b;
+            }
+        }
+        for (const cell_t& c : kCells) m["cell " + std::to_string(c.at)] = bytes_at(base(c.on_me, c.at), c.width);
+        m["EffectHighestUsed"] = bytes_at(gd::EffectHighestUsed, 4);
+        m["ScriptVars"] = array_text(gk_dyn(me + me::ScriptVars));
+        m["ScriptVarCount"] = bytes_at(me + me::ScriptVarCount, 4);
+        m["BackgroundLayers"] = bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 4);
+        m["TrailPoints"] = array_text(gm_rd32(me + me::ChainDeviceState));
+        return m;
+    }
+
+    // The file's size from the typed layouts of the fixture's descriptors.
+    size_t expected_size() const {
+        auto str = [](uint32_t b) { return 2 + (size_t)bstr_len(b); };
+        auto arr = [](uint32_t sa) { return sa ? 2 + 8 + (size_t)gm_rd32(sa + 16) * gm_rd32(sa + 4) : 2; };
+        size_t n = 4 + 101 * 240 + 12 + (size_t)(gm_rdi32(gd::EffectHighestUsed) + 1) * 28 + 6 * (16 + 20) + 12 +
+                   101 * 28;
+        for (int p = 0; p < 2; p++) n += PR::SIZE - 4 + str(gm_rd32(ship(p) + NAME_AT));
+        for (uint32_t k = 0; k < 22; k++) n += PR::SIZE - 4 + str(gm_rd32(elem("ShipHistory", k) + NAME_AT));
+        n += 2;
+        for (int p = 0; p < 2; p++) {
+            for (int s = 0; s < 1001; s++)
+                n += 52 - 8 + arr(gm_rd32(shot(p, s) + TRAIL_X)) + arr(gm_rd32(shot(p, s) + TRAIL_Y));
+            n += 8 + 1501 * 48 + 8;
+        }
+        n += 501 * 276 + 8 + 51 * 120 + 8 + 4001 * 60 + 8 + 11 * 24 + 2 * 52 + 11 * 24 + 8 + 16 * 40 + 2 * 8 + 4;
+        n += 201 * 20 + 8 + 101 * 24 + 8;
+        n += 4 + (size_t)(gm_rdi32(me + me::ScriptVarCount) + 1) * 4;
+        n += 4 * 48 + 2 + rec::ForceDevice::SIZE + (size_t)(gm_rdi32(me + me::SavedValue1DC) + 1) * 16;
+        n += rec::ScriptSceneRecord::SIZE + 4 + (48 - 4) + arr(gm_rd32(me + me::ChainDeviceState));
+        return n;
+    }
+
+    // Kill with a failure for each of the first `kill_failures` calls.
+    void kill_double() {
+        gi_import_double("#529", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            if (kill_failures > 0) {
+                kill_failures--;
+                vb_err_set(75, nullptr);
+                return 0u;
+            }
+            std::string p = kit_read_bstr(gm_rd32(a[0] + 8));
+            p = roots.temp + "/" + p.substr(std::string("C:\\TEMP\\").size());
+            for (char& c : p)
+                if (c == '\\') c = '/';
+            if (!fs::remove(p)) vb_err_set(53, nullptr);
+            return 0u;
+        });
+    }
+    gi_result save(int32_t t) {
+        gm_wr32(trigger, (uint32_t)t);
+        return gi_run(SAVE, {me, trigger});
+    }
+    gi_result load() { return gi_run(LOAD, {me}); }
+};
+
+TEST_F(RestartSave, RoundTripRestoresEveryBlockAndMovesTheTestedShipInTheFile) {
+    auto before = state();
+    gi_result r = save(1);
+    ASSERT_EQ(r.exit, 0);
+    // Trigger 1 tests ship 0: its hit box (CLng ties to even) against the objects.
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0], (std::vector<uint32_t>{90, 196, 110, 206, 0xFFFFFFFFu}));
+    EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 0);
+    // Memory keeps ship 0's own position.
+    EXPECT_EQ(gm_rdf(ship(0) + PR::ShipX), 100.25f);
+    EXPECT_EQ(gm_rdf(ship(0) + PR::ShipY), 200.5f);
+    EXPECT_EQ(state(), before);
+    size_t want = expected_size();
+
+    fill(2);
+    gm_wr32(me + me::ScriptVarCount, 9);
+    gi_dyn_array(me + me::ScriptVars, 4, {{10, 0}});
+    gm_wr16(me + me::BackgroundReset, 0xFFFF);
+    ASSERT_NE(state(), before);
+    r = load();
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(fs::file_size(snap_file(0)), want);
+    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0);
+    // Everything as it was, except ship 0, read from the file at ship 1's position.
+    EXPECT_EQ(gm_rdf(ship(0) + PR::ShipX), 300.0f);
+    EXPECT_EQ(gm_rdf(ship(0) + PR::ShipY), 400.0f);
+    gm_wrf(ship(0) + PR::ShipX, 100.25f);
+    gm_wrf(ship(0) + PR::ShipY, 200.5f);
+    auto after = state();
+    for (auto& kv : before) EXPECT_EQ(after[kv.first], kv.second) << kv.first;
+}
+
+TEST_F(RestartSave, WithoutAnOverlapBothShipsAreWrittenAsTheyAre) {
+    overlap = false;
+    auto before = state();
+    // Trigger 0 tests ship 1.
+    gm_wr32(elem("PlayerWeapons", 1) + PW::HitBoxRight, 3);
+    ASSERT_EQ(save(0).exit, 0);
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0][0], 300u + (uint32_t)gm_rdi32(elem("PlayerWeapons", 1) + PW::HitBoxLeft));
+    EXPECT_EQ(scans[0][2], 303u);
+    fill(2);
+    ASSERT_EQ(load().exit, 0);
+    auto after = state();
+    for (auto& kv : before) EXPECT_EQ(after[kv.first], kv.second) << kv.first;
+}
+
+// The blocks whose length depends on a count: the effects up to
+// EffectHighestUsed, the script values up to ScriptVarCount (the reader
+// re-dimensions ScriptVars), the background layers up to the stage's count.
+TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
+    struct { int32_t effects, vars, layers; } cases[] = {{-1, -1, 3}, {0, 500, 0}, {300, 0, 5}, {17, 3, -1}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.effects) + " " + std::to_string(c.vars) + " " + std::to_string(c.layers));
+        gm_wr32(gd::EffectHighestUsed, (uint32_t)c.effects);
+        gm_wr32(me + me::ScriptVarCount, (uint32_t)c.vars);
+        gi_dyn_array(me + me::ScriptVars, 4, {{(uint32_t)(c.vars + 1), 0}});
+        pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * (uint32_t)(c.vars + 1), 77);
+        std::string vars = array_text(gk_dyn(me + me::ScriptVars));
+        gm_wr32(me + me::SavedValue1DC, (uint32_t)c.layers);
+        std::string layers = bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6);
+        ASSERT_EQ(save(1).exit, 0);
+        size_t want = expected_size();
+        gm_wr32(gd::EffectHighestUsed, 99);
+        gm_wr32(me + me::ScriptVarCount, 7);
+        gi_dyn_array(me + me::ScriptVars, 4, {{2, 0}});
+        ASSERT_EQ(load().exit, 0);
+        EXPECT_EQ(fs::file_size(snap_file(0)), want);
+        EXPECT_EQ(gm_rdi32(gd::EffectHighestUsed), c.effects);
+        EXPECT_EQ(gm_rdi32(me + me::ScriptVarCount), c.vars);
+        uint32_t sa = gk_dyn(me + me::ScriptVars);
+        if (c.vars < 0) {
+            EXPECT_TRUE(!sa || gm_rd32(sa + 16) == 0) << "ScriptVars not empty";
+        } else {
+            EXPECT_EQ(array_text(sa), vars);
+        }
+        EXPECT_EQ(bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6), layers);
+    }
+    // 500 values: elements 0 to 500 after reading.
+    gm_wr32(me + me::ScriptVarCount, 500);
+    gi_dyn_array(me + me::ScriptVars, 4, {{501, 0}});
+    ASSERT_EQ(save(1).exit, 0);
+    gi_dyn_array(me + me::ScriptVars, 4, {{3, 0}});
+    ASSERT_EQ(load().exit, 0);
+    uint32_t sa = gk_dyn(me + me::ScriptVars);
+    EXPECT_EQ(gm_rd32(sa + 16), 501u);
+    EXPECT_EQ(gm_rdi32(sa + 20), 0);
+}
+
+// A file shorter than the reader expects (and a count beyond the array, from
+// a damaged file) reads zeros and stays inside the arrays.
+TEST_F(RestartSave, ShortOrDamagedFileStaysInsideTheArrays) {
+    ASSERT_EQ(save(1).exit, 0);
+    kit_call(kit_thunk("#554"), {});
+    std::string b = vfs_read(snap_file(0));
+    // EffectHighestUsed (after the clock, the objects and two Longs) far past the pool.
+    size_t at = 4 + 101 * 240 + 8;
+    b[at] = 0x40; b[at + 1] = 0x42; b[at + 2] = 0x0F; b[at + 3] = 0;
+    vfs_write(snap_file(0), b.substr(0, at + 4 + 301 * 28 + 50));
+    kit_log_begin();
+    ASSERT_EQ(load().exit, 0);
+    EXPECT_EQ(kit_log_count("g_0051F0B0 restart save"), 1);
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), le32(b, 0));
+    EXPECT_EQ(gm_rdi32(me + me::SavedValue1BC), 0);
+    EXPECT_EQ(array_text(gm_rd32(me + me::ChainDeviceState)), "none");
+}
+
+TEST_F(RestartSave, NoLivingShipWritesNothing) {
+    vfs_write(snap_file(4), "old");
+    gm_wr32(me + me::SaveSlot, 4);
+    gm_wr32(ship(0) + PR::DeathCounter, 5);
+    struct { int32_t last, dead1; bool saves; } cases[] = {{0, 0, false}, {1, 3, false}, {1, 0, true}};
+    for (auto& c : cases) {
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)c.last);
+        gm_wr32(ship(1) + PR::DeathCounter, (uint32_t)c.dead1);
+        gi_calls_clear();
+        ASSERT_EQ(save(0).exit, 0);
+        EXPECT_EQ(gi_call_count("temp_folder") > 0, c.saves) << c.last << " " << c.dead1;
+        if (!c.saves) {
+            EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 4);
+            EXPECT_EQ(vfs_read(snap_file(4)), "old");
+        }
+    }
+    EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 0);
+    EXPECT_FALSE(vfs_exists(snap_file(4)));
+}
+
+TEST_F(RestartSave, KillFailingTwiceMovesTheSnapshotToFileTwo) {
+    ASSERT_EQ(save(0).exit, 0);
+    kit_call(kit_thunk("#554"), {});
+    ASSERT_TRUE(vfs_exists(snap_file(0)));
+    kill_failures = 2;
+    gm_wrf(me + me::StageScrollX, 42.5f);
+    ASSERT_EQ(save(0).exit, 0);
+    EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 2);
+    EXPECT_EQ(gi_call_count("#529"), 3);
+    gm_wrf(me + me::StageScrollX, 0.0f);
+    ASSERT_EQ(load().exit, 0);
+    EXPECT_EQ(gm_rdf(me + me::StageScrollX), 42.5f);
+    EXPECT_TRUE(vfs_exists(snap_file(2)));
+    EXPECT_FALSE(vfs_exists(snap_file(0)));
+}
+
+TEST_F(RestartSave, ElevenFailedKillsShowTheMessageAndStop) {
+    ASSERT_EQ(save(0).exit, 0);
+    kit_call(kit_thunk("#554"), {});
+    std::string old = vfs_read(snap_file(0));
+    std::string prompt;
+    uint32_t buttons = 99;
+    gi_import_double("#595", 5, 1, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        prompt = kit_read_bstr(gm_rd32(a[0] + 8));
+        buttons = a[1];
+        return 1u;
+    });
+    uint32_t dd = gi_object("DirectDraw7", {{0x70, "before_message", "", nullptr, 0, false}});
+    gm_wr32(gd::DirectDrawObject, dd);
+    gm_wr16(gd::WindowedMode, 0);
+    kill_failures = 11;
+    gi_calls_clear();
+    kit_log_begin();
+    gm_wrf(me + me::StageScrollX, 42.5f);
+    gi_result r = save(0);
+    EXPECT_NE(r.exit, 0);
+    EXPECT_EQ(gi_call_count("#529"), 11);
+    std::vector<std::string> names = gi_call_names();
+    auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(at("DirectDraw7.before_message"), at("#595"));
+    EXPECT_EQ(gi_call_count("#595"), 1);
+    EXPECT_EQ(prompt, "Falha ao apagar o arquivo de reinício");
+    EXPECT_EQ(buttons, 0u);
+    EXPECT_EQ(kit_log_count("Falha ao apagar o arquivo de reinício"), 1);
+    EXPECT_EQ(vfs_read(snap_file(0)), old);
+    EXPECT_FALSE(vfs_exists(snap_file(1)));
+}
+
+TEST_F(RestartSave, DeleteCommitsTheOpenSnapshotThenRemovesFilesAndFolder) {
+    vfs_write(snap_file(3), "three");
+    vfs_write(snap_file(10), "ten");
+    ASSERT_EQ(save(0).exit, 0);  // file 0 still open
+    ASSERT_EQ(gi_run(DELETE, {me}).exit, 0);
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 11);
+    EXPECT_FALSE(fs::exists(roots.temp + "/qsnap"));
+    for (auto& e : fs::directory_iterator(roots.temp)) ADD_FAILURE() << "left over: " << e.path();
+    // Nothing to delete is no error.
+    ASSERT_EQ(gi_run(DELETE, {me}).exit, 0);
+}
+
+}  // namespace
+}  // namespace svt
