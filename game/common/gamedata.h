@@ -1817,12 +1817,14 @@ enum : uint32_t {
     ExtraLifeAndSlot = 0x401210u,  // ImportSlot; the Variant And of that comparison with the flash test
     VariantAndSlot = 0x401210u,  // ImportSlot; import slot of the Variant And
     ExtraLifeDoubleSlot = 0x401218u,  // ImportSlot; the Variant multiplication that doubles the threshold
+    ReplaceSlot = 0x401228u,  // ImportSlot; Replace, called through its fixed slot
     StringSlot = 0x401234u,  // ImportSlot; import slot of String(n, character)
     StrConvSlot = 0x40124Cu,  // ImportSlot; import slot of StrConv of a Variant (result, source, code)
     I2VarSlot = 0x401274u,  // ImportSlot; Integer of a Variant
     VarPtrSlot = 0x401278u,  // ImportSlot; import slot of VarPtr
     SeedVariantSlot = 0x4012A4u,  // ImportSlot; import slot of the unary Variant operation a bolt's seed passes through
     EffectTestSlotC = 0x4012B8u,  // ImportSlot
+    FileLenSlot = 0x4012D4u,  // ImportSlot; FileLen, called through its fixed slot
     EffectTestSlotA = 0x4012E8u,  // ImportSlot
     LateMemCallSlot = 0x40131Cu,  // ImportSlot; import slot of the late-bound member read (cdecl: result, object, name, count)
     ErrorNumberTextSlot = 0x40134Cu,  // ImportSlot; import slot of the conversion that describes an unknown error number (result, source)
@@ -1961,6 +1963,7 @@ enum : uint32_t {
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
     ConfigVersionRead = 0x410BB4u,  // String; the template whose length the options loader reads as the version text
     OtherLanguage = 0x411414u,  // String; the language code of a layout-1 flag other than 0
+    FreeSlotText = 0x411A80u,  // String; the save screen's line of a slot without a file
     ConfigFileName = 0x411F40u,  // String; the options file's name after DataFolder
     ConfigVersion = 0x411F9Cu,  // String; the version text the options writer puts first
     MessageFieldDelimiter = 0x412058u,  // String; between the fields of a message line; also: LIT_FIELD_DELIM
@@ -1992,6 +1995,8 @@ enum : uint32_t {
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     SnapshotKillFailedPrompt = 0x412408u,  // String; the message after eleven failed deletions of the restart-save file
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
+    SaveSlotFileExtension = 0x4128F0u,  // String; after a campaign slot's number in its file name
+    SaveSlotScratchName = 0x412900u,  // String; the plain state block's temporary file in the slot folder
     CampaignProgressFileDescriptor = 0x412910u,  // FileDescriptor(CampaignProgressRecord)
     ClosingPatternTemplate = 0x412E58u,  // Untyped (24 bytes); array descriptor template of the closing screen's five pattern lines (Strings)
     IntroVideoFile = 0x4132D8u,  // String; the intro video file under the program folder

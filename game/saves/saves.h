@@ -29,6 +29,14 @@ void g_0051F8E0(guest_cpu* cpu);  // slot 0x8EC (Me): opens file SaveSlot for re
 void g_005202B0(guest_cpu* cpu);  // slot 0x8F4 (Me, &x, &y, &size): places and restarts the save point
 void g_0051FAA0(guest_cpu* cpu);  // slot 0x8F0 (Me, &phase): nine quads of the ring; phase 1 also turns, scrolls, tests the ships
 
+// The campaign save slots (Form1 methods).
+void g_00540970(guest_cpu* cpu);  // slot 0x954 (Me, &slot): continues from a slot file: restores the saved state block
+void g_00541010(guest_cpu* cpu);  // slot 0x958 (Me): the save screen between stages: scores, slot grid, the slot write
+// The line of save slot n (1 to 21) in the save screen's and the front end's
+// listings: the free-slot text, the slot's description, or "" for a slot
+// that cannot be read. A new String.
+uint32_t sv_slot_description(guest_cpu* cpu, int32_t slot);
+
 // The options window (SetupForm). Event procedures get Me + 1 through their thunk; eax 0.
 void g_0057C310(guest_cpu* cpu);  // slot 0x704 (Me): load: version caption, intro availability, FontCharset, redraw, banner
 void g_0057C0E0(guest_cpu* cpu);  // slot 0x700 (Me, &KeyAscii): Space/Enter Start, Esc Cancel, the accelerators; KeyAscii 0

@@ -2,6 +2,7 @@
 // procedures).
 #pragma once
 #include <cstdint>
+#include "game/common/gamedata.h"
 #include "game/saves/saves.h"
 
 // ---- options file --------------------------------------------------------------
@@ -65,3 +66,23 @@ struct sv_snap_item {
 };
 enum : int { SV_SNAP_ITEMS = 71 };
 extern const sv_snap_item g_sv_snapshot[SV_SNAP_ITEMS];
+
+// ---- campaign save slots ---------------------------------------------------------
+// The format versions of the image: above NEWEST a slot is refused; up to OLD
+// it has the older layout (a compressed description) and from OLD on the
+// player name lengths; from VARIANT on the session Variant, from STAGE on the
+// stage number.
+enum : uint32_t {
+    SV_VERSION_NEWEST = lit::BannerRowShrink,
+    SV_VERSION_OLD = 0x4024B8u,
+    SV_VERSION_VARIANT = lit::SetupOpeningOne,
+    SV_VERSION_STAGE = lit::ErrorFormCentreDivisor,
+    SV_GET_VARIANT = 0xFFFFFFFFu,      // Get/Put width of a whole Variant
+    SV_CAMPAIGN_SLOTS = 21,
+    SV_STATE_MAX = 0x1000000u,         // the largest plain state block a slot may claim
+    SV_OLD_TEXT_MAX = 65535,           // ... and the largest description of the older layout
+};
+uint32_t sv_slot_path(guest_cpu* cpu, int32_t n);   // SaveSlotFolder & n & the extension (a new String)
+uint32_t sv_scratch_path(guest_cpu* cpu);           // the temporary plain file (a new String)
+bool sv_dir_found(guest_cpu* cpu, uint32_t var, uint32_t path, uint32_t attr);  // Dir finds it (var: a Variant cell)
+void sv_kill(guest_cpu* cpu, uint32_t var, uint32_t path);                      // Kill (var: a Variant cell)
