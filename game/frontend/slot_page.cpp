@@ -15,8 +15,8 @@ using namespace fe;
 namespace {
 
 enum : uint32_t {
-    LIT_SAVE_SUFFIX = 0x4128F0u,     // String: after a slot file's number
-    LIT_SAVE_MISSING = 0x411A80u,    // String: the row of a missing slot file
+    LIT_SAVE_SUFFIX = lit::SaveSlotFileExtension,  // String: after a slot file's number
+    LIT_SAVE_MISSING = lit::FreeSlotText,          // String: the row of a missing slot file
     LIT_LIST_HEAD = 0x4144A8u,       // String: row 1
     LIT_OLD_LAYOUT = 0x4024B8u,      // Single: versions up to this one hold a compressed description
     LIT_BACK_DEFAULT = 0x4144D8u, LIT_BACK_OTHER = 0x4144E8u, LIT_BACK_CHARSET = 0x4144FCu,
