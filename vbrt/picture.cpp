@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 pic_rec g_pics[PIC_MAX];
 uint32_t (*g_pic_image_dc)(uint32_t* pixels, int w, int h);
@@ -128,17 +129,31 @@ pic_rec* pic_load(guest_cpu* cpu, const char* guest_path, int* err) {
     return p;
 }
 
+// The file is written under "<name>.quorbtmp" beside its final name, flushed
+// to the disk and then renamed over it: a run that stops half-way (a crash at
+// a death or in the pause menu) leaves the old picture, never a cut one that
+// the loading screen would show. On any failure the old file stays.
 int pic_save_bmp(const pic_rec* p, const char* guest_path) {
     if (!p || p->w <= 0 || p->h <= 0 || !p->px) return 481;
+    char host[VFS_HOST_MAX], temp[VFS_HOST_MAX];
+    if (vfs_resolve(guest_path, host, sizeof host) < 0) return 75;
+    if (snprintf(temp, sizeof temp, "%s%s", host, PIC_TEMP_SUFFIX) >= (int)sizeof temp) return 75;
     // The pixels are XRGB words; SDL writes them as a 24-bit bitmap.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p->px, p->w, p->h, 32, p->w * 4, SDL_PIXELFORMAT_RGB888);
     if (!s) return 7;
-    FILE* f = vfs_fopen(guest_path, "wb");
-    SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
-    if (f && !rw) fclose(f);
-    int ok = rw && SDL_SaveBMP_RW(s, rw, 1) == 0;
+    FILE* f = fopen(temp, "wb");
+    SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_FALSE) : nullptr;
+    int ok = rw && SDL_SaveBMP_RW(s, rw, 0) == 0;
+    if (rw) SDL_RWclose(rw);
     SDL_FreeSurface(s);
-    return ok ? 0 : 75;
+    if (f) {
+        ok = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
+        ok = fclose(f) == 0 && ok;
+    }
+    if (ok && rename(temp, host) == 0) return 0;
+    if (f) remove(temp);
+    SDL_Log("vb: SavePicture: não foi possível gravar \"%s\"; o arquivo anterior foi mantido", guest_path);
+    return 75;
 }
 
 uint32_t pic_point(const pic_rec* p, int x, int y) {

@@ -17,6 +17,7 @@ enum : int {
     PICBOX_DEFAULT_W = 800, PICBOX_DEFAULT_H = 600,
 };
 enum : uint32_t { PIC_BACK = 0xFF000000u, PIC_NO_PIXEL = 0xFFFFFFFFu };
+#define PIC_TEMP_SUFFIX ".quorbtmp"  // the name a picture file is written under before it replaces the old one
 
 struct pic_rec {
     int used;
@@ -35,7 +36,7 @@ extern void (*g_pic_release_dc)(uint32_t dc);
 pic_rec* pic_new(guest_cpu* cpu, int w, int h);       // new picture filled with PIC_BACK, or null (logged)
 pic_rec* pic_of(uint32_t obj);                         // the picture of a guest object, or null
 pic_rec* pic_load(guest_cpu* cpu, const char* guest_path, int* err); // from a BMP/PNG file; null and *err = VB error
-int pic_save_bmp(const pic_rec* p, const char* guest_path);          // 24-bit BMP; 0, or a VB error number
+int pic_save_bmp(const pic_rec* p, const char* guest_path);          // 24-bit BMP, whole or not at all; 0, or a VB error (75 keeps the old file)
 uint32_t pic_point(const pic_rec* p, int x, int y);    // COLORREF 0x00BBGGRR, PIC_NO_PIXEL outside
 void pic_release(guest_cpu* cpu);                      // StdPicture +0x08: count - 1; frees a loaded picture at 0; rm 4
 

@@ -187,3 +187,36 @@ TEST_F(PictureTest, BadSizesAndPicturesAreSoftErrors) {
     EXPECT_EQ(load_picture("C:\\QUORB\\junk.bmp"), 0u);
     EXPECT_EQ(vb_err_number(), 481);
 }
+
+// SavePicture replaces a file whole or not at all: the new picture appears
+// only complete, no temporary is left behind, and a folder that cannot be
+// written keeps the old file with Err 75.
+TEST_F(PictureTest, SavePictureReplacesTheFileWholeOrKeepsTheOld) {
+    pic_rec* p = pic_new(&g_cpu, 4, 3);
+    p->px[0] = 0xFFFFFFFFu;
+    ASSERT_EQ(mkdir((dir + "/ro").c_str(), 0755), 0);
+    kit_write_file(dir + "/ro", "shot.bmp", "old picture");
+    int removed = -1;
+    call_slot(global, 0x40, {p->obj, kit_bstr("C:\\QUORB\\ro\\shot.bmp")}, &removed);
+    EXPECT_EQ(removed, 12);
+    EXPECT_EQ(vb_err_number(), 0);
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load((dir + "/ro/shot.bmp").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(px[0], 255);
+    stbi_image_free(px);
+    struct stat st;
+    EXPECT_NE(stat((dir + "/ro/shot.bmp.quorbtmp").c_str(), &st), 0);
+
+    // A folder in the way of the temporary name makes the write fail, for
+    // any user.
+    kit_write_file(dir + "/ro", "shot.bmp", "old picture");
+    ASSERT_EQ(mkdir((dir + "/ro/shot.bmp.quorbtmp").c_str(), 0755), 0);
+    call_slot(global, 0x40, {p->obj, kit_bstr("C:\\QUORB\\ro\\shot.bmp")});
+    EXPECT_EQ(vb_err_number(), 75);
+    std::ifstream in(dir + "/ro/shot.bmp", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old picture");
+}
