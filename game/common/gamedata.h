@@ -1937,6 +1937,7 @@ enum : uint32_t {
     SequenceSoundSuffix = 0x4100C0u,  // String; after the number of a final-destruction sound's file name
     ParamsTemplate = 0x4100D0u,  // Untyped (24 bytes); array descriptor template of the fourteen Params of an object (Singles)
     DefaultLoadingPicture = 0x4100ECu,  // String; the default loading picture's file name after DataFolder
+    MosaicFileName = 0x4100ECu,  // String; the thumbnail mosaic's file name after DataFolder
     LoadingPicturePack = 0x410134u,  // String; pack and separator before a custom loading picture's name
     StagePackMissingPrompt = 0x410154u,  // String; message of a stage whose pack is missing
     StageDataExtension = 0x410164u,  // String; extension of the stage data file after the pack name without its own
@@ -1962,6 +1963,8 @@ enum : uint32_t {
     DirectX7Class = 0x410894u,  // Class; the DirectX7 root object; also: STG_DX_CLASS
     PrintDescriptor = 0x410ACCu,  // PrintDescriptor; Print # descriptor of the game log
     ConfigVersionRead = 0x410BB4u,  // String; the template whose length the options loader reads as the version text
+    ScreenshotExtension = 0x4112A4u,  // String; after the screenshot number
+    ScreenshotNumberPrefix = 0x4112E0u,  // String; put before the screenshot number; the name keeps the last four characters
     OtherLanguage = 0x411414u,  // String; the language code of a layout-1 flag other than 0
     FreeSlotText = 0x411A80u,  // String; the save screen's line of a slot without a file
     ConfigFileName = 0x411F40u,  // String; the options file's name after DataFolder
@@ -1994,6 +1997,16 @@ enum : uint32_t {
     ScriptSceneFileDescriptor = 0x4123A4u,  // FileDescriptor(ScriptSceneRecord)
     ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
     SnapshotKillFailedPrompt = 0x412408u,  // String; the message after eleven failed deletions of the restart-save file
+    ScreenshotFolderName = 0x4124A0u,  // String; the screenshot folder's name after AppFolder
+    GameOverMusicFile = 0x4124D4u,  // String; the game-over music after SoundFolder
+    GameOverMusicLog = 0x4124F4u,  // String; the log line when the game-over music does not start
+    GameOverCaptionFace = 0x412518u,  // String; font face of the game-over caption and countdown
+    MenuFontFace = 0x41254Cu,  // String; font face of the menu texts, the game-over name lines and the pause menu; also: LIT_MENU_FONT
+    PauseRumbleTemplate = 0x4125B8u,  // Untyped (24 bytes); array descriptor of the pause menu's saved rumble (Long, 0 To 1)
+    PausePackRequest = 0x4125D4u,  // String; the pack request of the pause menu's picture
+    PausePictureFile = 0x4125ECu,  // String; the pause menu's picture file in the extraction folder
+    PauseFrameFileName = 0x412610u,  // String; the pause menu's saved frame picture after DataFolder
+    PauseLinesTemplate = 0x4126E8u,  // Untyped (24 bytes); array descriptor of the pause menu's message lines (String, 0 To 6)
     MusicRestartLog = 0x4128B0u,  // String; after the music file in the line of a failed restart of the music; also: STAGE_LIT_MUSIC_AGAIN
     SaveSlotFileExtension = 0x4128F0u,  // String; after a campaign slot's number in its file name
     SaveSlotScratchName = 0x412900u,  // String; the plain state block's temporary file in the slot folder

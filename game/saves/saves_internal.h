@@ -86,3 +86,30 @@ uint32_t sv_slot_path(guest_cpu* cpu, int32_t n);   // SaveSlotFolder & n & the 
 uint32_t sv_scratch_path(guest_cpu* cpu);           // the temporary plain file (a new String)
 bool sv_dir_found(guest_cpu* cpu, uint32_t var, uint32_t path, uint32_t attr);  // Dir finds it (var: a Variant cell)
 void sv_kill(guest_cpu* cpu, uint32_t var, uint32_t path);                      // Kill (var: a Variant cell)
+
+// ---- pictures, the game-over screen and the pause menu ----------------------------
+enum : uint32_t {
+    SV_PICTURE_BOX = 4,               // Form1's control index of the picture box (getter at 0x308)
+    SV_PICBOX_PICTURE = 0x64u, SV_PICBOX_HDC = 0xE0u, SV_PICBOX_IMAGE = 0x188u,
+    SV_PICBOX_REFRESH = 0x264u, SV_PICBOX_CLS = 0x278u,
+    SV_GLOBAL_SAVEPICTURE = 0x40u, SV_GLOBAL_LOADPICTURE = 0x44u,
+    SV_DD7_CREATESURFACE = 0x1Cu, SV_DDSURFACE7_ISLOST = 0xA8u,
+    SV_DDBLT_WAIT_ASYNC = 0x1000200u, // Blt waiting, asynchronous allowed
+    // DDSURFACEDESC2: flags (caps, height, width), the caps of an off-screen plain surface.
+    SV_DESC_BYTES = 232u, SV_DESC_FLAGS = 4u, SV_DESC_HEIGHT = 8u, SV_DESC_WIDTH = 0xCu, SV_DESC_CAPS = 0xC8u,
+    SV_DDSD_CAPS_SIZE = 7u, SV_DDSCAPS_OFFSCREENPLAIN = 0x40u,
+    SV_DECL_BITBLT = 0x40DE78u, SV_ROP_COPY = 0xCC0020u,
+    SV_DECL_PLAY_OGG = 0x40D144u, SV_DECL_STOP_OGG = 0x40D1CCu, SV_DECL_UPDATE_OGG = 0x40D210u,
+    SV_DECL_OGG_VOLUME = 0x40D2A0u, SV_DECL_GET_FOCUS = 0x40DE2Cu,
+    SV_DIR_FILES = 0, SV_DIR_HIDDEN = 2, SV_DIR_FOLDERS = 16,
+    SV_SHOT_NAMES = 10000,            // four-digit screenshot names: the search stops after all of them
+    SV_GAME_STATE_QUIT = 9, SV_GAME_STATE_CLOSING = 10,
+};
+// A surface description of an off-screen plain surface of w x h at desc.
+void sv_surface_desc(uint32_t desc, int32_t w, int32_t h);
+// DirectDraw's CreateSurface of the description into the object variable at var.
+void sv_create_surface(guest_cpu* cpu, uint32_t desc, uint32_t var);
+// The picture box's image saved under path (pic_var: a temporary object variable).
+void sv_save_picture(guest_cpu* cpu, uint32_t box, uint32_t pic_var, uint32_t path);
+// LoadPicture(path) into the object variable at pic_var.
+void sv_load_picture(guest_cpu* cpu, uint32_t path, uint32_t pic_var);
