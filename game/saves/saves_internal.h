@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "game/common/gamedata.h"
 #include "game/saves/saves.h"
+#include "game/common/gk.h"
 
 // ---- options file --------------------------------------------------------------
 enum : int32_t {
@@ -113,3 +114,42 @@ void sv_create_surface(guest_cpu* cpu, uint32_t desc, uint32_t var);
 void sv_save_picture(guest_cpu* cpu, uint32_t box, uint32_t pic_var, uint32_t path);
 // LoadPicture(path) into the object variable at pic_var.
 void sv_load_picture(guest_cpu* cpu, uint32_t path, uint32_t pic_var);
+
+// The pause menu's locals in its guest frame, shared by the menu and its drawing.
+enum : uint32_t {
+    SV_PM_SELECTION = 0,      // Long: 0 resume, 1 quit
+    SV_PM_LOWERED = 4,        // Integer: the priority was lowered
+    SV_PM_RUMBLE = 8,         // fixed Long array (0 To 1): its descriptor
+    SV_PM_VOICE = 32,         // DSCURSORS: play, write
+    SV_PM_PICTURE = 40,       // Long: SpriteDefs index of the menu picture
+    SV_PM_LOADED = 44,        // Integer: a menu picture was loaded
+    SV_PM_SNAPSHOT = 48,      // the still copy of the frame
+    SV_PM_LINES = 52,         // fixed String array (0 To 6): its descriptor
+    SV_PM_SCAN = 76, SV_PM_TEAR = 80, SV_PM_AMPLITUDE = 84,
+    SV_PM_RES = 88, SV_PM_FALSE = 92, SV_PM_TRUE = 96, SV_PM_PLAYER = 100, SV_PM_MS = 104,
+    SV_PM_MISSING = 108,      // Variant: omitted
+    SV_PM_VARIANT = 124,      // Variant: a volume or a player index
+    SV_PM_TEXT = 140, SV_PM_FACE = 144, SV_PM_COLOUR = 148, SV_PM_BACK = 152, SV_PM_W = 156, SV_PM_H = 160,
+    SV_PM_FOLDER = 164, SV_PM_REQUEST = 168, SV_PM_FILE = 172,   // Strings
+    SV_PM_RECT = 176,         // RECT: the strips' source
+    SV_PM_ONE = 192,          // Single 1.0
+    SV_PM_BOX = 196, SV_PM_PIC = 200, SV_PM_BOXDC = 204, SV_PM_FLAGS = 208,
+    SV_PM_HEAD = 212, SV_PM_REST = 216, SV_PM_SEPARATOR = 220,     // Strings of the wrapping
+    SV_PM_FIELD = 224,        // Variant: a field of the text
+    SV_PM_SEGMENT = 240,      // 13 Singles and a Boolean: a line segment's arguments
+    SV_PM_INDEX = 300,        // Long
+    SV_PM_DESC = 304,
+    SV_PM_RUMBLE_VAR = SV_PM_DESC + SV_DESC_BYTES,  // the variables of the two local arrays
+    SV_PM_LINES_VAR = SV_PM_RUMBLE_VAR + 4,
+    SV_PM_BYTES = SV_PM_LINES_VAR + 4,
+    SV_PM_LINE_COUNT = 7,
+};
+struct sv_pause {
+    guest_cpu* cpu;
+    gk_frame* f;
+    uint32_t me;
+    uint32_t at(uint32_t off) const { return f->at(off); }
+    uint32_t line(int32_t i) const { return gk_elem(f->at(SV_PM_LINES), i); }
+};
+void sv_pause_lines(const sv_pause& p);   // the newest messages wrapped into the seven lines, from the bottom
+void sv_pause_frame(const sv_pause& p);   // one menu frame drawn, presented and paced
