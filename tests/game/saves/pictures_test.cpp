@@ -1,0 +1,96 @@
+// The thumbnail mosaic: the frame's 200 x 150 copy in the cell of the
+// counter, a cleared mosaic when there is none, only 16 wrapping, nothing of
+// a lost back buffer, and the old mosaic kept when it cannot be written.
+#include "screens_kit.h"
+#include <sys/stat.h>
+#include "kit/dx7_kit.h"
+#include "vbrt/err.h"
+
+namespace svt {
+namespace {
+
+class Thumbnail : public ScreenTest {
+public:
+    void run() { EXPECT_EQ(gi_run(0x520F50u, {me}).exit, 0); }
+    // The mosaic's colour at (x, y), failing the test when it is not an 800 x 600 picture.
+    std::vector<uint32_t> mosaic() {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = bmp("Mosaico.bmp", &w, &h);
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
+        if (w != 800 || h != 600) px.assign(800 * 600, 0xBAD);
+        return px;
+    }
+    // The frame's quadrants, a quarter of their size, at (x0, y0).
+    static void expect_cell(const std::vector<uint32_t>& px, int x0, int y0, const std::string& what) {
+        const int probes[4][2] = {{50, 37}, {150, 37}, {50, 112}, {150, 112}};
+        for (const auto& q : probes)
+            EXPECT_EQ(px[(size_t)(y0 + q[1]) * 800 + (size_t)(x0 + q[0])], pattern(q[0] * 4, q[1] * 4))
+                << what << " at " << x0 + q[0] << ", " << y0 + q[1];
+    }
+};
+
+TEST_F(Thumbnail, WithoutAMosaicTheCellGoesIntoAClearedOne) {
+    gm_wr32(me + me::ThumbnailCounter, 5);
+    run();
+    std::vector<uint32_t> px = mosaic();
+    expect_cell(px, 200, 150, "cell 5");
+    int lit = 0;
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            if (!(x >= 200 && x < 400 && y >= 150 && y < 300)) lit += px[(size_t)y * 800 + (size_t)x] != 0;
+    EXPECT_EQ(lit, 0) << "the rest of a new mosaic is cleared";
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 6);
+    EXPECT_FALSE(vfs_exists(data_file("Mosaico.bmp.quorbtmp")));
+}
+
+// A mosaic made by the test: each counter's cell gets the frame, the others
+// keep what they held; 15 is the last cell and wraps to 0.
+TEST_F(Thumbnail, EachCounterFillsItsCellOfTheMosaic) {
+    const struct { int32_t k, x, y, next; } cases[] = {{0, 0, 0, 1}, {6, 400, 150, 7}, {15, 600, 450, 0}};
+    for (const auto& c : cases) {
+        vfs_write(data_file("Mosaico.bmp"), dx_bmp24(800, 600, [](int, int) { return 0x404040u; }));
+        gm_wr32(me + me::ThumbnailCounter, (uint32_t)c.k);
+        run();
+        std::vector<uint32_t> px = mosaic();
+        expect_cell(px, c.x, c.y, "cell " + std::to_string(c.k));
+        EXPECT_EQ(px[(size_t)((c.y + 75 + 150) % 600) * 800 + (size_t)c.x + 100], 0x404040u) << "the cell below";
+        EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), c.next) << c.k;
+    }
+}
+
+// A counter read from the options file outside 0..15 is used as it stands:
+// only 16 wraps.
+TEST_F(Thumbnail, OnlySixteenWraps) {
+    gm_wr32(me + me::ThumbnailCounter, 20);
+    run();
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 21);
+    std::vector<uint32_t> px = mosaic();
+    int lit = 0;
+    for (uint32_t c : px) lit += c != 0;
+    EXPECT_EQ(lit, 0) << "cell 20 lies below the picture";
+}
+
+TEST_F(Thumbnail, LostBackBufferGivesNothing) {
+    gi_method_double(bb, 0xA8, "isLost", 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wr32(a[1], 1);
+        return 0u;
+    });
+    gm_wr32(me + me::ThumbnailCounter, 3);
+    run();
+    EXPECT_FALSE(vfs_exists(data_file("Mosaico.bmp")));
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 3);
+}
+
+// The appdata folder cannot take the new mosaic: the old file stays whole.
+TEST_F(Thumbnail, UnwritableMosaicKeepsTheOld) {
+    std::string old = dx_bmp24(800, 600, [](int, int) { return 0x404040u; });
+    vfs_write(data_file("Mosaico.bmp"), old);
+    ASSERT_EQ(mkdir(data_file("Mosaico.bmp.quorbtmp").c_str(), 0755), 0);
+    run();
+    EXPECT_EQ(vfs_read(data_file("Mosaico.bmp")), old);
+    EXPECT_EQ(vb_err_number(), 75);
+}
+
+}  // namespace
+}  // namespace svt
