@@ -1,0 +1,156 @@
+// The game-over screen on the fake clock: continuing, the countdown and the
+// switch-off, the faster countdown, the places shown, a window without the
+// focus, a closing window at entry and the sound switched off.
+#include "screens_kit.h"
+#include <algorithm>
+
+namespace svt {
+namespace {
+
+enum : uint32_t { QUAD_BACKGROUND = 0, QUAD_FULL = 1, QUAD_OVERLAY = 2, SND_CONTINUE = 7, WHITE = 0xFFFFFF };
+
+class GameOver : public ScreenTest {
+public:
+    uint32_t result = 0;
+    void SetUp() override {
+        ScreenTest::SetUp();
+        sprites(3);
+        sprite(QUAD_OVERLAY, 256, 256);
+        gm_wr32(me + me::QuadBackground, QUAD_BACKGROUND);
+        gm_wr32(me + me::QuadFullScreen, QUAD_FULL);
+        gm_wr32(me + me::QuadOverlay, QUAD_OVERLAY);
+        gm_wr32(me + me::SndMenuC, SND_CONTINUE);
+        gm_wr16(gd::SoundEnabled, 0xFFFF);
+        gm_wr32(gd::MusicVolume, (uint32_t)-300);
+        gi_str(player(0) + rec::PlayerRecord::PlayerName, "Ana");
+        gi_str(player(1) + rec::PlayerRecord::PlayerName, "Bia");
+        gm_wr32(player(0) + rec::PlayerRecord::Score, 500);
+        gm_wr32(player(0) + rec::PlayerRecord::RunId, 9);
+        gi_lit_bstr(0x412590u, " lugar ");
+        gi_lit_bstr(lit::OtherLanguage, "en");
+        gi_str(gd::LanguageCode, "pt");
+        gi_lit_bstr(0x412588u, ".");
+        gi_lit_r4(0x401748u, 0.5f);   // the jitter: always 10 pixels up
+        gi_lit_r8(0x401870u, 10.0);
+        result = kit_alloc(4);
+        gm_wr32(result, 0x5555);
+        gi_frame_cap(400);
+    }
+    void run() { EXPECT_EQ(gi_run(0x521790u, {me, result}).exit, 0); }
+    int16_t answer() const { return (int16_t)gm_rd16(result); }
+    // The white countdown lines of a value that stand still (no jitter).
+    int steady(int value) const { return count("text " + std::to_string(value) + " 620 200 16777215"); }
+    // Every white countdown line of a value (the jitter puts it 10 pixels up).
+    int shown(int value) const { return steady(value) + count("text " + std::to_string(value) + " 620 190 16777215"); }
+    bool has_prefix(const std::string& p) const {
+        return std::any_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(p, 0) == 0; });
+    }
+};
+
+TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(answer(), -1);
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 0);
+    EXPECT_EQ(inserts, (std::vector<std::string>{"Ana 500 9"}));
+    EXPECT_EQ(count("sound " + std::to_string(SND_CONTINUE)), 1) << "the continue sound";
+    EXPECT_EQ(count("PlayOggFile"), 1);
+    EXPECT_EQ(count("SetOggVolume -300"), 1);
+    EXPECT_EQ(count("StopOgg"), 2);
+    EXPECT_TRUE(has_prefix("text 9 ")) << "the frame is drawn";
+    EXPECT_EQ(count("rumble_stop"), 1);
+}
+
+// The countdown drops every 28 frames and ends on frame 252, which shows 0;
+// the switch-off takes 72 frames more, then the game is over.
+TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
+    run();
+    EXPECT_EQ(answer(), 0);
+    EXPECT_EQ(presents, 252 + 72);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 0);
+    EXPECT_EQ(steady(9), 13);
+    EXPECT_EQ(steady(5), 13);
+    EXPECT_EQ(steady(1), 13);
+    EXPECT_EQ(shown(9), 27) << "the first value is shown one frame less";
+    EXPECT_EQ(shown(1), 28);
+    EXPECT_EQ(steady(0), 0) << "0 is shown only on its first frame, with the jitter";
+    EXPECT_TRUE(has_prefix("text 0 620 "));
+    EXPECT_EQ(count("sound " + std::to_string(SND_CONTINUE)), 0);
+    // The line grows seven times from the centre: 80 wider and 2 taller each frame.
+    EXPECT_EQ(count("rect 1 320 298 480 302"), 1);
+    EXPECT_EQ(count("rect 1 -160 286 960 314"), 1);
+    EXPECT_EQ(count("colour 1 1 1 1 1"), 7);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect), 400) << "the picture shrank to the centre";
+}
+
+TEST_F(GameOver, BackHeldMakesEachValueLastThreeFrames) {
+    back = [] { return true; };
+    run();
+    EXPECT_EQ(answer(), 0);
+    EXPECT_EQ(presents, 27 + 72);
+    EXPECT_EQ(shown(9), 2);
+    EXPECT_EQ(shown(4), 3);
+    EXPECT_EQ(shown(0), 1);
+}
+
+// Player 1's entry going in at or above player 0's pushes player 0 down.
+TEST_F(GameOver, PlacesOfTwoPlayers) {
+    const struct { int32_t p0, p1; const char *shown0, *shown1; } cases[] = {
+        {2, 2, "text Ana lugar 3. ", "text Bia lugar 2. "},
+        {11, 11, "text Ana lugar 12. ", "text Bia lugar 11. "},
+        {1, 4, "text Ana lugar 1. ", "text Bia lugar 4. "},
+    };
+    for (const auto& c : cases) {
+        trace.clear();
+        inserts.clear();
+        gm_wr32(gd::GameState, 0);
+        gm_wr32(gd::LastPlayerIndex, 1);
+        places = {c.p0, c.p1};
+        confirm = [] { return true; };
+        run();
+        EXPECT_EQ(inserts.size(), 2u);
+        EXPECT_TRUE(has_prefix(c.shown0)) << c.p0 << " " << c.p1;
+        EXPECT_TRUE(has_prefix(c.shown1)) << c.p0 << " " << c.p1;
+        // Line 1 lies 20 pixels below line 0; each is drawn in black, then white one pixel lower right.
+        EXPECT_TRUE(has_prefix(std::string(c.shown1) + std::to_string(400 - 10 * (int)(strlen(c.shown1) - 6) / 2) +
+                               " 510 16777215"));
+    }
+}
+
+TEST_F(GameOver, KeysAreIgnoredWithoutTheFocus) {
+    focus = 0;
+    confirm = [] { return true; };
+    back = [] { return true; };
+    run();
+    EXPECT_EQ(answer(), 0);
+    EXPECT_EQ(presents, 252 + 72);
+    EXPECT_EQ(count("confirm"), 0);
+}
+
+TEST_F(GameOver, ClosingWindowAtEntryShowsNoFrame) {
+    gm_wr32(gd::GameState, 10);
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(answer(), 0);
+    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 10);
+    EXPECT_EQ(inserts.size(), 1u) << "the score still goes in";
+}
+
+TEST_F(GameOver, SoundOffCallsNoMusicOrSound) {
+    gm_wr16(gd::SoundEnabled, 0);
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(answer(), -1);
+    for (const std::string& t : trace) {
+        EXPECT_NE(t.rfind("PlayOggFile", 0), 0u);
+        EXPECT_NE(t.rfind("StopOgg", 0), 0u);
+        EXPECT_NE(t.rfind("SetOggVolume", 0), 0u);
+        EXPECT_NE(t.rfind("UpdateOgg", 0), 0u);
+        EXPECT_NE(t.rfind("sound ", 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace svt
