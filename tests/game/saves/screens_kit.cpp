@@ -146,7 +146,8 @@ void ScreenTest::SetUp() {
     };
     for (const plain& p : kPlain) gi_trace_form1(p.slot, p.name, p.args);
     gi_trace_form1(f1::g_004D0D80, "present", "I", [this](guest_cpu*, const std::vector<uint32_t>&) {
-        presents = gi_frame_tick("a screen's present");
+        gi_frame_tick("a screen's present");
+        presents++;
         if (on_present) on_present(presents);
         return 0u;
     });

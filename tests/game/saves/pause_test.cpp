@@ -1,0 +1,268 @@
+// The pause menu with scripted keys over the patterned back buffer: leaving
+// for the front end with the scores entered, resuming with the sound and the
+// voice where they stood, the display not ready, the window in the
+// background, the message lines' wrapping and the menu frame's texts and fade.
+#include "screens_kit.h"
+#include <algorithm>
+#include "vbrt/bstr.h"
+
+namespace svt {
+namespace {
+
+enum : int32_t {
+    Q_BACKGROUND = 0, Q_STAGE = 1, Q_DIM = 2, Q_PICTURE = 3,
+    SND_MENU = 6, VOICE_SLOT = 1, VOICE_AT = 1234, MUSIC = -300, MAX_LINE = 100,
+};
+
+class Pause : public ScreenTest {
+public:
+    bool ready = true;          // answer of the display test
+    int back_from = -1;         // back is down from this present on, for back_calls more tests
+    int back_calls = 0;
+    int confirm_at = -1;        // confirm is down from this present on
+    int down_at = -1;           // DOWN is down at this present only
+    int width_calls = 0;
+    uint32_t dsb = 0;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        sprites(4);
+        sprite(Q_DIM, 800, 600);
+        sprite(Q_PICTURE, 400, 300);
+        gm_wr32(me + me::QuadBackground, Q_BACKGROUND);
+        gm_wr32(me + me::QuadStageLayer, Q_STAGE);
+        gm_wr32(me + me::QuadScreenDim, Q_DIM);
+        gm_wr32(me + me::SndGameMenu, SND_MENU);
+        gm_wr32(gd::MusicVolume, (uint32_t)MUSIC);
+        gm_wr32(gd::SoundVolume, (uint32_t)-100);
+        gm_wr16(gd::SoundEnabled, 0xFFFF);
+        gm_wr32(me + me::MessageCount, (uint32_t)-1);
+        gm_wr32(me + me::ThumbnailCounter, 2);
+        gm_wr16(me + me::FrameLimiterOn, 0xFFFF);   // as the stage loop leaves it
+        gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+        gi_str(player(0) + rec::PlayerRecord::PlayerName, "Ana");
+        gi_str(player(1) + rec::PlayerRecord::PlayerName, "Bia");
+        gm_wr32(player(0) + rec::PlayerRecord::Score, 700);
+        gm_wr32(player(1) + rec::PlayerRecord::Score, 300);
+        gm_wr32(gk_fixed_elem(gd::ForceEffectState, 0), 3);
+        gm_wr32(gk_fixed_elem(gd::ForceEffectState, 1), 5);
+        // The local arrays' templates: Long (0 To 1) and String (0 To 6).
+        for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
+            gm_wr16(t.first, 1);
+            gm_wr32(t.first + 4, 4);
+            gm_wr32(t.first + 16, t.second);
+        }
+        // The box and the wrapping width; the fade loses a quarter per frame.
+        gi_lit_r8(0x404420u, 288.0);
+        gi_lit_r8(0x404418u, 77.0);
+        gi_lit_r4(0x404410u, 288.0f);
+        gi_lit_r4(0x40440Cu, 400.0f);
+        gi_lit_r4(0x404408u, 77.0f);
+        gi_lit_r4(0x404404u, 300.0f);
+        gi_lit_r4(0x404400u, (float)MAX_LINE);
+        gi_lit_r8(0x403848u, 0.25);
+        gi_lit_bstr(lit::MenuFontFace, "Arial");
+        gi_str(gd::LanguageCode, "pt");
+        gi_lit_bstr(lit::DefaultLanguage, "pt");
+        gi_lit_bstr(lit::CharsetLanguage, "xx");
+        gi_lit_bstr(lit::OtherLanguage, "en");
+        gi_lit_bstr(0x412650u, "Continuar");
+        gi_lit_bstr(0x412688u, "Sair");
+        gi_str(gd::GameDataPath, "Fase 1");
+        gi_lit_bstr(0x411A8Cu, " - ");
+        gi_lit_bstr(0x4126BCu, " e ");
+        gi_lit_bstr(lit::JoyButtonSuffix, "!");
+        gi_str(gd::AppFolder, "C:\\QUORB\\");
+
+        gi_trace_form1(f1::g_004D0CD0, "display_ready", ".", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr16(a[1], ready ? 0xFFFFu : 0u);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004A7170, "extract", "SS..", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr32(a[4], bstr_from_utf8("C:\\TEMP\\x\\"));
+            return 0u;
+        });
+        gi_trace_form1(f1::g_004F3700, "load_sprite", "S.......", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            gm_wr32(a[8], Q_PICTURE);
+            return 0u;
+        });
+        gi_trace_proc(0x585110u, "pump", "");
+        back = [this] { return back_from >= 0 && presents >= back_from && back_calls-- > 0; };
+        confirm = [this] { return confirm_at >= 0 && presents >= confirm_at; };
+        down = [this] { return presents == down_at; };
+        gi_trace_proc(0x57DF80u, "width", ".S..", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            // Ten pixels a character; past 1000 calls the layout has lost its way.
+            if (++width_calls > 1000) {
+                ADD_FAILURE() << "the wrapping measures without end";
+                gm_wrf(a[2], 0.0f);
+            } else {
+                gm_wrf(a[2], 10.0f * (float)kit_read_bstr(gm_rd32(a[1])).size());
+            }
+            return 0u;
+        });
+        gi_frame_cap(40);
+    }
+    void run() { EXPECT_EQ(gi_run(0x524610u, {me}).exit, 0); }
+    void messages(const std::vector<std::string>& m) {
+        gi_dyn_array(me + me::MessageLines, 4, {{(uint32_t)std::max<size_t>(m.size(), 1), 0}}, 0x0180);
+        for (size_t i = 0; i < m.size(); i++) gi_str(gk_elem(gk_dyn(me + me::MessageLines), (int32_t)i), m[i].c_str());
+        gm_wr32(me + me::MessageCount, (uint32_t)((int32_t)m.size() - 1));
+    }
+    // The message lines the first frame drew (text at x 135), top to bottom.
+    std::vector<std::string> drawn_lines() const {
+        std::vector<std::string> v;
+        for (const std::string& t : trace) {
+            if (t.rfind("text ", 0) != 0) continue;
+            size_t c = t.rfind(' '), y = t.rfind(' ', c - 1), x = t.rfind(' ', y - 1);
+            if (t.substr(x + 1, y - x - 1) != "135") continue;
+            v.push_back(t.substr(5, x - 5));
+            if (v.size() == 7) break;
+        }
+        return v;
+    }
+    // The trace lines between present n - 1 and present n (n from 1) that start with `p`.
+    std::vector<std::string> in_frame(int n, const std::string& p) const {
+        std::vector<std::string> v;
+        int seen = 0;
+        for (const std::string& t : trace) {
+            if (t.rfind("present", 0) == 0 && ++seen == n) break;
+            if (seen == n - 1 && t.rfind(p, 0) == 0) v.push_back(t);
+        }
+        return v;
+    }
+    size_t last(const std::string& line) const {
+        for (size_t i = trace.size(); i-- > 0;) if (trace[i] == line) return i;
+        return trace.size();
+    }
+};
+
+// DOWN, then confirm: the lower entry leaves for the front end with both
+// scores entered; the mosaic and the frame picture are written and the
+// rumble is set back.
+TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
+    gm_wr32(gd::LastPlayerIndex, 1);
+    down_at = 2;
+    confirm_at = 4;
+    run();
+    EXPECT_EQ(presents, 4);
+    EXPECT_EQ(inserts, (std::vector<std::string>{"Ana 700 0", "Bia 300 0"}));
+    EXPECT_EQ(gm_rdi32(gd::GameState), 9);
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 3);
+    int w = 0, h = 0;
+    std::vector<uint32_t> mosaic = bmp("Mosaico.bmp", &w, &h);
+    ASSERT_EQ(mosaic.size(), 800u * 600u);
+    EXPECT_EQ(mosaic[37 * 800 + 450], pattern(200, 148)) << "cell 2";
+    std::vector<uint32_t> frame = bmp("Pausa.bmp", &w, &h);
+    ASSERT_EQ(frame.size(), 800u * 600u);
+    for (auto q : {std::make_pair(10, 10), std::make_pair(790, 10), std::make_pair(10, 590), std::make_pair(790, 590)})
+        EXPECT_EQ(frame[(size_t)q.second * 800 + (size_t)q.first], pattern(q.first, q.second));
+    EXPECT_EQ(count("rumble_set 3"), 1);
+    EXPECT_EQ(count("rumble_set 5"), 1);
+    EXPECT_LT(last("rumble_set 3"), last("rumble_set 5"));
+    EXPECT_EQ(count("rumble_stop"), 1);
+    EXPECT_EQ(count("SetOggVolume " + std::to_string(MUSIC)), 0) << "quitting keeps the menu's music";
+    EXPECT_EQ(count("sound " + std::to_string(SND_MENU)), 1);
+    EXPECT_EQ(count("remove_sprite -1"), 1);
+    EXPECT_LT(last("priority_normal"), last("priority_raise"));
+    // The selected entry is the larger one.
+    EXPECT_EQ(in_frame(1, "font "), (std::vector<std::string>{"font Arial 18", "font Arial 26", "font Arial 21", "font Arial 20", "font Arial 18"}));
+    EXPECT_EQ(in_frame(3, "font "), (std::vector<std::string>{"font Arial 21", "font Arial 26", "font Arial 20", "font Arial 18"}));
+    EXPECT_EQ(in_frame(1, "text Continuar"), (std::vector<std::string>{"text Continuar 118 89 16777215"}));
+    EXPECT_EQ(in_frame(1, "text Fase"), (std::vector<std::string>{"text Fase 1 - Ana e Bia! 118 33 1064976",
+                                                                  "text Fase 1 - Ana e Bia! 122 37 1064976",
+                                                                  "text Fase 1 - Ana e Bia! 120 35 4259648"}));
+    // The fade from 1 loses a quarter per frame; its last frame draws alpha 0.
+    EXPECT_EQ(in_frame(1, "quad"), (std::vector<std::string>{"quad 2 1 1 1 0.75 0"}));
+    EXPECT_EQ(in_frame(4, "quad"), (std::vector<std::string>{"quad 2 1 1 1 0 0"}));
+    EXPECT_EQ(gm_rdf(me + me::ScreenFade), 1.0f) << "leaving starts the stage's fade";
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), 0xFFFFu);
+}
+
+// Back resumes; the menu returns only once back is released. The music of
+// the options, the menu sound and the message voice come back.
+TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
+    gm_wr32(me + me::MessageVoiceSlot, VOICE_SLOT);
+    dsb = gi_object("DSBuffer",
+                    {{0x20, "GetCurrentPosition", "L", [](guest_cpu*, const std::vector<uint32_t>& a) {
+                          gm_wr32(a[1], VOICE_AT);
+                          return 0u;
+                      }, 0, true},
+                     {0x44, "Play", "v", nullptr, 0, true},
+                     {0x48, "SetCurrentPosition", "v", nullptr, 0, true}},
+                    64, "dsb");
+    gi_dyn_array(gd::SoundBuffers, 16, {{2, 0}});
+    uint32_t slot = gk_elem(gk_dyn(gd::SoundBuffers), VOICE_SLOT);
+    uint32_t buffers = kit_alloc(4);
+    gi_dyn_array(buffers, 4, {{1, 0}});
+    gm_wr32(gk_elem(gk_dyn(buffers), 0), dsb);
+    gm_wr32(slot, gk_dyn(buffers));
+    back_from = 2;
+    back_calls = 4;  // down when the loop tests it, then three more polls
+    run();
+    EXPECT_EQ(presents, 2);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 0);
+    EXPECT_TRUE(inserts.empty());
+    size_t leave = last("present -1");
+    EXPECT_EQ(std::count(trace.begin() + (long)leave, trace.end(), "pump"), 1 + 3) << "the pacing, then three waits";
+    EXPECT_LT(last("pump"), last("priority_raise"));
+    EXPECT_EQ(count("stop_slot 1"), 1);
+    EXPECT_EQ(count("SetOggVolume 0"), 1 + 2) << "at entry and every frame";
+    EXPECT_GT(last("SetOggVolume " + std::to_string(MUSIC)), leave);
+    EXPECT_EQ(count("sound " + std::to_string(SND_MENU)), 2);
+    EXPECT_LT(last("dsb.Play 0"), last("dsb.SetCurrentPosition 1234"));
+    EXPECT_GT(last("dsb.Play 0"), leave);
+}
+
+TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
+    ready = false;
+    confirm_at = 1;
+    run();
+    for (const char* p : {"extract", "load_sprite", "delete_folder", "remove_sprite", "sprite "})
+        EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(p, 0) == 0; }))
+            << p;
+    EXPECT_TRUE(vfs_exists(data_file("Pausa.bmp")));
+}
+
+// In the background the keys are ignored and the priority drops once;
+// back in front it returns once.
+TEST_F(Pause, WindowInTheBackgroundIdlesOnce) {
+    back_from = 1;
+    back_calls = 2;  // down twice while the window is in the background
+    confirm_at = 6;
+    on_present = [this](int n) { focus = n < 4 ? 0u : (uint32_t)WINDOW; };
+    focus = 0;
+    run();
+    EXPECT_EQ(presents, 6);
+    EXPECT_EQ(count("priority_idle"), 1);
+    EXPECT_EQ(count("priority_normal"), 1 + 1) << "at entry and when the focus came back";
+    EXPECT_EQ(count("up"), 2) << "UP and DOWN are read only while the window is active";
+    EXPECT_EQ(gm_rdi32(gd::GameState), 0) << "confirm on the upper entry resumes";
+}
+
+TEST_F(Pause, MessageLinesWrapFromTheBottom) {
+    const std::string wide = "abcdefghijklmno";  // 150 pixels, wider than a line
+    const struct { std::vector<std::string> messages; std::vector<std::string> lines; const char* what; } cases[] = {
+        {{}, {"", "", "", "", "", "", ""}, "no messages"},
+        {{"hi there"}, {"", "", "", "", "", "", "hi there"}, "one that fits"},
+        {{"aaa bbb ccc ddd eee fff"}, {"", "", "", "", "aaa bbb", "ccc ddd", "eee fff"}, "a long one"},
+        {{"first", "", "second"}, {"", "", "", "", "first", "", "second"}, "an empty message between"},
+        {{"first", ""}, {"", "", "", "", "", "", "first"}, "an empty newest message"},
+        {{"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"}, {"m2", "m3", "m4", "m5", "m6", "m7", "m8"}, "older ones drop"},
+        {{wide}, {"", "", "", "", "", "", wide}, "a wide word alone"},
+        {{wide + " aa bb"}, {"", "", "", "", "", wide, "aa bb"}, "a wide word first"},
+        {{"aa " + wide + " bb"}, {"", "", "", "", "aa", wide, "bb"}, "a wide word in the middle"},
+        {{"aa bb " + wide}, {"", "", "", "", "", "aa bb", wide}, "a wide word last"},
+    };
+    for (const auto& c : cases) {
+        trace.clear();
+        width_calls = 0;
+        presents = 0;
+        messages(c.messages);
+        confirm_at = 1;
+        run();
+        EXPECT_EQ(drawn_lines(), c.lines) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace svt
