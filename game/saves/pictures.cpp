@@ -170,7 +170,10 @@ void g_00520360(guest_cpu* cpu) {
 void g_00520C30(guest_cpu* cpu) {
     gk_frame f(cpu, F_BYTES);
     const uint32_t me = f.arg(0), draw_frame = f.arg(1);
-    auto key = [](uint32_t code) { return gm_rd16(gd::KeyState + 2u * code) != 0; };
+    auto key = [](uint32_t code) {
+        const uint32_t e = gk_fixed_elem(gd::KeyState, (int32_t)code);
+        return e && gm_rd16(e) != 0;
+    };
     // 1. The interval keys, a later one winning.
     static const struct { uint32_t code; float interval; int16_t limiter; } kIntervals[] = {
         {KEY_F5, 0.0f, 0}, {KEY_F6, 2.0f, -1}, {KEY_F7, 3.0f, -1}, {KEY_F8, 6.0f, -1},

@@ -37,6 +37,13 @@ void g_00541010(guest_cpu* cpu);  // slot 0x958 (Me): the save screen between st
 // that cannot be read. A new String.
 uint32_t sv_slot_description(guest_cpu* cpu, int32_t slot);
 
+// Screenshots and thumbnails, the game-over screen and the pause menu (Form1 methods, Me first; eax 0).
+void g_00520360(guest_cpu* cpu);  // slot 0x8F8 (Me): screenshot of the frame or its zoomed region, first free name
+void g_00520C30(guest_cpu* cpu);  // slot 0x8FC (Me, &draw frame): F5-F10 interval and zoom, timed screenshots, zoom frame
+void g_00520F50(guest_cpu* cpu);  // slot 0x900 (Me): thumbnail of the frame into the mosaic's next cell
+void g_00521790(guest_cpu* cpu);  // slot 0x904 (Me, &result): game over: scores in, countdown; True to continue
+void g_00524610(guest_cpu* cpu);  // slot 0x908 (Me): pause menu until resumed or left (GameState 9)
+
 // The options window (SetupForm). Event procedures get Me + 1 through their thunk; eax 0.
 void g_0057C310(guest_cpu* cpu);  // slot 0x704 (Me): load: version caption, intro availability, FontCharset, redraw, banner
 void g_0057C0E0(guest_cpu* cpu);  // slot 0x700 (Me, &KeyAscii): Space/Enter Start, Esc Cancel, the accelerators; KeyAscii 0

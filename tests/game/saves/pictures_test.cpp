@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include "kit/dx7_kit.h"
 #include "vbrt/err.h"
+#include "vbrt/picture.h"
 
 namespace svt {
 namespace {
@@ -90,6 +91,85 @@ TEST_F(Thumbnail, UnwritableMosaicKeepsTheOld) {
     run();
     EXPECT_EQ(vfs_read(data_file("Mosaico.bmp")), old);
     EXPECT_EQ(vb_err_number(), 75);
+}
+
+}  // namespace
+}  // namespace svt
+
+namespace svt {
+namespace {
+
+class Screenshot : public ScreenTest {
+public:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        gi_str(gd::AppFolder, "C:\\QUORB\\");
+        gi_lit_bstr(lit::ScreenshotFolderName, "Fotos\\");
+        gi_lit_bstr(lit::ScreenshotNumberPrefix, "000");
+        gi_lit_bstr(lit::ScreenshotExtension, ".bmp");
+        gi_lit_r4(0x402378u, 100.0f);   // the full view
+        gi_lit_r4(0x4016D0u, 1.0f);     // zoom and timer step
+        gi_lit_r4(0x401748u, 20.0f);    // the smallest zoom
+        gi_lit_r8(0x4016B0u, 800.0);
+        gi_lit_r8(0x401758u, 600.0);
+        gm_wrf(me + me::ShotZoomX, 100.0f);
+        gm_wrf(me + me::ShotZoomY, 100.0f);
+        gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+    }
+    std::string shot(const char* name) const { return roots.game + "/Fotos/" + name; }
+};
+
+// The names for 0 to 3 are taken: the first screenshot of the run writes
+// number 4, the next one number 5; the box is 800 x 600 again afterwards.
+TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
+    for (const char* n : {"0000.bmp", "0001.bmp", "0002.bmp", "0003.bmp"}) vfs_write(shot(n), "x");
+    EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
+    EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
+    EXPECT_EQ(vfs_read(shot("0003.bmp")), "x");
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = bmp("../game/Fotos/0004.bmp", &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    if (px.size() == 640u * 480u) {
+        EXPECT_EQ(px[100 * 640 + 100], pattern(125, 125)) << "the full view scaled into 640 x 480";
+        EXPECT_EQ(px[400 * 640 + 600], pattern(750, 500));
+    }
+    EXPECT_TRUE(vfs_exists(shot("0005.bmp")));
+    EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 5);
+    EXPECT_EQ(picbox_image(&g_cpu, box)->w, 800);
+}
+
+// The interval keys (a later one wins), the zoom keys inside their limits,
+// and a timed screenshot once the timer reaches the interval.
+TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
+    uint32_t flag = kit_alloc(4);
+    auto key = [](int code, bool down) { gm_wr16(gk_fixed_elem(gd::KeyState, code), down ? 0xFFFF : 0); };
+    key(0x40, true);  // F6: every 2 steps
+    key(0x43, true);  // F9: zoom in
+    EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+    EXPECT_EQ(gm_rdf(me + me::ShotInterval), 2.0f);
+    EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0xFFFFu);
+    EXPECT_EQ(gm_rdf(me + me::ShotZoomX), 99.0f);
+    EXPECT_EQ(gm_rdf(me + me::ShotTimer), 1.0f);
+    key(0x40, false);
+    key(0x43, false);
+    gm_wr32(flag, 1);
+    EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+    EXPECT_EQ(gm_rdf(me + me::ShotTimer), 0.0f) << "the timer reached the interval";
+    EXPECT_TRUE(vfs_exists(shot("0000.bmp")));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().rfind("frame_box ", 0), 0u) << "the zoom frame is drawn below the full view";
+    // F5 switches the timed screenshots off; F10 stops at the full view.
+    key(0x3F, true);
+    key(0x44, true);
+    gm_wrf(me + me::ShotZoomX, 100.0f);
+    gm_wrf(me + me::ShotZoomY, 100.0f);
+    trace.clear();
+    EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+    EXPECT_EQ(gm_rdf(me + me::ShotInterval), 0.0f);
+    EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
+    EXPECT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
+    EXPECT_TRUE(trace.empty()) << "no frame at the full view";
 }
 
 }  // namespace
