@@ -67,7 +67,8 @@ rig setup() {
     gi_machine();
     gi_imports_std();
     for (const char* n : {"__vbaObjSet", "__vbaObjSetAddref", "__vbaFreeObj", "__vbaNew2", "__vbaOnError",
-                          "__vbaCopyBytes", "__vbaAryConstruct2", "__vbaAryDestruct", "#593", "#712"})
+                          "__vbaCopyBytes", "__vbaAryConstruct2", "__vbaAryDestruct", "__vbaAryLock", "__vbaAryUnlock",
+                          "__vbaRedimPreserve", "__vbaUbound", "#593", "#712", "#685"})
         gi_import(n);
     gdi_text_use_fonts(k_gk_sans, k_gk_mono);
     lock_install();
