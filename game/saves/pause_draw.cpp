@@ -289,9 +289,9 @@ void sv_pause_lines(const sv_pause& p) {
                     if (!has_separator(gm_rd32(rest))) break;
                     gm_wr32(me + me::LoopK, (uint32_t)(gm_rdi32(me + me::LoopK) + 1));
                     var_clear(cpu, p.at(SV_PM_FIELD));
+                    var_set_error(p.at(SV_PM_MISSING), VAR_MISSING);
                     gk_call(cpu, PROC_SPLIT, {p.at(SV_PM_FIELD), gm_rd32(text), gm_rd32(me + me::LoopK),
                                               p.at(SV_PM_SEPARATOR), p.at(SV_PM_MISSING)});
-                    var_set_error(p.at(SV_PM_MISSING), VAR_MISSING);
                     const uint32_t field = gm_rd16(p.at(SV_PM_FIELD)) == VT_BSTR ? gm_rd32(p.at(SV_PM_FIELD) + 8) : 0;
                     if (gk_str_eq(field, gk_lit_bstr(lit::MissingField))) break;
                     uint32_t grown = gk_cat_free(bstr_dup(gm_rd32(head)), field);

@@ -266,3 +266,29 @@ TEST_F(Pause, MessageLinesWrapFromTheBottom) {
 
 }  // namespace
 }  // namespace svt
+
+namespace svt {
+namespace {
+
+// A tear can start only once the band is below row 20: it starts with the
+// frame after, and its band spans twice the amplitude around the scan row.
+TEST_F(Pause, TearStartsBelowRowTwenty) {
+    gi_lit_r4(0x4043FCu, 2.0f);   // every chance starts a tear
+    gi_lit_r4(0x401738u, 4.0f);
+    gi_lit_r8(0x4013F0u, 1.0);
+    gi_lit_r8(0x401740u, 8.0);
+    gi_lit_r8(0x402648u, 2.0);   // amplitude 2 at phase 1
+    gi_lit_r8(0x401398u, 3.0);
+    gi_lit_r8(0x4024F0u, 20.0);
+    confirm_at = 23;
+    run();
+    EXPECT_EQ(presents, 23);
+    // Frame 21 still draws the calm band (rows 98 - 3 to 98); frame 22 tears at row 22 + 77.
+    EXPECT_EQ(in_frame(21, "rect 1 "), (std::vector<std::string>{"rect 1 288 95 688 98"}));
+    EXPECT_EQ(in_frame(22, "rect 1 "), (std::vector<std::string>{"rect 1 288 97 688 101"}));
+    EXPECT_EQ(in_frame(22, "cos"), (std::vector<std::string>{"cos"}));
+    EXPECT_TRUE(in_frame(20, "cos").empty());
+}
+
+}  // namespace
+}  // namespace svt
