@@ -211,6 +211,7 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
     EXPECT_EQ(count("sound " + std::to_string(SND_MENU)), 2);
     EXPECT_LT(last("dsb.Play 0"), last("dsb.SetCurrentPosition 1234"));
     EXPECT_GT(last("dsb.Play 0"), leave);
+    EXPECT_EQ(in_frame(1, "text Fase").at(2), "text Fase 1 - Ana! 120 35 4259648") << "one player: one name";
 }
 
 TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
