@@ -203,7 +203,7 @@ void BM_PauseFrameDuringTear(benchmark::State& st) {
 }
 BENCHMARK(BM_PauseFrameDuringTear)->Unit(benchmark::kMillisecond);
 
-// One game-over countdown frame (specks, scratches, caption, countdown, two
+// One game-over countdown frame (dots, scratches, caption, countdown, two
 // name lines, a tear, the overlay), entry and exit included.
 void BM_GameOverCountdownFrame(benchmark::State& st) {
     rig r = setup();

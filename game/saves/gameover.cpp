@@ -14,9 +14,9 @@ namespace {
 
 enum : uint32_t {
     LIT_NOISE = 0x403914u,        // Single: threshold of the dark flicker and of the tears
-    LIT_SPECK_X = 0x4016B0u,      // Double: x range of the specks
-    LIT_SPECK_Y = 0x401758u,      // Double: y range of the specks
-    LIT_SPECK = 0x401738u,        // Single: speck size; divisor of the overlay alpha
+    LIT_DOT_X = 0x4016B0u,      // Double: x range of the dots
+    LIT_DOT_Y = 0x401758u,      // Double: y range of the dots
+    LIT_DOT = 0x401738u,        // Single: dot size; divisor of the overlay alpha
     LIT_SCRATCH = 0x403ED0u,      // Single: scratch threshold
     LIT_SCRATCH_X = 0x403EC8u,    // Double: x range of the scratches
     LIT_SCRATCH_W = 0x4016D0u,    // Single: scratch width
@@ -32,7 +32,7 @@ enum : uint32_t {
     PROC_TEXT_OUT = 0x57DD50u, PROC_FONT = 0x57DE40u, PROC_FONT_DROP = 0x57DF40u, PROC_TEXT_WIDTH = 0x57DF80u,
     FRAME_W = 800, FRAME_H = 600, CENTRE_X = 400, CENTRE_Y = 300,
     FRAMES_PER_VALUE = 28, FAST_EXTRA = 9, FIRST_VALUE = 9, JITTER_FRAMES = 15, FRAME_MS = 40,
-    SPECKS = 100, SCRATCHES = 2, CAPTION_HEIGHT = 128, NAME_HEIGHT = 24,
+    DOTS = 100, SCRATCHES = 2, CAPTION_HEIGHT = 128, NAME_HEIGHT = 24,
     SHRINK_X = 8, SHRINK_Y = 6, GROW_X = 80, GROW_Y = 2, LINE_DONE = 150, FADE_FRAMES = 15,
     TEAR_LAST_ROW = 599, TEAR_WRAP = 598, TEAR_WIDE = 793, TEAR_NARROW = 785,
     WHITE = 0xFFFFFFu,            // RGB(255, 255, 255), QBColor(15)
@@ -112,7 +112,7 @@ void put_rect(uint32_t r, int32_t l, int32_t t, int32_t rt, int32_t b) {
     gm_wr32(r + 12, (uint32_t)b);
 }
 
-// B.1: the still picture with the dark flicker, specks and scratches.
+// B.1: the still picture with the dark flicker, dots and scratches.
 void countdown_noise(const go_ctx& c) {
     guest_cpu* cpu = c.cpu;
     const uint32_t me = c.me;
@@ -124,10 +124,10 @@ void countdown_noise(const go_ctx& c) {
         c.draw(me::QuadBackground, false);
     }
     c.colour(me::QuadBackground, 1.0f, 1.0f, 1.0f, 0.8f);
-    const float s = gk_lit_r4(LIT_SPECK);
-    for (gk_for k(c.at(F_K), 0, SPECKS); k.test(); k.next()) {
-        const float x = (float)gk_fpi4(cpu, c.rnd() * gk_lit_r8(LIT_SPECK_X));
-        const float y = (float)gk_fpi4(cpu, c.rnd() * gk_lit_r8(LIT_SPECK_Y));
+    const float s = gk_lit_r4(LIT_DOT);
+    for (gk_for k(c.at(F_K), 0, DOTS); k.test(); k.next()) {
+        const float x = (float)gk_fpi4(cpu, c.rnd() * gk_lit_r8(LIT_DOT_X));
+        const float y = (float)gk_fpi4(cpu, c.rnd() * gk_lit_r8(LIT_DOT_Y));
         c.rect(me::QuadBackground, x, y, gk_r4((double)x + s), gk_r4((double)y + s));
         c.draw(me::QuadBackground, true);
     }
@@ -244,7 +244,7 @@ void overlay(const go_ctx& c) {
     gk_method(cpu, e.rd32(rec::SpriteDefRecord::Surface), GK_DDSURFACE7_BLT,
               {tex, c.bb(), me + me::BlitRectA, GK_DDBLT_WAIT, c.at(F_RES)}, GK_IFACE_DDSURFACE7);
     gm_wrf(c.at(F_ONE), 1.0f);
-    gm_wrf(c.at(F_ALPHA), gk_r4(c.rnd() / gk_lit_r4(LIT_SPECK) + gk_lit_r8(LIT_OVERLAY_OFF)));
+    gm_wrf(c.at(F_ALPHA), gk_r4(c.rnd() / gk_lit_r4(LIT_DOT) + gk_lit_r8(LIT_OVERLAY_OFF)));
     gk_form1(cpu, me, f1::g_005065F0,
              {gm_rd32(me + me::QuadOverlay), tex, me + me::BlitRectA, c.at(F_ONE), c.at(F_ONE), c.at(F_ONE),
               c.at(F_ALPHA), 0});
