@@ -42,7 +42,7 @@ enum : uint32_t {
     L_DC = 24, L_COLOUR = 28, L_BACK = 32, L_TRANSPARENT = 36,
     L_TEXT = 40, L_FONT = 44, L_BLEND = 48,
     L_VARIANT = 64,     // 16 bytes
-    L_BYTES = 80,
+    L_BYTES = STAGE_FRAME_BYTES,
 };
 
 bool normal_play(uint32_t me) { return gm_rd16(me + me::BehaviourFlag) == 0; }
@@ -151,8 +151,10 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gk_method(cpu, back, GK_DDSURFACE7_RELEASEDC, {gm_rd32(me + me::TextDC)}, GK_IFACE_DDSURFACE7);
 }
 
-// One game frame, steps 2 to 34 (the loop test is the caller's).
-void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
+}  // namespace
+
+// One game frame (the loop test is the caller's).
+void stage_frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     const uint32_t n = locals + L_ARG;
     if ((double)gm_rdf(me + me::ShotInterval) > (double)gk_lit_r4(LIT_FORCED_DRAW))
         gm_wr16(me + me::DrawThisFrame, GK_TRUE);
@@ -247,7 +249,6 @@ void frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     gk_form1(cpu, me, f1::g_00524610, {});
     gk_call(cpu, 0x005780C0u, {});  // input poll
 }
-}  // namespace
 
 // The music of the stage from its start; the log line names the music file
 // when the start failed.
@@ -291,7 +292,7 @@ void g_0053D170(guest_cpu* cpu) {
         gm_wr16(me + me::FrameLimiterOn, GK_TRUE);
         gm_wr16(me + me::DrawThisFrame, GK_TRUE);
         gm_wr32(me + me::NextFrameTick, gk_declare(cpu, STAGE_DECL_TICKS, {}));
-        while (gm_rdi32(me + me::StageOutcome) == 0 && gm_rdi32(gd::GameState) == 0) frame(cpu, me, locals);
+        while (gm_rdi32(me + me::StageOutcome) == 0 && gm_rdi32(gd::GameState) == 0) stage_frame(cpu, me, locals);
     } while (stage_outcome(cpu, me, f.at(L_BYTES)));
     f.ret(1, 0);
 }

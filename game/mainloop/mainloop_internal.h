@@ -78,3 +78,8 @@ void stage_music_start(guest_cpu* cpu, uint32_t me, uint32_t first_flag, uint32_
 // What the end of the frame loop means. True: the stage restarts (back to the
 // loop entry); false: the run leaves (restart save deleted, music stopped).
 bool stage_outcome(guest_cpu* cpu, uint32_t me, uint32_t locals);
+// One pass of the stage's frame loop body (the loop test is the caller's):
+// updates and drawing in the frame's fixed order, presentation, pacing and
+// the pause test. `locals` is STAGE_FRAME_BYTES of the run's guest locals.
+enum : uint32_t { STAGE_FRAME_BYTES = 80u };
+void stage_frame(guest_cpu* cpu, uint32_t me, uint32_t locals);
