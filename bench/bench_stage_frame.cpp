@@ -34,9 +34,8 @@
 // drain) is "frame". The shares are counters in percent of the frame, and
 // the five hottest procedures of each mode are printed after the run. The
 // shims cost two clock reads per top-level call (about fifty a frame).
-//
-// Left out of the measured frame while it is still a stop: g_0051FAA0 (its
-// two calls, a no-op in its slot; the left_out counter says so).
+// Every procedure the frame body calls must be translated: one that is not
+// is named and fails both benchmarks.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -66,9 +65,9 @@ namespace {
 // ---- subsystem timing ---------------------------------------------------------------
 
 enum { SUB_FRAME, SUB_BACKGROUND, SUB_SHIPS, SUB_STATUS, SUB_EFFECTS, SUB_OBJECTS, SUB_SCRIPTS, SUB_WEAPONS, SUB_SPECIALS,
-       SUB_MEDIA, SUB_SCREENS, SUB_MAINLOOP, SUB_COUNT };
+       SUB_MEDIA, SUB_SCREENS, SUB_SAVES, SUB_MAINLOOP, SUB_COUNT };
 const char* const kSubName[SUB_COUNT] = {"frame%", "background%", "ships%", "status%", "effects%", "objects%", "scripts%",
-                                         "weapons%", "specials%", "media%", "screens%", "mainloop%"};
+                                         "weapons%", "specials%", "media%", "screens%", "saves%", "mainloop%"};
 
 struct top_call { uint32_t addr; int sub; };
 // The procedures the frame body calls, with the subsystem (source folder) of each.
@@ -83,7 +82,7 @@ const top_call kTop[] = {
     {0x004FBB20u, SUB_EFFECTS},  {0x00533390u, SUB_SPECIALS}, {0x00537150u, SUB_SPECIALS}, {0x00529BC0u, SUB_MEDIA},
     {0x005492E0u, SUB_SCREENS},  {0x0050B710u, SUB_SHIPS},   {0x00538260u, SUB_SPECIALS}, {0x00510E10u, SUB_STATUS},
     {0x005071C0u, SUB_MEDIA},    {0x0050FCC0u, SUB_SCREENS}, {0x004D0D80u, SUB_MEDIA},    {0x005299B0u, SUB_MEDIA},
-    {0x00505950u, SUB_MAINLOOP}, {0x00550790u, SUB_MAINLOOP},
+    {0x00505950u, SUB_MAINLOOP}, {0x00550790u, SUB_MAINLOOP}, {0x0051FAA0u, SUB_SAVES},
 };
 enum { TOP_COUNT = sizeof kTop / sizeof kTop[0] };
 
@@ -93,6 +92,7 @@ double g_spent[SUB_COUNT];   // ns per subsystem since the last reset
 double g_proc[TOP_COUNT];    // ns per top-level procedure since the last reset
 int g_depth = 0;             // top-level calls in progress (0 inside the frame body itself)
 bool g_timing = false;
+bool g_broken = false;       // a fatal stop, a procedure missing or a double reached
 
 template <int K>
 void shim(guest_cpu* cpu) {
@@ -113,7 +113,12 @@ void install_shims(std::integer_sequence<int, K...>) {
     const guest_fn fns[] = {shim<K>...};
     for (int k = 0; k < TOP_COUNT; k++) {
         g_real[k] = dispatch_find_guest(kTop[k].addr);
-        if (g_real[k]) dispatch_register_guest(kTop[k].addr, fns[k]);
+        if (g_real[k]) {
+            dispatch_register_guest(kTop[k].addr, fns[k]);
+        } else {
+            fprintf(stderr, "the frame calls g_%08X, which is not translated\n", kTop[k].addr);
+            g_broken = true;
+        }
     }
 }
 
@@ -133,9 +138,6 @@ void esp_report(guest_cpu* cpu, uint32_t target, uint32_t expected) {
             host ? host : "procedure", (int)(cpu->esp - expected));
 }
 
-template <int W>
-void noop(guest_cpu* cpu) { RET(W, 0); }
-int g_left_out = 0;
 
 // The DirectX7 tick count on the fake clock; every read moves it on by one
 // millisecond, so the pacing's wait for the next frame ends.
@@ -155,12 +157,6 @@ struct stage : obk::ObjectTest {
         d3d_reset_for_tests();
         di_reset_for_tests();
         SetUp();
-        // The Static block at its full size (the script kit's is only as
-        // long as the script tests need), with what the kits put there.
-        uint32_t big = kit_alloc(0x680);
-        gmem_move(big, st, 0x200, "bench");
-        st = big;
-        gm_wr32(me + me::StaticBlock, st);
         // Every translated procedure back in the dispatch table and in
         // Form1's vtable (the kits put tracing doubles over the services).
         guest_register_all();
@@ -180,12 +176,6 @@ struct stage : obk::ObjectTest {
         gi_declares();
         gi_fake_clock(100000);
         gi_rnd_seed(0x50000);
-        // A procedure of the frame that is still a stop is left out (a no-op
-        // in its slot) and named by the left_out counter.
-        if (!dispatch_has_guest(0x0051FAA0u)) {
-            gi_form1_slot(f1::g_0051FAA0, dispatch_register_host("left out", noop<2>));
-            g_left_out++;
-        }
 
         directx();
         literals();
@@ -460,7 +450,6 @@ struct stage : obk::ObjectTest {
 
 stage* g_stage = nullptr;
 std::string g_hottest[2];
-bool g_broken = false;
 
 stage& fixture() {
     if (g_stage) return *g_stage;
@@ -539,7 +528,6 @@ void run(benchmark::State& st, bool draw) {
         st.SkipWithError("the frame's load thinned out");
     if (draw && gi_presents() - presents != (int)st.iterations()) st.SkipWithError("a frame was not presented");
     st.counters["esp_faults"] = g_esp_faults;
-    st.counters["left_out"] = g_left_out;
     st.counters["target_ms"] = draw ? 8.0 : 1.0;
 }
 

@@ -36,7 +36,7 @@ void ScriptTest::SetUp() {
     gi_imports_std();
     for (const char* n : {"#593", "__vbaRedimPreserve", "__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
     me = gi_form1();
-    st = kit_alloc(0x200);
+    st = kit_alloc(0x800);  // the whole Static block: the procedures around the scripts use its far end too
     gm_wr32(me + me::StaticBlock, st);
     gi_fixed_array(st + st::ScriptArgs, 4, {{12, 0}});
     gi_fixed_array(me + me::Players, 112, {{2, 0}});
