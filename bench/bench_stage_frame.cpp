@@ -279,6 +279,7 @@ struct stage : obk::ObjectTest {
             c.ox = 48;
             put(k, (float)(k % 10) * 70.0f + 20.0f, 20.0f + (float)(k / 10) * 40.0f, 64, 16, {plain, gun, b, c});
             gm_wr16(part_at(k, 0) + rec::ObjectPartRecord::RunsScript, GK_TRUE);
+            gm_wr32(object(k) + rec::ObjectRecord::ScoreValue, 100);
         }
         uint32_t sn = kit_alloc(360 * 4), cs = kit_alloc(360 * 4);
         for (int a = 0; a < 360; a++) {
@@ -375,6 +376,7 @@ struct stage : obk::ObjectTest {
                                me::SlotFrameSprites, me::PortraitSprites})
             gi_fixed_array(me + field, 4, {{32, 0}});
         gi_fixed_array(me + me::ForceSprites, 4, {{3, 0}, {8, 0}});
+        var_set_i4(me + me::SessionVariant, 1000000);  // the next extra life, far away
         for (int p = 0; p < 2; p++) {
             uint32_t s = player(p);
             gm_wr32(s + rec::PlayerRecord::Score, 123456 + 1000 * p);
@@ -382,6 +384,7 @@ struct stage : obk::ObjectTest {
             gm_wrf(s + rec::PlayerRecord::ShipSpeed, 4.0f);
             gm_wr32(s + rec::PlayerRecord::WeaponLevel, 3);
             gm_wr32(s + rec::PlayerRecord::Lives, 3);
+            gm_wrf(gk_fixed_elem(me + me::ScoreMultiplier, p), 1.0f);
             gm_wr32(s + rec::PlayerRecord::TiltFrame, 2);
         }
         // The stage timeline: seven tracks, each with one event far in the future.
