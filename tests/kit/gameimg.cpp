@@ -8,6 +8,7 @@
 #include "game/mainloop/mainloop_internal.h"
 #include "machine/imports.h"
 #include "machine/registry.h"
+#include "dx7/dx7.h"
 #include "dx7/present.h"
 #include "platform/input.h"
 #include "vbimage.h"
@@ -197,9 +198,10 @@ void esp_check(guest_cpu* cpu, uint32_t target, uint32_t expected) {
 int g_present_count = 0;
 void count_present(const gfx_tex*, const void*, int, int) { g_present_count++; }
 
+// The platform's pump answers 0 for a quit request: the stand-in asks for none.
 int count_pump() {
     g_pump_count++;
-    return 0;
+    return 1;
 }
 
 }  // namespace
@@ -506,6 +508,13 @@ void gi_fake_clock(uint32_t ms) {
                                               return 0u;
                                           }}}, 16);
     gm_wr32(gd::DirectXObject, dx);
+}
+
+void gi_fake_clock_dx(uint32_t ms) {
+    gi_clock(ms);
+    g_watched = true;
+    stage_set_delay(fake_sleep);
+    g_dx7_hooks.ticks = read_clock;
 }
 
 uint32_t& gi_now() { return g_now; }

@@ -175,6 +175,9 @@ std::string gi_var_text(uint32_t var);                 // String form of a Strin
 // without other work it moves on by 1 ms, as a real one does.
 void gi_clock(uint32_t ms);
 void gi_fake_clock(uint32_t ms);
+// The same watched fake clock behind GetTickCount, the pacing sleep and the
+// real DirectX7 object's TickCount (for runs without doubles of DirectX).
+void gi_fake_clock_dx(uint32_t ms);
 uint32_t& gi_now();                         // the fake clock (ms); tests may move it
 uint32_t& gi_slept();                       // ms given to the fake sleep (tests may reset it)
 void gi_rnd_seed(uint32_t seed);            // the run-time's 24-bit Rnd state

@@ -51,8 +51,8 @@ vbi_object& vbi_form(vbi_image& im, const std::string& name) {
 }
 
 // A thunk: optional adjust of the first argument, then E9 to the procedure.
-static uint32_t write_thunk(uint32_t proc, int32_t adjust, bool imm8, bool no_jump) {
-    uint32_t t = vbi_alloc(16);
+static uint32_t write_thunk(uint32_t proc, int32_t adjust, bool imm8, bool no_jump, uint32_t at = 0) {
+    uint32_t t = at ? at : vbi_alloc(16);
     uint32_t p = t;
     if (adjust) {
         gm_wr8(p, imm8 ? 0x83 : 0x81);
@@ -131,14 +131,15 @@ vbi_layout vbi_build(const vbi_image& im) {
         vbi_obj_layout L{};
         L.desc = lay.descs + 48 * (uint32_t)i;
         L.name = vbi_cstr(o.name);
-        L.info = vbi_alloc(0x70);
+        L.info = o.info_at ? o.info_at : vbi_alloc(0x70);
+        if (o.info_at) memset(g_mem + o.info_at, 0, 0x70);
         L.instrec = vbi_alloc(16);
         gm_wr32(L.info + 0x1C, L.instrec);
         // Methods.
         uint32_t mt = vbi_alloc(4 * (uint32_t)(o.methods.size() + 1));
         for (size_t j = 0; j < o.methods.size(); j++) {
             const vbi_method& m = o.methods[j];
-            uint32_t t = m.proc || m.no_jump ? write_thunk(m.proc, m.adjust, m.imm8, m.no_jump) : 0;
+            uint32_t t = m.proc || m.no_jump ? write_thunk(m.proc, m.adjust, m.imm8, m.no_jump, m.at) : 0;
             gm_wr32(mt + 4 * (uint32_t)j, t);
             L.thunks.push_back(t);
         }
@@ -162,7 +163,8 @@ vbi_layout vbi_build(const vbi_image& im) {
         // Data.
         L.data_desc = write_data(o.data);
         L.static_desc = write_data(o.statics);
-        if (o.module_size) L.module_data = vbi_alloc(o.module_size);
+        if (o.module_at) L.module_data = o.module_at;
+        else if (o.module_size) L.module_data = vbi_alloc(o.module_size);
         if (o.static_block_size) L.static_block = vbi_alloc(o.static_block_size);
         gm_wr32(L.desc + 0x00, L.info);
         gm_wr32(L.desc + 0x08, L.data_desc);

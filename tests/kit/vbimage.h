@@ -28,6 +28,7 @@ struct vbi_method {
     int32_t adjust = 0xFFFF; // subtracted from the first argument by the thunk (0 = no adjust instruction)
     bool imm8 = false;       // encode the adjust as 83 /5 imm8 (adjust must fit in a signed byte)
     bool no_jump = false;    // a thunk without E9 (damage knob)
+    uint32_t at = 0;         // where the thunk is written (0: the scratch area)
 };
 
 struct vbi_control {
@@ -65,6 +66,8 @@ struct vbi_object {
     vbi_data statics;               // Static data descriptor
     uint32_t module_size = 0;       // > 0: a module data block of this size is reserved
     uint32_t static_block_size = 0; // > 0: the image provides a Static block of this size
+    uint32_t module_at = 0;         // the module data block at this fixed address instead (module_size ignored)
+    uint32_t info_at = 0;           // the information block at this fixed address (what New's descriptors name)
 };
 
 struct vbi_image {

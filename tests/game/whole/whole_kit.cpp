@@ -1,0 +1,354 @@
+#include "whole_kit.h"
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include "game/common/gamedata.h"
+#include "game/common/gamedata_map.h"
+#include "game/mainloop/mainloop_internal.h"
+#include "kit/vbimage.h"
+#include "kit/image_kit.h"
+#include "kit/array_desc.h"
+#include "machine/imports.h"
+#include "dx7/ddraw.h"
+#include "dx7/d3d.h"
+#include "dx7/dinput.h"
+#include "dx7/dsound.h"
+#include "dx7/gdi.h"
+#include "dx7/lock.h"
+#include "vbrt/vbfile.h"
+#include "dx7/dx7.h"
+#include "dx7/present.h"
+#include "platform/input.h"
+#include "vbrt/app.h"
+#include "vbrt/controls.h"
+#include "vbrt/forms.h"
+#include "vbrt/picture.h"
+#include "vbrt/vbglobal.h"
+#include "vbrt/vbobject.h"
+#include "vbrt/vbtimer.h"
+
+namespace wgk {
+namespace {
+
+// The run-time imports the translated procedures call by name.
+const char* const kImports[] = {
+    "#516", "#520", "#528", "#529", "#530", "#531", "#532", "#533", "#535", "#536", "#542", "#545", "#546", "#554",
+    "#570", "#571", "#580", "#581", "#588", "#589", "#592", "#593", "#594", "#595", "#598", "#608", "#609", "#611",
+    "#645", "#648", "#670", "#685", "__vbaAryConstruct2", "__vbaAryCopy", "__vbaAryDestruct", "__vbaAryLock",
+    "__vbaAryUnlock", "__vbaBoolVar", "__vbaBoolVarNull", "__vbaCastObj", "__vbaCopyBytes", "__vbaEnd", "__vbaErase",
+    "__vbaExitProc", "__vbaFPInt", "__vbaFileClose", "__vbaFileOpen", "__vbaFpI2", "__vbaFpUI1", "__vbaFreeObj",
+    "__vbaFreeStr", "__vbaFreeVar", "__vbaFreeVarList", "__vbaGet3", "__vbaGetOwner3", "__vbaHresultCheckObj",
+    "__vbaI4Var", "__vbaLateIdSt", "__vbaLenBstr", "__vbaLineInputStr", "__vbaLsetFixstr", "__vbaNew2",
+    "__vbaObjSet", "__vbaObjSetAddref", "__vbaOnError", "__vbaPowerR8", "__vbaPrintFile", "__vbaPut3",
+    "__vbaPutOwner3", "__vbaR4Sgn", "__vbaR4Var", "__vbaRecAssign", "__vbaRecDestruct", "__vbaRedim",
+    "__vbaRedimPreserve", "__vbaSetSystemError", "__vbaStrCat", "__vbaStrCmp", "__vbaStrCopy", "__vbaStrI2",
+    "__vbaStrR4", "__vbaStrToAnsi", "__vbaStrVarMove", "__vbaUbound", "__vbaVarCat", "__vbaVarCmpEq",
+    "__vbaVarMove", "__vbaVarTstEq", "__vbaVarVargNofree", "__vbaStrMove",
+};
+
+// The imports the game calls through fixed slots of its image.
+struct fixed_import { uint32_t slot; const char* dll; const char* name; };
+const fixed_import kFixed[] = {
+    {0x401234u, "MSVBVM60.DLL", "#607"}, {ML_THUNRTMAIN_SLOT, "MSVBVM60.DLL", "#100"},
+    {lit::HighscoreFoldSlot, "MSVBVM60.DLL", "__vbaVarXor"}, {lit::HighscoreLongSlot, "MSVBVM60.DLL", "__vbaI4Var"},
+    {lit::StrBoolSlot, "MSVBVM60.DLL", "__vbaStrBool"}, {lit::OnErrorSlot, "MSVBVM60.DLL", "__vbaOnError"},
+    {lit::VarPtrSlot, "MSVBVM60.DLL", "#644"}, {lit::I2VarSlot, "MSVBVM60.DLL", "__vbaI2Var"},
+    {lit::LongSignSlot, "MSVBVM60.DLL", "__vbaI4Sgn"}, {lit::VariantAndSlot, "MSVBVM60.DLL", "__vbaVarAnd"},
+    {lit::VariantNotEqualSlot, "MSVBVM60.DLL", "__vbaVarCmpNe"}, {lit::ExtraLifeDoubleSlot, "MSVBVM60.DLL", "__vbaVarMul"},
+    {lit::RightTrimSlot, "MSVBVM60.DLL", "#524"}, {lit::NewObjectSlot, "MSVBVM60.DLL", "__vbaNew"},
+    {0x4011ECu, "MSVBVM60.DLL", "#568"}, {0x4011F4u, "MSVBVM60.DLL", "#569"}, {0x40129Cu, "MSVBVM60.DLL", "#570"},
+    {0x401280u, "MSVBVM60.DLL", "__vbaFileSeek"},
+    {lit::GetWindowRectSlot, "user32", "GetWindowRect"}, {lit::FillRectSlot, "user32", "FillRect"},
+    {lit::MoveWindowSlot, "user32", "MoveWindow"}, {lit::SetWindowLongSlot, "user32", "SetWindowLongA"},
+    {lit::SystemParametersSlot, "user32", "SystemParametersInfoA"}, {lit::ShowWindowSlot, "user32", "ShowWindow"},
+    {lit::GetDCSlot, "user32", "GetDC"}, {lit::SetTimerSlot, "user32", "SetTimer"},
+    {lit::KillTimerSlot, "user32", "KillTimer"}, {lit::MoveMemorySlot, "kernel32", "RtlMoveMemory"},
+    {lit::GetModuleHandleSlot, "kernel32", "GetModuleHandleA"}, {lit::GetVersionExSlot, "kernel32", "GetVersionExA"},
+    {lit::SelectObjectSlot, "gdi32", "SelectObject"}, {lit::GetDeviceCapsSlot, "gdi32", "GetDeviceCaps"},
+    {lit::DeleteDCSlot, "gdi32", "DeleteDC"}, {lit::CreateBrushSlot, "gdi32", "CreateSolidBrush"},
+    {lit::CreateCompatibleDCSlot, "gdi32", "CreateCompatibleDC"}, {lit::DeleteObjectSlot, "gdi32", "DeleteObject"},
+};
+
+enum : uint32_t {
+    MODULE_BASE = 0x588000u,   // the module data block: the game's globals
+    FORM1_DATA = 0x1300u,      // Form1's instance data
+    FORM1_STATICS = 0x800u,    // its Static block
+    THUNRTMAIN_ORDINAL_SLOT = ML_THUNRTMAIN_SLOT,
+    STRING_FIXED_SLOT = 0x401234u,  // String$(n, c): called through its fixed slot
+};
+
+// (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)".
+bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
+    const char* p = strchr(type, '(');
+    if (!p || p[1] == '?' || p[1] == ')') return false;
+    p++;
+    while (*p && *p != ')') {
+        long lo = strtol(p, (char**)&p, 10);
+        if (strncmp(p, " To ", 4) != 0) return false;
+        p += 4;
+        long hi = strtol(p, (char**)&p, 10);
+        out->push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
+        while (*p == ',' || *p == ' ') p++;
+    }
+    return !out->empty();
+}
+
+// The fixed arrays of one base as data-descriptor templates; `origin` is
+// subtracted from the cell's data-pointer word (the descriptor lies 12 below).
+std::vector<vbi_array> arrays_of(const char* base, uint32_t origin) {
+    std::vector<vbi_array> v;
+    for (const gdmap_cell& c : gdmap_cells) {
+        if (strcmp(c.base, base) != 0 || c.kind != 6) continue;
+        vbi_array a;
+        if (!dims_of(c.type, &a.dims)) continue;
+        a.offset = (uint16_t)(c.offset - 12 - origin);
+        a.elem = c.elem_size;
+        v.push_back(a);
+    }
+    return v;
+}
+
+// The methods of one object of the routing table, each thunk at its image
+// address, in slot order from `first`.
+std::vector<vbi_method> methods_of(int object, uint32_t first) {
+    std::map<uint32_t, uint32_t> slots;  // offset -> target
+    for (int i = 0; i < ML_VTABLE_SLOTS; i++)
+        if (g_ml_slots[i].object == object) slots[g_ml_slots[i].offset] = g_ml_slots[i].target;
+    std::vector<vbi_method> v;
+    if (slots.empty()) return v;
+    std::set<uint32_t> used;
+    for (uint32_t off = first; off <= slots.rbegin()->first; off += 4) {
+        vbi_method m;
+        auto it = slots.find(off);
+        if (it != slots.end()) {
+            m.proc = it->second;
+            for (int i = 0; i < ML_THUNK_COUNT; i++) {
+                const ml_thunk& t = g_ml_thunks[i];
+                if (t.object != object || t.target != m.proc || used.count(t.addr)) continue;
+                used.insert(t.addr);
+                m.at = t.addr;
+                m.adjust = (int32_t)t.imm;
+                break;
+            }
+        }
+        v.push_back(m);
+    }
+    return v;
+}
+
+void class_desc(uint32_t at, uint32_t d1, uint16_t d2, uint16_t d3) {
+    uint32_t id = vbi_alloc(16);
+    gm_wr32(id, d1);
+    gm_wr16(id + 4, d2);
+    gm_wr16(id + 6, d3);
+    gm_wr32(at + 4, id);
+}
+
+WholeGameTest* g_test = nullptr;
+dd_present_sink g_prev_sink = nullptr;
+int g_presented = 0;
+struct stop_run {};
+
+void apply_keys(int frame) {
+    const key_step* now = nullptr;
+    for (const key_step& k : g_test->keys)
+        if (k.frame <= frame) now = &k;
+    memset(g_inject, 0, sizeof g_inject);
+    if (now)
+        for (int d : now->diks) g_inject[d & 0xFF] = 0x80;
+}
+
+void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
+    if (g_prev_sink) g_prev_sink(tex, rgba, w, h);
+    g_presented++;
+    if (rgba && w > 0 && h > 0) {
+        g_test->last_frame.assign((const uint8_t*)rgba, (const uint8_t*)rgba + (size_t)w * h * 4);
+        g_test->frame_w = w;
+        g_test->frame_h = h;
+    }
+    apply_keys(g_presented);
+    if (g_test->stop_when && g_test->stop_when(g_presented)) throw stop_run{};
+    if (g_presented > g_test->max_frames) {
+        ADD_FAILURE() << "the run presented more than " << g_test->max_frames << " frames";
+        throw stop_run{};
+    }
+}
+
+}  // namespace
+
+void WholeGameTest::SetUp() {
+    g_test = this;
+    g_presented = 0;
+    gi_machine();
+    forms_reset_for_tests();
+    controls_reset_for_tests();
+    vbobject_reset_for_tests();
+    vbglobal_reset_for_tests();
+    picture_reset_for_tests();
+    vbtimer_reset_for_tests();
+    app_reset_for_tests();
+    dx7_reset_for_tests();
+    dd_reset_for_tests();
+    d3d_reset_for_tests();
+    di_reset_for_tests();
+    dsound_reset_for_tests();
+    gdi_reset_for_tests();
+    lock_reset_for_tests();
+    // The DirectX families outside the root object and the file and picture
+    // hooks, as the program's start-up installs them.
+    ds_install();
+    di_install();
+    lock_install();
+    d3d_install();
+    vbfile_install();
+    g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
+    g_pic_release_dc = gdi_release_dc;
+    memset(g_inject, 0, sizeof g_inject);
+    roots = vfs_make_roots();
+    vfs_write(game_file("inst"), "");  // the installation file Form_Load looks for
+    write_packs();
+
+    // Imports: those the game calls through fixed slots first, so that no
+    // import bound by name takes their slot.
+    for (const fixed_import& x : kFixed) {
+        host_fn fn = rt_find_import(x.dll, x.name);
+        if (fn) gi_import_fn(x.name, fn, x.slot);
+    }
+    gi_imports_std();
+    // An import the run-time does not implement is left unbound, as the
+    // loader leaves it a stub: the run names it when the road reaches it.
+    for (const char* n : kImports)
+        if (rt_find_import("MSVBVM60.DLL", n)) gi_import(n);
+    gi_import_fn("ReleaseDC", rt_find_import("user32", "ReleaseDC"));
+
+    // Literals.
+    for (int i = 0; i < kTextCount; i++) gi_lit_bstr(kTexts[i].addr, kTexts[i].text);
+    for (int i = 0; i < kNumCount; i++) {
+        if (kNums[i].dbl) gi_lit_r8(kNums[i].addr, kNums[i].v);
+        else gi_lit_r4(kNums[i].addr, (float)kNums[i].v);
+    }
+    // A text written over by its neighbour is a literal longer than the image has room for.
+    for (int i = 0; i < kTextCount; i++) {
+        std::string got = kit_read_bstr(kTexts[i].addr);
+        bool later = false;
+        for (int j = i + 1; j < kTextCount; j++) later |= kTexts[j].addr == kTexts[i].addr;
+        if (!later) EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
+    }
+    // The high-score record's Get/Put description (a 16-character name, then
+    // the two Longs raw) and its record descriptor (nothing to release).
+    gmem_move(lit::HighscoreRecordIO, kit_owner(rec::HighscoreRecord::SIZE).fixstr(0, 16).build(), 22, "whole");
+    // Get/Put of a Byte array: raw bytes in Binary files.
+    gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
+    gmem_move(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE).build(), 64, "whole");
+
+    // The front end's page table: an index byte per page, then the bodies.
+    const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
+                               0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
+    const int pages[] = {3, 10, 20, 30, 31, 32, 33, 40, 50, 1, 2};
+    for (int p = 1; p <= 50; p++) gm_wr8(0x56A1BEu + (uint32_t)(p - 1), 0);
+    for (int k = 0; k < 11; k++) gm_wr8(0x56A1BEu + (uint32_t)(pages[k] - 1), (uint8_t)(k + 1));
+    gm_wr32(0x56A18Eu, 0x5693C2u);
+    for (int k = 0; k < 11; k++) gm_wr32(0x56A18Eu + 4u * (uint32_t)(k + 1), bodies[k]);
+
+    // The project: Form1, the other forms at the addresses New is given, the module.
+    vbi_image im;
+    vbi_object& f = vbi_form(im, "Form1");
+    f.methods = methods_of(ML_FORM1, ML_FORM_BASE);
+    f.controls = {vbi_control{"Timer2", 1, 0, 0}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
+                  vbi_control{"Label1", 4, 0, 0}, vbi_control{"Picture1", 5, 0, 0},
+                  vbi_control{"Timer1", 6, VB_TIMER1_TIMER, 4719}};
+    f.data = {true, (uint16_t)FORM1_DATA, arrays_of("me", 0)};
+    f.statics = {true, (uint16_t)FORM1_STATICS, arrays_of("st", 0)};
+    f.static_off = me::StaticBlock;
+    f.info_at = lit::Form1Class;
+    struct other { const char* name; int object; uint32_t info; } others[] = {
+        {"SetupForm", ML_SETUPFORM, lit::SetupFormClass},
+        {"ErrorForm", ML_ERRORFORM, lit::ErrorFormClass},
+        {"KeyRelayForm", ML_KEYRELAY, lit::KeyRelayFormClass},
+    };
+    for (const other& o : others) {
+        vbi_object& x = vbi_form(im, o.name);
+        x.methods = methods_of(o.object, ML_FORM_BASE);
+        x.data = {true, 0x100, {}};
+        x.info_at = o.info;
+    }
+    vbi_object m;
+    m.name = "Module1";
+    m.form = false;
+    m.module_at = MODULE_BASE;
+    m.data = {true, 0x1400, arrays_of("gd", MODULE_BASE)};
+    im.objects.push_back(m);
+    vbi_layout lay = vbi_build(im);
+    for (size_t i = 0; i < im.objects.size(); i++)
+        if (im.objects[i].form) gm_wr32(lay.objects[i].info + 4, lay.objtab);
+    gi_declares();  // after the project: both write into the image's scratch area
+    class_desc(lit::DirectX7Class, 0xE1211353u, 0x8E94, 0x11D1);
+    class_desc(lit::GlobalClass, 0xFCFB3D23u, 0xA0FA, 0x1068);
+
+    gi_fake_clock_dx(1000);
+    g_prev_sink = dd_set_present_sink(sink);
+}
+
+void WholeGameTest::TearDown() {
+    dd_set_present_sink(g_prev_sink);
+    g_dx7_hooks.ticks = nullptr;
+    g_pic_image_dc = nullptr;
+    g_pic_release_dc = nullptr;
+    dsound_reset_for_tests();
+    picture_reset_for_tests();
+    memset(g_inject, 0, sizeof g_inject);
+    g_running = 0;
+    g_test = nullptr;
+}
+
+run_end WholeGameTest::run() {
+    run_end r;
+    apply_keys(0);
+    g_running = 1;
+    try {
+        gi_result g = gi_run(ML_ENTRY, {});
+        r.exit = g.exit;
+        r.returned = g.exit == 0 && !g.capped;
+    } catch (const stop_run&) {
+        r.stopped = true;
+    }
+    g_running = 0;
+    return r;
+}
+
+// A small picture of one colour per name, so that a frame shows which one was drawn.
+std::string picture_of(const std::string& name, int w, int h) {
+    uint32_t c = 0x203040u;
+    for (char ch : name) c = c * 31u + (uint8_t)ch;
+    c &= 0xFFFFFFu;
+    return kit_bmp24_of(w, h, [c](int, int) { return c; });
+}
+
+void WholeGameTest::write_packs() {
+    std::vector<kit_kpa_member> menu;
+    for (const char* n : {"over.png", "dim.png", "dimc.png", "spin.png", "full.png", "back.png", "rot.png",
+                          "layer.png", "beam.png", "glow.png", "menu.bmp", "flash.png", "mask.bmp"})
+        menu.push_back({n, picture_of(n, 16, 16)});
+    for (int i = 0; i < 4; i++) menu.push_back({"puff" + std::to_string(i) + ".png", picture_of("puff", 16, 16)});
+    for (int i = 1; i <= 7; i++) menu.push_back({"expl" + std::to_string(i) + ".png", picture_of("expl", 16, 16)});
+    vfs_write(game_file("Data/Menu.kpa"), kit_kpa_bytes(menu));
+}
+
+std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }
+
+std::vector<std::string> WholeGameTest::faults() const {
+    std::vector<std::string> v;
+    for (const std::string& l : kit_log())
+        if (l.find("rtvb: ") != std::string::npos || l.find("ainda não implementad") != std::string::npos ||
+            l.find("trap") != std::string::npos || l.find("sem tradução") != std::string::npos)
+            v.push_back(l);
+    return v;
+}
+
+uint32_t WholeGameTest::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frame_w || y >= frame_h) return 0;
+    const uint8_t* p = &last_frame[((size_t)y * frame_w + x) * 4];
+    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+}
+
+}  // namespace wgk

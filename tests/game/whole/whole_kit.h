@@ -1,0 +1,64 @@
+// The whole-game kit: a test image in which every translated procedure is
+// real. Form1 and the other forms come from project structures that the real
+// ThunRTMain and New read (every method thunk at its image address, the
+// forms' and modules' fixed arrays as data-descriptor templates), the
+// run-time imports the game calls are bound to their real host functions,
+// the literals of the start-up road are written into the image, the data
+// packs and sounds the road opens are built in the test's game folder, and
+// the keyboard follows a script stepped per presented frame. Only the
+// platform's window (the present sink), its event pump and the clock are
+// stand-ins.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+#include "kit/gameimg.h"
+#include "kit/input_kpa.h"
+#include "kit/vfs_fixture.h"
+
+namespace wgk {
+
+// What the script holds down from a presented frame on (until the next entry).
+struct key_step { int frame; std::vector<int> diks; };
+
+// How a run ended.
+struct run_end {
+    int exit = -1;          // guest exit code (1 End, 2 fatal), -1 none
+    bool stopped = false;   // the test's stop condition ended it at a presented frame
+    bool returned = false;  // the entry stub returned
+};
+
+class WholeGameTest : public ::testing::Test {
+public:
+    vfs_fixture_roots roots;
+    std::vector<key_step> keys;                 // the scripted keyboard
+    std::function<bool(int frame)> stop_when;   // asked after each presented frame
+    int max_frames = 2000;                      // a run that presents more frames fails
+    std::vector<uint8_t> last_frame;            // RGBA of the last presented frame
+    int frame_w = 0, frame_h = 0;
+
+    void SetUp() override;
+    void TearDown() override;
+    // The data packs of the start-up road in the game folder.
+    void write_packs();
+    // Runs the game from its entry stub.
+    run_end run();
+    // Host path of a file in the game folder (C:\QUORB\...), appdata or temp folder.
+    std::string game_file(const std::string& rel) const;
+    // The fatal stops, traps and unimplemented slots the log shows.
+    std::vector<std::string> faults() const;
+    // RGBA of the last frame at (x, y).
+    uint32_t pixel(int x, int y) const;
+};
+
+// Literal texts and values of the image as the kit writes them.
+struct lit_text { uint32_t addr; const char* text; };
+struct lit_num { uint32_t addr; bool dbl; double v; };
+extern const lit_text kTexts[];
+extern const int kTextCount;
+extern const lit_num kNums[];
+extern const int kNumCount;
+
+}  // namespace wgk
