@@ -722,12 +722,11 @@ void rtc_Dir(guest_cpu* cpu) {
             char host[VFS_HOST_MAX];
             struct stat st;
             int r = vfs_resolve(t, host, sizeof host);
+            size_t tn = strlen(t);
+            int folder_only = tn && vfs_is_sep(t[tn - 1]);  // "name\" names a folder, never a file
             int ok = r == 1 && !hidden_name(last_component(host)) && stat(host, &st) == 0 &&
-                     (S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attr & ATTR_DIRECTORY)));
-            if (ok) {
-                size_t tn = strlen(t);
-                result = bstr_from_utf8((tn && vfs_is_sep(t[tn - 1])) ? "." : last_component(host));
-            }
+                     ((S_ISREG(st.st_mode) && !folder_only) || (S_ISDIR(st.st_mode) && (attr & ATTR_DIRECTORY)));
+            if (ok) result = bstr_from_utf8(folder_only ? "." : last_component(host));
             SDL_Log("vb: Dir(\"%s\", %d) -> %s", t, attr, ok ? "existe" : "\"\"");
         }
     } else {

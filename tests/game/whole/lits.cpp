@@ -110,11 +110,22 @@ const lit_text kTexts[] = {
     {0x40FD40, "ss"}, {0x40FEFC, "remove"}, {0x40FF40, "*.*"}, {0x40FF54, ".."},
     {0x40FF60, "busy "}, {0x40FF94, "attempts "},
     // The front end's picture set: the whole menu pack.
-    {0x41163C, "Menu.kpa"}, {0x41165C, "over.png"}, {0x411674, "dim.png"}, {0x411614, "dimc.png"},
+    {0x41163C, "Zevovuro.kpa"}, {0x41165C, "over.png"}, {0x411674, "dim.png"}, {0x411614, "dimc.png"},
     {0x41168C, "spin.png"},  {0x4116A8, "full.png"}, {0x4116C8, "back.png"}, {0x4116E0, "rot.png"},
     {0x411714, "layer.png"}, {0x411730, "beam.png"}, {0x41174C, "puff"},     {0x41175C, "glow.png"},
     {0x411774, "expl"},      {0x4112A4, ".png"},     {0x411784, "menu.bmp"}, {0x41179C, "flash.png"},
     {0x4117B4, "mask.bmp"},
+    // The menu's own sounds and pictures.
+    {0x41008C, "Sound.kpa"}, {0x413B68, "move.wav"}, {0x413B80, "a.wav"}, {0x41104C, "c.wav"},
+    {0x413BA0, "Menu.kpa"}, {0x413BB8, "bgf"}, {0x413BCC, "bgg"}, {0x413BEC, "ship"}, {0x413C08, "_0"},
+    {0x413C14, "b.png"}, {0x413C38, "c.png"}, {0x413C60, "d0.png"}, {0x413C84, "e0.png"}, {0x413CA8, "e1.png"},
+    {0x413CCC, "panel.png"}, {0x413CEC, "a.png"},
+    // The logo screens, the opening video, the menu music.
+    {0x41425C, "Logo.kpa"}, {0x414274, "logo1.png"}, {0x4142A4, "logo2.png"}, {0x4142C8, "logo3.png"},
+    {0x413F20, "logo.wav"}, {0x4142F4, "intro"}, {0x4132B8, ".avi"}, {0x414304, "Menu.ogg"},
+    // The main page's texts in the default language.
+    {0x414414, "MENU"}, {0x414424, "NEW"}, {0x414430, "LOAD"}, {0x414440, "OPTIONS"}, {0x414454, "SCORES"},
+    {0x412688, "QUIT"},
     {lit::LogFileName, "log.txt"}, {lit::HighscoreFileName, "Highscore.dat"},
     {0x42A5D4u, "ALPHA"}, {0x42A5ECu, "BRAVO"}, {0x42A5FCu, "CHARLIE"}, {0x42A610u, "DELTA"}, {0x42A620u, "ECHO"},
     {0x42A630u, "FOXTROT"}, {0x42A644u, "GOLF"}, {0x42A650u, "HOTEL"}, {0x42A660u, "INDIA"}, {0x42A674u, "JULIETT"}, {lit::Backslash, "\\"},
@@ -222,6 +233,9 @@ const lit_num kNums[] = {
     {0x401828u, true, 0.5},
     {0x401820u, true, 0.125},
     {lit::KeyCharRange, false, 256.0},
+    {0x401400u, false, 0.0},   // the floor of every overlay alpha (and the first caption's case value)
+    {0x403848u, true, 0.05},   // the crossfade's fall per frame
+    {0x4026A0u, true, 1.5},    // sound block align = CInt(3 / 1.5 * 2) = 4: 16-bit stereo
     {lit::SetupOpeningDivisor, true, 800.0},
     {lit::SetupOpeningOne, false, 1.0},
     {lit::SetupCornerWidthAdd, true, 30.0},

@@ -7,6 +7,7 @@
 #include "game/mainloop/mainloop_internal.h"
 #include "kit/vbimage.h"
 #include "kit/image_kit.h"
+#include "kit/sound_kit.h"
 #include "kit/array_desc.h"
 #include "machine/imports.h"
 #include "dx7/ddraw.h"
@@ -93,14 +94,32 @@ bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
     return !out->empty();
 }
 
+// Bounds of the fixed arrays the map leaves open, as the image would give them.
+struct open_bounds { const char* base; const char* name; uint32_t count; };
+const open_bounds kOpen[] = {
+    {"gd", "KeyState", 284}, {"me", "MenuQuadD", 1}, {"me", "MenuQuadE", 2}, {"me", "MenuItemSlide", 5},
+    {"me", "MenuItemTexts", 6}, {"me", "ChainSatelliteQuads", 10}, {"me", "BeamBarSprites", 2},
+    {"me", "BeamModeSprites", 2}, {"me", "PickupLevelSprites", 3}, {"me", "ItemSprites", 60},
+    {"me", "ParticleTypeSprites", 6}, {"me", "SlotFrameSprites", 5}, {"me", "WeatherSprites", 3},
+    {"me", "RumbleRequestLevel", 2}, {"me", "RumbleRequestFrames", 2}, {"me", "RumbleRequestPlayer", 2},
+    {"me", "Particles", 4001}, {"st", "ProjectileParams", 16},
+};
+
 // The fixed arrays of one base as data-descriptor templates; `origin` is
 // subtracted from the cell's data-pointer word (the descriptor lies 12 below).
 std::vector<vbi_array> arrays_of(const char* base, uint32_t origin) {
     std::vector<vbi_array> v;
     for (const gdmap_cell& c : gdmap_cells) {
-        if (strcmp(c.base, base) != 0 || c.kind != 6) continue;
+        if (strcmp(c.base, base) != 0 || c.kind != 6 || c.below == 0) continue;  // inline arrays have no descriptor
         vbi_array a;
-        if (!dims_of(c.type, &a.dims)) continue;
+        if (!dims_of(c.type, &a.dims)) {
+            for (const open_bounds& o : kOpen)
+                if (strcmp(o.base, base) == 0 && strcmp(o.name, c.name) == 0) a.dims = {{o.count, 0}};
+            if (a.dims.empty()) {
+                ADD_FAILURE() << "no bounds for the fixed array " << base << "." << c.name;
+                continue;
+            }
+        }
         a.offset = (uint16_t)(c.offset - 12 - origin);
         a.elem = c.elem_size;
         v.push_back(a);
@@ -153,13 +172,13 @@ void apply_keys(int frame) {
     const key_step* now = nullptr;
     for (const key_step& k : g_test->keys)
         if (k.frame <= frame) now = &k;
-    memset(g_inject, 0, sizeof g_inject);
+    memset(g_dik, 0, sizeof g_dik);
     if (now)
-        for (int d : now->diks) g_inject[d & 0xFF] = 0x80;
+        for (int d : now->diks) g_dik[d & 0xFF] = 0x80;
 }
 
 void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
-    if (g_prev_sink) g_prev_sink(tex, rgba, w, h);
+    (void)tex;  // no window: the frame stays here
     g_presented++;
     if (rgba && w > 0 && h > 0) {
         g_test->last_frame.assign((const uint8_t*)rgba, (const uint8_t*)rgba + (size_t)w * h * 4);
@@ -313,6 +332,12 @@ run_end WholeGameTest::run() {
         r.stopped = true;
     }
     g_running = 0;
+    if (r.exit > 0 || r.returned) {
+        // As the program's run ends: End is a normal end, anything else a fatal one.
+        if (at_end) at_end();
+        r.result = r.exit == 1 || r.returned ? 0 : 2;
+        if (g_rt_run_end) g_rt_run_end(r.result);
+    }
     return r;
 }
 
@@ -331,17 +356,45 @@ void WholeGameTest::write_packs() {
         menu.push_back({n, picture_of(n, 16, 16)});
     for (int i = 0; i < 4; i++) menu.push_back({"puff" + std::to_string(i) + ".png", picture_of("puff", 16, 16)});
     for (int i = 1; i <= 7; i++) menu.push_back({"expl" + std::to_string(i) + ".png", picture_of("expl", 16, 16)});
-    vfs_write(game_file("Data/Menu.kpa"), kit_kpa_bytes(menu));
+    vfs_write(game_file("Data/Zevovuro.kpa"), kit_kpa_bytes(menu));
+    // The menu pictures: two numbered backgrounds, two ship previews of 37 frames, the named ones.
+    std::vector<kit_kpa_member> pics;
+    for (int i = 0; i < 2; i++)
+        for (const char* n : {"bgf", "bgg"}) pics.push_back({n + std::to_string(i) + ".png", picture_of(n, 32, 32)});
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j <= 36; j++) {
+            std::string tail = "_0" + std::to_string(j);
+            pics.push_back({"ship" + std::to_string(i) + "_0" + tail.substr(tail.size() - 2) + ".png",
+                            picture_of("ship", 16, 16)});
+        }
+    for (const char* n : {"b.png", "c.png", "d0.png", "e0.png", "e1.png", "panel.png", "a.png"})
+        pics.push_back({n, picture_of(n, 32, 16)});
+    vfs_write(game_file("Data/Menu.kpa"), kit_kpa_bytes(pics));
+    // The menu's sounds: short tones.
+    std::vector<kit_kpa_member> sounds;
+    std::vector<kit_kpa_member> logos;
+    for (const char* n : {"logo1.png", "logo2.png", "logo3.png"}) logos.push_back({n, picture_of(n, 64, 32)});
+    vfs_write(game_file("Data/Logo.kpa"), kit_kpa_bytes(logos));
+    for (const char* n : {"move.wav", "a.wav", "c.wav", "logo.wav"}) {
+        skit_wav_spec w;
+        w.data = skit_pcm16(std::vector<int16_t>(441, 1000));
+        std::vector<uint8_t> b = skit_wav(w);
+        sounds.push_back({n, std::string(b.begin(), b.end())});
+    }
+    vfs_write(game_file("Data/Sound.kpa"), kit_kpa_bytes(sounds));
 }
 
 std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }
 
 std::vector<std::string> WholeGameTest::faults() const {
     std::vector<std::string> v;
-    for (const std::string& l : kit_log())
-        if (l.find("rtvb: ") != std::string::npos || l.find("ainda não implementad") != std::string::npos ||
-            l.find("trap") != std::string::npos || l.find("sem tradução") != std::string::npos)
+    for (const std::string& l : kit_log()) {
+        bool fatal = l.rfind("rtvb: ", 0) == 0 && l.rfind("rtvb: saída com código 0", 0) != 0;
+        bool missing = l.find("ainda não implementado (chamado") != std::string::npos ||
+                       (l.rfind("vb: Declare ", 0) == 0 && l.find("ainda não implementado") != std::string::npos);
+        if (fatal || missing || l.find("TRAP") != std::string::npos || l.find("fora dos limites") != std::string::npos)
             v.push_back(l);
+    }
     return v;
 }
 

@@ -28,6 +28,7 @@ struct run_end {
     int exit = -1;          // guest exit code (1 End, 2 fatal), -1 none
     bool stopped = false;   // the test's stop condition ended it at a presented frame
     bool returned = false;  // the entry stub returned
+    int result = -1;        // what the program's run reports: 0 normal end, 2 after a fatal stop
 };
 
 class WholeGameTest : public ::testing::Test {
@@ -36,6 +37,7 @@ public:
     std::vector<key_step> keys;                 // the scripted keyboard
     std::function<bool(int frame)> stop_when;   // asked after each presented frame
     int max_frames = 2000;                      // a run that presents more frames fails
+    std::function<void()> at_end;               // runs when the game ends (End or a fatal stop), before the run's clean-up
     std::vector<uint8_t> last_frame;            // RGBA of the last presented frame
     int frame_w = 0, frame_h = 0;
 

@@ -265,6 +265,10 @@ TEST_F(VbFile, DirMatchesWildcardsOverMixedCaseNames) {
     EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\sub.dat"), 0), "");
     EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\sub.dat"), 0x10), "Sub.dat");
     EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\"), 0x10), ".");
+    // A trailing separator names a folder: a file of that name does not match.
+    EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\c.txt\\"), 0x12), "");
+    EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\c.txt\\"), 0), "");
+    EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\save\\sub.dat\\"), 0x12), ".");
     EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\..\\game"), 0x10), "");  // a parent step is not followed
     // A plain lookup ends any open scan.
     EXPECT_FALSE(dir(vfs_var_str("C:\\TEMP\\Save\\*.dat"), 0).empty());
