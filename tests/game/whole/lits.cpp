@@ -126,9 +126,11 @@ const lit_text kTexts[] = {
     // The main page's texts in the default language.
     {0x414414, "MENU"}, {0x414424, "NEW"}, {0x414430, "LOAD"}, {0x414440, "OPTIONS"}, {0x414454, "SCORES"},
     {0x412688, "QUIT"},
+    // The game's log and the high-score file (its name as the game folder has it), the table's default names.
     {lit::LogFileName, "log.txt"}, {lit::HighscoreFileName, "Highscore.dat"},
     {0x42A5D4u, "ALPHA"}, {0x42A5ECu, "BRAVO"}, {0x42A5FCu, "CHARLIE"}, {0x42A610u, "DELTA"}, {0x42A620u, "ECHO"},
-    {0x42A630u, "FOXTROT"}, {0x42A644u, "GOLF"}, {0x42A650u, "HOTEL"}, {0x42A660u, "INDIA"}, {0x42A674u, "JULIETT"}, {lit::Backslash, "\\"},
+    {0x42A630u, "FOXTROT"}, {0x42A644u, "GOLF"}, {0x42A650u, "HOTEL"}, {0x42A660u, "INDIA"}, {0x42A674u, "JULIETT"},
+    {lit::Backslash, "\\"},
 };
 const int kTextCount = (int)(sizeof kTexts / sizeof kTexts[0]);
 
@@ -233,9 +235,6 @@ const lit_num kNums[] = {
     {0x401828u, true, 0.5},
     {0x401820u, true, 0.125},
     {lit::KeyCharRange, false, 256.0},
-    {0x401400u, false, 0.0},   // the floor of every overlay alpha (and the first caption's case value)
-    {0x403848u, true, 0.05},   // the crossfade's fall per frame
-    {0x4026A0u, true, 1.5},    // sound block align = CInt(3 / 1.5 * 2) = 4: 16-bit stereo
     {lit::SetupOpeningDivisor, true, 800.0},
     {lit::SetupOpeningOne, false, 1.0},
     {lit::SetupCornerWidthAdd, true, 30.0},
@@ -272,10 +271,14 @@ const lit_num kNums[] = {
     {0x4024B4, false, 4.0},   {0x4016D0, false, 1.0},   {0x407AC0, true, 0.05},  {0x404590, true, 0.5},
     {0x402388, false, 20.0},  {0x403940, false, 10.0},  {0x4016C8, true, 600.0}, {0x402648, true, 2.0},
     {0x406218, true, 1.5},    {0x406220, false, 0.1},   {0x401868, false, 5.0},  {0x4024B8, false, 2.0},
-    {0x401400, false, 0.5},   {0x401768, false, 30.0},  {0x406214, false, 40.0}, {0x40620C, false, 50.0},
+    {0x401768, false, 30.0},  {0x406214, false, 40.0}, {0x40620C, false, 50.0},
     {0x406210, false, 60.0},  {0x406204, false, 70.0},  {0x406208, false, 80.0}, {0x402374, false, 90.0},
     {0x406200, false, 91.0},  {0x404494, false, 101.0}, {0x4061F8, false, 110.0}, {0x4061FC, false, 120.0},
     {0x4037B0, false, 111.0},
+    // One value where the kits of two subsystems chose different ones.
+    {0x401400u, false, 0.0},   // the floor of every overlay alpha, the menu slide's floor, the first caption's case
+    {0x403848u, true, 0.05},   // the crossfade's fall per frame
+    {0x4026A0u, true, 1.5},    // sound block align = CInt(3 / 1.5 * 2) = 4: 16-bit stereo
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 

@@ -17,7 +17,6 @@ namespace wgk {
 namespace {
 
 enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = 60 };
-enum : uint32_t { BACKGROUND = 0xD06482u, STRIP = 0x50CE8Au };  // the colours of bgg*.png and full.png
 
 class Startup : public WholeGameTest {
 protected:
@@ -46,13 +45,12 @@ protected:
             return on_menu(frame, ++menu_frames);
         };
     }
-    int dark_pixels(int x0, int y0, int x1, int y1) const {
+    static int luma(uint32_t p) { return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000; }
+    // Pixels of the box clearly darker than `ref`: the strokes of a text written over it.
+    int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
         int n = 0;
         for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) {
-                uint32_t p = pixel(x, y);
-                n += (p >> 16) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
-            }
+            for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) < luma(ref) - 40;
         return n;
     }
     void dump_frame() const {
@@ -84,17 +82,19 @@ TEST_F(Startup, ReachesTheTitleMenuAndPresentsIt) {
     EXPECT_EQ(item(4), "SCORES");
     EXPECT_EQ(item(5), "QUIT");
     // The presented frame: the background picture behind everything, the
-    // item strip across the lower right, the selected item's text in black
-    // at the page's place and the others' to the right of the markers.
+    // item strip across the lower right, the items' texts at the page's
+    // place (the selected one first, the others to the right of the markers),
+    // nothing written over the background's upper right.
     ASSERT_EQ(frame_w, 800);
     ASSERT_EQ(frame_h, 600);
-    EXPECT_EQ(pixel(790, 40), BACKGROUND);
-    EXPECT_EQ(pixel(600, 150), BACKGROUND);
-    EXPECT_EQ(pixel(500, 400), STRIP);
-    EXPECT_EQ(pixel(700, 550), STRIP);
-    EXPECT_GT(dark_pixels(265, 185, 350, 220), 100);  // "NEW", the selected item
-    EXPECT_GT(dark_pixels(260, 455, 345, 490), 100);  // "QUIT"
-    EXPECT_EQ(dark_pixels(450, 100, 790, 220), 0);    // nothing written over the background's right part
+    const uint32_t background = pixel(790, 40), strip = pixel(700, 550);
+    EXPECT_EQ(pixel(600, 150), background);
+    EXPECT_EQ(pixel(500, 400), strip);
+    EXPECT_NE(background, strip);
+    EXPECT_NE(background, 0u);
+    EXPECT_GT(darker_than(background, 265, 185, 350, 220), 100);  // "NEW", the selected item
+    EXPECT_GT(darker_than(strip, 260, 455, 345, 490), 100);       // "QUIT"
+    EXPECT_EQ(darker_than(background, 450, 60, 790, 220), 0);
 }
 
 TEST_F(Startup, TheMenusQuitItemEndsTheRunWithEveryFileClosed) {

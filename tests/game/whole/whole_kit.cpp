@@ -50,7 +50,7 @@ const char* const kImports[] = {
 // The imports the game calls through fixed slots of its image.
 struct fixed_import { uint32_t slot; const char* dll; const char* name; };
 const fixed_import kFixed[] = {
-    {0x401234u, "MSVBVM60.DLL", "#607"}, {ML_THUNRTMAIN_SLOT, "MSVBVM60.DLL", "#100"},
+    {lit::StringSlot, "MSVBVM60.DLL", "#607"}, {ML_THUNRTMAIN_SLOT, "MSVBVM60.DLL", "#100"},
     {lit::HighscoreFoldSlot, "MSVBVM60.DLL", "__vbaVarXor"}, {lit::HighscoreLongSlot, "MSVBVM60.DLL", "__vbaI4Var"},
     {lit::StrBoolSlot, "MSVBVM60.DLL", "__vbaStrBool"}, {lit::OnErrorSlot, "MSVBVM60.DLL", "__vbaOnError"},
     {lit::VarPtrSlot, "MSVBVM60.DLL", "#644"}, {lit::I2VarSlot, "MSVBVM60.DLL", "__vbaI2Var"},
@@ -74,8 +74,6 @@ enum : uint32_t {
     MODULE_BASE = 0x588000u,   // the module data block: the game's globals
     FORM1_DATA = 0x1300u,      // Form1's instance data
     FORM1_STATICS = 0x800u,    // its Static block
-    THUNRTMAIN_ORDINAL_SLOT = ML_THUNRTMAIN_SLOT,
-    STRING_FIXED_SLOT = 0x401234u,  // String$(n, c): called through its fixed slot
 };
 
 // (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)".
@@ -222,7 +220,6 @@ void WholeGameTest::SetUp() {
     vbfile_install();
     g_pic_image_dc = [](uint32_t* px, int w, int h) { return gdi_image_dc(px, w, h); };
     g_pic_release_dc = gdi_release_dc;
-    memset(g_inject, 0, sizeof g_inject);
     roots = vfs_make_roots();
     vfs_write(game_file("inst"), "");  // the installation file Form_Load looks for
     write_packs();
@@ -315,7 +312,8 @@ void WholeGameTest::TearDown() {
     g_pic_release_dc = nullptr;
     dsound_reset_for_tests();
     picture_reset_for_tests();
-    memset(g_inject, 0, sizeof g_inject);
+    g_rt_run_end = nullptr;
+    memset(g_dik, 0, sizeof g_dik);
     g_running = 0;
     g_test = nullptr;
 }
