@@ -513,7 +513,8 @@ void g_00541010(guest_cpu* cpu) {
         gm_wr32(f.at(L_VAR + 4), gk_lit_bstr(LIT_SOUND_FILE));
         gm_wr32(f.at(L_LONG), 0);
         gm_wr32(f.at(L_MS), SOUND_RATE);
-        int32_t slot = gk_form1_i32(cpu, me, f1::g_004EE2E0, {f.at(L_VAR), f.at(L_VAR + 4), f.at(L_LONG), f.at(L_MS)});
+        gm_wr32(f.at(L_SOUND), (uint32_t)gk_form1_i32(cpu, me, f1::g_004EE2E0,
+                                                      {f.at(L_VAR), f.at(L_VAR + 4), f.at(L_LONG), f.at(L_MS)}));
         gm_wr32(f.at(L_VAR), 0);
         gm_wr32(f.at(L_VAR + 4), 0);
         if (gm_rd16(gd::SoundEnabled) != 0) {
@@ -523,7 +524,7 @@ void g_00541010(guest_cpu* cpu) {
             gm_wr32(f.at(L_VOL) + 8, gd::SoundVolume);
             var_set_error(f.at(L_MISSING), VAR_MISSING);
             gk_form1(cpu, me, f1::g_004EEAA0,
-                     {(uint32_t)slot, f.at(L_ZERO), f.at(L_POS), f.at(L_VOL), f.at(L_MISSING), f.at(L_MISSING)});
+                     {f.at(L_SOUND), f.at(L_ZERO), f.at(L_POS), f.at(L_VOL), f.at(L_MISSING), f.at(L_MISSING)});
         }
     }
     // 7.3 The fade-out.

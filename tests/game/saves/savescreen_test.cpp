@@ -124,7 +124,7 @@ protected:
             gm_wr32(a[5], 31);
             return 0u;
         });
-        gi_trace_form1(f1::g_004EEAA0, "sound", "vL....");
+        gi_trace_form1(f1::g_004EEAA0, "sound", "LL....");  // the slot by reference
         gi_trace_proc(0x57DD50, "text", "Svv.L..");
         gi_trace_proc(0x57DE40, "font", "..v");
         gi_proc_double(0x57DF40, "font_drop", 1);

@@ -1,5 +1,6 @@
 #include "saves_fixture.h"
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include "kit/array_desc.h"
 #include "kit/dx7_kit.h"
@@ -7,14 +8,20 @@
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
 #include "dx7/dinput.h"
+#include "dx7/dsound.h"
+#include "kit/input_kpa.h"
+#include "kit/sound_kit.h"
+#include <SDL.h>
 #include "dx7/dx7.h"
 #include "dx7/gdi.h"
 #include "dx7/gdi_draw.h"
 #include "dx7/gdi_text.h"
 #include "dx7/lock.h"
 #include "dx7/present.h"
+#include "game/common/gamedata_map.h"
 #include "game/saves/saves_internal.h"
 #include "platform/input.h"
+#include "machine/rt.h"
 #include "vbrt/typedio.h"
 
 namespace wsv {
@@ -22,6 +29,7 @@ namespace wsv {
 namespace {
 
 namespace fs = std::filesystem;
+enum : uint32_t { SPRITES = 4 };
 typedef rec::PlayerRecord PR;
 typedef rec::CampaignProgressRecord CP;
 typedef rec::HighscoreRecord HR;
@@ -34,7 +42,26 @@ void sink(const gfx_tex* t, const void* px, int w, int h) {
     if (g_test) g_test->on_present();
 }
 
+// The fake clock behind the emulation's TickCount, watched as a real one:
+// read three times without other work it moves on by 1 ms.
+uint32_t watched_ticks() {
+    static uint32_t last = 0, repeats = 0;
+    const uint32_t v = gi_now();
+    if (v != last) {
+        last = v;
+        repeats = 1;
+    } else if (++repeats >= 3) {
+        gi_now()++;
+        repeats = 0;
+    }
+    return v;
+}
+
+// The platform's event pump: no window, nothing asks to quit.
+int pump() { return 1; }
+
 void reset_media() {
+    dsound_reset_for_tests();
     dx7_reset_for_tests();
     di_reset_for_tests();
     d3d_reset_for_tests();
@@ -50,21 +77,27 @@ struct text_lit { uint32_t at; const char* text; };
 const text_lit kTexts[] = {
     {lit::EmptyString, ""},
     {lit::CharsetLanguage, "es"}, {lit::DefaultLanguage, "pt"}, {lit::OtherLanguage, "en"},
-    {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha um espaco"}, {0x412AD8, "P1: "},
+    {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
     {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C4C, "Gravado!"},
     {0x41254C, "Arial"}, {0x4129D4, "save.ogg"}, {0x4129F8, "sem musica"}, {0x412BE8, "musica de novo"},
     {0x412BDC, ". "}, {0x412C2C, "Jogadores "}, {0x4128A4, "P nave "}, {0x40FD80, " "},
     {lit::ConfigVersionRead, "  "}  /* the version read back: two characters */, {lit::NoPictureMarker, "\\"}, {0x412698, "o"}, {0x4126A8, "0"},
-    {lit::SoundPack, "sons"}, {0x412C78, "gravado.wav"},
-    {lit::SaveSlotFileExtension, ".qsv"}, {lit::SaveSlotScratchName, "plain.tmp"}, {lit::FreeSlotText, "- livre -"},
+    {lit::SoundPack, "sons.kpa"}, {0x412C78, "gravado.wav"},
+    {lit::SaveSlotFileExtension, ".qsv"}, {lit::SaveSlotScratchName, "tmp.bin"}, {lit::FreeSlotText, "- livre -"},
     {lit::KeyboardGuid, "GUID_SysKeyboard"}, {lit::MissingField, " "},
     {lit::ConfigFileName, "config.cfg"}, {lit::ConfigVersion, "10"},
     {lit::HighscoreFileName, "Highscore.dat"},
     {0x42A5D4, "ALPHA"}, {0x42A5EC, "BRAVO"}, {0x42A5FC, "CHARLIE"}, {0x42A610, "DELTA"}, {0x42A620, "ECHO"},
-    {0x42A630, "FOXTROT"}, {0x42A644, "GOLF"}, {0x42A650, "HOTEL"}, {0x42A660, "INDIA"}, {0x42A674, "JULIETT"},
+    {0x42A630, "FOXTROT"}, {0x42A644, "GIG"}, {0x42A650, "HOTEL"}, {0x42A660, "INDIA"}, {0x42A674, "JULIETT"},
+    // Pack members and sounds.
+    {lit::FieldSeparator, "|"}, {lit::IncludeMarker, ";"}, {0x40E8D0, "#"}, {lit::PackFolder, "Data\\"},
+    {0x40FB54, "kpx\\"}, {0x40FB68, "~\\"}, {0x40FB78, "extrai "}, {0x40FB90, " r "}, {0x40FEFC, "remove"},
+    {0x40FF40, "*.*"}, {0x40FF4C, "."}, {0x40FF54, ".."}, {0x40FF60, "ocupado "}, {0x40FF94, "tentativas "},
+    {0x410900, "som "}, {0x410748, "sem som "}, {0x4103D0, "espaco "}, {0x410958, "espaco ruim"},
+    {0x41098C, "solta"}, {0x4109A8, "_x\\"}, {0x4109B8, "soltos"},
     // The front end's slot list.
     {0x4144A8, "Espacos"}, {0x414464, "Continuar"}, {0x41447C, "Continue"}, {0x414368, "Continuar"},
-    {0x4144D8, "Voltar"}, {0x4144E8, "Back"}, {0x4144FC, "Volver"},
+    {0x4144D8, "Volta"}, {0x4144E8, "Sair"}, {0x4144FC, "Volver"},
 };
 struct num_lit { uint32_t at; bool dbl; double v; };
 const num_lit kNums[] = {
@@ -76,18 +109,62 @@ const num_lit kNums[] = {
     // Slot format versions: the save screen writes 4.0.
     {SV_VERSION_NEWEST, false, 4.0}, {SV_VERSION_OLD, false, 2.0}, {SV_VERSION_VARIANT, false, 3.0},
     {SV_VERSION_STAGE, false, 3.5},
+    // The compression's work buffer: L x 0.01 + L + 12 bytes.
+    {0x407AC0, true, 0.01}, {0x401740, true, 12},
+    // A sound's block alignment: 16 / 8 x 2 bytes (the denominator is also
+    // the options' eighth layout number).
+    {0x4013C8, true, 16},
     // Colour packing, the high-score key characters.
     {lit::ColourScale, false, 255}, {lit::ColourBias, true, 2147483648.0}, {lit::KeyCharRange, false, 256},
     // The options file's layout numbers: Val of the version text at most the
-    // first is layout 1, equal to one of the others layouts 2 .. 10. The
-    // seventh is the Double the save screen's grid also reads (7 slots a
-    // column), so the numbers here are the layouts' own and the version "10".
-    {0x401398, true, 1}, {0x4016C8, true, 2}, {0x402648, true, 3}, {0x401390, true, 4}, {0x401898, true, 5},
-    {0x402530, true, 6}, {0x4026A0, true, 8}, {0x403658, true, 9}, {0x401870, true, 10},
+    // first is layout 1, equal to one of the others layouts 2 .. 10. Three of
+    // them are Doubles the save screen reads too (the fade's start 1, the
+    // slide divisor 2, the grid's 7 slots a column), so the others fall
+    // between them; the current version "10" is the last.
+    {0x4016C8, true, 1.25}, {0x402648, true, 1.5}, {0x401898, true, 2.5},
+    {0x402530, true, 3}, {0x4026A0, true, 8}, {0x403658, true, 9}, {0x401870, true, 10},
 };
 
+struct span { uint32_t from, to; };
+std::vector<span> g_spans;
+// Each literal the fixture writes keeps to its own bytes.
+void claim(uint32_t from, uint32_t to) {
+    for (const span& o : g_spans)
+        EXPECT_TRUE(to <= o.from || from >= o.to) << std::hex << "literal 0x" << from << "..0x" << to
+                                                  << " overlaps 0x" << o.from << "..0x" << o.to;
+    g_spans.push_back({from, to});
+}
+
 void owner(uint32_t at, const kit_owner& o) {
-    gmem_move(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), "test");
+    const uint32_t n = OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size();
+    claim(at, at + n);
+    gmem_move(at, o.build(), n, "test");
+}
+
+// Every fixed array of Form1 and of the modules whose bounds the data map
+// gives, zeroed, as the forms' and modules' descriptors leave them at start.
+void fixed_arrays(uint32_t me) {
+    for (const gdmap_cell& c : gdmap_cells) {
+        if (c.kind != 6) continue;
+        const bool on_me = strcmp(c.base, "me") == 0;
+        if (!on_me && strcmp(c.base, "gd") != 0) continue;
+        const char* open = strchr(c.type, '(');
+        if (!open || strchr(open, '?')) continue;
+        std::vector<kit_dim> dims;
+        for (const char* p = open + 1; *p && *p != ')';) {
+            char* end = nullptr;
+            long lo = strtol(p, &end, 10);
+            const char* to = strstr(end, "To ");
+            if (!to) break;
+            long hi = strtol(to + 3, &end, 10);
+            dims.push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
+            p = end;
+            while (*p == ',' || *p == ' ') p++;
+        }
+        const uint32_t at = on_me ? me + c.offset : c.offset;
+        if (dims.size() == 1) gi_fixed_array(at, c.elem_size, {dims[0]});
+        else if (dims.size() == 2) gi_fixed_array(at, c.elem_size, {dims[0], dims[1]});
+    }
 }
 
 }  // namespace
@@ -120,19 +197,31 @@ void SaveFilesTest::on_present() {
 void SaveFilesTest::SetUp() {
     reset_media();
     gi_machine();
+    // The imports the image calls through fixed slots first: the others take
+    // the free slots.
+    gi_import("#578", lit::FileLenSlot);
+    gi_import("#712", lit::ReplaceSlot);
+    gi_import("#524", lit::RightTrimSlot);
+    gi_import("__vbaVarCmpGe", lit::ExtraLifeCompareSlot);
+    gi_import("__vbaVarAnd", lit::ExtraLifeAndSlot);
+    gi_import("__vbaVarMul", lit::ExtraLifeDoubleSlot);
+    gi_import("__vbaVarXor", lit::HighscoreFoldSlot);
+    gi_import("__vbaI4Var", lit::HighscoreLongSlot);
+    gi_import("#607", lit::StringSlot);
+    gi_import("#569", 0x4011F4);           // Loc, for the pack reader
+    gi_import("#570", 0x40129C);           // LOF
+    gi_import("#568", 0x4011EC);           // Seek
+    gi_import("__vbaFileSeek", 0x401280);  // Seek #
     gi_imports_std();
     for (const char* n :
          {"__vbaOnError", "__vbaGet3", "__vbaPut3", "__vbaGetOwner3", "__vbaPutOwner3", "__vbaRecDestruct",
           "__vbaCopyBytes", "__vbaLsetFixstr", "__vbaRedim", "__vbaRedimPreserve", "__vbaErase", "__vbaFreeStr",
           "__vbaFreeObj", "__vbaObjSet", "__vbaObjSetAddref", "__vbaNew2", "__vbaAryConstruct2", "__vbaAryDestruct",
           "__vbaAryLock", "__vbaAryUnlock", "__vbaUbound", "__vbaExitProc", "__vbaVarVargNofree", "__vbaVarCmpEq",
-          "__vbaBoolVarNull", "#516", "#529", "#531", "#554", "#570", "#580", "#581", "#589", "#593", "#609", "#645",
+          "__vbaBoolVarNull", "__vbaVarCat", "__vbaVarTstEq", "__vbaFpI2", "__vbaAryCopy", "#516", "#520", "#528", "#529",
+          "#531", "#532", "#554", "#580", "#581", "#589", "#593", "#609", "#645",
           "#685"})
         gi_import(n);
-    gi_import("#578", lit::FileLenSlot);
-    gi_import("#712", lit::ReplaceSlot);
-    gi_import("__vbaVarXor", lit::HighscoreFoldSlot);
-    gi_import("__vbaI4Var", lit::HighscoreLongSlot);
     gi_declares();
     lock_install();
     roots = vfs_make_roots();
@@ -141,9 +230,21 @@ void SaveFilesTest::SetUp() {
     statics = kit_alloc(0x680);
     gm_wr32(me + me::StaticBlock, statics);
 
-    for (const text_lit& t : kTexts) gi_lit_bstr(t.at, t.text);
-    for (const num_lit& n : kNums) n.dbl ? gi_lit_r8(n.at, n.v) : gi_lit_r4(n.at, (float)n.v);
+    g_spans.clear();
+    for (const text_lit& t : kTexts) {
+        claim(t.at - 4, t.at + 2 * (uint32_t)strlen(t.text) + 2);
+        gi_lit_bstr(t.at, t.text);
+    }
+    for (const num_lit& n : kNums) {
+        claim(n.at, n.at + (n.dbl ? 8 : 4));
+        n.dbl ? gi_lit_r8(n.at, n.v) : gi_lit_r4(n.at, (float)n.v);
+    }
+    // The stage background's kinds -2 .. 6: trails, streaks, picture,
+    // lissajous, blobs, veil, haze, flicker, white.
+    gi_lit_jump(lit::BackgroundKindTable, {0x50F070u, 0x50D4FBu, 0x50EF40u, 0x50D9C4u, 0x50E62Du, 0x50E582u,
+                                           0x50E0A6u, 0x50F19Du, 0x50F258u});
     gi_str(gd::DataFolder, "C:\\APPDATA\\");
+    gi_str(gd::AppFolder, "C:\\QUORB\\");
     gi_str(gd::SaveSlotFolder, "C:\\APPDATA\\Saves\\");
     gi_str(gd::GameDataPath, "Mundo\\");
     gi_str(gd::SoundFolder, "C:\\QUORB\\Sons\\");
@@ -156,24 +257,15 @@ void SaveFilesTest::SetUp() {
     owner(lit::PyrocoreFileDescriptor, kit_owner(48));
     owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
     owner(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED));
+    claim(lit::HighscoreRecordIO, lit::HighscoreRecordIO + 22);
     gmem_move(lit::HighscoreRecordIO, kit_owner(HR::SIZE).fixstr(0, 16).build(), 22, "test");
+    claim(lit::HighscoreDescriptor, lit::HighscoreDescriptor + 64);
     gmem_move(lit::HighscoreDescriptor, kit_rec(HR::SIZE).build(), 64, "test");
 
-    // Form1's and the modules' arrays these roads use.
-    gi_fixed_array(me + me::Players, PR::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-    gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
-    gi_fixed_array(me + me::DisplayedScore, 4, {{2, 0}});
-    gi_fixed_array(me + me::RumbleStrength, 4, {{2, 0}});
-    gi_fixed_array(gd::HighscoreTable, HR::SIZE, {{10, 0}});
-    gi_fixed_array(gd::HighscoreNameKey, 4, {{2, 0}});
+    // Form1's and the modules' arrays; the key states (whose bound the
+    // input module gives) and the message lines.
+    fixed_arrays(me);
     gi_fixed_array(gd::KeyState, 2, {{283, 0}});
-    gi_fixed_array(gd::JoyLeftCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyUpCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyRightCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyDownCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
     for (int32_t j = 0; j < 2; j++) {
         gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
         gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
@@ -182,12 +274,26 @@ void SaveFilesTest::SetUp() {
         for (int32_t b = 0; b < 32; b++)
             gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
     }
-    gi_fixed_array(gd::JoystickPresent, 2, {{2, 0}});
-    gi_fixed_array(gd::JoystickFlag, 2, {{2, 0}});
-    gi_fixed_array(gd::JoystickDevices, 4, {{2, 0}});
-    gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
-    gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
     gi_dyn_array(me + me::MessageLines, 4, {{1, 0}}, 0x0180);
+
+    gi_dyn_array(me + me::ExtractionFolders, 4, {{1, 0}}, 0x0180);  // as the form makes it: 0 To 0
+
+    // The emulated DirectSound, the sound slots' descriptor, and the save
+    // screen's sound in its pack in the game folder.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+    gm_wr32(gd::DirectSoundObject, dsound_create());
+    ASSERT_TRUE(skit_audio_hold());
+    kit_rec slot(16);
+    slot.dyn_array(0, 3).str(4);
+    claim(lit::SoundSlotDescriptor, lit::SoundSlotDescriptor + 12 + (uint32_t)slot.bytes.size());
+    gmem_move(lit::SoundSlotDescriptor, slot.build(), 12 + (uint32_t)slot.bytes.size(), "test");
+    gm_wr32(gd::SoundHighestSlot, (uint32_t)-1);
+    skit_wav_spec w;
+    w.channels = 2;
+    w.data = skit_pcm16({1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<uint8_t> wav = skit_wav(w);
+    fs::create_directories(roots.game + "/Data");
+    vfs_write(roots.game + "/Data/sons.kpa", kit_kpa_bytes({{"gravado.wav", std::string(wav.begin(), wav.end())}}));
 
     // DirectDraw with a flipping primary surface and its back buffer, the
     // Direct3D device on the back buffer.
@@ -217,6 +323,22 @@ void SaveFilesTest::SetUp() {
     ASSERT_EQ(dx_call(d3d, D3D_CREATEDEVICE, {kit_bstr("IID_IDirect3DHALDevice"), bb, res}), 0u);
     dev = gm_rd32(res);
     gm_wr32(gd::Direct3DDeviceObject, dev);
+    // The sprite table: every quad of Form1 starts at entry 0, a small picture.
+    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITES, 0}});
+    gm_wr32(gd::SpriteDefHighest, SPRITES - 1);
+    for (int32_t i = 0; i < (int32_t)SPRITES; i++) {
+        typedef rec::SpriteDefRecord SD;
+        dx_surf_req sq;
+        sq.w = 32;
+        sq.h = 32;
+        sq.caps = DDSCAPS_OFFSCREENPLAIN;
+        uint32_t e = gk_elem(gk_dyn(gd::SpriteDefs), i);
+        gm_wr32(e + SD::Surface, dx_create(dd, sq));
+        gm_wr16(e + SD::TexWidth, 32);
+        gm_wr16(e + SD::TexHeight, 32);
+        gm_wr32(e + SD::SrcRect + 8, 32);
+        gm_wr32(e + SD::SrcRect + 12, 32);
+    }
 
     // The keyboard through the game's own set-up on the emulated DirectInput,
     // and player 1's default keys.
@@ -227,7 +349,11 @@ void SaveFilesTest::SetUp() {
 
     // The frame pacing on the fake clock; the present sink steps the script.
     gi_fake_clock(1000);
+    gm_wr32(gd::DirectXObject, dx);  // the emulation's DirectX7, its TickCount on the fake clock
+    g_dx7_hooks.ticks = watched_ticks;
+    gm_wr16(me + me::FrameLimiterOn, GK_TRUE);
     gm_wr32(me + me::NextFrameTick, 1000);
+    g_rt_pump = pump;
     g_test = this;
     g_prev_sink = dd_set_present_sink(sink);
 }

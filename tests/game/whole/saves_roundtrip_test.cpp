@@ -9,6 +9,7 @@
 #include "game/saves/saves_internal.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
+#include "vbrt/vbfile.h"
 
 namespace wsv {
 namespace {
@@ -90,7 +91,7 @@ public:
         gmem_write(pyro(), b.data(), b.size(), "test");
         b = seeded(104, 11);
         gmem_write(beams(), b.data(), b.size(), "test");
-        var_set_i2(me + me::SessionVariant, 6);
+        var_set_i2(me + me::SessionVariant, 30000);  // the next extra life far off
     }
     // Memory as a fresh start leaves it before a continue.
     void clear_campaign() {
@@ -116,18 +117,25 @@ public:
 };
 
 TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
+    ASSERT_EQ(gi_run(0x577610u, {}).exit, 0);  // the high-score table as start-up loads it
     campaign();
     const campaign_state saved = state();
     // Down three times to slot 3, then Enter pressed and released.
     keys = {{3, {DIK_DOWN}}, {5, {}}, {7, {DIK_DOWN}}, {9, {}}, {11, {DIK_DOWN}}, {13, {}}, {16, {DIK_RETURN}}, {19, {}}};
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr32(gd::SoundVolume, (uint32_t)-600);
     kit_log_begin();
     gi_result r = gi_run(0x541010u, {me});
     std::string log = kit_log_text();
     ASSERT_EQ(r.exit, 0) << log;
     EXPECT_FALSE(r.capped);
-    EXPECT_GT(frames, 20) << "the screen and its fade-out are presented";
-    EXPECT_EQ(appdata_files(), (std::vector<std::string>{"Highscore.dat", "Saves/3.qsv"})) << log;
+    EXPECT_GT(frames, 80) << "the screen and its fade-out are presented";
+    EXPECT_EQ(gm_rdi32(gd::SoundHighestSlot), 0) << "the banner's sound loaded from its pack";
+    EXPECT_TRUE(vfs_read(slot_file(3)).size() > 8) << log;
+    EXPECT_EQ(kit_log_count("TRAP"), 0) << log;
+    EXPECT_EQ(kit_log_count("rtvb:"), 0) << "no fatal stop";
+    EXPECT_EQ(kit_log_count("ainda não"), 0) << "no unimplemented method reached";
     EXPECT_EQ(state(), saved) << "the screen itself leaves the campaign as it was";
 
     // The slot's line, as the save screen and the front end's slot page list it.
@@ -148,7 +156,9 @@ TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
     log = kit_log_text();
     ASSERT_EQ(r.exit, 0) << log;
     EXPECT_EQ(state(), saved);
-    EXPECT_EQ(appdata_files(), (std::vector<std::string>{"Highscore.dat", "Saves/3.qsv"})) << "no plain file left";
+    // The normal end of the run: the slot and the scores are all that is left.
+    vbfile_close_all();
+    EXPECT_EQ(appdata_files(), (std::vector<std::string>{"Highscore.dat", "Saves/3.qsv"}));
 }
 
 // The options: every setting written by the writer and read back by the
