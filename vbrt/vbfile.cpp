@@ -414,6 +414,16 @@ void vba_FileOpen(guest_cpu* cpu) {
         RET(4, 0);
         return;
     }
+    // A folder (an empty name is the current one) is no file: the host would
+    // open it for reading and hand back nothing, as if it were an empty file.
+    struct stat st;
+    if (r == 1 && stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
+        SDL_Log("vb: Open \"%s\" #%u modo 0x%X -> %s", gp ? gp : "", n, (unsigned)mode, "FALHOU");
+        free(gp);
+        rt_fatal(cpu, "Open: caminho ou arquivo inacessível (erro 75)");
+        RET(4, 0);
+        return;
+    }
     char temp[VFS_HOST_MAX] = "";
     FILE* h = nullptr;
     if (fresh) {

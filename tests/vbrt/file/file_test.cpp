@@ -102,6 +102,8 @@ TEST_F(VbFile, FatalOpenAndNumberPaths) {
         {"missing input", [&] { open("C:\\TEMP\\missing.txt", M_INPUT, 1); }, "Open: arquivo não encontrado (erro 53)"},
         {"outside", [&] { open("D:\\x.txt", M_OUTPUT, 1); }, "Open: arquivo não encontrado (erro 53)"},
         {"parent step", [&] { open("C:\\TEMP\\..\\game\\x", M_OUTPUT, 1); }, "Open: arquivo não encontrado (erro 53)"},
+        {"a folder", [&] { open("C:\\TEMP\\", M_BINARY | M_READ, 1); }, "Open: caminho ou arquivo inacessível (erro 75)"},
+        {"an empty name", [&] { open("", M_BINARY | M_READ, 1); }, "Open: caminho ou arquivo inacessível (erro 75)"},
         {"number 0", [&] { open("C:\\TEMP\\a.txt", M_INPUT, 0); }, "Open: número de arquivo 0 inválido/em uso"},
         {"number 256", [&] { open("C:\\TEMP\\a.txt", M_INPUT, 256); }, "inválido/em uso"},
         {"busy", [&] { open("C:\\TEMP\\a.txt", M_INPUT, 9); open("C:\\TEMP\\a.txt", M_INPUT, 9); },
