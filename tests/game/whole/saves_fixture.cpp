@@ -39,7 +39,7 @@ dd_present_sink g_prev_sink = nullptr;
 
 void sink(const gfx_tex* t, const void* px, int w, int h) {
     if (g_prev_sink) g_prev_sink(t, px, w, h);
-    if (g_test) g_test->on_present();
+    if (g_test) g_test->on_present(px, w, h);
 }
 
 // The fake clock behind the emulation's TickCount, watched as a real one:
@@ -105,7 +105,7 @@ const num_lit kNums[] = {
     {0x401748, false, 20}, {0x4051FC, false, 102}, {0x40250C, false, 100}, {0x4051F8, false, 752},
     {0x4051F4, false, 750}, {0x4051EC, false, 200}, {0x402628, false, 50}, {0x4051F0, false, 330},
     {0x401400, false, 0}, {0x4026C8, true, 7}, {lit::RumbleLevelSteps, true, 2}, {lit::PlayerFactorBase, true, 1},
-    {lit::SetupCornerHeightAdd, true, 50},
+    {lit::SetupCornerHeightAdd, true, 4},  // the black overlay gone after four frames
     // Slot format versions: the save screen writes 4.0.
     {SV_VERSION_NEWEST, false, 4.0}, {SV_VERSION_OLD, false, 2.0}, {SV_VERSION_VARIANT, false, 3.0},
     {SV_VERSION_STAGE, false, 3.5},
@@ -183,8 +183,22 @@ std::vector<std::string> SaveFilesTest::appdata_files() const {
     return v;
 }
 
-void SaveFilesTest::on_present() {
+bool SaveFilesTest::snap_has(uint32_t rgb, int x0, int y0, int x1, int y1) const {
+    for (int y = std::max(y0, 0); y < std::min(y1, snap_h); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, snap_w); x++) {
+            const uint8_t* p = &snap[4 * ((size_t)y * (size_t)snap_w + (size_t)x)];
+            if (((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) == rgb) return true;
+        }
+    return false;
+}
+
+void SaveFilesTest::on_present(const void* rgba, int w, int h) {
     frames++;
+    if (frames == snap_at && rgba && w > 0 && h > 0) {
+        snap.assign((const uint8_t*)rgba, (const uint8_t*)rgba + 4 * (size_t)w * (size_t)h);
+        snap_w = w;
+        snap_h = h;
+    }
     for (int k = 0; k < 256; k++) gi_key(k, false);
     const key_step* now = nullptr;
     for (const key_step& s : keys)

@@ -26,6 +26,9 @@ public:
     uint32_t me = 0, statics = 0, dx = 0, dd = 0, primary = 0, bb = 0, d3d = 0, dev = 0;
     std::vector<key_step> keys;
     int frames = 0;                       // frames presented since SetUp
+    int snap_at = -1;                     // the presented frame kept in `snap` (RGBA)
+    std::vector<uint8_t> snap;
+    int snap_w = 0, snap_h = 0;
 
     void SetUp() override;
     void TearDown() override;
@@ -36,7 +39,9 @@ public:
     // Bytes of guest memory.
     static std::string bytes_at(uint32_t a, uint32_t n);
     // The presented frame counter and the script step (called by the sink).
-    void on_present();
+    void on_present(const void* rgba, int w, int h);
+    // Whether the kept frame holds a pixel of colour 0xRRGGBB in the box.
+    bool snap_has(uint32_t rgb, int x0, int y0, int x1, int y1) const;
 };
 
 }  // namespace wsv

@@ -5,6 +5,7 @@
 // a cleared state; scores entered into the high-score table, its file
 // written, and read back at the next start.
 #include "saves_fixture.h"
+#include <algorithm>
 #include "game/frontend/frontend_internal.h"
 #include "game/saves/saves_internal.h"
 #include "vbrt/bstr.h"
@@ -125,6 +126,7 @@ TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
     gm_wr16(gd::SoundEnabled, GK_TRUE);
     gm_wr32(gd::SoundVolume, (uint32_t)-600);
+    snap_at = 14;  // slot 3 chosen, Enter not yet down
     kit_log_begin();
     gi_result r = gi_run(0x541010u, {me});
     std::string log = kit_log_text();
@@ -137,6 +139,19 @@ TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
     EXPECT_EQ(kit_log_count("rtvb:"), 0) << "no fatal stop";
     EXPECT_EQ(kit_log_count("ainda não"), 0) << "no unimplemented method reached";
     EXPECT_EQ(state(), saved) << "the screen itself leaves the campaign as it was";
+    // The drawn frame: the no-save line white, slot 3 (first column, third row) yellow.
+    ASSERT_EQ(snap_w, 800);
+    EXPECT_TRUE(snap_has(0xFFFFFF, 50, 310, 250, 335));
+    EXPECT_FALSE(snap_has(0xFFFF00, 50, 310, 250, 335));
+    EXPECT_TRUE(snap_has(0xFFFF00, 50, 390, 250, 412));
+    EXPECT_FALSE(snap_has(0xFFFF00, 50, 350, 250, 372)) << "slot 1 is not selected";
+    // Both players' scores went into the high-score table the file holds.
+    gi_run(0x576E60u, {});
+    std::vector<int32_t> ids;
+    for (int k = 0; k < 10; k++) ids.push_back(gm_rdi32(gk_fixed_elem(gd::HighscoreTable, k) + HR::RunId));
+    gi_run(0x576E60u, {});
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 11), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 22), 1);
 
     // The slot's line, as the save screen and the front end's slot page list it.
     uint32_t d = sv_slot_description(&g_cpu, 3);
