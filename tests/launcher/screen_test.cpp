@@ -244,9 +244,10 @@ TEST_F(LauncherScreen, ImportFromTheScreenEnablesPlay) {
             pushed = true;
             key(SDL_SCANCODE_RETURN);
         }
-        if (frame > 5000 && !pushed) key(SDL_SCANCODE_ESCAPE);
+        // An import that never ends leaves once, so the test fails with what it saw instead of timing out.
+        if (frame == 5000 && !pushed) key(SDL_SCANCODE_ESCAPE);
     };
-    EXPECT_EQ(run(0), 1);
+    EXPECT_EQ(run(0), 1) << "import state " << g_ls.imp_st << ": " << g_ls.imp_msg;
     EXPECT_TRUE(g_ls.play_enabled);
     EXPECT_STREQ(g_ls.imp_msg, "6 arquivos importados");
     EXPECT_EQ(kit_log_count("launcher: importação concluída (6 arquivos importados), arquivos ok"), 1);
