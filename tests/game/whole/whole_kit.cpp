@@ -76,7 +76,8 @@ enum : uint32_t {
     FORM1_STATICS = 0x800u,    // its Static block
 };
 
-// (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)".
+// (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)",
+// last dimension first as the array descriptor holds them.
 bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
     const char* p = strchr(type, '(');
     if (!p || p[1] == '?' || p[1] == ')') return false;
@@ -89,6 +90,7 @@ bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
         out->push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
         while (*p == ',' || *p == ' ') p++;
     }
+    std::reverse(out->begin(), out->end());
     return !out->empty();
 }
 
