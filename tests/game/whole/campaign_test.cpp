@@ -41,7 +41,7 @@ TEST_F(Campaign, ANewOnePlayerCampaignStartsItsFirstStage) {
         }
         if (logo_frames < 0) logo_frames = frame;
         if (gm_rdi32(gd::GameState) != 0 && !campaign_at) campaign_at = frame;
-        if (campaign_at) return frame > campaign_at + 40;
+        if (campaign_at) return frame > campaign_at + 300;
         if (p != last_page) {
             pages.push_back(p);
             last_page = p;
@@ -64,6 +64,7 @@ TEST_F(Campaign, ANewOnePlayerCampaignStartsItsFirstStage) {
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, 10, 1, 2}));
     EXPECT_GT(campaign_at, 0) << "exit " << r.exit << "\n" << kit_log_text();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ const lit_text kTexts[] = {
     {0x410218u, "/"}, {0x41345Cu, "/dire"}, {0x41346Cu, "/layer"}, {0x413480u, "/logit"}, {0x413194u, "/offset"},
     {0x4126D8u, "/tick"}, {0x413520u, "/dpath"}, {0x413448u, "DATA\\"}, {0x413494u, "old.log"},
     {0x4134ACu, "Delete old log?"}, {0x4134E4u, "= header ="}, {0x413500u, "Date: "}, {0x40FD9Cu, " "},
-    {0x40FF4Cu, "."}, {0x413534u, "Two players?"}, {0x413554u, "Ship?"}, {0x413578u, "stg.d"},
+    {0x40FF4Cu, "."}, {0x413534u, "Two players?"}, {0x413554u, "Ship?"}, {0x413578u, ".kpa"},
     {0x413588u, "== end =="},
     // Pack extraction.
     {lit::FieldSeparator, "|"}, {lit::IncludeMarker, ";"}, {0x40E8D0, "#"}, {lit::PackFolder, "Data\\"},
@@ -131,6 +131,22 @@ const lit_text kTexts[] = {
     {0x42A5D4u, "ALPHA"}, {0x42A5ECu, "BRAVO"}, {0x42A5FCu, "CHARLIE"}, {0x42A610u, "DELTA"}, {0x42A620u, "ECHO"},
     {0x42A630u, "FOXTROT"}, {0x42A644u, "GOLF"}, {0x42A650u, "HOTEL"}, {0x42A660u, "INDIA"}, {0x42A674u, "JULIETT"},
     {lit::Backslash, "\\"},
+    // The campaign script: its pack and file, the line keywords, the stage line's delimiter.
+    {0x413210u, "Camp.kpa"}, {0x413228u, "camp.txt"}, {0x413240u, "Rest"}, {0x413250u, "FILM"},
+    {0x413278u, "Zone"}, {0x413288u, "|"}, {0x413290u, "Curtain"},
+    // The stage loader: its loading screen, the stage's data file and its prompts.
+    {lit::DefaultLoadingPicture, "load.bmp"}, {lit::LoadingPicturePack, "pics.kpa|"},
+    {lit::StagePackMissingPrompt, "gone"}, {lit::StageDataExtension, ".dat"}, {lit::LoadingFont, "Face"},
+    {lit::PercentSuffix, "%"}, {lit::LoadingTextCharset, "cyr"}, {lit::LoadingTextOther, "loading"},
+    {lit::KeyPromptCharset, "cyr key"}, {lit::KeyPromptOther, "press a key"},
+    {lit::StageIdentification, "STAGE-TEST-0001"},
+    // The status display's picture set: one letter per name part (some lie only eight bytes apart), a whole name where no number follows.
+    {0x411264u, "A.png"}, {0x41142Cu, "B.png"}, {0x41144Cu, "C.png"}, {0x411490u, "D.png"}, {0x4114D0u, "E.png"}, {0x411500u, "F.png"}, {0x411530u, "G.png"}, {0x411558u, "H.png"},
+    {0x411574u, "I.png"}, {0x411590u, "J.png"}, {0x4115A8u, "K.png"}, {0x4115CCu, "L.png"}, {0x4115E4u, "M.png"}, {0x4115FCu, "N.png"}, {0x411288u, "P"},
+    {0x4112B4u, "Q"}, {0x4112CCu, "R"}, {0x4112ECu, "S"}, {0x4112F8u, "T"}, {0x411328u, "U"}, {0x411330u, "V"}, {0x4113C8u, "W"}, {0x4113ECu, "X"},
+    {0x411414u, "Y"}, {0x41146Cu, "Z"}, {0x41147Cu, "a"}, {0x4114B4u, "b"}, {0x41162Cu, "c"}, {0x4112E0u, "d"}, {0x411340u, "f"}, {0x411358u, "g.png"},
+    {0x411374u, "h.png"}, {0x4111A8u, "i.png"}, {0x411390u, "j.png"}, {0x4113A4u, "k.png"}, {0x4111C8u, "l"}, {0x4111D8u, "m"}, {0x4113B8u, "n"}, {0x41141Cu, ".png"},
+    {0x4114C0u, ".png"},
 };
 const int kTextCount = (int)(sizeof kTexts / sizeof kTexts[0]);
 
@@ -279,6 +295,12 @@ const lit_num kNums[] = {
     {0x401400u, false, 0.0},   // the floor of every overlay alpha, the menu slide's floor, the first caption's case
     {0x403848u, true, 0.05},   // the crossfade's fall per frame
     {0x4026A0u, true, 1.5},    // sound block align = CInt(3 / 1.5 * 2) = 4: 16-bit stereo
+    // The loading screen's bars, band and emblem.
+    {lit::LoadBandY, false, 300}, {lit::LoadBandDrop, false, 20}, {lit::SetBarOuterRight, false, 500},
+    {lit::LoadBarsX, false, 100}, {lit::LoadBarsY, false, 300}, {lit::SetBarRight, false, 400},
+    {lit::EntryBarRight, false, 50}, {lit::KeyPulseBase, false, 128}, {lit::KeyPulseSwing, false, 100},
+    {lit::LoadBarStart, false, 290}, {lit::LoadBarLength, false, 220}, {lit::LoadEmblemX, true, 10.5},
+    {lit::LoadEmblemY, true, 20.4}, {lit::SetBarTopBias, true, 1},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 

@@ -5,6 +5,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gamedata_map.h"
 #include "game/mainloop/mainloop_internal.h"
+#include "game/datafiles/datafiles_internal.h"
 #include "kit/vbimage.h"
 #include "kit/image_kit.h"
 #include "kit/sound_kit.h"
@@ -44,7 +45,7 @@ const char* const kImports[] = {
     "__vbaPutOwner3", "__vbaR4Sgn", "__vbaR4Var", "__vbaRecAssign", "__vbaRecDestruct", "__vbaRedim",
     "__vbaRedimPreserve", "__vbaSetSystemError", "__vbaStrCat", "__vbaStrCmp", "__vbaStrCopy", "__vbaStrI2",
     "__vbaStrR4", "__vbaStrToAnsi", "__vbaStrVarMove", "__vbaUbound", "__vbaVarCat", "__vbaVarCmpEq",
-    "__vbaVarMove", "__vbaVarTstEq", "__vbaVarVargNofree", "__vbaStrMove",
+    "__vbaVarMove", "__vbaVarTstEq", "__vbaVarVargNofree", "__vbaStrMove", "__vbaStrCompVar",
 };
 
 // The imports the game calls through fixed slots of its image.
@@ -259,6 +260,8 @@ void WholeGameTest::SetUp() {
     gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
     gmem_move(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE).build(), 64, "whole");
 
+    // The stage loader's motion kinds of a path keyframe.
+    gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
     // The front end's page table: an index byte per page, then the bodies.
     const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
                                0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
@@ -273,7 +276,7 @@ void WholeGameTest::SetUp() {
     vbi_object& f = vbi_form(im, "Form1");
     f.methods = methods_of(ML_FORM1, ML_FORM_BASE);
     f.controls = {vbi_control{"Timer2", 1, 0, 0}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
-                  vbi_control{"Label1", 4, 0, 0}, vbi_control{"Picture1", 5, 0, 0},
+                  vbi_control{"Picture1", 4, 0, 0}, vbi_control{"DisplayPicture", 5, 0, 0},
                   vbi_control{"Timer1", 6, VB_TIMER1_TIMER, 4719}};
     f.data = {true, (uint16_t)FORM1_DATA, arrays_of("me", 0)};
     f.statics = {true, (uint16_t)FORM1_STATICS, arrays_of("st", 0)};
@@ -382,6 +385,37 @@ void WholeGameTest::write_packs() {
         sounds.push_back({n, std::string(b.begin(), b.end())});
     }
     vfs_write(game_file("Data/Sound.kpa"), kit_kpa_bytes(sounds));
+    // The campaign script: one stage, then the campaign's end.
+    vfs_write(game_file("Data/Camp.kpa"),
+              kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nCurtain\r\n"}}));
+    // The status display's pictures, every name its picture set asks for.
+    const char* status_names =
+        "A.png B.png C.png D.png E.png F.png G.png H.png I.png J.png K.png L.png M.png N.png P2.png P3.png "
+        "P4.png Q0.png Q1.png Q10.png Q11.png Q12.png Q13.png Q2.png Q3.png Q4.png Q5.png Q6.png Q7.png Q8.png "
+        "Q9.png T011.png T021.png T031.png T041.png T051.png U0.png U1.png U2.png U3.png U4.png U5.png U6.png "
+        "U7.png U8.png U9.png V0.png V1.png V2.png V3.png V4.png V5.png V6.png V7.png V8.png V9.png W0.png "
+        "W1.png W2.png Y0.png Y1.png Y2.png Y3.png Y4.png Z0.png Z00.png Z01.png Z02.png Z03.png Z04.png "
+        "Z05.png Z1.png Z10.png Z11.png Z12.png Z13.png Z14.png Z15.png Z2.png Z20.png Z21.png Z22.png Z23.png "
+        "Z24.png Z25.png Z3.png Z30.png Z31.png Z32.png Z33.png Z34.png Z35.png Z4.png Z40.png Z41.png Z42.png "
+        "Z43.png Z44.png Z45.png a00.png a01.png a02.png a03.png a04.png a05.png a10.png a11.png a12.png "
+        "a13.png a14.png a15.png a20.png a21.png a22.png a23.png a24.png a25.png a30.png a31.png a32.png "
+        "a33.png a34.png a35.png a40.png a41.png a42.png a43.png a44.png a45.png b0.png b1.png b2.png b3.png "
+        "b4.png b5.png b6.png b7.png b8.png b9.png c1.png c10.png c11.png c12.png c13.png c14.png c15.png "
+        "c16.png c17.png c18.png c19.png c2.png c20.png c21.png c22.png c23.png c24.png c25.png c26.png c27.png "
+        "c28.png c29.png c3.png c30.png c31.png c32.png c4.png c5.png c6.png c7.png c8.png c9.png dimc.png "
+        "f0g.png f0h.png f0j.png f0k.png f0l0.png f0l1.png f0n0.png f0n1.png f0n2.png ";
+    std::vector<kit_kpa_member> status;
+    for (const char* p = status_names; *p;) {
+        const char* e = strchr(p, ' ');
+        std::string n(p, e ? e : p + strlen(p));
+        if (!n.empty()) status.push_back({n, picture_of(n, 16, 16)});
+        p = e ? e + 1 : p + strlen(p);
+    }
+    vfs_write(game_file("Data/status"), kit_kpa_bytes(status));
+    // The stage's music: the file only needs to be there.
+    vfs_write(game_file("m.ogg"), "");
+    // The stage's pack: its data file and the pictures its sprite sets name.
+    vfs_write(game_file("Data/Stage1.kpa"), kit_kpa_bytes({{"Stage1.dat", stage_file()}, {"a.png", picture_of("a", 32, 16)}}));
 }
 
 std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }

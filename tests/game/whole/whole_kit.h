@@ -55,6 +55,9 @@ public:
     uint32_t pixel(int x, int y) const;
 };
 
+// The stage data file of the campaign's first stage, as the loader reads it.
+std::string stage_file();
+
 // Literal texts and values of the image as the kit writes them.
 struct lit_text { uint32_t addr; const char* text; };
 struct lit_num { uint32_t addr; bool dbl; double v; };
