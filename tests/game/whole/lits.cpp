@@ -82,7 +82,7 @@ const lit_text kTexts[] = {
     {lit::PortraitHidden, "-"},  // ships
     {lit::PortraitNoiseOnly, "="},  // ships
     {lit::ChainTextBefore, "Chain "},  // ships
-    {lit::ChainTextBetween, " bonus "},  // ships
+    {lit::ChainTextBetween, " bon "},  // ships (five characters: the restart save's file name follows)
     {0x412860u, " <- data"},  // stage
     {0x412884u, " first start failed"},  // stage
     {lit::MusicRestartLog, " start again failed"},  // stage
@@ -140,6 +140,8 @@ const lit_text kTexts[] = {
     {lit::PercentSuffix, "%"}, {lit::LoadingTextCharset, "cyr"}, {lit::LoadingTextOther, "loading"},
     {lit::KeyPromptCharset, "cyr key"}, {lit::KeyPromptOther, "press a key"},
     {lit::StageIdentification, "STAGE-TEST-0001"},
+    // The stage's restart save, in the extraction folder.
+    {lit::SnapshotFileName, "kpx\\snap"}, {lit::SnapshotFileExtension, ".sav"}, {lit::SnapshotKillFailedPrompt, "kill failed"},
     // The status display's picture set: one letter per name part (some lie only eight bytes apart), a whole name where no number follows.
     {0x411264u, "A.png"}, {0x41142Cu, "B.png"}, {0x41144Cu, "C.png"}, {0x411490u, "D.png"}, {0x4114D0u, "E.png"}, {0x411500u, "F.png"}, {0x411530u, "G.png"}, {0x411558u, "H.png"},
     {0x411574u, "I.png"}, {0x411590u, "J.png"}, {0x4115A8u, "K.png"}, {0x4115CCu, "L.png"}, {0x4115E4u, "M.png"}, {0x4115FCu, "N.png"}, {0x411288u, "P"},

@@ -17,8 +17,8 @@ struct file {
 
 std::string stage_file() {
     file f;
-    // The identification, the background, one sprite set of one picture, no object types.
-    f.bytes("STAGE-TEST-0001").T("3").L(0);
+    // The identification, the background (kind 5: a dark flicker), one sprite set of one picture, no object types.
+    f.bytes("STAGE-TEST-0001").T("5").L(0);
     f.L(0).T("set").I(0).L(0);
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     f.L(-1);

@@ -6,11 +6,16 @@
 #include "game/common/gamedata_map.h"
 #include "game/mainloop/mainloop_internal.h"
 #include "game/datafiles/datafiles_internal.h"
+#include "game/scripts/scripts_internal.h"
 #include "kit/vbimage.h"
 #include "kit/image_kit.h"
 #include "kit/sound_kit.h"
 #include "kit/array_desc.h"
+#include "vbrt/safearray.h"
+#include "vbrt/typedio.h"
 #include "machine/imports.h"
+#include "machine/dispatch.h"
+#include "machine/rt.h"
 #include "dx7/ddraw.h"
 #include "dx7/d3d.h"
 #include "dx7/dinput.h"
@@ -60,6 +65,9 @@ const fixed_import kFixed[] = {
     {lit::RightTrimSlot, "MSVBVM60.DLL", "#524"}, {lit::NewObjectSlot, "MSVBVM60.DLL", "__vbaNew"},
     {0x4011ECu, "MSVBVM60.DLL", "#568"}, {0x4011F4u, "MSVBVM60.DLL", "#569"}, {0x40129Cu, "MSVBVM60.DLL", "#570"},
     {0x401280u, "MSVBVM60.DLL", "__vbaFileSeek"},
+    {lit::WholePartSlot, "MSVBVM60.DLL", "__vbaFPFix"}, {lit::ExtraLifeCompareSlot, "MSVBVM60.DLL", "__vbaVarCmpGe"},
+    {lit::FileLenSlot, "MSVBVM60.DLL", "#578"}, {lit::ReplaceSlot, "MSVBVM60.DLL", "#712"},
+    {lit::RndSlot, "MSVBVM60.DLL", "#593"},
     {lit::GetWindowRectSlot, "user32", "GetWindowRect"}, {lit::FillRectSlot, "user32", "FillRect"},
     {lit::MoveWindowSlot, "user32", "MoveWindow"}, {lit::SetWindowLongSlot, "user32", "SetWindowLongA"},
     {lit::SystemParametersSlot, "user32", "SystemParametersInfoA"}, {lit::ShowWindowSlot, "user32", "ShowWindow"},
@@ -164,6 +172,46 @@ void class_desc(uint32_t at, uint32_t d1, uint16_t d2, uint16_t d3) {
     gm_wr32(at + 4, id);
 }
 
+// The Get/Put and record descriptors of the stage's restart save: the ship
+// record with its name, the shot record with its two trails, the chain's
+// record with its trail of 112-byte points, the rest plain records.
+void restart_save_descriptors() {
+    typedef rec::PlayerRecord PR;
+    enum : uint16_t { NAME = rec::PlayerRecord::PlayerName, TRAIL_X = 0x2Cu, TRAIL_Y = 0x30u };
+    auto owner = [](uint32_t at, const kit_owner& o) {
+        gmem_move(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), "whole");
+    };
+    auto release = [](uint32_t at, const kit_rec& r) {
+        gmem_move(at, r.build(), REC_ENTRIES + (uint32_t)r.bytes.size(), "whole");
+    };
+    const struct { uint32_t at; int32_t size; } plain[] = {
+        {lit::ObjectFileDescriptor, 240}, {lit::EffectFileDescriptor, 28}, {lit::SlotPoolFileDescriptor, 16},
+        {lit::SlotPoolSettingFileDescriptor, 20}, {lit::SparkFileDescriptor, 48}, {lit::PoolBFileDescriptor, 276},
+        {lit::PoolAFileDescriptor, 120}, {lit::ParticleFileDescriptor, 60}, {lit::BeamMoteFileDescriptor, 24},
+        {lit::ItemFileDescriptor, 40}, {lit::DrifterFileDescriptor, 20}, {lit::PopupFileDescriptor, 24},
+        {lit::PyrocoreFileDescriptor, 48}, {lit::ForceDeviceFileDescriptor, rec::ForceDevice::SIZE},
+        {lit::ScriptSceneFileDescriptor, rec::ScriptSceneRecord::SIZE},
+    };
+    for (const auto& p : plain) owner(p.at, kit_owner(p.size));
+    owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(NAME));
+    owner(lit::ShotFileDescriptor, kit_owner(52).dyn_array(TRAIL_X, OK_BYTES4, 4).dyn_array(0, OK_BYTES4, 4));
+    // Whole fixed arrays, given their own array descriptor.
+    owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
+    owner(lit::PlayerPairFileDescriptor, kit_owner(8).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 4));
+    owner(lit::ChainDeviceDescriptor, kit_owner(48).dyn_array(0, OK_BYTES4, 112));
+    release(lit::ObjectRecordDescriptor, kit_rec(240));
+    release(lit::EffectDescriptor, kit_rec(28));
+    release(lit::SlotPoolDescriptor, kit_rec(16));
+    release(lit::SlotPoolSettingDescriptor, kit_rec(20));
+    release(lit::PlayerDescriptor, kit_rec(PR::SIZE).str(NAME));
+    release(lit::ShotDescriptor, kit_rec(52).dyn_array(TRAIL_X, 6).dyn_array(TRAIL_Y, 6));
+    release(lit::TrailDescriptor, kit_rec(48).dyn_array(0, 6));
+}
+
+void unbound_slot(guest_cpu* cpu) {
+    rt_fatal_nr(cpu, "kit: slot de import 0x%08x sem função", g_dispatch_ud);
+}
+
 WholeGameTest* g_test = nullptr;
 dd_present_sink g_prev_sink = nullptr;
 int g_presented = 0;
@@ -233,6 +281,11 @@ void WholeGameTest::SetUp() {
         host_fn fn = rt_find_import(x.dll, x.name);
         if (fn) gi_import_fn(x.name, fn, x.slot);
     }
+    // Every other fixed slot of the image answers with a fatal stop naming it,
+    // so that no import bound by name takes it and a road that reaches it is told.
+    for (const gdmap_cell& c : gdmap_cells)
+        if (strcmp(c.base, "lit") == 0 && strcmp(c.type, "ImportSlot") == 0 && gm_rd32(c.offset) == 0)
+            gm_wr32(c.offset, dispatch_register_host_ud(c.name, unbound_slot, c.offset));
     gi_imports_std();
     // An import the run-time does not implement is left unbound, as the
     // loader leaves it a stub: the run names it when the road reaches it.
@@ -260,8 +313,33 @@ void WholeGameTest::SetUp() {
     gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
     gmem_move(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE).build(), 64, "whole");
 
-    // The stage loader's motion kinds of a path keyframe.
+    // The image's jump tables on the roads of a stage: each index's case body.
     gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
+    // Stage background kinds -2 .. 6: trails, streaks, picture, lissajous, blobs, veil, haze, flicker, white.
+    gi_lit_jump(lit::BackgroundKindTable, {0x50F070u, 0x50D4FBu, 0x50EF40u, 0x50D9C4u, 0x50E62Du, 0x50E582u,
+                                           0x50E0A6u, 0x50F19Du, 0x50F258u});
+    // Death modes 0 .. 7 and fire modes 1 .. 7.
+    gi_lit_jump(lit::DeathModeTable, {0x4B5A4Au, 0x4B5E8Fu, 0x4B71C9u, 0x4B8117u, 0x4B9394u, 0x4BCF9Bu, 0x4BDFEBu,
+                                      0x4BFF78u});
+    gi_lit_jump(lit::FireModeTable, {0x4C3091u, 0x4C2F38u, 0x4C31EAu, 0x4C345Fu, 0x4C2D8Eu, 0x4C2A3Au, 0x4C2BE4u});
+    // Item kinds 0 .. 4: general, overlay, none, upgrade, force.
+    gi_lit_jump(lit::ItemJumpTable, {0x4D2095u, 0x4D1F91u, 0x4D207Du, 0x4D19BEu, 0x4D331Fu});
+    // Timeline event kinds 0 .. 7.
+    gi_lit_jump(lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CE40u,
+                                         0x50CAF6u});
+    gi_lit_jump(lit::PyrocoreSlotsOnePlayer, {0x51214Cu, 0x51211Eu, 0x512168u, 0x51213Au});
+    gi_lit_jump(lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u});
+    gi_lit_jump(lit::DxErrorChains, {0x56A616u, 0x56C79Cu, 0x56D8BFu, 0x570A52u, 0x571819u, 0x5731F7u, 0x574B79u});
+    // Part-look selectors 0 .. 4; the opcodes in the interpreter's body order, the look cases left out.
+    gi_lit_jump(lit::PartLookCases, {0x4B11A0u, 0x4B11EAu, 0x4B1234u, 0x4B127Eu, 0x4B12C8u});
+    {
+        std::vector<uint32_t> ops;
+        for (const gk_case<sc_ctx>& b : sc_bodies)
+            if (b.addr < 0x4B11A0u || b.addr > 0x4B12C8u) ops.push_back(b.addr);
+        while (ops.size() < 45) ops.push_back(sc_bodies[0].addr);
+        for (size_t i = 0; i < ops.size(); i++) gm_wr32(lit::OpcodeTable + 4u * (uint32_t)i, ops[i]);
+    }
+    restart_save_descriptors();
     // The front end's page table: an index byte per page, then the bodies.
     const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
                                0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
