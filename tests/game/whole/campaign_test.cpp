@@ -1,7 +1,8 @@
 // A new one-player campaign with every game procedure real: the title menu's
 // new-campaign item, the players page, the ship choice and the pilot's name
-// chosen by scripted keys, then the campaign script read from its pack and the
-// stage it names loaded from a stage data file the test builds.
+// chosen by scripted keys, then the campaign script read from its pack, the
+// stage it names loaded from a stage data file the test builds, and frames of
+// that stage played on the fake clock with the ship flown and firing.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -13,43 +14,48 @@
 namespace wgk {
 namespace {
 
-enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = 30, CHAR_ENTER = 13 };
+enum : int32_t {
+    PAGE_MAIN = 3, PAGE_PLAYERS = 10, PAGE_SHIPS = 1, PAGE_PILOT = 2,
+    KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = 30,
+    ACT_RIGHT = 2, ACT_UP = 1, ACT_SHOOT = 4,
+    PLAY_FRAMES = 600, HEAP_FROM = 100,
+};
+typedef rec::PlayerRecord PR;
 
 class Campaign : public WholeGameTest {
 protected:
     int logo_frames = -1;
-    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
     std::vector<int32_t> pages;   // every page the front end showed, in order
     int32_t last_page = -1;
     int page_since = 0;           // frames on the page shown
     std::string typing;           // characters still to be typed on the pilot page
 
+    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
+    uint32_t ship() const { return gk_fixed_elem(g_form1 + me::Players, 0); }
+    static int32_t key_of(int action) {
+        return gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + 4u * (uint32_t)action);
+    }
     void tap(int frame, int dik) {
         keys.push_back({frame + 1, {dik}});
         keys.push_back({frame + 3, {}});
     }
-};
-
-TEST_F(Campaign, ANewOnePlayerCampaignStartsItsFirstStage) {
-    typing = "ACE\r";
-    int campaign_at = 0;
-    stop_when = [&](int frame) {
+    // The front end by keys: the menu key through the logo screens, Enter on
+    // each page once it has settled, the pilot's name typed on its page.
+    void front_end(int frame) {
         const int32_t p = page();
         if (p != PAGE_MAIN && logo_frames < 0) {
             if (frame % 8 == 0) tap(frame, KEY_ESCAPE);
-            return false;
+            return;
         }
         if (logo_frames < 0) logo_frames = frame;
-        if (gm_rdi32(gd::GameState) != 0 && !campaign_at) campaign_at = frame;
-        if (campaign_at) return frame > campaign_at + 300;
         if (p != last_page) {
             pages.push_back(p);
             last_page = p;
             page_since = 0;
         }
         page_since++;
-        if (p == 2) {
-            // The platform delivers one typed character into the game's cell when it is empty.
+        if (p == PAGE_PILOT) {
+            // The platform hands one typed character to the game's cell when it is empty.
             if (page_since > MENU_SETTLED && !typing.empty() && gm_rd16(gd::TypedChar) == 0 && page_since % 4 == 0) {
                 gm_wr16(gd::TypedChar, (uint16_t)(uint8_t)typing[0]);
                 typing.erase(0, 1);
@@ -57,14 +63,80 @@ TEST_F(Campaign, ANewOnePlayerCampaignStartsItsFirstStage) {
         } else if (page_since == MENU_SETTLED) {
             tap(frame, KEY_ENTER);
         }
+    }
+};
+
+TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
+    typing = "ACE\r";
+    size_t log_seen = 0;
+    int stage_at = 0;             // the presented frame before the stage's first
+    float x0 = 0, x_right = 0, y_right = 0, y_up = 0;
+    int32_t most_shots = -1;
+    uint64_t heap_at_from = 0, heap_at_end = 0;
+    uint32_t clock_at_from = 0, clock_at_end = 0;
+    std::string pilot;
+    stop_when = [&](int frame) {
+        if (!stage_at) {
+            front_end(frame);
+            // The stage runs once its loader has logged the data read.
+            const std::vector<std::string>& log = kit_log();
+            for (; log_seen < log.size(); log_seen++)
+                if (log[log_seen] == "jogo> Stage1 <- data") stage_at = frame;
+            if (!stage_at) return false;
+            pilot = kit_read_bstr(gm_rd32(ship() + PR::PlayerName));
+            x0 = gm_rdf(ship() + PR::ShipX);
+            // Right and fire for 150 frames, then up and fire.
+            keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
+            keys.push_back({frame + 170, {key_of(ACT_UP), key_of(ACT_SHOOT)}});
+            keys.push_back({frame + 260, {}});
+            return false;
+        }
+        const int n = frame - stage_at;
+        const int32_t shots = gm_rdi32(gk_fixed_elem(g_form1 + me::ShotHighestUsed, 0));
+        if (shots > most_shots) most_shots = shots;
+        if (n == 170) {
+            x_right = gm_rdf(ship() + PR::ShipX);
+            y_right = gm_rdf(ship() + PR::ShipY);
+        }
+        if (n == 260) y_up = gm_rdf(ship() + PR::ShipY);
+        if (n == HEAP_FROM) {
+            heap_at_from = heap_live_bytes();
+            clock_at_from = gi_now();
+        }
+        if (n == PLAY_FRAMES) {
+            heap_at_end = heap_live_bytes();
+            clock_at_end = gi_now();
+            return true;
+        }
         return false;
     };
-    max_frames = 800;
+    max_frames = 1600;
     run_end r = run();
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    if (getenv("WHOLE_VALUES"))
+        printf("stage at %d x %g %g y %g %g shots %d heap %llu %llu clock %u %u\n", stage_at, x0, x_right, y_right,
+               y_up, most_shots, (unsigned long long)heap_at_from, (unsigned long long)heap_at_end, clock_at_from,
+               clock_at_end);
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, 10, 1, 2}));
-    EXPECT_GT(campaign_at, 0) << "exit " << r.exit << "\n" << kit_log_text();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    // The front end's road: the title menu, one player, the ship, the pilot's name.
+    EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, PAGE_PLAYERS, PAGE_SHIPS, PAGE_PILOT}));
+    EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 0);
+    EXPECT_EQ(pilot, "ACE");
+    // The campaign script named the stage; its pack was extracted and its data file read.
+    ASSERT_GT(stage_at, 0) << kit_log_text();
+    EXPECT_EQ(kit_read_bstr(gm_rd32(gd::GameDataPath)), "Stage1");
+    EXPECT_EQ(kit_log_count("jogo> extract Stage1.kpa r True"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("jogo> data read"), 1);
+    // The ship flew right, then up, and fired.
+    EXPECT_GT(x_right, x0 + 20.0f);
+    EXPECT_LT(y_up, y_right - 20.0f);
+    EXPECT_GE(most_shots, 0) << "no player shot was fired";
+    // Frames at the game's pace on the fake clock, and no growth of the heap.
+    const double ms_per_frame = (double)(clock_at_end - clock_at_from) / (PLAY_FRAMES - HEAP_FROM);
+    EXPECT_GT(ms_per_frame, 15.0);
+    EXPECT_LT(ms_per_frame, 18.0);
+    EXPECT_EQ(heap_at_end, heap_at_from) << "the small heap grew by " << (int64_t)(heap_at_end - heap_at_from)
+                                         << " bytes over " << PLAY_FRAMES - HEAP_FROM << " frames";
 }
 
 }  // namespace

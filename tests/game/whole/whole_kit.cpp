@@ -14,6 +14,8 @@
 #include "vbrt/safearray.h"
 #include "vbrt/typedio.h"
 #include "machine/imports.h"
+#include "machine/gheap.h"
+#include "machine/gmem.h"
 #include "machine/dispatch.h"
 #include "machine/rt.h"
 #include "dx7/ddraw.h"
@@ -508,6 +510,20 @@ std::vector<std::string> WholeGameTest::faults() const {
             v.push_back(l);
     }
     return v;
+}
+
+uint64_t WholeGameTest::heap_live_bytes() {
+    uint64_t live = 0;
+    for (uint32_t a = GM_HEAP_BASE; a < g_top;) {
+        const uint32_t k = gm_rd32(a);
+        if (k < GHEAP_MIN_CLASS || k > GHEAP_MAX_CLASS) {
+            ADD_FAILURE() << "small heap: no block header at 0x" << std::hex << a;
+            break;
+        }
+        if (gm_rd32(a + 4) == GHEAP_TAG) live += 1ull << k;
+        a += 1u << k;
+    }
+    return live;
 }
 
 uint32_t WholeGameTest::pixel(int x, int y) const {

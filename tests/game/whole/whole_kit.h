@@ -53,6 +53,8 @@ public:
     std::vector<std::string> faults() const;
     // RGBA of the last frame at (x, y).
     uint32_t pixel(int x, int y) const;
+    // Bytes of the live blocks of the guest's small heap.
+    static uint64_t heap_live_bytes();
 };
 
 // The stage data file of the campaign's first stage, as the loader reads it.
