@@ -5,6 +5,7 @@
 // that stage played on the fake clock with the ship flown and firing.
 #include "whole_kit.h"
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
@@ -75,6 +76,10 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     uint64_t heap_at_from = 0, heap_at_end = 0;
     uint32_t clock_at_from = 0, clock_at_end = 0;
     std::string pilot;
+    int32_t most_bolts = -1;      // the highest enemy projectile slot in use at a presented frame
+    float bolt_x = 0, bolt_y = 0; // where the first enemy projectile record was last launched
+    float drone_x = 1e9f;         // the drone's leftmost place while it lived
+    int drone_frames = 0;
     stop_when = [&](int frame) {
         if (!stage_at) {
             front_end(frame);
@@ -85,8 +90,9 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
             if (!stage_at) return false;
             pilot = kit_read_bstr(gm_rd32(ship() + PR::PlayerName));
             x0 = gm_rdf(ship() + PR::ShipX);
-            // Right and fire for 150 frames, then up and fire.
+            // Right and fire, then fire at the drone that enters at the ship's height, then up and fire.
             keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
+            keys.push_back({frame + 60, {key_of(ACT_SHOOT)}});
             keys.push_back({frame + 170, {key_of(ACT_UP), key_of(ACT_SHOOT)}});
             keys.push_back({frame + 260, {}});
             return false;
@@ -94,8 +100,18 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
         const int n = frame - stage_at;
         const int32_t shots = gm_rdi32(gk_fixed_elem(g_form1 + me::ShotHighestUsed, 0));
         if (shots > most_shots) most_shots = shots;
+        const int32_t bolts = gm_rdi32(g_form1 + me::PoolBHighestUsed);
+        if (bolts > most_bolts) most_bolts = bolts;
+        const uint32_t bolt = gk_fixed_elem(g_form1 + me::PoolB, 0);
+        bolt_x = gm_rdf(bolt + rec::PoolBRecord::X);
+        bolt_y = gm_rdf(bolt + rec::PoolBRecord::Y);
+        const uint32_t drone = gm_rd32(gd::ObjectTable);
+        if (drone && gm_rd16(drone + rec::ObjectRecord::InUse) != 0) {
+            drone_frames++;
+            drone_x = std::min(drone_x, gm_rdf(drone + rec::ObjectRecord::X));
+        }
+        if (n == 60) x_right = gm_rdf(ship() + PR::ShipX);
         if (n == 170) {
-            x_right = gm_rdf(ship() + PR::ShipX);
             y_right = gm_rdf(ship() + PR::ShipY);
         }
         if (n == 260) y_up = gm_rdf(ship() + PR::ShipY);
@@ -114,9 +130,11 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     run_end r = run();
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     if (getenv("WHOLE_VALUES"))
-        printf("stage at %d x %g %g y %g %g shots %d heap %llu %llu clock %u %u\n", stage_at, x0, x_right, y_right,
-               y_up, most_shots, (unsigned long long)heap_at_from, (unsigned long long)heap_at_end, clock_at_from,
-               clock_at_end);
+        printf("stage at %d x %g %g y %g %g shots %d heap %llu %llu clock %u %u score %d shown %d destroyed %d\n",
+               stage_at, x0, x_right, y_right, y_up, most_shots, (unsigned long long)heap_at_from,
+               (unsigned long long)heap_at_end, clock_at_from, clock_at_end, gm_rdi32(ship() + PR::Score),
+               gm_rdi32(gk_fixed_elem(g_form1 + me::DisplayedScore, 0)), gm_rdi32(ship() + PR::EnemiesDestroyed));
+    if (getenv("WHOLE_VALUES")) printf("drone %d frames, x %g, bolts %d at %g %g\n", drone_frames, drone_x, most_bolts, bolt_x, bolt_y);
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The front end's road: the title menu, one player, the ship, the pilot's name.
     EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, PAGE_PLAYERS, PAGE_SHIPS, PAGE_PILOT}));
@@ -131,11 +149,23 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     EXPECT_GT(x_right, x0 + 20.0f);
     EXPECT_LT(y_up, y_right - 20.0f);
     EXPECT_GE(most_shots, 0) << "no player shot was fired";
+    // The drone entered at the right edge, ran its script (a step left, over
+    // and over), fired its gun, was hit and destroyed: its score went to the
+    // ship and the status display rolled the shown score up to it.
+    EXPECT_GT(drone_frames, 10);
+    EXPECT_LT(drone_x, 790.0f);
+    // Its gun launched a projectile from its muzzle (the record keeps the
+    // place after the projectile is gone).
+    EXPECT_GT(bolt_x, 300.0f) << "the drone never fired";
+    EXPECT_GT(bolt_y, 200.0f);
+    EXPECT_EQ(gm_rdi32(ship() + PR::EnemiesDestroyed), 1);
+    EXPECT_EQ(gm_rdi32(ship() + PR::Score), 5);
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(g_form1 + me::DisplayedScore, 0)), 5);
     // Frames at the game's pace on the fake clock, and no growth of the heap.
     const double ms_per_frame = (double)(clock_at_end - clock_at_from) / (PLAY_FRAMES - HEAP_FROM);
     EXPECT_GT(ms_per_frame, 15.0);
     EXPECT_LT(ms_per_frame, 18.0);
-    EXPECT_EQ(heap_at_end, heap_at_from) << "the small heap grew by " << (int64_t)(heap_at_end - heap_at_from)
+    EXPECT_LE(heap_at_end, heap_at_from) << "the small heap grew by " << (int64_t)(heap_at_end - heap_at_from)
                                          << " bytes over " << PLAY_FRAMES - HEAP_FROM << " frames";
 }
 

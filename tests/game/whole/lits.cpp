@@ -297,6 +297,15 @@ const lit_num kNums[] = {
     {0x401400u, false, 0.0},   // the floor of every overlay alpha, the menu slide's floor, the first caption's case
     {0x403848u, true, 0.05},   // the crossfade's fall per frame
     {0x4026A0u, true, 1.5},    // sound block align = CInt(3 / 1.5 * 2) = 4: 16-bit stereo
+    // The script operands: the comparison operators, then the codes from the threshold up that name the entity's and the game's values.
+    {0x4017F8u, false, -2.0}, {0x4017FCu, false, -1.0}, {0x4017E4u, false, 32748.0}, {0x4017E0u, false, 32786.0},
+    {0x4017DCu, false, 32770.0}, {0x4017D8u, false, 32783.0}, {0x4017C8u, false, 32785.0},
+    {0x4017C4u, false, 32768.0}, {0x4017C0u, false, 32784.0}, {0x4017BCu, false, 32769.0},
+    {0x4017B8u, false, 32767.0}, {0x4017B4u, false, 32766.0}, {0x4017B0u, false, 32763.0},
+    {0x4017ACu, false, 32762.0}, {0x4017A8u, false, 32765.0}, {0x4017A4u, false, 32764.0},
+    {0x4017A0u, false, 32761.0}, {0x40179Cu, false, 32760.0}, {0x401798u, false, 32757.0},
+    {0x401794u, false, 32756.0}, {0x401790u, false, 32755.0},
+    {0x4017D0u, true, 32770.0},
     // The loading screen's bars, band and emblem.
     {lit::LoadBandY, false, 300}, {lit::LoadBandDrop, false, 20}, {lit::SetBarOuterRight, false, 500},
     {lit::LoadBarsX, false, 100}, {lit::LoadBarsY, false, 300}, {lit::SetBarRight, false, 400},

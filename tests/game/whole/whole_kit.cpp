@@ -332,16 +332,33 @@ void WholeGameTest::SetUp() {
     gi_lit_jump(lit::PyrocoreSlotsOnePlayer, {0x51214Cu, 0x51211Eu, 0x512168u, 0x51213Au});
     gi_lit_jump(lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u});
     gi_lit_jump(lit::DxErrorChains, {0x56A616u, 0x56C79Cu, 0x56D8BFu, 0x570A52u, 0x571819u, 0x5731F7u, 0x574B79u});
-    // Part-look selectors 0 .. 4; the opcodes in the interpreter's body order, the look cases left out.
+    // Part-look selectors 0 .. 4.
     gi_lit_jump(lit::PartLookCases, {0x4B11A0u, 0x4B11EAu, 0x4B1234u, 0x4B127Eu, 0x4B12C8u});
+    // The opcode table: the numbers the interpreter's bodies test themselves
+    // (the moves 1 and 3, the label 11, the block openers 13, 16 and 44 with
+    // else 14 and end-if 15, the loop 35 and 36) reach those bodies; the label
+    // and end-if are markers that do nothing; every other body takes the next
+    // free number in the interpreter's order.
     {
-        std::vector<uint32_t> ops;
+        const uint32_t NOP = 0x4ACDAEu, MOVE = 0x4B4845u;
+        const std::map<int, uint32_t> fixed = {{1, MOVE}, {3, MOVE}, {11, NOP}, {13, 0x4AE010u}, {14, 0x4AE589u},
+                                               {15, NOP}, {16, 0x4AE79Du}, {35, 0x4B2108u}, {36, 0x4B2BECu},
+                                               {44, 0x4B4282u}};
+        std::set<uint32_t> taken;
+        for (const auto& e : fixed) taken.insert(e.second);
+        std::vector<uint32_t> rest;
         for (const gk_case<sc_ctx>& b : sc_bodies)
-            if (b.addr < 0x4B11A0u || b.addr > 0x4B12C8u) ops.push_back(b.addr);
-        while (ops.size() < 45) ops.push_back(sc_bodies[0].addr);
-        for (size_t i = 0; i < ops.size(); i++) gm_wr32(lit::OpcodeTable + 4u * (uint32_t)i, ops[i]);
+            if ((b.addr < 0x4B11A0u || b.addr > 0x4B12C8u) && !taken.count(b.addr)) rest.push_back(b.addr);
+        size_t next = 0;
+        for (int op = 0; op <= SC_OP_LAST; op++) {
+            auto it = fixed.find(op);
+            const uint32_t body = it != fixed.end() ? it->second : next < rest.size() ? rest[next++] : NOP;
+            gm_wr32(lit::OpcodeTable + 4u * (uint32_t)op, body);
+        }
     }
     restart_save_descriptors();
+    // The object type record: its part array at +0 (plain elements), its name at +8.
+    gmem_move(lit::ObjectTypeDescriptor, kit_rec(rec::ObjectTypeRecord::SIZE).dyn_array(0, 6).str(8).build(), 64, "whole");
     // The front end's page table: an index byte per page, then the bodies.
     const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
                                0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
@@ -378,6 +395,10 @@ void WholeGameTest::SetUp() {
     m.form = false;
     m.module_at = MODULE_BASE;
     m.data = {true, 0x1400, arrays_of("gd", MODULE_BASE)};
+    // The object-slot allocator's Static block, linked into the module's globals.
+    m.statics = {true, 0x40, {}};
+    m.static_block_size = 0x40;
+    m.static_off = gd::SlotAllocStatics - MODULE_BASE;
     im.objects.push_back(m);
     vbi_layout lay = vbi_build(im);
     for (size_t i = 0; i < im.objects.size(); i++)
