@@ -306,6 +306,7 @@ const lit_num kNums[] = {
     {0x4017A0u, false, 32761.0}, {0x40179Cu, false, 32760.0}, {0x401798u, false, 32757.0},
     {0x401794u, false, 32756.0}, {0x401790u, false, 32755.0},
     {0x4017D0u, true, 32770.0},
+    {0x401760u, true, 800.0},   // the right edge of the field for enemy projectiles
     // The loading screen's bars, band and emblem.
     {lit::LoadBandY, false, 300}, {lit::LoadBandDrop, false, 20}, {lit::SetBarOuterRight, false, 500},
     {lit::LoadBarsX, false, 100}, {lit::LoadBarsY, false, 300}, {lit::SetBarRight, false, 400},

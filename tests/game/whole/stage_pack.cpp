@@ -55,16 +55,16 @@ std::string stage_file() {
     }
     // No effect definitions.
     f.L(-1);
-    // One gun: a single aimed shot of projectile type 0, moved by the drone's script, every reload.
+    // One gun: a single aimed shot of projectile type 0 flying straight, every reload.
     f.L(0).T("gun").I(0).L(0);
     f.L(0).L(0).I(0).F(1).L(1);       // end action, left gun, leaves the field, damage, shots
-    f.L(40).L(0).I(0).L(0).F(4);      // reload, script, unblockable, projectile type, speed
+    f.L(40).L(-1).I(0).L(0).F(4);     // reload, no script, unblockable, projectile type, speed
     f.I(-1).L(0).F(0).F(8).I(0);      // aimed, start delay, muzzle x and y, piercing
     // One projectile type: drawn from set 0 in white, a small hit box.
     f.L(0).T("bolt");
     f.L(0).F(1).F(1).I(0).L(0).F(1);  // look, blue, green, rotates, sprite set, red
     f.L(0).L(0).L(0).L(8).L(8);       // trail, hit box
-    f.L(0).L(-1).I(0).I(0);           // fade-in, sound, passes objects, drawn
+    f.L(0).L(-1).I(-1).I(0);          // fade-in, no sound, passes objects, drawn
     // No stage sounds or messages.
     f.L(-1).T("").L(-1);
     // The settings: length, music, no message-text file.
