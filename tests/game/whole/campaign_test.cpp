@@ -162,6 +162,20 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     EXPECT_EQ(gm_rdi32(ship() + PR::EnemiesDestroyed), 1);
     EXPECT_EQ(gm_rdi32(ship() + PR::Score), 5);
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(g_form1 + me::DisplayedScore, 0)), 5);
+    // The last presented frame: the status display drew the score with the
+    // digit pictures, a single whole 5 and no other digit, and the lives
+    // left with their own digits.
+    std::vector<int> score_digits(10), lives_digits(10);
+    for (int y = 0; y < frame_h; y++)
+        for (int x = 0; x < frame_w; x++)
+            for (int d = 0; d <= 9; d++) {
+                score_digits[d] += pixel(x, y) == picture_colour("U" + std::to_string(d) + ".png");
+                lives_digits[d] += pixel(x, y) == picture_colour("V" + std::to_string(d) + ".png");
+            }
+    EXPECT_EQ(score_digits, (std::vector<int>{0, 0, 0, 0, 0, 16 * 16, 0, 0, 0, 0}));
+    const int lives = gm_rdi32(ship() + PR::Lives);
+    ASSERT_TRUE(lives >= 0 && lives <= 9);
+    EXPECT_GT(lives_digits[lives], 0);
     // Frames at the game's pace on the fake clock, and no growth of the heap.
     const double ms_per_frame = (double)(clock_at_end - clock_at_from) / (PLAY_FRAMES - HEAP_FROM);
     EXPECT_GT(ms_per_frame, 15.0);

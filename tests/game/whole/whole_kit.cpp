@@ -306,7 +306,9 @@ void WholeGameTest::SetUp() {
         std::string got = kit_read_bstr(kTexts[i].addr);
         bool later = false;
         for (int j = i + 1; j < kTextCount; j++) later |= kTexts[j].addr == kTexts[i].addr;
-        if (!later) EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
+        if (!later) {
+            EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
+        }
     }
     // The high-score record's Get/Put description (a 16-character name, then
     // the two Longs raw) and its record descriptor (nothing to release).
@@ -445,11 +447,15 @@ run_end WholeGameTest::run() {
     return r;
 }
 
-// A small picture of one colour per name, so that a frame shows which one was drawn.
-std::string picture_of(const std::string& name, int w, int h) {
+uint32_t picture_colour(const std::string& name) {
     uint32_t c = 0x203040u;
     for (char ch : name) c = c * 31u + (uint8_t)ch;
-    c &= 0xFFFFFFu;
+    return c & 0xFFFFFFu;
+}
+
+// A small picture of one colour per name, so that a frame shows which one was drawn.
+std::string picture_of(const std::string& name, int w, int h) {
+    const uint32_t c = picture_colour(name);
     return kit_bmp24_of(w, h, [c](int, int) { return c; });
 }
 

@@ -57,6 +57,9 @@ public:
     static uint64_t heap_live_bytes();
 };
 
+// The colour of the one-colour picture the kit makes for a pack member's name.
+uint32_t picture_colour(const std::string& name);
+
 // The stage data file of the campaign's first stage, as the loader reads it.
 std::string stage_file();
 
