@@ -77,7 +77,7 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     uint32_t clock_at_from = 0, clock_at_end = 0;
     std::string pilot;
     int32_t most_bolts = -1;      // the highest enemy projectile slot in use at a presented frame
-    float bolt_x = 0, bolt_y = 0; // where the first enemy projectile record was last launched
+    float bolt_x = 0;             // where the first enemy projectile record was last
     float drone_x = 1e9f;         // the drone's leftmost place while it lived
     int drone_frames = 0;
     stop_when = [&](int frame) {
@@ -104,16 +104,13 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
         if (bolts > most_bolts) most_bolts = bolts;
         const uint32_t bolt = gk_fixed_elem(g_form1 + me::PoolB, 0);
         bolt_x = gm_rdf(bolt + rec::PoolBRecord::X);
-        bolt_y = gm_rdf(bolt + rec::PoolBRecord::Y);
         const uint32_t drone = gm_rd32(gd::ObjectTable);
         if (drone && gm_rd16(drone + rec::ObjectRecord::InUse) != 0) {
             drone_frames++;
             drone_x = std::min(drone_x, gm_rdf(drone + rec::ObjectRecord::X));
         }
         if (n == 60) x_right = gm_rdf(ship() + PR::ShipX);
-        if (n == 170) {
-            y_right = gm_rdf(ship() + PR::ShipY);
-        }
+        if (n == 170) y_right = gm_rdf(ship() + PR::ShipY);
         if (n == 260) y_up = gm_rdf(ship() + PR::ShipY);
         if (n == HEAP_FROM) {
             heap_at_from = heap_live_bytes();
@@ -130,12 +127,6 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     run_end r = run();
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
-    if (getenv("WHOLE_VALUES"))
-        printf("stage at %d x %g %g y %g %g shots %d heap %llu %llu clock %u %u score %d shown %d destroyed %d\n",
-               stage_at, x0, x_right, y_right, y_up, most_shots, (unsigned long long)heap_at_from,
-               (unsigned long long)heap_at_end, clock_at_from, clock_at_end, gm_rdi32(ship() + PR::Score),
-               gm_rdi32(gk_fixed_elem(g_form1 + me::DisplayedScore, 0)), gm_rdi32(ship() + PR::EnemiesDestroyed));
-    if (getenv("WHOLE_VALUES")) printf("drone %d frames, x %g, bolts %d at %g %g\n", drone_frames, drone_x, most_bolts, bolt_x, bolt_y);
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The front end's road: the title menu, one player, the ship, the pilot's name.
     EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, PAGE_PLAYERS, PAGE_SHIPS, PAGE_PILOT}));
