@@ -149,6 +149,10 @@ const lit_text kTexts[] = {
     {0x411414u, "Y"}, {0x41146Cu, "Z"}, {0x41147Cu, "a"}, {0x4114B4u, "b"}, {0x41162Cu, "c"}, {0x4112E0u, "d"}, {0x411340u, "f"}, {0x411358u, "g.png"},
     {0x411374u, "h.png"}, {0x4111A8u, "i.png"}, {0x411390u, "j.png"}, {0x4113A4u, "k.png"}, {0x4111C8u, "l"}, {0x4111D8u, "m"}, {0x4113B8u, "n"}, {0x41141Cu, ".png"},
     {0x4114C0u, ".png"},
+    // The pause menu: its picture's pack and file, the saved frame, the upper entry, the title's joins.
+    {lit::PausePackRequest, "Pause.kpa"}, {lit::PausePictureFile, "pause.png"}, {lit::PauseFrameFileName, "pause.bmp"},
+    {0x412650, "RESUME"}, {0x412634, "RESUME"}, {0x412664, "RESUME"}, {0x412678, "QUIT"},
+    {0x411A8C, " - "}, {0x4126BC, " & "}, {0x412698, "_"}, {0x4126A8, " "},
 };
 const int kTextCount = (int)(sizeof kTexts / sizeof kTexts[0]);
 
@@ -313,6 +317,9 @@ const lit_num kNums[] = {
     {lit::EntryBarRight, false, 50}, {lit::KeyPulseBase, false, 128}, {lit::KeyPulseSwing, false, 100},
     {lit::LoadBarStart, false, 290}, {lit::LoadBarLength, false, 220}, {lit::LoadEmblemX, true, 10.5},
     {lit::LoadEmblemY, true, 20.4}, {lit::SetBarTopBias, true, 1},
+    // The pause menu: its box over the still frame, the widest message line, no tears in the picture.
+    {0x404420, true, 288.0}, {0x404418, true, 77.0}, {0x404410, false, 288.0}, {0x404408, false, 77.0},
+    {0x404404, false, 300.0}, {0x404400, false, 300.0}, {0x4043FC, false, 0.0}, {0x403ED0, false, 0.5},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 

@@ -244,7 +244,19 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
     }
 }
 
+int (*g_prev_pump)() = nullptr;
+int pump() {
+    const int r = g_prev_pump ? g_prev_pump() : 1;
+    if (g_test && g_test->at_pump) {
+        g_test->at_pump();
+        apply_keys(g_presented);
+    }
+    return r;
+}
+
 }  // namespace
+
+int WholeGameTest::presented() { return g_presented; }
 
 void WholeGameTest::SetUp() {
     g_test = this;
@@ -312,6 +324,12 @@ void WholeGameTest::SetUp() {
     }
     // The high-score record's Get/Put description (a 16-character name, then
     // the two Longs raw) and its record descriptor (nothing to release).
+    // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
+    for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
+        gm_wr16(t.first, 1);
+        gm_wr32(t.first + 4, 4);
+        gm_wr32(t.first + 16, t.second);
+    }
     gmem_move(lit::HighscoreRecordIO, kit_owner(rec::HighscoreRecord::SIZE).fixstr(0, 16).build(), 22, "whole");
     // Get/Put of a Byte array: raw bytes in Binary files.
     gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
@@ -411,6 +429,8 @@ void WholeGameTest::SetUp() {
 
     gi_fake_clock_dx(1000);
     g_prev_sink = dd_set_present_sink(sink);
+    g_prev_pump = g_rt_pump;
+    g_rt_pump = pump;
 }
 
 void WholeGameTest::TearDown() {
@@ -495,6 +515,8 @@ void WholeGameTest::write_packs() {
     // The campaign script: one stage, then the campaign's end.
     vfs_write(game_file("Data/Camp.kpa"),
               kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nCurtain\r\n"}}));
+    // The pause menu's picture.
+    vfs_write(game_file("Data/Pause.kpa"), kit_kpa_bytes({{"pause.png", picture_of("pause.png", 400, 300)}}));
     // The status display's pictures, every name its picture set asks for.
     const char* status_names =
         "A.png B.png C.png D.png E.png F.png G.png H.png I.png J.png K.png L.png M.png N.png P2.png P3.png "

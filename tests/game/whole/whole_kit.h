@@ -38,6 +38,10 @@ public:
     std::function<bool(int frame)> stop_when;   // asked after each presented frame
     int max_frames = 2000;                      // a run that presents more frames fails
     std::function<void()> at_end;               // runs when the game ends (End or a fatal stop), before the run's clean-up
+    // Asked at each platform event pump; the keys are applied again after it.
+    // A wait for a key's release pumps without presenting a frame: this is
+    // where a script lets go of that key.
+    std::function<void()> at_pump;
     std::vector<uint8_t> last_frame;            // RGBA of the last presented frame
     int frame_w = 0, frame_h = 0;
 
@@ -53,6 +57,8 @@ public:
     std::vector<std::string> faults() const;
     // RGBA of the last frame at (x, y).
     uint32_t pixel(int x, int y) const;
+    // Frames presented so far in the run.
+    static int presented();
     // Bytes of the live blocks of the guest's small heap.
     static uint64_t heap_live_bytes();
 };
