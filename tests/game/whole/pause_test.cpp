@@ -57,6 +57,13 @@ protected:
         }
     }
     static int luma(uint32_t p) { return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000; }
+    // Pixels of the box clearly darker than `ref`: the strokes of a dark text written over it.
+    int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) < luma(ref) - 40;
+        return n;
+    }
     // Pixels of the box clearly lighter than `ref`: the strokes of a light text written over it.
     int lighter_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -94,6 +101,9 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
     uint64_t heap_menu_from = 0, heap_menu_to = 0;
     int resume_first = -1, quit_first = -1, beside_first = -1, resume_chosen = -1, quit_chosen = -1;
     uint32_t paper = 0;
+    std::string scores_at_stage;
+    int title_new = -1, title_quit = -1;
+    bool title_background = false;
     // The pause menu waits for the menu key's release pumping events and
     // presenting nothing: the player lets go of the key there.
     at_pump = [&]() {
@@ -114,6 +124,7 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
             const std::vector<std::string>& log = kit_log();
             for (; log_seen < log.size(); log_seen++)
                 if (log[log_seen] == "jogo> Stage1 <- data") stage_at = frame;
+            if (stage_at) scores_at_stage = vfs_read(roots.appdata + "/Highscore.dat");
             return false;
         }
         if (frame - stage_at == 60) {
@@ -142,6 +153,13 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
         if (quit_at && !title_at && page() == PAGE_MAIN) title_at = frame;
         if (title_at) {
             title_frames++;
+            if (title_frames == 30) {
+                // The title page presented again: its background, the item strip, the items' texts.
+                const uint32_t background = pixel(790, 40), strip = pixel(700, 550);
+                title_background = pixel(600, 150) == background && pixel(500, 400) == strip && background != strip;
+                title_new = darker_than(background, 265, 185, 350, 220);
+                title_quit = darker_than(strip, 260, 455, 345, 490);
+            }
             // The selected item back at the top; four steps down to QUIT, then confirm.
             if (title_frames >= 40 && title_frames < 72 && title_frames % 8 == 0) tap(frame, key_of(ACT_DOWN));
             if (title_frames == 80) {
@@ -183,6 +201,9 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
     // The quit entry: the game state of the quit, then the title menu again.
     EXPECT_TRUE(quit_state_seen);
     ASSERT_GT(title_at, quit_at) << kit_log_text();
+    EXPECT_TRUE(title_background);
+    EXPECT_GT(title_new, 100);
+    EXPECT_GT(title_quit, 100);
     EXPECT_GT(left_at, title_at);
     // The title menu's quit item ended the run normally, every file closed and complete.
     EXPECT_EQ(r.exit, 1) << kit_log_text();  // End
@@ -190,8 +211,13 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(open_at_end, 0) << "files still open when the game ended";
     EXPECT_EQ(kit_log_count("jogo> == end =="), 1) << kit_log_text();
-    EXPECT_TRUE(vfs_exists(roots.appdata + "/config.cfg"));
-    EXPECT_TRUE(vfs_exists(roots.appdata + "/Highscore.dat"));
+    // The options file written whole on the way out; the high-score table
+    // as start-up wrote it (a score of 0 stays below the table).
+    typedef rec::KeyConfigRecord KC;
+    EXPECT_EQ(vfs_read(roots.appdata + "/config.cfg").size(),
+              2u + 2 + 4 + 2 + 2 + 2 + 2 + 4 + KC::SIZE + 4 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 4 + 4 + 2);
+    EXPECT_FALSE(scores_at_stage.empty());
+    EXPECT_EQ(vfs_read(roots.appdata + "/Highscore.dat"), scores_at_stage);
     EXPECT_TRUE(whole_bmp(roots.appdata + "/load.bmp"));
     EXPECT_TRUE(whole_bmp(roots.appdata + "/pause.bmp"));
     EXPECT_FALSE(vfs_exists(roots.temp + "/kpx"));
