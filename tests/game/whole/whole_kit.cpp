@@ -322,14 +322,14 @@ void WholeGameTest::SetUp() {
             EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
         }
     }
-    // The high-score record's Get/Put description (a 16-character name, then
-    // the two Longs raw) and its record descriptor (nothing to release).
     // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
     for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
         gm_wr16(t.first, 1);
         gm_wr32(t.first + 4, 4);
         gm_wr32(t.first + 16, t.second);
     }
+    // The high-score record's Get/Put description (a 16-character name, then
+    // the two Longs raw) and its record descriptor (nothing to release).
     gmem_move(lit::HighscoreRecordIO, kit_owner(rec::HighscoreRecord::SIZE).fixstr(0, 16).build(), 22, "whole");
     // Get/Put of a Byte array: raw bytes in Binary files.
     gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
@@ -435,6 +435,7 @@ void WholeGameTest::SetUp() {
 
 void WholeGameTest::TearDown() {
     dd_set_present_sink(g_prev_sink);
+    g_rt_pump = g_prev_pump;
     g_dx7_hooks.ticks = nullptr;
     g_pic_image_dc = nullptr;
     g_pic_release_dc = nullptr;
