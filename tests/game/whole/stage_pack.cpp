@@ -27,7 +27,7 @@ struct file {
 
 }  // namespace
 
-std::string stage_file() {
+std::string stage_file(const stage_opts& o) {
     file f;
     // The identification, the background (kind 5: a dark flicker), one sprite set of one picture.
     f.bytes("STAGE-TEST-0001").T("5").L(0);
@@ -35,9 +35,9 @@ std::string stage_file() {
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     // One object type: five hit points, one vital part drawn from set 0.
     f.L(0);
-    f.L(5).L(0).T("drone").L(1);
+    f.L(o.drone_points).L(0).T("drone").L(1);
     for (int k = 0; k < 16; k++) f.L(0);
-    f.L(0).I(-1).L(0).L(0).I(1);    // look, vital, look, look, damages the object
+    f.L(0).I(-1).L(0).L(0).I(o.part_damages_drone ? 1 : 0);    // look, vital, look, look, damages the object
     f.L(5).L(0).L(0).L(0).I(0);     // hit points, sprite set, tint, script, runs no script
     f.L(0).L(1).I(0).L(0).L(0).L(0);  // gun 0, fire mode 1, flash picture, angle, offset
     // The drone's script: a label, a step left, back to the label.
@@ -51,13 +51,13 @@ std::string stage_file() {
             continue;
         }
         f.L(0).L(0);
-        f.L(30).L(0).L(0).L(0).L(260);   // time, new object, type 0, script 0, y
+        f.L(30).L(0).L(0).L(0).L(o.drone_y);   // time, new object, type 0, script 0, y
     }
     // No effect definitions.
     f.L(-1);
     // One gun: a single aimed shot of projectile type 0 flying straight, every reload.
     f.L(0).T("gun").I(0).L(0);
-    f.L(0).L(0).I(0).F(1).L(1);       // end action, left gun, leaves the field, damage, shots
+    f.L(0).L(0).I(0).F(o.bolt_damage).L(1);  // end action, left gun, leaves the field, damage, shots
     f.L(40).L(-1).I(0).L(0).F(4);     // reload, no script, unblockable, projectile type, speed
     f.I(-1).L(0).F(0).F(8).I(0);      // aimed, start delay, muzzle x and y, piercing
     // One projectile type: drawn from set 0 in white, a small hit box.

@@ -545,7 +545,12 @@ void WholeGameTest::write_packs() {
     // The stage's music: the file only needs to be there.
     vfs_write(game_file("m.ogg"), "");
     // The stage's pack: its data file and the pictures its sprite sets name.
-    vfs_write(game_file("Data/Stage1.kpa"), kit_kpa_bytes({{"Stage1.dat", stage_file()}, {"a.png", picture_of("a", 32, 16)}}));
+    write_stage_pack(*this, stage_opts());
+}
+
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o) {
+    vfs_write(t.game_file("Data/Stage1.kpa"),
+              kit_kpa_bytes({{"Stage1.dat", stage_file(o)}, {"a.png", picture_of("a", 32, 16)}}));
 }
 
 std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }

@@ -66,8 +66,20 @@ public:
 // The colour of the one-colour picture the kit makes for a pack member's name.
 uint32_t picture_colour(const std::string& name);
 
+// What a test may change in the first stage: the drone's hit points (its
+// score too), whether hits on its part count against them (else against the
+// part's own), the height it flies at and the damage of its gun's projectiles.
+struct stage_opts {
+    int32_t drone_points = 5;
+    bool part_damages_drone = true;
+    int32_t drone_y = 260;
+    float bolt_damage = 1.0f;
+};
+
 // The stage data file of the campaign's first stage, as the loader reads it.
-std::string stage_file();
+std::string stage_file(const stage_opts& o = stage_opts());
+// The first stage's pack (its data file and the pictures it names) in the game folder.
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o);
 
 // Literal texts and values of the image as the kit writes them.
 struct lit_text { uint32_t addr; const char* text; };
