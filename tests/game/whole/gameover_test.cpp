@@ -134,6 +134,7 @@ TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     // key pressed, switched off and answered False: no continue (which gives
     // four lives and a third of the score), the title menu instead.
     EXPECT_GE(back_at - over_at, 9 * 28);
+    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\QUORB\\over.ogg\" (erro 0)"), 1) << kit_log_text();
     EXPECT_EQ(lives_at_end, 0);
     EXPECT_GE(score_at_end, 4 * DRONE_POINTS);
     EXPECT_LT(score_at_end, 5 * DRONE_POINTS);

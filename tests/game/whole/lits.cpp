@@ -153,6 +153,9 @@ const lit_text kTexts[] = {
     {lit::PausePackRequest, "Pause.kpa"}, {lit::PausePictureFile, "pause.png"}, {lit::PauseFrameFileName, "pause.bmp"},
     {0x412650, "RESUME"}, {0x412634, "RESUME"}, {0x412664, "RESUME"}, {0x412678, "QUIT"},
     {0x411A8C, " - "}, {0x4126BC, " & "}, {0x412698, "_"}, {0x4126A8, " "},
+    // The game-over screen: its music, caption, fonts and the name lines' place texts.
+    {lit::GameOverMusicFile, "over.ogg"}, {lit::GameOverMusicLog, "over music"}, {lit::GameOverCaptionFace, "Mono"},
+    {0x412534u, "GAME OVER"}, {0x41255Cu, " rang "}, {0x412590u, " place "}, {0x412588u, "."},
 };
 const int kTextCount = (int)(sizeof kTexts / sizeof kTexts[0]);
 
