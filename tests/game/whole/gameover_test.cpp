@@ -1,6 +1,7 @@
 // Losing every life with every game procedure real: a new one-player
-// campaign whose drone fires projectiles that destroy the ship at one hit;
-// each lost life runs the death sequence and the restart from the stage's
+// campaign whose drone fires projectiles that drain the ship's shield below
+// zero and then rams it (a hit the ship cannot pay for destroys it); each
+// lost life runs the death sequence and the restart from the stage's
 // restart save, the last one the game-over screen, whose countdown runs out
 // with no key pressed. The score goes into the high-score table under the
 // pilot's name, the table's file is written, and the game goes back to the
@@ -95,6 +96,7 @@ TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     int deaths = 0;                    // death sequences run to their end
     int32_t last_death = 0, score_at_end = -1, lives_at_end = -1;
     std::string pilot;
+    std::vector<uint8_t> countdown_frame;   // a presented frame of the game-over countdown
     stop_when = [&](int frame) {
         if (!stage_at) {
             front_end(frame);
@@ -110,6 +112,13 @@ TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
         last_death = death;
         // The last death's sequence ends with the ship's counter held at its end while the game-over screen runs.
         if (!over_at && lives == 0 && death == 100) over_at = frame;
+        if (over_at && frame == over_at + 100) {
+            countdown_frame = last_frame;
+            if (const char* to = getenv("WHOLE_DUMP")) {  // a look at the frame while a test is written
+                std::string b = kit_bmp24_of(frame_w, frame_h, [this](int x, int y) { return pixel(x, y); });
+                vfs_write(to, b);
+            }
+        }
         if (over_at && !back_at && page() == PAGE_MAIN) {
             back_at = frame;
             score_at_end = gm_rdi32(ship() + PR::Score);
@@ -134,6 +143,22 @@ TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     // key pressed, switched off and answered False: no continue (which gives
     // four lives and a third of the score), the title menu instead.
     EXPECT_GE(back_at - over_at, 9 * 28);
+    // A frame of the countdown: the caption and the pilot's line drawn in white.
+    ASSERT_EQ(countdown_frame.size(), (size_t)800 * 600 * 4);
+    // Bright pixels over the dimmed still picture: strokes of white text under the screen's overlay.
+    auto bright = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8_t* p = &countdown_frame[((size_t)y * 800 + x) * 4];
+                n += (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000 > 120;
+            }
+        return n;
+    };
+    EXPECT_GT(bright(85, 215, 690, 305), 5000);   // "GAME OVER" and the countdown
+    EXPECT_LT(bright(85, 100, 690, 190), 300);    // above it: the noise's dots only
+    EXPECT_GT(bright(330, 490, 470, 512), 150);   // "ACE place 9."
+    EXPECT_LT(bright(330, 440, 470, 462), 30);
     EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\QUORB\\over.ogg\" (erro 0)"), 1) << kit_log_text();
     EXPECT_EQ(lives_at_end, 0);
     EXPECT_GE(score_at_end, 4 * DRONE_POINTS);
