@@ -87,7 +87,10 @@ TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     o.drone_points = DRONE_POINTS;
     o.part_damages_drone = false;   // the ship's ram breaks its one part and so destroys it
     o.drone_y = 285;                // in the ship's line: its bolts drain the shield, then it rams the ship
+    o.drone_step = 6.0f;
+    o.gun_reload = 10;
     o.bolt_damage = 1000.0f;
+    o.bolt_speed = 12.0f;
     write_stage_pack(*this, o);
     typing = "ACE\r";
     size_t log_seen = 0;

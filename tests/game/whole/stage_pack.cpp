@@ -43,7 +43,7 @@ std::string stage_file(const stage_opts& o) {
     // The drone's script: a label, a step left, back to the label.
     f.L(0);
     f.L(2).T("drone");
-    f.op(11, {5}).op(0, {-3, 0}).op(8, {5});
+    f.op(11, {5}).op(0, {-o.drone_step, 0}).op(8, {5});
     // On the object track one drone entering at stage clock 30 at the ship's height.
     for (int i = 0; i < 7; i++) {
         if (i != 4) {
@@ -58,7 +58,7 @@ std::string stage_file(const stage_opts& o) {
     // One gun: a single aimed shot of projectile type 0 flying straight, every reload.
     f.L(0).T("gun").I(0).L(0);
     f.L(0).L(0).I(0).F(o.bolt_damage).L(1);  // end action, left gun, leaves the field, damage, shots
-    f.L(40).L(-1).I(0).L(0).F(4);     // reload, no script, unblockable, projectile type, speed
+    f.L(o.gun_reload).L(-1).I(0).L(0).F(o.bolt_speed);  // reload, no script, unblockable, projectile type, speed
     f.I(-1).L(0).F(0).F(8).I(0);      // aimed, start delay, muzzle x and y, piercing
     // One projectile type: drawn from set 0 in white, a small hit box.
     f.L(0).T("bolt");

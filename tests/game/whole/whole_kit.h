@@ -68,12 +68,16 @@ uint32_t picture_colour(const std::string& name);
 
 // What a test may change in the first stage: the drone's hit points (its
 // score too), whether hits on its part count against them (else against the
-// part's own), the height it flies at and the damage of its gun's projectiles.
+// part's own), the height it flies at and its step left, its gun's reload
+// and its projectiles' damage and speed.
 struct stage_opts {
     int32_t drone_points = 5;
     bool part_damages_drone = true;
     int32_t drone_y = 260;
+    float drone_step = 3.0f;
+    int32_t gun_reload = 40;
     float bolt_damage = 1.0f;
+    float bolt_speed = 4.0f;
 };
 
 // The stage data file of the campaign's first stage, as the loader reads it.
