@@ -28,7 +28,7 @@ enum : uint32_t { PROC_HS_LOAD = 0x577610u, PROC_HS_SCRAMBLE = 0x576E60u };
 typedef rec::PlayerRecord PR;
 typedef rec::HighscoreRecord HR;
 
-class GameOver : public WholeGameTest {
+class LastLife : public WholeGameTest {
 protected:
     int logo_frames = -1;
     int32_t last_page = -1;
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(GameOver, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
+TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     stage_opts o;
     o.drone_points = DRONE_POINTS;
     o.part_damages_drone = false;   // the ship's ram breaks its one part and so destroys it
