@@ -47,6 +47,9 @@ const lit_text kTexts[] = {
     {0x4144E8, "44E8"},  // frontend
     {0x415610, "]"},  // frontend
     {0x4128F0, ".slot"},  // frontend
+    // The save screen: its scratch file in the slot folder, the no-save line, the heading, the banner.
+    {lit::SaveSlotScratchName, "tmp.bin"}, {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"},
+    {0x412C4C, "Gravado!"},
     {lit::KeyboardGuid, "GUID_SysKeyboard"},  // input
     {lit::LogFileName, "jogo_log.txt"},  // mainloop
     {0x410DE4, "twice"},  // media

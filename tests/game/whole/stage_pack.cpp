@@ -68,7 +68,7 @@ std::string stage_file(const stage_opts& o) {
     // No stage sounds or messages.
     f.L(-1).T("").L(-1);
     // The settings: length, music, no message-text file.
-    f.L(5000).L(0).L(0).L(0).T("m.ogg").T("");
+    f.L(o.length).L(0).L(0).L(0).T("m.ogg").T("");
     for (int i = 0; i < 6; i++) f.L(0);
     return f.b;
 }

@@ -196,6 +196,9 @@ void restart_save_descriptors() {
     };
     for (const auto& p : plain) owner(p.at, kit_owner(p.size));
     owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(NAME));
+    // The campaign's place, which a save slot carries with the ships.
+    owner(lit::CampaignProgressFileDescriptor,
+          kit_owner(rec::CampaignProgressRecord::SIZE).str(rec::CampaignProgressRecord::NextStageSpec));
     owner(lit::ShotFileDescriptor, kit_owner(52).dyn_array(TRAIL_X, OK_BYTES4, 4).dyn_array(0, OK_BYTES4, 4));
     // Whole fixed arrays, given their own array descriptor.
     owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));

@@ -69,7 +69,7 @@ uint32_t picture_colour(const std::string& name);
 // What a test may change in the first stage: the drone's hit points (its
 // score too), whether hits on its part count against them (else against the
 // part's own), the height it flies at and its step left, its gun's reload
-// and its projectiles' damage and speed.
+// and its projectiles' damage and speed, and the stage's length in frames.
 struct stage_opts {
     int32_t drone_points = 5;
     bool part_damages_drone = true;
@@ -78,6 +78,7 @@ struct stage_opts {
     int32_t gun_reload = 40;
     float bolt_damage = 1.0f;
     float bolt_speed = 4.0f;
+    int32_t length = 5000;
 };
 
 // The stage data file of the campaign's first stage, as the loader reads it.
