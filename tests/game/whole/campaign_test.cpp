@@ -23,48 +23,8 @@ enum : int32_t {
 };
 typedef rec::PlayerRecord PR;
 
-class Campaign : public WholeGameTest {
+class Campaign : public FrontEndTest {
 protected:
-    int logo_frames = -1;
-    std::vector<int32_t> pages;   // every page the front end showed, in order
-    int32_t last_page = -1;
-    int page_since = 0;           // frames on the page shown
-    std::string typing;           // characters still to be typed on the pilot page
-
-    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
-    uint32_t ship() const { return gk_fixed_elem(g_form1 + me::Players, 0); }
-    static int32_t key_of(int action) {
-        return gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + 4u * (uint32_t)action);
-    }
-    void tap(int frame, int dik) {
-        keys.push_back({frame + 1, {dik}});
-        keys.push_back({frame + 3, {}});
-    }
-    // The front end by keys: the menu key through the logo screens, Enter on
-    // each page once it has settled, the pilot's name typed on its page.
-    void front_end(int frame) {
-        const int32_t p = page();
-        if (p != PAGE_MAIN && logo_frames < 0) {
-            if (frame % 8 == 0) tap(frame, KEY_ESCAPE);
-            return;
-        }
-        if (logo_frames < 0) logo_frames = frame;
-        if (p != last_page) {
-            pages.push_back(p);
-            last_page = p;
-            page_since = 0;
-        }
-        page_since++;
-        if (p == PAGE_PILOT) {
-            // The platform hands one typed character to the game's cell when it is empty.
-            if (page_since > MENU_SETTLED && !typing.empty() && gm_rd16(gd::TypedChar) == 0 && page_since % 4 == 0) {
-                gm_wr16(gd::TypedChar, (uint16_t)(uint8_t)typing[0]);
-                typing.erase(0, 1);
-            }
-        } else if (page_since == MENU_SETTLED) {
-            tap(frame, KEY_ENTER);
-        }
-    }
 };
 
 TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {

@@ -28,41 +28,8 @@ enum : uint32_t { PROC_HS_LOAD = 0x577610u, PROC_HS_SCRAMBLE = 0x576E60u };
 typedef rec::PlayerRecord PR;
 typedef rec::HighscoreRecord HR;
 
-class LastLife : public WholeGameTest {
+class LastLife : public FrontEndTest {
 protected:
-    int logo_frames = -1;
-    int32_t last_page = -1;
-    int page_since = 0;
-    std::string typing;
-
-    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
-    uint32_t ship() const { return gk_fixed_elem(g_form1 + me::Players, 0); }
-    void tap(int frame, int dik) {
-        keys.push_back({frame + 1, {dik}});
-        keys.push_back({frame + 3, {}});
-    }
-    // Through the logo screens and the front end's pages to the stage, the pilot's name typed.
-    void front_end(int frame) {
-        const int32_t p = page();
-        if (p != PAGE_MAIN && logo_frames < 0) {
-            if (frame % 8 == 0) tap(frame, KEY_ESCAPE);
-            return;
-        }
-        if (logo_frames < 0) logo_frames = frame;
-        if (p != last_page) {
-            last_page = p;
-            page_since = 0;
-        }
-        page_since++;
-        if (p == PAGE_PILOT) {
-            if (page_since > MENU_SETTLED && !typing.empty() && gm_rd16(gd::TypedChar) == 0 && page_since % 4 == 0) {
-                gm_wr16(gd::TypedChar, (uint16_t)(uint8_t)typing[0]);
-                typing.erase(0, 1);
-            }
-        } else if (page_since == MENU_SETTLED) {
-            tap(frame, KEY_ENTER);
-        }
-    }
     // The table as its readers see it: unscrambled, name and score of every entry.
     std::vector<std::pair<std::string, int32_t>> table() {
         EXPECT_EQ(gi_run(PROC_HS_SCRAMBLE, {}).exit, 0);

@@ -19,43 +19,9 @@ enum : int32_t {
     KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = 30, ACT_DOWN = 3,
 };
 
-class Pause : public WholeGameTest {
+class Pause : public FrontEndTest {
 protected:
-    int logo_frames = -1;
-    int32_t last_page = -1;
-    int page_since = 0;
-    std::string typing = "ACE\r";
-
-    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
-    static int32_t key_of(int action) {
-        return gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + 4u * (uint32_t)action);
-    }
-    void tap(int frame, int dik) {
-        keys.push_back({frame + 1, {dik}});
-        keys.push_back({frame + 3, {}});
-    }
-    // The front end into a new one-player campaign, as a player keys it.
-    void front_end(int frame) {
-        const int32_t p = page();
-        if (p != PAGE_MAIN && logo_frames < 0) {
-            if (frame % 8 == 0) tap(frame, KEY_ESCAPE);
-            return;
-        }
-        if (logo_frames < 0) logo_frames = frame;
-        if (p != last_page) {
-            last_page = p;
-            page_since = 0;
-        }
-        page_since++;
-        if (p == PAGE_PILOT) {
-            if (page_since > MENU_SETTLED && !typing.empty() && gm_rd16(gd::TypedChar) == 0 && page_since % 4 == 0) {
-                gm_wr16(gd::TypedChar, (uint16_t)(uint8_t)typing[0]);
-                typing.erase(0, 1);
-            }
-        } else if (page_since == MENU_SETTLED) {
-            tap(frame, KEY_ENTER);
-        }
-    }
+    Pause() { typing = "ACE\r"; }
     static int luma(uint32_t p) { return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000; }
     // Pixels of the box clearly darker than `ref`: the strokes of a dark text written over it.
     int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {

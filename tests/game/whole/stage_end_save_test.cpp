@@ -21,44 +21,8 @@ enum : int32_t {
 };
 typedef rec::PlayerRecord PR;
 
-class StageEndSave : public WholeGameTest {
+class StageEndSave : public FrontEndTest {
 protected:
-    int logo_frames = -1;
-    int32_t last_page = -1;
-    int page_since = 0;
-    std::string typing;
-
-    int32_t page() const { return g_form1 ? gm_rdi32(gk_form1_statics(g_form1) + st::MenuPage) : -1; }
-    uint32_t ship() const { return gk_fixed_elem(g_form1 + me::Players, 0); }
-    static int32_t key_of(int action) {
-        return gm_rdi32(gd::KeyConfig + rec::KeyConfigRecord::PrimaryKeys + 4u * (uint32_t)action);
-    }
-    void tap(int frame, int dik) {
-        keys.push_back({frame + 1, {dik}});
-        keys.push_back({frame + 3, {}});
-    }
-    // The front end by keys, as a player starting a new campaign goes through it.
-    void front_end(int frame) {
-        const int32_t p = page();
-        if (p != PAGE_MAIN && logo_frames < 0) {
-            if (frame % 8 == 0) tap(frame, KEY_ESCAPE);
-            return;
-        }
-        if (logo_frames < 0) logo_frames = frame;
-        if (p != last_page) {
-            last_page = p;
-            page_since = 0;
-        }
-        page_since++;
-        if (p == PAGE_PILOT) {
-            if (page_since > MENU_SETTLED && !typing.empty() && gm_rd16(gd::TypedChar) == 0 && page_since % 4 == 0) {
-                gm_wr16(gd::TypedChar, (uint16_t)(uint8_t)typing[0]);
-                typing.erase(0, 1);
-            }
-        } else if (page_since == MENU_SETTLED) {
-            tap(frame, KEY_ENTER);
-        }
-    }
 };
 
 TEST_F(StageEndSave, TheFirstStageEndsAndTheCampaignIsSavedToASlot) {
