@@ -175,10 +175,10 @@ void setup_kind0() {
     }
 }
 
-void BM_ChargingGlows(benchmark::State& state) {
-    setup();
-    setup_kind0();
-    const uint32_t me = g_me;
+// The real surfaces the lens grabs work on: an 800 x 600 back buffer of one
+// colour, the 64 x 64 lens (sprite 14), its colour-keyed mask (15) and, for
+// the flying chain beam, the strip overlay (16). Returns the lens surface.
+uint32_t lens_surfaces(uint32_t me, bool overlay) {
     dx7_reset_for_tests();
     uint32_t dx = dx7_create(), res = dx_result();
     dx_call(dx, 0x10, {0, res});
@@ -194,13 +194,28 @@ void BM_ChargingGlows(benchmark::State& state) {
     dx_fill_all(back, 0x00406080u);
     gm_wr32(me + me::BackBuffer, back);
     const uint32_t defs = gk_dyn(gd::SpriteDefs);
-    uint32_t l = gk_elem(defs, 14), m = gk_elem(defs, 15);
-    gm_wr32(l + rec::SpriteDefRecord::Surface, lens);
-    gm_wr16(l + rec::SpriteDefRecord::TexWidth, 64);
-    gm_wr16(l + rec::SpriteDefRecord::TexHeight, 64);
-    gm_wr32(m + rec::SpriteDefRecord::Surface, mask);
-    gm_wr32(m + rec::SpriteDefRecord::SrcRect + 8, 64);
-    gm_wr32(m + rec::SpriteDefRecord::SrcRect + 12, 64);
+    struct { int i; uint32_t surface; } sprites[3] = {{14, lens}, {15, mask}, {16, 0}};
+    if (overlay) {
+        sprites[2].surface = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
+        gm_wr32(me + me::QuadOverlay, 16);
+    }
+    for (const auto& sp : sprites) {
+        if (!sp.surface) continue;
+        const uint32_t d = gk_elem(defs, sp.i);
+        gm_wr32(d + rec::SpriteDefRecord::Surface, sp.surface);
+        gm_wr16(d + rec::SpriteDefRecord::TexWidth, 64);
+        gm_wr16(d + rec::SpriteDefRecord::TexHeight, 64);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 8, 64);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 12, 64);
+    }
+    return lens;
+}
+
+void BM_ChargingGlows(benchmark::State& state) {
+    setup();
+    setup_kind0();
+    const uint32_t me = g_me;
+    const uint32_t lens = lens_surfaces(me, false);
     const uint32_t w0 = gm_rd32(me + me::PlayerWeapons);
     gm_wr32(w0 + PW::ShipKind, 2);                // player 0: the chain ship
     gm_wr32(w0 + PW::SIZE + PW::ShipKind, 0);     // player 1: the Pyrocore ship
@@ -265,32 +280,8 @@ void BM_ChainAndForceFlight(benchmark::State& state) {
     dispatch_register_guest(0x5F2000u, noop<11>);
     gi_form1_slot(f1::g_004EA920, 0x5F2000u);  // the particle cloud
     const uint32_t me = g_me;
-    dx7_reset_for_tests();
-    uint32_t dx = dx7_create(), res = dx_result();
-    dx_call(dx, 0x10, {0, res});
-    const uint32_t dd = gm_rd32(res);
-    const uint32_t back = dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN});
-    const uint32_t lens = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
-    const uint32_t overlay = dx_create(dd, {.w = 64, .h = 64, .caps = DDSCAPS_OFFSCREENPLAIN});
-    dx_surf_req mq;
-    mq.w = 64;
-    mq.h = 64;
-    mq.caps = DDSCAPS_OFFSCREENPLAIN;
-    mq.key = 1;
-    const uint32_t mask = dx_create(dd, mq);
-    dx_fill_all(back, 0x00406080u);
-    gm_wr32(me + me::BackBuffer, back);
-    gm_wr32(me + me::QuadOverlay, 16);
-    const uint32_t defs = gk_dyn(gd::SpriteDefs);
-    const struct { int i; uint32_t surface; } sprites[] = {{14, lens}, {15, mask}, {16, overlay}};
-    for (const auto& sp : sprites) {
-        const uint32_t d = gk_elem(defs, sp.i);
-        gm_wr32(d + rec::SpriteDefRecord::Surface, sp.surface);
-        gm_wr16(d + rec::SpriteDefRecord::TexWidth, 64);
-        gm_wr16(d + rec::SpriteDefRecord::TexHeight, 64);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 8, 64);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 12, 64);
-    }
+    const uint32_t lens = lens_surfaces(me, true);
+    const uint32_t overlay = gm_rd32(gk_elem(gk_dyn(gd::SpriteDefs), 16) + rec::SpriteDefRecord::Surface);
     const uint32_t s0 = gm_rd32(me + me::Players), w0 = gm_rd32(me + me::PlayerWeapons);
     const uint32_t b0 = gm_rd32(me + me::BeamStates);
     for (int p = 0; p < 2; p++) {
