@@ -87,9 +87,9 @@ void reach(guest_cpu* cpu, uint32_t me, const gk_frame& f, int32_t p) {
             gm_wr16(f.at(L_VOL), VT_I4 | VT_BYREF);
             gm_wr32(f.at(L_VOL) + 8, gd::SoundVolume);
             var_set_error(f.at(L_MISSING), VAR_MISSING);
+            // The slot is a Long passed by reference, like the play flags.
             gk_form1(cpu, me, f1::g_004EEAA0,
-                     {gm_rd32(me + me::SndSavePoint), f.at(L_ZERO), f.at(L_POS), f.at(L_VOL), f.at(L_MISSING),
-                      f.at(L_MISSING)});
+                     {me + me::SndSavePoint, f.at(L_ZERO), f.at(L_POS), f.at(L_VOL), f.at(L_MISSING), f.at(L_MISSING)});
         }
     }
     gm_wr16(sp + SP::Reached, GK_TRUE);

@@ -72,7 +72,7 @@ protected:
         gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
         gi_trace_form1(f1::g_005072D0, "draw", "vI");
         gi_trace_form1(f1::g_0051EA00, "save", "L");
-        gi_trace_form1(f1::g_004EEAA0, "sound", "vL....", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004EEAA0, "sound", "LL....", [](guest_cpu*, const std::vector<uint32_t>& a) {
             bool pos0 = gm_rd16(a[3]) == VT_I2 && gm_rd16(a[3] + 8) == 0;
             bool vol = gm_rd16(a[4]) == (VT_I4 | VT_BYREF) && gm_rd32(a[4] + 8) == gd::SoundVolume;
             bool missing = gm_rd16(a[5]) == VT_ERROR && gm_rd16(a[6]) == VT_ERROR;
@@ -233,6 +233,34 @@ TEST_F(SavePoint, AReachSavesSoundsShieldsAndPoints) {
     frame(1);
     EXPECT_EQ(lines("save").size(), 1u);
     EXPECT_EQ(gm_rdi32(sp + SP::Spread), 11);
+}
+
+// The sound of a reach through the real slot player: slot 9's buffer is
+// rewound, set to the sound volume and played once per call.
+TEST_F(SavePoint, TheReachSoundPlaysTheSavePointSlot) {
+    for (const char* n : {"__vbaAryLock", "__vbaAryUnlock", "__vbaVarTstEq", "__vbaI4Var"}) gi_import(n);
+    gi_form1_slot(f1::g_004EEAA0, 0x4EEAA0u);
+    gm_wr32(gd::SoundVolume, (uint32_t)-700);
+    gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{10, 0}}, 0);
+    gm_wr32(gd::SoundHighestSlot, 9);
+    uint32_t slot9 = gk_elem(gk_dyn(gd::SoundBuffers), 9);
+    uint32_t buffers = gi_dyn_array(slot9 + rec::SoundSlotRecord::Buffers, 4, {{1, 0}}, 0x240);
+    gm_wr32(gm_rd32(buffers + 12), gi_object("Buffer", {{0x44, "Play", "v", nullptr, 0, true},
+                                                         {0x48, "SetPosition", "v", nullptr, 0, true},
+                                                         {0x50, "SetVolume", "v", nullptr, 0, true},
+                                                         {0x5C, "Stop", "", nullptr, 0, true}}));
+    gm_wr32(gd::LastPlayerIndex, 0);
+    activate(400, 300, 20);
+    at(0, 398.0f, 300.0f);
+    frame(1);
+    std::vector<std::string> played;
+    for (const std::string& l : gi_trace())
+        if (l.rfind("Buffer.", 0) == 0) played.push_back(l);
+    const std::vector<std::string> once = {"Buffer.Stop", "Buffer.SetPosition 0", "Buffer.SetVolume -700",
+                                           "Buffer.Play 0"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(played, twice);
 }
 
 TEST_F(SavePoint, BothShipsInOneFrameReachTwice) {
