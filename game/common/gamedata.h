@@ -381,7 +381,7 @@ enum : uint32_t {
     PyrocoreParticles = 0xA98u,  // PyrocoreParticleRecord(0 To 3)
     WeaponLinkValue = 0xAA4u,  // Long
     ForceDevice = 0xAA8u,  // ForceDevice; the Force of a kind-1 ship
-    ForceSprites = 0xAF0u,  // Long(0 To 2, 0 To 6); picture of (level, frame); 3 levels x 7 frames
+    ForceSprites = 0xAF0u,  // Long(0 To 2, 0 To 7); picture of (level 0 to 2, frame 0 to 7): the loader's level j is element j - 1
     ChainDeviceState = 0xB04u,  // ChainDeviceState; the chain device's record; its fields are also Form1 cells
     TrailPoints = 0xB04u,  // TrailRecord(); the segments, 0 To TrailCount; also: ChainDeviceState.TrailPoints
     TrailFlagA = 0xB08u,  // Boolean; lightning on; also: ChainDeviceState.TrailFlagA

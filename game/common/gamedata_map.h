@@ -782,7 +782,7 @@ static const gdmap_cell gdmap_cells[] = {
     {"me", "PyrocoreParticles", 0xA98u, 16u, 12u, "PyrocoreParticleRecord(0 To 3)", 6, 9, 48u, 1u, "PyrocoreParticleRecord", "", "12", false, "s12_devices.tsv:3"},
     {"me", "WeaponLinkValue", 0xAA4u, 0u, 4u, "Long", 0, 0, 4u, 0u, "", "", "12", false, "s12_devices.tsv:4"},
     {"me", "ForceDevice", 0xAA8u, 0u, 56u, "ForceDevice", 9, 9, 56u, 0u, "ForceDevice", "", "12", false, "s12_devices.tsv:5"},
-    {"me", "ForceSprites", 0xAF0u, 16u, 20u, "Long(0 To 2, 0 To 6)", 6, 0, 4u, 2u, "", "", "7", false, "s07_datafiles.tsv:90"},
+    {"me", "ForceSprites", 0xAF0u, 16u, 20u, "Long(0 To 2, 0 To 7)", 6, 0, 4u, 2u, "", "", "7", false, "s07_datafiles.tsv:90"},
     {"me", "ChainDeviceState", 0xB04u, 0u, 48u, "ChainDeviceState", 9, 9, 48u, 0u, "ChainDeviceState", "", "12", false, "s12_devices.tsv:6"},
     {"me", "TrailPoints", 0xB04u, 0u, 4u, "TrailRecord()", 5, 9, 112u, 0u, "TrailRecord", "ChainDeviceState.TrailPoints", "12", false, "s12_devices.tsv:7"},
     {"me", "TrailFlagA", 0xB08u, 0u, 2u, "Boolean", 0, 0, 2u, 0u, "", "ChainDeviceState.TrailFlagA", "12", false, "s12_devices.tsv:8"},

@@ -44,7 +44,7 @@ enum : uint32_t {
     SQUARE = 64,
     HIDE_CHARS = 1,
     SHIP_COLUMNS = 5, SHIP_ROWS_MAX = 5,   // the ship table inside the record: 5 x 5 Longs
-    FORCE_LEVELS = 3, FORCE_FRAMES = 7, CHAIN_FRAMES = 9,
+    FORCE_LEVELS = 3, FORCE_FRAME_LAST = 7, CHAIN_FRAMES = 9,
     // Frame.
     F_FOLDER = 0, F_NAME = 4, F_AS_TEXTURE = 8, F_KEYED = 12, F_INDEX = 16, F_VARS = 20,  // 4 Variants
     F_RED = 84, F_GREEN = 88, F_BLUE = 92, F_ALPHA = 96, F_REQUEST = 100, F_REGISTER = 104, F_LOCK = 108,
@@ -171,9 +171,9 @@ void configure_ship(const run& r, uint32_t w) {
             gm_wr32(w + PW::GunPointB + 4 * c, (uint32_t)k.gun_b[c]);
         }
         if (kind == 1) {
-            // Frame 7 lies past the table's declared frames: it is loaded, its element dropped.
+            // Levels 1 to 3 of the file names are elements 0 to 2 of the table.
             for (int32_t j = 1; j <= (int32_t)FORCE_LEVELS; j++)
-                for (int32_t fr = 0; fr <= (int32_t)FORCE_FRAMES; fr++) {
+                for (int32_t fr = 0; fr <= (int32_t)FORCE_FRAME_LAST; fr++) {
                     uint32_t cell = load(r, name_of(r, {txt(LIT_FORCE), num(j), txt(LIT_FORCE_MID), num(fr),
                                                         txt(LIT_NUMBERED_END)}),
                                          -1, elem2(me, me::ForceSprites, j - 1, fr));

@@ -381,13 +381,12 @@ void detached(const force& c, uint32_t h) {
 }
 
 // ---- animation, drawing, blocking, hit flash -----------------------------------------
-// The body's picture entry: element Level + 3 AnimFrame of the array's data,
-// (Level + 1, AnimFrame) of its descriptor; 0 for a level or frame outside.
+// The body's picture entry: (Level, AnimFrame) of the table, element
+// Level + 3 AnimFrame of its data; 0 for a level or frame outside.
 uint32_t body_entry(const force& c, bool level_ok) {
     if (!level_ok) return 0;
     const int32_t frame = gm_rdi32(c.f + FD::AnimFrame);
-    const uint32_t a = gk_elem2_checked(gk_fixed_sa(c.me + me::ForceSprites), c.level() + 1, frame, &g_force_sprites);
-    return frame >= 0 && frame <= ANIM_FRAMES_LAST ? a : 0;
+    return gk_elem2_checked(gk_fixed_sa(c.me + me::ForceSprites), c.level(), frame, &g_force_sprites);
 }
 
 void draw(const force& c, bool level_ok) {

@@ -1,13 +1,14 @@
 // The stage's status-display set: every name in its order for the player
 // counts, kinds and options, the ship configuration by kind, where each index
 // lands in its table, the item-frame fallback, the capture picture's own entry
-// and the Force table that declares fewer frames than are loaded.
+// and every Force picture in the table as the data map declares it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include "df_fixture.h"
+#include "game/common/gk.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -115,7 +116,7 @@ public:
         gm_wr32(entry(DIM) + R::FileName, kit_bstr("C:\\DIM.BMP"));
         gi_fixed_array(me + me::ShotQuadsA, 4, {{4, 0}});
         gi_fixed_array(me + me::ChainSatelliteQuads, 4, {{10, 0}});
-        gi_fixed_array(me + me::ForceSprites, 4, {{3, 0}, {7, 0}});
+        gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
         gi_fixed_array(me + me::PyrocoreFrameQuads, 4, {{14, 0}});
         gi_fixed_array(me + me::DigitQuads, 4, {{10, 0}});
         gi_fixed_array(me + me::LivesSprites, 4, {{10, 0}});
@@ -132,7 +133,7 @@ public:
         gi_fixed_array(me + me::WeatherSprites, 4, {{3, 0}});
         gi_fixed_array(me + me::PortraitSprites, 4, {{32, 0}});
         gi_fixed_array(me + me::PlayerWeapons, PW::SIZE, {{2, 0}});
-        // The Force table's 21 words followed by canaries.
+        // The Force table's 24 words (3 levels x 8 frames) followed by canaries.
         force_data = kit_alloc(4 * FORCE_WORDS);
         for (uint32_t i = 0; i < FORCE_WORDS; i++) gm_wr32(force_data + 4 * i, CANARY);
         gm_wr32(me + me::ForceSprites, force_data);
@@ -281,12 +282,15 @@ TEST_F(StatusSet, TwoPlayersOfKindOneAndZero) {
     EXPECT_EQ(gm_rdi32(pw(1) + PW::GunPointX), 45);
     EXPECT_EQ(name_at(me::PickupLevelSprites, 0), Fn(L(0x4113EC) + "0" + E));
     EXPECT_EQ(name_in(me + me::HudPanelSprite), Fn(L(0x411340) + "3" + L(0x411358)));
-    // The Force of level j, frame k at (j - 1) + 3 k; frame 7 lies past the declared 3 x 7 and is dropped.
+    // The Force of level j, frame k (frames 0 to 7) at element (j - 1, k), data word (j - 1) + 3 k.
+    const uint32_t table = gk_fixed_sa(me + me::ForceSprites);
     for (int j = 1; j <= 3; j++)
-        for (int k = 0; k <= 6; k++)
+        for (int k = 0; k <= 7; k++) {
+            EXPECT_EQ(gk_elem2(table, j - 1, k), force_data + 4u * (uint32_t)((j - 1) + 3 * k));
             EXPECT_EQ(name_in(force_data + 4u * (uint32_t)((j - 1) + 3 * k)),
                       Fn(L(0x4112CC) + N(j) + L(0x4112E0) + N(k) + E));
-    for (uint32_t i = 21; i < FORCE_WORDS; i++) EXPECT_EQ(gm_rd32(force_data + 4 * i), CANARY) << i;
+        }
+    for (uint32_t i = 24; i < FORCE_WORDS; i++) EXPECT_EQ(gm_rd32(force_data + 4 * i), CANARY) << i;
     EXPECT_EQ(count("quad " + N(gm_rdi32(force_data)) + " square"), 1);
 }
 

@@ -47,7 +47,7 @@ public:
         gi_fixed_array(me + me::DisplayedScore, 4, {{2, 0}});
         gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
         gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
-        uint32_t fs = gi_fixed_array(me + me::ForceSprites, 4, {{3, 0}, {8, 0}});
+        uint32_t fs = gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
         for (uint32_t i = 0; i < 24; i++) gm_wr32(fs + 4 * i, 100 + i);
         var_set_i2(me + me::SessionVariant, 3);
         gm_wr32(me + me::SndExtraLife, 44);

@@ -59,8 +59,8 @@ public:
         gm_wr32(me + me::SndForceShotKind6, SND_K6);
         gm_wr32(me + me::SndShotKind10, SND_K10);
         gm_wr32(me + me::SndForceShotKind9, SND_K9);
-        // Pictures (1 To 3, 0 To 7): entry (l, a) shows picture 100 + l + 3 a.
-        sprites = gi_fixed_array(me + me::ForceSprites, 4, {{3, 1}, {8, 0}});
+        // Pictures as the data map declares them: entry (l, a) shows picture 100 + l + 3 a.
+        sprites = gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
         for (int k = 0; k < 24; k++) gm_wr32(sprites + 4u * k, (uint32_t)(100 + k));
         poolb = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);

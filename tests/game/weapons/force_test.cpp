@@ -526,8 +526,13 @@ TEST_F(ForceTest, SavedLevelAndFrameOutsideTheirRanges) {
         gm_wr32(f + 0x20, (uint32_t)frame_no);
         gm_wr32(f + 0x24, 0);
         frame_key(false);
-        // 7 is inside the array's bounds (0 To 7) but not a frame of the animation.
-        EXPECT_TRUE(lines("sprite").empty());
+        // 7 is no frame of the animation, but the table holds its picture
+        // (frames 0 To 7): the body shows it, as it shows any stored frame.
+        if (frame_no == 7) {
+            EXPECT_EQ(lines("sprite"), std::vector<std::string>{"sprite " + std::to_string(100 + 2 + 3 * 7) + " 300 300 -1"});
+        } else {
+            EXPECT_TRUE(lines("sprite").empty());
+        }
         EXPECT_EQ(lines("sin").size(), 70u) << "the rings are drawn";
     }
 }
