@@ -10,6 +10,7 @@
 #include "vbrt/bstr.h"
 #include "vbrt/err.h"
 #include "vbrt/variant.h"
+#include "vbrt/vbfile.h"
 
 namespace {
 enum : uint32_t {
@@ -89,7 +90,11 @@ void additive(guest_cpu* cpu, const loader* l, uint32_t quad) {
     gm_wr16(at(l, L_FLAG), GK_TRUE);
     gk_form1(cpu, l->s.me, f1::g_005072D0, {gm_rd32(quad), at(l, L_FLAG)});
 }
-double set_progress(int32_t set) { return (double)(gk_add32(set, 1)) / (double)gk_add32(gm_rdi32(gd::SpriteSetCount), 1); }
+// The set and entry progress are Single locals: (i + 1) / (n + 1) rounded to
+// Single where they are stored (0.7 is 0.69999999, so Int(100 x p) gives 69).
+double set_progress(int32_t set) {
+    return gk_r4((double)gk_add32(set, 1) / (double)gk_add32(gm_rdi32(gd::SpriteSetCount), 1));
+}
 
 // The two bars of the progress redraw: the sprite sets and the entries of one set.
 void progress_bars(guest_cpu* cpu, const loader* l, int32_t set, int32_t entry) {
@@ -109,7 +114,7 @@ void progress_bars(guest_cpu* cpu, const loader* l, int32_t set, int32_t entry) 
     // 9.8 to 9.11: the entry bar.
     const uint32_t r = gk_elem(gk_dyn(gd::SpriteSets), set);
     const int32_t last = r ? gm_rdi32(r + rec::SpriteSetRecord::LastEntry) : 0;
-    const double q = (double)gk_add32(entry, 1) / (double)gk_add32(last, 1);
+    const double q = gk_r4((double)gk_add32(entry, 1) / (double)gk_add32(last, 1));
     const double len = gk_lit_r4(lit::EntryBarLength), fade = gk_lit_r8(lit::EntryBarFade);
     const double scale = gk_lit_r8(lit::EntryBarWidthScale);
     w = gk_fpi4(cpu, len * q);
@@ -339,6 +344,17 @@ void key_wait(guest_cpu* cpu, const loader* l) {
     }
 }
 
+// A load given up after the extraction (a refused data file, or a quit
+// during the redraws): the data file is closed and the extraction folder
+// removed as a complete load does, so nothing of the stage stays open or on
+// disk.
+int give_up(guest_cpu* cpu, loader* l) {
+    const uint32_t n = (uint32_t)(int32_t)gm_rdi16(l->s.file);
+    if (vbfile_find(n)) gk_import(cpu, "__vbaFileClose", {n});
+    gk_form1(cpu, l->s.me, f1::g_004A8250, {l->s.folder});
+    return 1;
+}
+
 // Steps 11 to 19: the data file and the message texts; non-zero leaves the load.
 int read_stage(guest_cpu* cpu, loader* l, uint32_t request) {
     df_stage* s = &l->s;
@@ -370,11 +386,11 @@ int read_stage(guest_cpu* cpu, loader* l, uint32_t request) {
         bstr_free(path);
     }
     // 14 and 15: the identification and sections 1 to 3, redrawn after every sprite-set entry.
-    if (df_stage_header(cpu, s) || df_stage_sprite_sets(cpu, s) || df_stage_object_types(cpu, s)) return 1;
+    if (df_stage_header(cpu, s) || df_stage_sprite_sets(cpu, s) || df_stage_object_types(cpu, s)) return give_up(cpu, l);
     // 17. Sections 4 to 12; the last closes the file.
     if (df_stage_scripts(cpu, s) || df_stage_slot_pools(cpu, s) || df_stage_effects(cpu, s) || df_stage_pool_a(cpu, s) ||
         df_stage_pool_b(cpu, s) || df_stage_sounds(cpu, s) || df_stage_messages(cpu, s) || df_stage_settings(cpu, s))
-        return 1;
+        return give_up(cpu, l);
     // 18. The message texts, unless the stage cannot start.
     if (gm_rdi32(gd::GameState) == 0) df_stage_message_texts(cpu, s);
     // 19.

@@ -269,6 +269,20 @@ TEST_F(StageLoader, DefaultScreenWholeLoad) {
     EXPECT_EQ(vbfile_find(1), nullptr) << "the data file is closed";
 }
 
+// Ten sets of one picture each: the progress p = (i + 1) / 10 is a Single, and
+// 0.7 and 0.9 as Singles lie just below, so their redraws show 69% and 89%.
+TEST_F(StageLoader, ThePercentageIsTheWholePartOfTheSingleProgress) {
+    std::vector<std::vector<std::string>> sets;
+    for (int i = 0; i < 10; i++) sets.push_back({"p" + std::to_string(i) + ".bmp"});
+    StageFile f = head(sets);
+    data = tail(f).b;
+    EXPECT_EQ(load(), 0);
+    std::vector<std::string> shown;
+    for (const std::string& l : gi_trace())
+        if (l.rfind("text ", 0) == 0) shown.push_back(l.substr(5, l.find(' ', 5) - 5));
+    EXPECT_EQ(shown, (std::vector<std::string>{"10%", "20%", "30%", "40%", "50%", "60%", "69%", "80%", "89%", "100%"}));
+}
+
 TEST_F(StageLoader, CustomPictureBarAndKeyWait) {
     StageFile f = head({{"a.bmp"}});
     data = tail(f).b;
@@ -327,14 +341,16 @@ TEST_F(StageLoader, LeavingEarly) {
     count.bytes(kIdent).R("3").L(0x7FFFFFFF);
     StageFile cut;   // a file that ends inside the first set's entries
     cut.bytes(kIdent).R("3").L(0).L(0).T("set").I(0).L(1).T("a.bmp");
+    // Once the stage's pack is extracted, every way out closes the data file
+    // and removes the extraction folder.
     const std::vector<leave_case> cases = {
         {"missing pack", good.b, false, -1, false, {"gone/0"}, false, false},
-        {"wrong identification", wrong.b, true, -1, false, {"damaged/0"}, true, false},
-        {"huge background length", huge.b, true, -1, false, {"damaged/0"}, true, false},
-        {"sprite-set count past the end", count.b, true, -1, false, {"damaged/0"}, true, false},
-        {"short file", cut.b, true, -1, false, {"damaged/0"}, true, false},
+        {"wrong identification", wrong.b, true, -1, false, {"damaged/0"}, true, true},
+        {"huge background length", huge.b, true, -1, false, {"damaged/0"}, true, true},
+        {"sprite-set count past the end", count.b, true, -1, false, {"damaged/0"}, true, true},
+        {"short file", cut.b, true, -1, false, {"damaged/0"}, true, true},
         {"quit while the pictures load", good.b, true, -1, true, {}, false, false},
-        {"quit on the first redraw", good.b, true, 2, false, {}, true, false},
+        {"quit on the first redraw", good.b, true, 2, false, {}, true, true},
     };
     for (const leave_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,7 +369,9 @@ TEST_F(StageLoader, LeavingEarly) {
         EXPECT_EQ(gm_rdi32(gd::GameState), 10);
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(gi_trace_find("extract st1.kpa C:\\QUORB\\ -1") < gi_trace().size(), c.extracted);
-        EXPECT_EQ(names_in_trace({"remove"}).empty(), !c.removed);
+        EXPECT_EQ(names_in_trace({"remove"}),
+                  c.removed ? std::vector<std::string>{"remove C:\\TEMP\\x1\\"} : std::vector<std::string>{});
+        EXPECT_EQ(vbfile_find(1), nullptr) << "the data file is closed";
         EXPECT_EQ(names_in_trace({"message"}).size(), 0u);
         if (c.quit_present == 2) {
             EXPECT_EQ(loads.size(), 1u) << "left after the first entry";
