@@ -40,6 +40,7 @@ enum : int32_t {
     FIELD_WIDTH = 800,
     QUAD_SPLIT = 400,
     RIPPLE_FROM = 100,    // the ripple runs above this water height
+    HEIGHT_MAX = 100000,  // about 10,000 ripple bands and 5,000 specks a frame
     BAND_MIN = 10,
     LAST_BAND = 535,      // a band starting here or lower runs to the bottom
     DEPTH_STEP = 50,
@@ -81,7 +82,7 @@ enum : uint32_t {
 struct water {
     guest_cpu* cpu;
     uint32_t me, st, fr, missing;
-    int32_t fo;       // the water height, at most the field's
+    int32_t fo;       // the water height, at most HEIGHT_MAX
     int32_t w;        // the water line
     uint32_t at(uint32_t off) const { return fr + off; }
     double rnd() const { return layer_rnd(cpu, missing); }
@@ -378,16 +379,16 @@ void g_00533390(guest_cpu* cpu) {
         f.ret(1, 0);
         return;
     }
-    // The height comes from the stage data or the command line: above the
-    // field it would run the bands and specks for as many turns, so it is
-    // read as a field wholly under water.
-    if (fo > FIELD_BOTTOM) {
-        static int32_t s_logged = 0;
-        if (s_logged != fo) {
-            s_logged = fo;
-            SDL_Log("jogo: g_00533390: altura da água %d acima de %d, lida como %d", fo, (int)FIELD_BOTTOM,
+    // The height comes from the stage data, the command line or a restart
+    // save. Heights above the field are the game's too (the water line above
+    // the screen, more ripple bands and specks). Only a height past
+    // HEIGHT_MAX is read as a field wholly under water: a damaged value runs
+    // up to 2^31, whose bands and specks would take minutes every frame.
+    if (fo > HEIGHT_MAX) {
+        static gk_site s_height = {"g_00533390 FieldOffsetY", 0};
+        if (gk_site_once(&s_height))
+            SDL_Log("jogo: g_00533390: altura da água %d acima de %d, lida como %d", fo, (int)HEIGHT_MAX,
                     (int)FIELD_BOTTOM);
-        }
         fo = FIELD_BOTTOM;
     }
     water c{cpu, me, gk_form1_statics(me), f.base, f.at(F_MISSING), fo, FIELD_BOTTOM - fo};

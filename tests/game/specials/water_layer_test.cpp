@@ -156,6 +156,25 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
     }
 }
 
+// A height above the field is the game's own: the water line above the
+// screen, the ripple's bands from there down, the amplitude of that depth
+// and FieldOffsetY \ 20 + 1 specks.
+TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
+    height(1000);   // the water line at -450
+    gm_wr32(me + me::StageClock, 0);
+    script_rnd({});  // bands of 12
+    kit_log_begin();
+    call();
+    // 83 random bands from -450 to 546, the last one to 550, then 51 specks of four draws each.
+    EXPECT_EQ(rnd_calls, 83 + 4 * 51);
+    EXPECT_EQ(sized(4), 51);
+    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift), (int)std::nearbyint(table_sin(546) * ((550 - 1546) / 50 + 1)));
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), -450);
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[2].y[0], 550.0f);
+    EXPECT_EQ(kit_log_count("altura da água"), 0);
+}
+
 TEST_F(Water, AFieldWhollyUnderWaterOnlyBubblesAndSpecksAndAHugeHeightReadsAsIt) {
     gm_wr32(gd::LastPlayerIndex, 1);
     ship(0, 100, -30);   // straddles the line at 0
@@ -165,7 +184,7 @@ TEST_F(Water, AFieldWhollyUnderWaterOnlyBubblesAndSpecksAndAHugeHeightReadsAsIt)
     gm_wr16(pyro + rec::PyrocoreParticleRecord::Present, GK_TRUE);
     gm_wr32(pyro + rec::PyrocoreParticleRecord::Y, (uint32_t)-10);
     gm_wr32(me + me::StageClock, 0);
-    for (int32_t fo : {550, 100000}) {
+    for (int32_t fo : {550, 0x7FFFFFFF}) {
         SCOPED_TRACE(fo);
         height(fo);
         particles.clear();
@@ -185,9 +204,9 @@ TEST_F(Water, AFieldWhollyUnderWaterOnlyBubblesAndSpecksAndAHugeHeightReadsAsIt)
         EXPECT_EQ(count("stop"), 0);
         EXPECT_EQ(gm_rdi32(me + me::FieldOffsetY), fo);  // the stage's value is kept
     }
-    EXPECT_EQ(kit_log_count("altura da água 100000"), 1);
+    EXPECT_EQ(kit_log_count("altura da água 2147483647"), 1);
     call();
-    EXPECT_EQ(kit_log_count("altura da água 100000"), 1);  // once
+    EXPECT_EQ(kit_log_count("altura da água 2147483647"), 1);  // once
 }
 
 TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
