@@ -8,6 +8,8 @@ namespace {
 typedef rec::DrifterRecord DR;
 enum : int32_t { PHASE_STEP = 4, PHASE_LAST = 359, DEGREES = 360 };
 // Guest locals of the update.
+// L_FLAG is the Long the object test leaves out (True, -1: none), then the
+// Integer True of the quad drawing.
 enum : uint32_t { L_MISSING = 0, L_X2 = 16, L_Y2 = 20, L_FLAG = 24, L_FOUND = 28, L_END = 32 };
 }  // namespace
 
@@ -50,7 +52,7 @@ void g_0050F430(guest_cpu* cpu) {
         int32_t size = gm_rdi32(d + DR::Size);
         gm_wr32(f.at(L_X2), (uint32_t)gk_fpi4(cpu, (double)x + size));
         gm_wr32(f.at(L_Y2), (uint32_t)gk_fpi4(cpu, (double)y + size));
-        gm_wr16(f.at(L_FLAG), GK_TRUE);
+        gm_wr32(f.at(L_FLAG), (uint32_t)(int32_t)gk_bool(1));
         gk_form1(cpu, me, f1::g_004C5EE0,
                  {(uint32_t)gk_fpi4(cpu, x), (uint32_t)gk_fpi4(cpu, y), f.at(L_X2), f.at(L_Y2), f.at(L_FLAG),
                   f.at(L_FOUND)});

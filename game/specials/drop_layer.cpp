@@ -41,7 +41,6 @@ enum : uint32_t {
     F_LOCK = 8,       // lock temporary of the drop table
     F_X2 = 12,        // Long: right edge of the object test box
     F_Y2 = 16,        // Long: bottom edge
-    F_TRUE = 20,      // Integer True
     F_FOUND = 22,     // Integer: the object test's result
     F_CURSOR = 24,    // Long: the spark pool's search cursor
     F_SPARK_Y = 28,   // Single
@@ -52,7 +51,8 @@ enum : uint32_t {
     F_LIFE = 48,      // Integer 5
     F_FALSE = 50,     // Integer False
     F_MISSING = 52,   // Variant: missing argument of Rnd
-    F_BYTES = 68,
+    F_EXCLUDED = 68,  // Long: the object the test leaves out, True (-1): none
+    F_BYTES = 72,
 };
 
 struct drop_ctx {
@@ -143,10 +143,10 @@ void g_00536970(guest_cpu* cpu) {
             const double x = gm_rdf(d + D::X), y = gm_rdf(d + D::Y);
             gm_wr32(f.at(F_X2), (uint32_t)gk_fpi4(cpu, x + gm_rdf(d + D::DX)));
             gm_wr32(f.at(F_Y2), (uint32_t)gk_fpi4(cpu, y + len));
-            gm_wr16(f.at(F_TRUE), GK_TRUE);
+            gm_wr32(f.at(F_EXCLUDED), (uint32_t)(int32_t)gk_bool(1));
             gm_wr16(f.at(F_FOUND), GK_FALSE);
             gk_form1(cpu, me, f1::g_004C5EE0,
-                     {(uint32_t)gk_fpi4(cpu, x), (uint32_t)gk_fpi4(cpu, y), f.at(F_X2), f.at(F_Y2), f.at(F_TRUE),
+                     {(uint32_t)gk_fpi4(cpu, x), (uint32_t)gk_fpi4(cpu, y), f.at(F_X2), f.at(F_Y2), f.at(F_EXCLUDED),
                       f.at(F_FOUND)});
             if (gm_rd16(f.at(F_FOUND)) != 0) gm_wr32(state, (uint32_t)HIT);
         }

@@ -244,7 +244,7 @@ void FxTest::SetUp() {
     }));
     gi_form1_slot(f1::g_004C5EE0, gi_double_thunk("contact", 7, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
         g_t->trace.push_back("contact " + num((int32_t)a[1]) + " " + num((int32_t)a[2]) + " " + num(gm_rdi32(a[3])) +
-                             " " + num(gm_rdi32(a[4])) + " flag " + num((int16_t)gm_rd16(a[5])));
+                             " " + num(gm_rdi32(a[4])) + " flag " + num(gm_rdi32(a[5])));
         gm_wr16(a[6], (uint16_t)g_t->found);
         return 0u;
     }));

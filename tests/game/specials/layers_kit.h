@@ -64,7 +64,7 @@ public:
             sparks_x.push_back(a[2]);
             return 0u;
         });
-        gi_trace_form1(f1::g_004C5EE0, "scan", "vvLLII", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C5EE0, "scan", "vvLLLI", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             int16_t v = 0;
             if (!overlaps.empty()) { v = overlaps.front(); overlaps.pop_front(); }
             gm_wr16(a[6], (uint16_t)v);
