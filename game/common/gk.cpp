@@ -161,6 +161,10 @@ uint32_t gk_temp_array(uint32_t at, uint32_t data, uint32_t cb, uint32_t count, 
     return at + 24;
 }
 
+void gk_for_overflow(uint32_t counter) {
+    rt_fatal(&g_cpu, "For: Overflow (erro 6) no passo do contador em 0x%08x", counter);
+}
+
 int32_t gk_idiv(guest_cpu* cpu, int32_t a, int32_t b, uint32_t where) {
     if (__builtin_expect(b == 0 || (b == -1 && a == INT32_MIN), 0)) { rt_div_error(cpu, where); return 0; }
     return a / b;

@@ -443,19 +443,33 @@ static inline int gk_is_true16(uint32_t addr) { return gm_rd16(addr) != 0; }
 // LoopK, Static cells): the bounds and the step are evaluated once, the
 // counter is written with the first value, and every test and every step
 // reads the counter from memory again (callees share it and may change it).
-// The test is counter <= last for a step >= 0, counter >= last otherwise;
-// the step wraps at the counter's width like the game's add.
+// The test is counter <= last for a step >= 0, counter >= last otherwise.
+// A step that leaves the counter's range (past 2147483647 for a Long, 32767
+// for an Integer, or below their smallest value) is the run-time's overflow,
+// error 6: the run ends there, as the game's checked add makes it; outside a
+// run the loop simply ends. So a loop up to the largest value ends too.
 //
 //   for (gk_for l(me + me::LoopI, 0, last); l.test(); l.next()) { ... l.i() ... }
+void gk_for_overflow(uint32_t counter);   // the run-time's overflow stop of a For step
 template <int W>
 struct gk_for_t {
     uint32_t cell;
     int32_t last, step;
+    bool overflowed = false;
     gk_for_t(uint32_t counter, int32_t first, int32_t last_, int32_t step_ = 1)
         : cell(counter), last(last_), step(step_) { put(first); }
     int32_t i() const { return W == 2 ? (int32_t)gm_rdi16(cell) : gm_rdi32(cell); }
-    bool test() const { return step >= 0 ? i() <= last : i() >= last; }
-    void next() { put((int32_t)((uint32_t)i() + (uint32_t)step)); }
+    bool test() const { return !overflowed && (step >= 0 ? i() <= last : i() >= last); }
+    void next() {
+        const int64_t v = (int64_t)i() + step;
+        const int64_t lo = W == 2 ? INT16_MIN : INT32_MIN, hi = W == 2 ? INT16_MAX : INT32_MAX;
+        if (__builtin_expect(v < lo || v > hi, 0)) {
+            overflowed = true;
+            gk_for_overflow(cell);
+            return;
+        }
+        put((int32_t)v);
+    }
     void put(int32_t v) const { if (W == 2) gm_wr16(cell, (uint16_t)v); else gm_wr32(cell, (uint32_t)v); }
 };
 typedef gk_for_t<4> gk_for;     // a Long counter

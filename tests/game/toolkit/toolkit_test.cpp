@@ -1,11 +1,13 @@
 // The toolkit helpers of translated game code: values by value and through
 // Form1's hidden result address, Left$/Right$/Mid$ against the run-time's own
-// functions, the For helper over a counter in guest memory, the accessor of
+// functions, the For helper over a counter in guest memory (and its overflow
+// at the end of the counter's range), the accessor of
 // caller-passed indices, Select Case tables, temporary arrays, integer
 // division, and the argument-count check of the tests' kit.
 #include <gtest/gtest-spi.h>
 #include "kit/gameimg.h"
 #include "game/common/gk.h"
+#include "machine/rt.h"
 #include "vbrt/bstr.h"
 #include "vbrt/safearray.h"
 #include "vbrt/variant.h"
@@ -141,6 +143,47 @@ TEST_F(Toolkit, ForOverACounterInGuestMemory) {
     for (gk_for16 l(counter, -1, 1); l.test(); l.next()) seen.push_back(l.i());
     EXPECT_EQ(seen, (std::vector<int32_t>{-1, 0, 1}));
     EXPECT_EQ(gm_rd32(counter), 0xABCD0002u);
+}
+
+// A loop up to the largest value (or down to the smallest) runs to it, and
+// the step past it is the run-time's overflow: inside a run the run ends,
+// outside it the loop ends; the counter keeps the last value it took.
+TEST_F(Toolkit, AForStepPastTheCounterRangeIsTheOverflowError) {
+    struct edge { bool integer; int32_t first, last, step; std::vector<int32_t> seen; };
+    const edge cases[] = {
+        {false, INT32_MAX - 2, INT32_MAX, 1, {INT32_MAX - 2, INT32_MAX - 1, INT32_MAX}},
+        {false, INT32_MIN + 1, INT32_MIN, -1, {INT32_MIN + 1, INT32_MIN}},
+        {false, INT32_MAX - 3, INT32_MAX, 2, {INT32_MAX - 3, INT32_MAX - 1}},
+        {true, 32766, 32767, 1, {32766, 32767}},
+        {true, -32767, -32768, -1, {-32767, -32768}},
+    };
+    for (const edge& e : cases) {
+        SCOPED_TRACE(std::to_string(e.first) + " To " + std::to_string(e.last) + " Step " + std::to_string(e.step));
+        uint32_t counter = kit_var(0);
+        std::vector<int32_t> seen;
+        const int before = kit_log_count("Overflow (erro 6)");
+        if (e.integer) {
+            for (gk_for16 l(counter, e.first, e.last, e.step); l.test() && seen.size() < 10; l.next()) seen.push_back(l.i());
+        } else {
+            for (gk_for l(counter, e.first, e.last, e.step); l.test() && seen.size() < 10; l.next()) seen.push_back(l.i());
+        }
+        EXPECT_EQ(seen, e.seen);
+        EXPECT_EQ(kit_log_count("Overflow (erro 6)"), before + 1);
+        EXPECT_EQ(e.integer ? (int32_t)gm_rdi16(counter) : gm_rdi32(counter), e.seen.back());
+    }
+    // Inside a run the step past the end stops it.
+    uint32_t counter = kit_var(0);
+    g_running = 1;
+    int passes = 0;
+    bool stopped = false;
+    try {
+        for (gk_for l(counter, INT32_MAX, INT32_MAX); l.test() && passes < 10; l.next()) passes++;
+    } catch (const guest_exit& e) {
+        stopped = e.code == 2;
+    }
+    g_running = 0;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(passes, 1);
 }
 
 // An index a caller passes in: outside the array every read is the neutral
