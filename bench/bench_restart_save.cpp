@@ -32,6 +32,7 @@ fixture setup() {
     for (const svt::arr_t& a : svt::kArrays)
         svt::pattern(data[a.name], a.cb * a.n1 * (a.n2 ? a.n2 : 1), ++seed);
     for (const svt::cell_t& c : svt::kCells) svt::pattern(c.on_me ? x.me + c.at : c.at, c.width, ++seed);
+    svt::snap_counters(x.me, ++seed);
     for (int p = 0; p < 2; p++) {
         uint32_t s = data["Players"] + rec::PlayerRecord::SIZE * (uint32_t)p;
         gm_wr32(s + svt::SNAP_NAME_AT, kit_bstr(p ? "BRUNO" : "ANA"));

@@ -28,6 +28,9 @@
 #include <cstring>
 
 static uint32_t g_fixed_logs, g_overrun_logs, g_var_logs;
+// Set by a check walk (TIO_CHECK) when the file ends before the layout or
+// holds an array header a Get would refuse.
+static int g_check_bad;
 
 void tio_reset_for_tests() { g_fixed_logs = g_overrun_logs = g_var_logs = 0; }
 
@@ -41,8 +44,19 @@ static uint64_t mul_sat(uint64_t a, uint64_t b) {
 
 // n bytes between the file and guest memory; a short read fills zeros. A bad
 // guest range is a fatal run-time error (the game passed a wild address).
+static void skip_bytes(vb_file* f, uint64_t n) {
+    static uint8_t buf[65536];
+    while (n) {
+        size_t chunk = n < sizeof buf ? (size_t)n : sizeof buf;
+        size_t got = vbfile_read(f, buf, chunk);
+        if (got < chunk) { g_check_bad = 1; return; }
+        n -= got;
+    }
+}
+
 static void move_bytes(vb_file* f, uint32_t addr, uint64_t n, int dir, const char* who) {
     if (n == 0) return;
+    if (dir == TIO_CHECK) { skip_bytes(f, n); return; }
     int r = dir == TIO_PUT ? vbfile_write_guest(f, addr, n, who) : vbfile_read_guest(f, addr, n, who);
     if (r != 0 && !gmem_is_committed(addr, n))
         rt_fatal(&g_cpu, "%s: intervalo inválido 0x%08x+0x%llx", who, addr, (unsigned long long)n);
@@ -50,7 +64,7 @@ static void move_bytes(vb_file* f, uint32_t addr, uint64_t n, int dir, const cha
 
 static uint16_t get_u16(vb_file* f) {
     uint8_t b[2] = {0, 0};
-    if (vbfile_read(f, b, 2) < 2) return 0;
+    if (vbfile_read(f, b, 2) < 2) { g_check_bad = 1; return 0; }
     return (uint16_t)(b[0] | b[1] << 8);
 }
 
@@ -114,6 +128,24 @@ static void unsupported(uint32_t kind) {
 static void elems_io(vb_file* f, uint32_t kind, uint32_t size, uint64_t n, uint32_t addr, uint32_t extra,
                      uint32_t nested, int dir, int depth) {
     if (n == 0) return;
+    if (dir == TIO_CHECK) {
+        // As a Get would read them, nothing written: `addr` is the record a
+        // Get would fill (0 for the fresh records of an array read from the
+        // file), looked at only for the descriptors of its fixed arrays.
+        switch (kind) {
+        case OK_STRING:
+            for (uint64_t i = 0; i < n && !g_check_bad; i++) skip_bytes(f, get_u16(f));
+            break;
+        case OK_RECORD:
+            for (uint64_t i = 0; i < n && !g_check_bad; i++)
+                rec_io(f, nested, addr ? addr + (uint32_t)(i * size) : 0, dir, depth + 1);
+            break;
+        case OK_BYTES3: case OK_BYTES4: skip_bytes(f, mul_sat(n, size)); break;
+        case OK_FIXSTR: skip_bytes(f, mul_sat(n, extra)); break;
+        default: break;
+        }
+        return;
+    }
     switch (kind) {
     case OK_STRING: {
         if (!gmem_range(addr, mul_sat(n - 1, size) + 4, "Get/Put String")) {
@@ -274,6 +306,22 @@ static void array_header(vb_file* f, uint32_t field, uint32_t kind, uint32_t siz
     gm_wr32(field, sa);
 }
 
+// A dynamic array with its header as a Get would read it, nothing written:
+// a header a Get refuses (too many dimensions or elements) marks the walk bad.
+static void array_check(vb_file* f, uint32_t kind, uint32_t size, uint32_t extra, uint32_t nested, int depth) {
+    uint32_t cd = get_u16(f);
+    if (cd == 0 || g_check_bad) return;
+    if (cd > SA_MAX_DIMS) { g_check_bad = 1; return; }
+    uint64_t cnt = 1;
+    for (uint32_t d = 0; d < cd; d++) {
+        uint8_t b[SA_BOUND_SIZE];
+        if (vbfile_read(f, b, sizeof b) < sizeof b) { g_check_bad = 1; return; }
+        cnt = mul_sat(cnt, (uint64_t)(b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24));
+    }
+    if (cnt > TIO_GET_MAX_ELEMS || mul_sat(cnt, size) > TIO_GET_MAX_BYTES) { g_check_bad = 1; return; }
+    elems_io(f, kind, size, cnt, 0, extra, nested, TIO_CHECK, depth);
+}
+
 static void array_elems(vb_file* f, uint32_t field, uint32_t kind, uint32_t extra, uint32_t nested, int dir, int depth) {
     uint32_t sa = gm_rd32(field);
     if (!sa || !gm_rd32(sa + SA_PVDATA)) return;
@@ -283,10 +331,11 @@ static void array_elems(vb_file* f, uint32_t field, uint32_t kind, uint32_t extr
 // A fixed-array field: an inline descriptor, or the address of one.
 static void fixed_array(vb_file* f, uint32_t owner, uint32_t entry, uint32_t field, uint32_t kind, uint32_t size,
                         uint64_t count, uint32_t nested, int dir, int depth) {
+    if (dir == TIO_CHECK && !field) return;  // a fresh record: a Get finds no array there either
     uint32_t sa = field;
     uint32_t cd = gm_rd16(field + SA_CDIMS), feat = gm_rd16(field + SA_FEATURES);
     if (!(cd >= 1 && cd <= SA_MAX_DIMS && (feat & (FADF_STATIC | FADF_FIXEDSIZE)))) sa = gm_rd32(field);
-    if (g_fixed_logs < TIO_WARN_MAX) {
+    if (dir != TIO_CHECK && g_fixed_logs < TIO_WARN_MAX) {
         g_fixed_logs++;
         SDL_Log("vb: Get/Put: array fixo (owner 0x%08x, tipo 0x%04x, %u x %u bytes, sa 0x%08x)",
                 owner, gm_rd16(entry + OE_FLAGS), (uint32_t)count, size, sa);
@@ -314,7 +363,7 @@ static void rec_io(vb_file* f, uint32_t owner, uint32_t rec, int dir, int depth)
         uint32_t raw = gm_rd32(e + OE_RAW);
         move_bytes(f, rec + (uint32_t)s, raw, dir, who);
         s += raw;
-        uint32_t field = rec + (uint32_t)s, isz = item_size(e, kind, nested);
+        uint32_t field = rec || dir != TIO_CHECK ? rec + (uint32_t)s : 0, isz = item_size(e, kind, nested);
         uint64_t cnt = (fl & OF_HAS_COUNT) ? (uint64_t)(int64_t)gm_rdi32(e + OE_COUNT) : 1;
         if ((int64_t)cnt < 0) cnt = 0;
         uint32_t arr = fl & (OF_DYNAMIC | OF_FIXED);
@@ -322,11 +371,15 @@ static void rec_io(vb_file* f, uint32_t owner, uint32_t rec, int dir, int depth)
             elems_io(f, kind, isz, cnt, field, extra, nested, dir, depth);
             s += mul_sat(cnt, isz);
         } else if (arr == OF_DYNAMIC || (arr == (OF_DYNAMIC | OF_FIXED) && !(f->mode & VBF_BINARY))) {
-            array_header(f, field, kind, isz, nested, dir, depth);
-            array_elems(f, field, kind, extra, nested, dir, depth);
+            if (dir == TIO_CHECK) {
+                array_check(f, kind, isz, extra, nested, depth);
+            } else {
+                array_header(f, field, kind, isz, nested, dir, depth);
+                array_elems(f, field, kind, extra, nested, dir, depth);
+            }
             s += 4;
         } else if (arr == (OF_DYNAMIC | OF_FIXED)) {
-            array_elems(f, field, kind, extra, nested, dir, depth);
+            if (field || dir != TIO_CHECK) array_elems(f, field, kind, extra, nested, dir, depth);
             s += 4;
         } else {
             fixed_array(f, owner, e, field, kind, isz, cnt, nested, dir, depth);
@@ -335,7 +388,7 @@ static void rec_io(vb_file* f, uint32_t owner, uint32_t rec, int dir, int depth)
     }
     if (s < (uint64_t)(int64_t)size) {
         move_bytes(f, rec + (uint32_t)s, (uint64_t)size - s, dir, who);
-    } else if ((int64_t)s > (int64_t)size + slack && g_overrun_logs < TIO_WARN_MAX) {
+    } else if (dir != TIO_CHECK && (int64_t)s > (int64_t)size + slack && g_overrun_logs < TIO_WARN_MAX) {
         g_overrun_logs++;
         SDL_Log("vb: Get/Put: Type passou do tamanho (%u > %u, owner 0x%08x)", (uint32_t)s, (uint32_t)size, owner);
     }
@@ -343,6 +396,13 @@ static void rec_io(vb_file* f, uint32_t owner, uint32_t rec, int dir, int depth)
 
 void tio_record(vb_file* f, uint32_t owner, uint32_t rec, int dir) {
     if (f && owner) rec_io(f, owner, rec, dir, 0);
+}
+
+int tio_check_record(vb_file* f, uint32_t owner, uint32_t rec) {
+    if (!f || !owner) return 0;
+    g_check_bad = 0;
+    rec_io(f, owner, rec, TIO_CHECK, 0);
+    return g_check_bad ? -1 : 0;
 }
 
 // --- Single variables -------------------------------------------------------

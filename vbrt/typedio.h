@@ -48,10 +48,16 @@ enum : uint32_t {
     TIO_WARN_MAX = 6,               // "array fixo" and "passou do tamanho" lines per process
 };
 
-enum : int { TIO_GET = 0, TIO_PUT = 1 };
+enum : int { TIO_GET = 0, TIO_PUT = 1, TIO_CHECK = 2 };
 
 // Host interface (the file from vbfile_get; dir TIO_GET or TIO_PUT).
 void tio_record(vb_file* f, uint32_t owner, uint32_t rec, int dir);  // one record by its owner_desc
+// The bytes a Get of one record would take, walked from the current position
+// without writing anything: 0 when they are all there, -1 when the file ends
+// first or an array header is one a Get refuses (the position is then
+// anywhere after the start). `rec` is the record a Get would fill; only the
+// descriptors of its fixed arrays are looked at.
+int tio_check_record(vb_file* f, uint32_t owner, uint32_t rec);
 void tio_var(vb_file* f, uint32_t len, uint32_t addr, int dir);      // one variable as __vbaPut3/__vbaGet3 (len 0 String, 1..0x100000 bytes, -1 Variant); larger lengths fatal
 void tio_reset_for_tests();                                           // log counters back to their start
 

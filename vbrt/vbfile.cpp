@@ -205,6 +205,12 @@ int64_t vbfile_tell(vb_file* f) {
     return p < 0 ? 0 : (int64_t)p;
 }
 
+int vbfile_seek(vb_file* f, int64_t pos) {
+    if (!f || !f->handle || pos < 0 || fseek(f->handle, (long)pos, SEEK_SET) != 0) return -1;
+    f->last_op = VBF_OP_NONE;
+    return 0;
+}
+
 int64_t vbfile_size(vb_file* f) {
     if (!f || !f->handle) return 0;
     long pos = ftell(f->handle);

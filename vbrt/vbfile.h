@@ -77,6 +77,7 @@ int vbfile_write_guest(vb_file* f, uint32_t addr, uint64_t n, const char* who); 
 
 int64_t vbfile_size(vb_file* f);                // size in bytes; the position is kept
 int64_t vbfile_tell(vb_file* f);                // current byte position from 0
+int vbfile_seek(vb_file* f, int64_t pos);       // moves to byte position pos from 0; 0, or -1
 
 int vbfile_close(uint32_t number);              // closes and commits one number; 0, or -1 when it was not open
 void vbfile_close_all();                        // normal end: closes every open number (temporary names renamed to their final names), deletes the killed copies

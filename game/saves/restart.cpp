@@ -9,6 +9,7 @@
 // cannot drift apart. The save driver leaves its file open: the next Reset
 // (load, delete or the next save) closes it and makes its bytes final.
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "game/common/gamedata.h"
@@ -16,7 +17,9 @@
 #include "game/saves/saves_internal.h"
 #include "machine/rt.h"
 #include "vbrt/bstr.h"
+#include "vbrt/typedio.h"
 #include "vbrt/variant.h"
+#include "vbrt/vbfile.h"
 
 namespace {
 
@@ -162,6 +165,140 @@ void transfer(guest_cpu* cpu, uint32_t me, uint32_t fn, int dir, uint32_t trigge
         if (dir == SV_SNAP_READ && (it.flags & SV_SNAP_REDIM_AFTER)) redim_script_vars(cpu, me);
         if (dir == SV_SNAP_READ && (it.flags & SV_SNAP_BG_RESET_AFTER)) gm_wr16(me + me::BackgroundReset, GK_FALSE);
     }
+}
+
+// ---- the check before the reader applies anything ---------------------------------
+// A snapshot is read back only when all of it can be: every block is in the
+// file, every array header is one Get accepts, and every count that bounds a
+// loop of the game lies in its pool (-1 up to the pool's size: all the game
+// ever writes there). Anything else was not written by the game, and reading
+// it would leave the stage half restored, loop for ever over a count or stop
+// the run in ReDim.
+struct sv_bound { uint32_t cell; bool on_me; uint32_t pool; bool pool_on_me; };
+const sv_bound kBounds[] = {
+    {gd::ObjectFirstFree, false, gd::ObjectTable, false}, {gd::ObjectHighestUsed, false, gd::ObjectTable, false},
+    {gd::EffectHighestUsed, false, gd::EffectPool, false},
+    {me::ShotFirstFree, true, me::PlayerShots, true}, {me::ShotHighestUsed, true, me::PlayerShots, true},
+    {me::SparkFree, true, me::Sparks, true}, {me::SparkUsed, true, me::Sparks, true},
+    {me::PoolBFirstFree, true, me::PoolB, true}, {me::PoolBHighestUsed, true, me::PoolB, true},
+    {me::PoolAFirstFree, true, me::PoolA, true}, {me::PoolAHighestUsed, true, me::PoolA, true},
+    {me::ParticleFirstFree, true, me::Particles, true}, {me::ParticleHighestUsed, true, me::Particles, true},
+    {me::ItemFirstFree, true, me::Items, true}, {me::ItemHighestUsed, true, me::Items, true},
+    {me::DrifterNext, true, me::Drifters, true}, {me::DrifterHighestUsed, true, me::Drifters, true},
+    {me::PopupFirstFree, true, me::NumberPopups, true}, {me::PopupHighestUsed, true, me::NumberPopups, true},
+};
+
+struct snap_check {
+    uint32_t me;
+    vb_file* f;
+    int block;
+    struct { uint32_t at; int32_t v; } read[8];  // count cells read so far, by their address
+    int nread;
+    char why[128];
+};
+
+bool refuse(snap_check& c, const char* what) {
+    snprintf(c.why, sizeof c.why, "%s no bloco %d", what, c.block);
+    return false;
+}
+bool refuse_count(snap_check& c, int32_t v) {
+    snprintf(c.why, sizeof c.why, "contador %d fora do seu conjunto no bloco %d", (int)v, c.block);
+    return false;
+}
+
+// The number of records of a pool (of one player's row of a two-dimensional one).
+int64_t pool_size(uint32_t named) {
+    uint32_t sa = gk_fixed_sa(named);
+    return gm_rd16(sa) >= 1 ? (int64_t)gm_rd32(sa + 16) : 0;
+}
+
+// Element i of the item's array as the reader finds it, without the site's line.
+uint32_t item_elem_quiet(const sv_snap_item& it, uint32_t me, int32_t i) {
+    uint32_t base = item_base(it, me);
+    switch (it.arr) {
+    case SV_SNAP_FIXED: return gk_elem(gk_fixed_sa(base), i);
+    case SV_SNAP_FIXED2: return gk_elem2(gk_fixed_sa(base), it.player, i);
+    case SV_SNAP_DYN: return gk_elem(gk_dyn(base), i);
+    default: return 0;
+    }
+}
+
+// `width` raw bytes for the cell at `addr` of the item; a count is kept and checked.
+bool check_raw(snap_check& c, const sv_snap_item& it, uint32_t addr) {
+    uint8_t b[32] = {0};
+    if (it.width > sizeof b || vbfile_read(c.f, b, it.width) < it.width) return refuse(c, "o arquivo acaba");
+    if (it.width != 4) return true;
+    const int32_t v = (int32_t)(b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24);
+    for (const sv_bound& bd : kBounds) {
+        if (bd.cell != it.at || bd.on_me != ((it.flags & SV_SNAP_ON_ME) != 0)) continue;
+        if (v < -1 || v > pool_size(cell(c.me, bd.pool, bd.pool_on_me)))
+            return refuse_count(c, v);
+    }
+    if ((it.flags & SV_SNAP_REDIM_AFTER) && v < -1) return refuse_count(c, v);
+    // Keep the value of a cell that gives a later block its count.
+    for (const sv_snap_item& later : g_sv_snapshot)
+        if (later.count < 0 && cell(c.me, later.count_at, (later.flags & SV_SNAP_COUNT_ON_ME) != 0) == addr &&
+            c.nread < (int)(sizeof c.read / sizeof c.read[0])) {
+            c.read[c.nread++] = {addr, v};
+            break;
+        }
+    return true;
+}
+
+// The elements the item moves: from a count read before in this walk (then
+// the reader re-dimensions a dynamic array to it), or as item_count gives.
+int64_t check_count(const snap_check& c, const sv_snap_item& it, bool* from_file) {
+    *from_file = false;
+    if (it.count >= 0) return it.count;
+    uint32_t at = cell(c.me, it.count_at, (it.flags & SV_SNAP_COUNT_ON_ME) != 0);
+    for (int k = 0; k < c.nread; k++)
+        if (c.read[k].at == at) {
+            *from_file = true;
+            return (int64_t)c.read[k].v + 1;
+        }
+    return item_count(it, c.me);
+}
+
+// The whole snapshot walked as the reader would read it, nothing written;
+// null when it can be read, else what is wrong.
+const char* check_snapshot(snap_check& c) {
+    for (int k = 0; k < SV_SNAP_ITEMS; k++) {
+        const sv_snap_item& it = g_sv_snapshot[k];
+        c.block = it.block;
+        bool ok = true;
+        switch (it.op) {
+        case SV_SNAP_RAW:
+            ok = check_raw(c, it, item_base(it, c.me));
+            break;
+        case SV_SNAP_RAW_ELEMS:
+        case SV_SNAP_TYPED_ELEMS: {
+            bool from_file = false;
+            const int64_t n = check_count(c, it, &from_file);
+            for (int64_t j = 0; j < n && ok; j++) {
+                const int32_t i = (int32_t)(it.first + it.step * j);
+                const uint32_t e = from_file && it.arr == SV_SNAP_DYN ? 1u : item_elem_quiet(it, c.me, i);
+                if (!e) break;   // the reader stops at the array's end too
+                if (it.op == SV_SNAP_RAW_ELEMS) ok = check_raw(c, it, e);
+                else if (tio_check_record(c.f, it.io, e) != 0) ok = refuse(c, "registro ilegível");
+            }
+            break;
+        }
+        case SV_SNAP_TYPED: {
+            uint32_t a = item_base(it, c.me);
+            if (it.flags & SV_SNAP_ARRAY_DESC) a = gk_fixed_sa(a);
+            if (tio_check_record(c.f, it.io, a) != 0) ok = refuse(c, "registro ilegível");
+            break;
+        }
+        case SV_SNAP_SHIPS:
+            for (int32_t p = 0; p < 2 && ok; p++) {
+                const uint32_t e = gk_fixed_elem(c.me + me::Players, p);
+                if (e && tio_check_record(c.f, lit::PlayerFileDescriptor, e) != 0) ok = refuse(c, "registro ilegível");
+            }
+            break;
+        }
+        if (!ok) return c.why;
+    }
+    return nullptr;
 }
 
 // The temporary folder T (a new String; "" when there is none).
@@ -407,6 +544,23 @@ void g_0051DF40(guest_cpu* cpu) {
 // ---- reader -------------------------------------------------------------------------------
 void g_0051F0B0(guest_cpu* cpu) {
     uint32_t me = ARG(0), fn = gm_rd16(ARG(1));
+    // A snapshot that cannot be read whole is not read at all: the tables stay
+    // as the restart's reset left them and the stage starts again from its
+    // first frame, as when there is no snapshot to go back to.
+    if (vb_file* vf = vbfile_find(fn)) {
+        const int64_t start = vbfile_tell(vf);
+        snap_check c{};
+        c.me = me;
+        c.f = vf;
+        const char* why = check_snapshot(c);
+        vbfile_seek(vf, start);
+        if (why) {
+            SDL_Log("jogo: g_0051F0B0: arquivo de reinício recusado (%s); a fase recomeça do início", why);
+            gm_wr32(me + me::StageClock, gm_rd32(me + me::MainLoopTick));
+            RET(2, 0);
+            return;
+        }
+    }
     transfer(cpu, me, fn, SV_SNAP_READ, 0, nullptr);
     RET(2, 0);
 }

@@ -56,6 +56,29 @@ void pattern(uint32_t addr, uint32_t n, uint32_t seed) {
         gm_wr8(addr + i, (uint8_t)(x >> 16));
     }
 }
+void snap_counters(uint32_t me, uint32_t seed) {
+    struct counter { uint32_t at; bool on_me; bool per_player; int32_t pool; };
+    const counter cs[] = {
+        {gd::ObjectFirstFree, false, false, 101}, {gd::ObjectHighestUsed, false, false, 101},
+        {me::ShotFirstFree, true, true, 1001},    {me::ShotHighestUsed, true, true, 1001},
+        {me::SparkFree, true, true, 1501},        {me::SparkUsed, true, true, 1501},
+        {me::PoolBFirstFree, true, false, 501},   {me::PoolBHighestUsed, true, false, 501},
+        {me::PoolAFirstFree, true, false, 51},    {me::PoolAHighestUsed, true, false, 51},
+        {me::ParticleFirstFree, true, false, 4001}, {me::ParticleHighestUsed, true, false, 4001},
+        {me::ItemFirstFree, true, false, 16},     {me::ItemHighestUsed, true, false, 16},
+        {me::DrifterNext, true, false, 201},      {me::DrifterHighestUsed, true, false, 201},
+        {me::PopupFirstFree, true, false, 101},   {me::PopupHighestUsed, true, false, 101},
+    };
+    uint32_t x = seed;
+    for (const counter& c : cs)
+        for (int32_t p = 0; p < (c.per_player ? 2 : 1); p++) {
+            x = x * 1103515245u + 12345u;
+            const uint32_t at = c.on_me ? me + c.at : c.at;
+            const uint32_t cell = c.per_player ? gk_fixed_elem(at, p) : at;
+            gm_wr32(cell, (uint32_t)((int32_t)((x >> 8) % (uint32_t)(c.pool + 2)) - 1));
+        }
+}
+
 void snap_descriptors() {
     auto owner = [](uint32_t at, const kit_owner& o) {
         gmem_move(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), "test");

@@ -22,6 +22,10 @@ struct cell_t { uint32_t at; bool on_me; uint32_t width; };
 extern const cell_t kCells[SNAP_CELLS];
 
 void pattern(uint32_t addr, uint32_t n, uint32_t seed);  // deterministic bytes; another seed, other bytes
+// The counters that bound the game's loops over the pools (first free and
+// highest used of each pool, per player where the pool is) set from the seed
+// to values the game writes: -1 up to the pool's size.
+void snap_counters(uint32_t me, uint32_t seed);
 void snap_descriptors();
 // Every array of the snapshot in Form1 `me` and the module (data block of
 // each by name), with 300 effects, 501 script values, 4 of 6 background

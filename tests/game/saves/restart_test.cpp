@@ -97,6 +97,7 @@ protected:
         for (const arr_t& a : kArrays)
             if (std::string(a.name) != "PlayerWeapons") pattern(data[a.name], a.cb * a.n1 * (a.n2 ? a.n2 : 1), ++s);
         for (const cell_t& c : kCells) pattern(base(c.on_me, c.at), c.width, ++s);
+        snap_counters(me, ++s);
         pattern(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6, ++s);
         pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * 501, ++s);
         std::string tag = seed == 1 ? "" : "junk";
@@ -284,22 +285,67 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
     EXPECT_EQ(gm_rdi32(sa + 20), 0);
 }
 
-// A file shorter than the reader expects (and a count beyond the array, from
-// a damaged file) reads zeros and stays inside the arrays.
-TEST_F(RestartSave, ShortOrDamagedFileStaysInsideTheArrays) {
-    ASSERT_EQ(save(1).exit, 0);
-    kit_call(kit_thunk("#554"), {});
-    std::string b = vfs_read(snap_file(0));
-    // EffectHighestUsed (after the clock, the objects and two Longs) far past the pool.
-    size_t at = 4 + 101 * 240 + 8;
-    b[at] = 0x40; b[at + 1] = 0x42; b[at + 2] = 0x0F; b[at + 3] = 0;
-    vfs_write(snap_file(0), b.substr(0, at + 4 + 301 * 28 + 50));
+// A snapshot that cannot be read whole is refused whole: a count beyond its
+// pool (the loops over it would never end), a script-value count ReDim would
+// stop the run with, one whose values are not in the file, a file that ends
+// early. Nothing of it is applied, one line is logged, and the stage clock
+// goes back to the stage's start.
+TEST_F(RestartSave, ADamagedSnapshotIsRefusedWhole) {
+    struct damage { const char* what; uint32_t cell; int32_t value; bool cut; };
+    const damage cases[] = {
+        {"effects up to the largest Long", gd::EffectHighestUsed, 0x7FFFFFFF, false},
+        {"objects up to the largest Long", gd::ObjectHighestUsed, 0x7FFFFFFF, false},
+        {"objects from the smallest Long", gd::ObjectFirstFree, (int32_t)0x80000000, false},
+        {"player 2's shots past their pool", gk_fixed_elem(me + me::ShotHighestUsed, 1), 1001 + 1, false},
+        {"particles past their pool", me + me::ParticleHighestUsed, 4002, false},
+        {"script values below -1", me + me::ScriptVarCount, -5, false},
+        {"more script values than the file holds", me + me::ScriptVarCount, (1 << 24) + 1, false},
+        {"a file cut in two", 0, 0, true},
+    };
+    auto alive = [&] {
+        for (int p = 0; p < 2; p++) gm_wr32(ship(p) + PR::DeathCounter, 0);
+    };
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        fill(1);
+        alive();
+        int32_t kept = 0;
+        if (d.cell) {
+            kept = gm_rdi32(d.cell);
+            gm_wr32(d.cell, (uint32_t)d.value);
+        }
+        ASSERT_EQ(save(1).exit, 0);
+        if (d.cell) gm_wr32(d.cell, (uint32_t)kept);
+        kit_call(kit_thunk("#554"), {});
+        if (d.cut) {
+            std::string b = vfs_read(snap_file(0));
+            vfs_write(snap_file(0), b.substr(0, b.size() / 2));
+        }
+        fill(2);
+        gm_wr32(me + me::MainLoopTick, 77);
+        const int32_t clock = gm_rdi32(me + me::StageClock);
+        auto before = state();
+        kit_log_begin();
+        ASSERT_EQ(load().exit, 0);
+        EXPECT_EQ(kit_log_count("arquivo de reinício recusado"), 1) << kit_log_text();
+        EXPECT_EQ(kit_log_count("ReDim"), 0);
+        EXPECT_EQ(gm_rdi32(me + me::StageClock), 77) << "the stage starts again";
+        gm_wr32(me + me::StageClock, (uint32_t)clock);
+        auto after = state();
+        for (auto& kv : before) EXPECT_EQ(after[kv.first], kv.second) << kv.first;
+    }
+    // The same snapshot undamaged is read.
+    overlap = false;
+    fill(1);
+    alive();
+    auto want = state();
+    ASSERT_EQ(save(0).exit, 0);
+    fill(2);
     kit_log_begin();
     ASSERT_EQ(load().exit, 0);
-    EXPECT_EQ(kit_log_count("g_0051F0B0 restart save"), 1);
-    EXPECT_EQ(gm_rdi32(me + me::StageClock), le32(b, 0));
-    EXPECT_EQ(gm_rdi32(me + me::SavedValue1BC), 0);
-    EXPECT_EQ(array_text(gm_rd32(me + me::ChainDeviceState)), "none");
+    EXPECT_EQ(kit_log_count("recusado"), 0);
+    auto got = state();
+    for (auto& kv : want) EXPECT_EQ(got[kv.first], kv.second) << kv.first;
 }
 
 TEST_F(RestartSave, NoLivingShipWritesNothing) {

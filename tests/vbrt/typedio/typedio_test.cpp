@@ -236,6 +236,54 @@ TEST_F(TypedIoTest, ByteBufferWithoutHeaderInBinaryMode) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(gm_rd8(kit_sa_data(gm_rd32(var2)) + i), 0xA0 + i);
 }
 
+// The check walk takes exactly the bytes a Get of the record takes (Strings,
+// array headers and elements, nested records, a live fixed array) and writes
+// nothing; a file that ends first, or an array header a Get refuses, fails it.
+TEST_F(TypedIoTest, ACheckWalkTakesWhatAGetTakesAndWritesNothing) {
+    struct walk { const char* what; uint32_t owner; bytes file; uint32_t rec, size; int want; };
+    uint32_t owner = record_owner();
+    bytes whole = expected_record();
+    uint32_t rec = kit_alloc(24);
+    fill_record(rec, 1, "kept", {4, 5}, 2, "kept too", 3);
+    uint32_t records = kit_owner(4).nested(0, kit_owner(8).bytes(0, 4).str(0), 1, 0x20).build();
+    bytes ra = {1, 0};
+    append32(ra, 2); append32(ra, 1);
+    append32(ra, 100); append_str(ra, "p");
+    append32(ra, 101); append_str(ra, "q");
+    uint32_t fixed_owner = kit_owner(12).bytes(0, 4).item(0, 0x40 | 3 | 0x10, 2, 4).bytes(0, 4).build();
+    uint32_t fixed = kit_sa_fixed(4, {{2, 0}});
+    uint32_t frec = kit_alloc(12);
+    gm_wr32(frec + 4, fixed);
+    bytes fx(12, 0x5A);
+    bytes big;
+    append(big, {1, 0}); append32(big, 0x4000001); append32(big, 0);
+    const walk walks[] = {
+        {"a record with Strings, an array and a nested record", owner, whole, rec, 24, 0},
+        {"the same, one byte short", owner, bytes(whole.begin(), whole.end() - 1), rec, 24, -1},
+        {"an array of records read from the file", records, ra, kit_var(0), 4, 0},
+        {"a record with a fixed array", fixed_owner, fx, frec, 12, 0},
+        {"an array header a Get refuses", kit_owner(8).dyn_array(0, 4, 1).bytes(0, 4).build(), big, kit_alloc(8), 8, -1},
+    };
+    for (const walk& w : walks) {
+        SCOPED_TRACE(w.what);
+        write_file("w.dat", w.file);
+        std::vector<uint8_t> before(w.size), after(w.size);
+        gmem_read(before.data(), w.rec, w.size, "test");
+        open(1, "w.dat");
+        EXPECT_EQ(tio_check_record(vbfile_find(1), w.owner, w.rec), w.want);
+        if (w.want == 0) {
+            EXPECT_EQ(vbfile_tell(vbfile_find(1)), (int64_t)w.file.size());
+        }
+        close(1);
+        gmem_read(after.data(), w.rec, w.size, "test");
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(kit_read_bstr(gm_rd32(rec + 4)), "kept");
+    EXPECT_EQ(sa_count(gm_rd32(rec + 8)), 2u);
+    EXPECT_EQ(kit_read_bstr(gm_rd32(rec + 16)), "kept too");
+    EXPECT_EQ(gm_rd32(kit_sa_data(fixed)), 0u);
+}
+
 TEST_F(TypedIoTest, FixedArrayEntryEndsTheRecord) {
     // {Long; fixed array of 2 Longs (the field holds the descriptor's address); Long after}.
     uint32_t owner = kit_owner(12).bytes(0, 4).item(0, 0x40 | 3 | 0x10, 2, 4).bytes(0, 4).build();
