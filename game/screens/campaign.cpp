@@ -1,10 +1,14 @@
 // The campaign script reader: one call runs script lines from
 // CampaignScriptPosition on (save screens and videos itself) until a line
 // names a stage (True), the campaign end hands out the extra stage (True),
-// or the script ends or the game is leaving (False). Every line is found by
-// extracting the script from its pack again and reading it from the start.
+// or the script ends or the game is leaving (False). The game finds every
+// line by extracting the script from its pack again and reading it from the
+// start; the script cannot change during a call, so here the first line of a
+// call extracts and reads it once (up to the last line that can run) and the
+// later lines of the call take the same lines and the same end of file.
 #include "game/screens/screens_internal.h"
 #include <SDL.h>
+#include <vector>
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -45,10 +49,19 @@ enum : uint32_t {
     F_BYTES = 112,
 };
 
+// The script as one call read it: its lines (at most those that can run) and
+// whether the file ended after the last of them.
+struct script_lines {
+    bool read = false;
+    std::vector<std::vector<uint16_t>> lines;
+    bool ended = false;
+};
+
 struct campaign {
     guest_cpu* cpu;
     gk_frame& f;
     uint32_t me;
+    script_lines script;
 };
 
 // StrComp(Left$(line, n), keyword, text mode) = 0.
@@ -171,32 +184,50 @@ bool campaign_end(campaign& c) {
 
 enum line_outcome { NEXT_LINE, STAGE, SCRIPT_END };
 
-// One turn of the line loop: line CampaignScriptPosition read and acted upon.
-line_outcome run_line(campaign& c) {
+// Steps 1 to 5 once per call: the script extracted, its lines read with EOF
+// tested first (lines 0 to the last position that runs, 9999), the file
+// closed and the folder removed.
+void read_script(campaign& c) {
     guest_cpu* cpu = c.cpu;
     gk_frame& f = c.f;
-    const uint32_t me = c.me, pos = me + me::CampaignScriptPosition;
-    // 1.
+    const uint32_t me = c.me;
     gm_wr32(f.at(F_REQUEST), gk_lit_bstr(LIT_SCRIPT_REQUEST));
     gm_wr16(f.at(F_FALSE), GK_FALSE);
     gk_str_put(f.at(F_FOLDER), gk_form1_str(cpu, me, f1::g_004A7170, {f.at(F_REQUEST), me + me::MediaFolder, f.at(F_FALSE)}));
-    // 2.
-    gm_wr32(me + me::LoopI, 0);
     uint32_t n = gk_import(cpu, "#648", {f.at(F_MISSING)}) & 0xFFFFu;
     uint32_t path = bstr_concat(gm_rd32(f.at(F_FOLDER)), gk_lit_bstr(LIT_SCRIPT_FILE));
     gk_import(cpu, "__vbaFileOpen", {OPEN_INPUT, RECLEN_NONE, n, path});
     bstr_free(path);
-    // 3. EOF first, the counter next: lines 0 to the position are read.
     auto at_end = [&] { return (gk_import(cpu, "#571", {n}) & 0xFFFFu) != 0; };
-    while (!at_end() && gm_rdi32(me + me::LoopI) <= gm_rdi32(pos)) {
+    script_lines& s = c.script;
+    while (!at_end() && s.lines.size() <= (size_t)POSITION_LAST) {
         gk_import(cpu, "__vbaLineInputStr", {f.at(F_LINE), n});
-        gm_wr32(me + me::LoopI, (uint32_t)gk_add32(gm_rdi32(me + me::LoopI), 1));
+        uint32_t len = 0;
+        const uint16_t* u = gk_units(gm_rd32(f.at(F_LINE)), &len);
+        s.lines.emplace_back(u, u + len);
     }
-    // 4.
-    if (at_end()) gm_wr32(me + me::LoopI, (uint32_t)-1);
-    // 5.
+    s.ended = at_end();
+    s.read = true;
     gk_import(cpu, "__vbaFileClose", {n});
     gk_form1(cpu, me, f1::g_004A8250, {f.at(F_FOLDER)});
+}
+
+// One turn of the line loop: line CampaignScriptPosition read and acted upon.
+line_outcome run_line(campaign& c) {
+    guest_cpu* cpu = c.cpu;
+    const uint32_t me = c.me, pos = me + me::CampaignScriptPosition;
+    // 1. to 5., the reading loop's outcome from the lines of this call: lines
+    // 0 to the position are read (fewer when the file ends first); the last
+    // one read is the current line; LoopI counts them, -1 at the end of file.
+    if (!c.script.read) read_script(c);
+    const script_lines& s = c.script;
+    const size_t wanted = (size_t)gm_rdi32(pos) + 1, got = wanted < s.lines.size() ? wanted : s.lines.size();
+    if (got > 0) {
+        const std::vector<uint16_t>& l = s.lines[got - 1];
+        gk_str_put(c.f.at(F_LINE), l.empty() ? 0 : bstr_alloc_len(l.data(), l.size()));
+    }
+    const bool at_end = got == s.lines.size() && s.ended;
+    gm_wr32(me + me::LoopI, at_end ? (uint32_t)-1 : (uint32_t)got);
     // 6.
     gm_wr32(pos, (uint32_t)gk_add32(gm_rdi32(pos), 1));
     // 7.

@@ -46,12 +46,13 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     EXPECT_EQ(next_stage(), "s");
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(videos, (std::vector<std::string>{"a.avi"}));
-    EXPECT_EQ(extractions, 3);
-    EXPECT_EQ(deletions, 3);
+    // The script is extracted and read once for the three lines of the call.
+    EXPECT_EQ(extractions, 1);
+    EXPECT_EQ(deletions, 1);
     EXPECT_EQ(dx_px(bb, 10, 10), 0u);   // cleared after the video
     EXPECT_EQ(dx_px(bb, 799, 599), 0u);
     std::vector<std::string> want = {"rumble_stop", "new_game", "extract camp.kpa C:\\QUORB\\media\\ 0", "delete C:\\TEMP\\x1\\",
-                                     "save_screen", "extract camp.kpa C:\\QUORB\\media\\ 0", "delete C:\\TEMP\\x1\\"};
+                                     "save_screen"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(gi_trace_find("start_positions"), trace.size() - 1);
@@ -165,10 +166,38 @@ TEST_F(Campaign, ANegativePositionRunsLineZeroWithOneLogLine) {
     EXPECT_EQ(count("save_screen"), 1);
     EXPECT_EQ(videos.size(), 1u);
     EXPECT_EQ(position(), 3);
-    EXPECT_EQ(extractions, 3);
+    EXPECT_EQ(extractions, 1);
     std::string log = kit_log_text();
     EXPECT_NE(log.find("g_0054D3F0"), std::string::npos) << log;
     EXPECT_EQ(log.find("g_0054D3F0"), log.rfind("g_0054D3F0")) << log;
+}
+
+// A long script: the call passes over 9,999 blank lines and runs the stage
+// line at the last position that can run, from one extraction and one
+// reading of the script (before, every line extracted the pack again and
+// read the script from its start: minutes for this call).
+TEST_F(Campaign, ALongScriptIsReadOncePerCall) {
+    script.clear();
+    for (int i = 0; i < 9999; i++) script += "\r\n";
+    script += "Zone far|away\r\nthe line that never runs\r\n";
+    EXPECT_TRUE(step());
+    EXPECT_EQ(path(), "far");
+    EXPECT_EQ(next_stage(), "away");
+    EXPECT_EQ(position(), 10000);
+    EXPECT_EQ(extractions, 1);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 10000);
+    // Past line 9999 nothing more is read.
+    EXPECT_FALSE(step());
+    EXPECT_EQ(extractions, 1);
+    // The same script one line shorter ends at its last line: the scores, False.
+    script = script.substr(0, script.size() - std::string("the line that never runs\r\n").size());
+    gm_wr32(me + me::CampaignScriptPosition, 9990);
+    scores.clear();
+    EXPECT_FALSE(step());
+    EXPECT_EQ(position(), 10000);
+    EXPECT_EQ(scores.size(), 2u);
+    EXPECT_EQ(extractions, 2);
 }
 
 TEST_F(Campaign, AnEmptyScriptEndsAtOnceAndAMissingOneStopsTheRun) {
