@@ -16,6 +16,7 @@
 #include "game/saves/saves_internal.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
+#include "vbrt/vbfile.h"
 
 // Entries 0..9 do not stand in table order, and the keys and the check value
 // stand between entries.
@@ -24,6 +25,10 @@ const int8_t g_sv_hs_items[SV_HS_ITEMS] = {3, 7, SV_ITEM_KEY0, 0, 9, 5, SV_ITEM_
 namespace {
 
 typedef rec::HighscoreRecord HR;
+
+// The file's bytes: ten records (the name's 16 characters, Score, RunId), the
+// two keys' characters and the check value.
+enum : int32_t { FILE_BYTES = SV_HS_ENTRIES * (SV_HS_NAME_CHARS + 4 + 4) + SV_HS_KEYS * SV_HS_KEY_CHARS + 4 };
 
 enum : uint32_t {
     P_KEY_CHAR = 0x576D70u, P_SCRAMBLE = 0x576E60u, P_KEYGEN = 0x576B80u, P_CHECK = 0x5767B0u, P_WRITE = 0x5772E0u,
@@ -251,12 +256,24 @@ void g_00577610(guest_cpu* cpu) {
     var_clear(cpu, f.at(16));
     bool exists = !gk_str_eq(found, gk_lit_bstr(lit::EmptyString));
     bstr_free(found);
+    uint32_t number = 0;
     if (exists) {
-        uint32_t number = free_file(cpu, f.at(0));
+        number = free_file(cpu, f.at(0));
         // The keys' lengths set how many characters their reads take.
         for (int32_t k = 0; k < SV_HS_KEYS; k++)
             if (key_var(k)) gk_str_put(key_var(k), bstr_alloc_fill(SV_HS_KEY_CHARS, ' '));
         gk_import(cpu, "__vbaFileOpen", {SV_MODE_BINARY, SV_RECLEN_NONE, number, path});
+        // A file too short for the table (an empty one sums to its check
+        // value 0) is no table: it counts as missing.
+        vb_file* vf = vbfile_find(number);
+        if (vf && vbfile_size(vf) < (int64_t)FILE_BYTES) {
+            SDL_Log("jogo: \"Highscore.dat\" tem %lld bytes, menos que os %d da tabela; a tabela padrão o substitui",
+                    (long long)vbfile_size(vf), (int)FILE_BYTES);
+            gk_import(cpu, "__vbaFileClose", {number});
+            exists = false;
+        }
+    }
+    if (exists) {
         for (int8_t it : g_sv_hs_items) {
             if (it >= 0) {
                 gk_import(cpu, "__vbaRecDestruct", {lit::HighscoreDescriptor, entry(it)});

@@ -12,6 +12,7 @@
 #include "game/saves/saves_internal.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
+#include "vbrt/vbfile.h"
 
 namespace {
 
@@ -191,13 +192,31 @@ void g_00504E80(guest_cpu* cpu) {
     uint32_t number = free_file(cpu, f.at(0));
     gk_import(cpu, "__vbaFileOpen", {SV_MODE_BINARY_READ, SV_RECLEN_NONE, number, path});
     gm_wr32(f.at(36), gk_lit_bstr_dup(lit::ConfigVersionRead));
-    gk_import(cpu, "__vbaGet3", {SV_GET_STRING, f.at(36), number});
-    // 8. The layout, then its fields in order.
-    double version = gk_import_fp(cpu, "#581", {gm_rd32(f.at(36))});
+    // A file too short for the layout it names (an empty one reads as the
+    // oldest layout full of zeros) is no settings file: it counts as missing,
+    // the defaults stand and the writer makes it anew at shutdown.
+    vb_file* vf = vbfile_find(number);
+    const int64_t size = vf ? vbfile_size(vf) : 0;
+    int64_t need = bstr_len(gm_rd32(f.at(36)));
     int layout = 0;
-    if (version <= gk_lit_r8(kLayoutConstant[0])) layout = 1;
-    for (int l = 2; l <= SV_LAYOUTS && !layout; l++)
-        if (version == gk_lit_r8(kLayoutConstant[l - 1])) layout = l;
+    if (size >= need) {
+        gk_import(cpu, "__vbaGet3", {SV_GET_STRING, f.at(36), number});
+        // 8. The layout, then its fields in order.
+        double version = gk_import_fp(cpu, "#581", {gm_rd32(f.at(36))});
+        if (version <= gk_lit_r8(kLayoutConstant[0])) layout = 1;
+        for (int l = 2; l <= SV_LAYOUTS && !layout; l++)
+            if (version == gk_lit_r8(kLayoutConstant[l - 1])) layout = l;
+        for (const option_field& fd : kFields) {
+            if (!layout || fd.first_layout > layout) continue;
+            if (fd.kind == F_LANGUAGE) need += layout == 1 ? 2 : bstr_len(gm_rd32(gd::LanguageCode));
+            else need += fd.width;
+        }
+    }
+    if (vf && size < need) {
+        SDL_Log("jogo: \"config.cfg\" tem %lld bytes, menos que os %lld do seu formato; valem as opções padrão",
+                (long long)size, (long long)need);
+        layout = 0;
+    }
     for (const option_field& fd : kFields) {
         if (!layout || fd.first_layout > layout) continue;
         if (fd.kind == F_LANGUAGE && layout == 1) {

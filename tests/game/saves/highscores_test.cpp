@@ -164,11 +164,20 @@ TEST_F(Highscores, AlteredFileIsReplacedByTheDefaults) {
     EXPECT_EQ(kit_log_count("\"Highscore.dat\" não confere"), 1) << kit_log_text();
     EXPECT_EQ(file().size(), 276u);
     EXPECT_NE(file(), bad);
-    // A file cut short fails the check the same way.
-    vfs_write(data_file("Highscore.dat"), saved.substr(0, 100));
-    forget();
-    load();
-    EXPECT_EQ(plain(), defaults());
+    // A file too short for the table counts as missing: an empty one (whose
+    // sum and check value are both 0) and one cut short give the defaults,
+    // written back at once.
+    for (size_t n : {(size_t)0, (size_t)100, saved.size() - 1}) {
+        SCOPED_TRACE(n);
+        vfs_write(data_file("Highscore.dat"), saved.substr(0, n));
+        forget();
+        kit_log_begin();
+        load();
+        EXPECT_EQ(plain(), defaults());
+        EXPECT_EQ(kit_log_count("\"Highscore.dat\" tem"), 1) << kit_log_text();
+        EXPECT_EQ(kit_log_count("não confere"), 0);
+        EXPECT_EQ(file().size(), 276u);
+    }
 }
 
 TEST_F(Highscores, InsertPlaces) {

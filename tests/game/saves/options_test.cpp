@@ -204,20 +204,24 @@ TEST_F(Options, LoaderReadsEveryLayout) {
         EXPECT_EQ(vbfile_find(1), nullptr);  // closed
     }
 
-    // A file cut short reads zeros past its end (the language code character 0).
-    startup_values();
-    vfs_write(data_file("config.cfg"), le_file().text("09").i16(7).b);
-    gi_run(0x504E80u, {me});
-    EXPECT_EQ(gm_rdi16(gd::IntroVideoEnabled), 7);
-    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 0);
-    uint32_t n = 0;
-    const uint16_t* u = gk_units(gm_rd32(gd::LanguageCode), &n);
-    ASSERT_EQ(n, 1u);
-    EXPECT_EQ(u[0], 0);
-    EXPECT_EQ(gm_rdi32(gd::ColorDepth), 0);
-    EXPECT_EQ(key_bytes(), std::string(KC::SIZE, 0));
-    EXPECT_EQ(gm_rdi32(gd::MusicVolume), 0);
-    EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::RumbleStrength, 1)), 0);
+    // A file too short for the layout it names counts as missing: an empty one
+    // (Val("") = 0 would name layout 1), one cut inside its fields, one shorter
+    // than the version text. The defaults stand and nothing of it is read.
+    for (const std::string& b : {std::string(), le_file().text("09").i16(7).b, std::string("0")}) {
+        SCOPED_TRACE(b.size());
+        startup_values();
+        vfs_write(data_file("config.cfg"), b);
+        kit_log_begin();
+        gi_run(0x504E80u, {me});
+        EXPECT_EQ(kit_log_count("\"config.cfg\" tem"), 1) << kit_log_text();
+        EXPECT_EQ(gm_rdi16(gd::IntroVideoEnabled), 0);
+        EXPECT_EQ(gi_read_str(gd::LanguageCode), "P");
+        EXPECT_EQ(gm_rdi32(gd::ColorDepth), 32);
+        EXPECT_EQ(key_bytes(), default_keys());
+        EXPECT_EQ(gm_rdi32(gd::MusicVolume), 90);
+        EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::RumbleStrength, 1)), 2500);
+        EXPECT_EQ(vbfile_find(1), nullptr);  // closed
+    }
 
     // No file: the defaults.
     startup_values();
