@@ -2,7 +2,9 @@
 // block, the CPU and the stack, and calls the entry point. Every way out of
 // the game (End, ExitProcess, a quit request, a fatal error) throws guest_exit,
 // caught only here, so the host frames in between unwind normally. An access
-// violation while the game runs writes the crash report and exits with 3.
+// violation in the guest space while the game runs writes the crash report
+// and exits with 3; a fault elsewhere is the host's own, logged with the
+// host's stack and then handled as any fault outside a run.
 // Left out: resuming a run after it ended, and crash reports for threads other
 // than the one that installed the handler (only that thread has the
 // alternate signal stack; game code runs on it alone).
@@ -12,6 +14,8 @@
 #include "machine/imports.h"
 #include "machine/loader.h"
 #include <csignal>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -227,9 +231,34 @@ static void crash_pass_on(int sig, siginfo_t* si, void* uctx) {
     signal(sig, SIG_DFL);
 }
 
+// A fault of the host's own code while the game runs (its address outside
+// the guest space and its guard): no guest crash report, which would name a
+// meaningless guest address, but the host's address and stack; then the
+// fault goes on as any fault outside a run.
+static void host_fault(int sig, siginfo_t* si, void* uctx) {
+    SDL_Log("rtvb: falha do host (fora da memória do jogo): sinal %d no endereço %p", sig, si->si_addr);
+    void* frames[48];
+    int n = backtrace(frames, 48);
+    for (int i = 0; i < n; i++) {
+        Dl_info info;
+        if (dladdr(frames[i], &info) && info.dli_fname)
+            SDL_Log("rtvb:   host %p %s(%s+0x%lx)", frames[i], info.dli_fname, info.dli_sname ? info.dli_sname : "?",
+                    (unsigned long)((uintptr_t)frames[i] - (uintptr_t)(info.dli_sname ? info.dli_saddr : info.dli_fbase)));
+        else
+            SDL_Log("rtvb:   host %p", frames[i]);
+    }
+    log_regs(&g_cpu, 0);
+    rt_dump_trace();
+    crash_pass_on(sig, si, uctx);
+}
+
 static void on_crash(int sig, siginfo_t* si, void* uctx) {
     if (!g_running || !g_mem) {
         crash_pass_on(sig, si, uctx);
+        return;
+    }
+    if (!gmem_host_in_reservation(si->si_addr)) {
+        host_fault(sig, si, uctx);
         return;
     }
     uint32_t ga = (uint32_t)((uintptr_t)si->si_addr - (uintptr_t)g_mem);
@@ -252,6 +281,9 @@ void rt_crash_install() {
     static int installed;
     if (installed) return;
     installed = 1;
+    // The first backtrace loads its unwinder; done here, not in the handler.
+    void* warm[1];
+    backtrace(warm, 1);
     // The report is written from the handler, possibly after a stack overflow
     // of the host: give it a stack of its own, large enough for the log path
     // (and for sanitizer-instrumented builds).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -380,6 +381,24 @@ TEST_F(KitTest, CrashOnAThunkAddressNamesTheThunk) {
         },
         ::testing::ExitedWithCode(3),
         "guest 0xfff00004 \\(leitura\\) = thunk MSVBVM60.DLL!__vbaStrCat");
+}
+
+// A fault of host code during a run, at an address outside the guest space:
+// reported as the host's, with its stack, and passed on (the process dies of
+// the signal), never as a guest access with a made-up guest address.
+namespace {
+void host_fault_in_a_run() {
+    crash_setup();
+    volatile uint32_t* wild = (volatile uint32_t*)(uintptr_t)16;
+    uint32_t v = *wild;
+    fprintf(stderr, "still alive %u\n", v);
+    _exit(0);
+}
+}  // namespace
+
+TEST_F(KitTest, AHostFaultDuringARunIsReportedAsTheHosts) {
+    EXPECT_DEATH(host_fault_in_a_run(), "falha do host \\(fora da memória do jogo\\): sinal 11(.|\n)*rtvb:   host 0x");
+    EXPECT_EXIT(host_fault_in_a_run(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 3; }, "");
 }
 
 TEST_F(KitTest, FaultOutsideARunIsPassedOn) {
