@@ -91,7 +91,7 @@ enum : uint32_t {
     WindowsVistaOrLater = 0x5882DEu,  // Integer
     WindowsXp = 0x5882E0u,  // Integer
     Windows2000 = 0x5882E2u,  // Integer
-    KeyState = 0x588300u,  // Integer(?)
+    KeyState = 0x588300u,  // Integer(0 To 282)
     JoyLeftCode = 0x58831Cu,  // Integer(0 To 1)
     JoyUpCode = 0x588338u,  // Integer(0 To 1)
     JoyRightCode = 0x588354u,  // Integer(0 To 1)
@@ -286,10 +286,10 @@ enum : uint32_t {
     MenuQuadB = 0x5E8u,  // Long
     MenuQuadC = 0x5ECu,  // Long
     MenuPageSize = 0x5F0u,  // Long; the highest item index
-    MenuQuadD = 0x604u,  // Long(?); element 0 used
-    MenuQuadE = 0x620u,  // Long(?); elements 0 and 1 used
-    MenuItemSlide = 0x644u,  // Single(?); per item: sideways push of its marker and text
-    MenuItemTexts = 0x660u,  // String(?); element 0 the title, element i + 1 item i; bounds fixed by the image
+    MenuQuadD = 0x604u,  // Long(0 To 0); element 0 used
+    MenuQuadE = 0x620u,  // Long(0 To 1); elements 0 and 1 used
+    MenuItemSlide = 0x644u,  // Single(0 To 4); per item: sideways push of its marker and text
+    MenuItemTexts = 0x660u,  // String(0 To 5); element 0 the title, element i + 1 item i
     MenuSelection = 0x66Cu,  // Long; the selected item
     MenuQuadF = 0x670u,  // Long; menu background picture
     MenuQuadG = 0x674u,  // Long; menu background picture
@@ -332,7 +332,7 @@ enum : uint32_t {
     QuadShipMarker = 0x77Cu,  // Long; also: QuadSpecialFx
     QuadFlash = 0x780u,  // Long; the flash picture; also: QuadStatic
     ShotQuadsA = 0x794u,  // Long(0 To 3); also: ShotSprites
-    ChainSatelliteQuads = 0x7B0u,  // Long(?); also: ChainSprites
+    ChainSatelliteQuads = 0x7B0u,  // Long(0 To 9); also: ChainSprites
     StageBackgroundArg = 0x7C4u,  // Long
     StageScrollX = 0x7C8u,  // Single; also: StageScrollY
     StageBackgroundKind = 0x7CCu,  // Long
@@ -350,26 +350,26 @@ enum : uint32_t {
     DigitQuads = 0x824u,  // Long(0 To 9)
     LivesSprites = 0x840u,  // Long(0 To 9); also: LivesDigitSprites
     ShieldBarSprite = 0x84Cu,  // Long; also: HudShieldBarSprite
-    BeamBarSprites = 0x860u,  // Long(?); also: HudBeamKindSprites
+    BeamBarSprites = 0x860u,  // Long(0 To 1); also: HudBeamKindSprites
     ShieldBarBackSprite = 0x86Cu,  // Long; also: HudShieldBackSprite
-    BeamModeSprites = 0x880u,  // Long(?); also: HudBeamCountSprites
+    BeamModeSprites = 0x880u,  // Long(0 To 1); also: HudBeamCountSprites
     SpeedBarSprite = 0x88Cu,  // Long; also: HudSpeedGaugeSprite
-    PickupLevelSprites = 0x8A0u,  // Long(?); also: ExtraWeaponSprites
+    PickupLevelSprites = 0x8A0u,  // Long(0 To 2); also: ExtraWeaponSprites
     HudGlowQuads = 0x8BCu,  // Long(0 To 2); 0 beam gauge, 1 lives, 2 device area; also: HudQuadSprites
     PyrocoreFrameQuads = 0x8D8u,  // Long(0 To 13); also: PyrocoreSprites
     ProjectileBlinkSprites = 0x8F4u,  // Long(0 To 1); the two images of the built-in look 0; also: PoolBSprites
     UpgradeItemSprites = 0x910u,  // Long(0 To 1, 0 To 29); (c, k) at data + (2k + c) x 4
-    ItemSprites = 0x93Cu,  // Long(?); picture of a body-0x4D2095 item at Frame x 10 + CLng(Variant)
-    ParticleTypeSprites = 0x960u,  // Long(?); also: VariantIconSprites
+    ItemSprites = 0x93Cu,  // Long(0 To 59); picture of a body-0x4D2095 item at Frame x 10 + CLng(Variant)
+    ParticleTypeSprites = 0x960u,  // Long(0 To 5); also: VariantIconSprites
     ShotQuadsB = 0x97Cu,  // Long(0 To 1); also: ShotSpritesB
     WeaponBarSprite = 0x988u,  // Long; also: HudWeaponLevelSprite
-    SlotFrameSprites = 0x99Cu,  // Long(?); also: HudSymbolSprites
-    WeatherSprites = 0x9B8u,  // Long(?); also: OnDemandSprites
+    SlotFrameSprites = 0x99Cu,  // Long(0 To 4); also: HudSymbolSprites
+    WeatherSprites = 0x9B8u,  // Long(0 To 2); also: OnDemandSprites
     PortraitSprites = 0x9D4u,  // Long(0 To 31); also: TickerSprites
     RumbleStrength = 0x9F0u,  // Long(0 To 1)
-    RumbleRequestLevel = 0xA0Cu,  // Long(?)
-    RumbleRequestFrames = 0xA28u,  // Long(?)
-    RumbleRequestPlayer = 0xA44u,  // Long(?)
+    RumbleRequestLevel = 0xA0Cu,  // Long(0 To 20)
+    RumbleRequestFrames = 0xA28u,  // Long(0 To 20)
+    RumbleRequestPlayer = 0xA44u,  // Long(0 To 20)
     MessageLines = 0xA50u,  // String(); the messages in arrival order; element MessageCount is the newest
     MessageTimer = 0xA54u,  // Long
     MessageListReady = 0xA58u,  // Boolean
@@ -408,7 +408,7 @@ enum : uint32_t {
     Sparks = 0xC30u,  // SparkRecord(0 To 1, 0 To 1500)
     SparkFree = 0xC54u,  // Long(0 To 1); per layer: where the search for a free record starts
     SparkUsed = 0xC70u,  // Long(0 To 1); per layer: the highest index that may be active, -1 none
-    Particles = 0xC8Cu,  // ParticleRecord(?)
+    Particles = 0xC8Cu,  // ParticleRecord(0 To 4000)
     ParticleFirstFree = 0xC98u,  // Long
     ParticleHighestUsed = 0xC9Cu,  // Long
     BeamStates = 0xCB0u,  // BeamStateRecord(0 To 1)
@@ -503,7 +503,7 @@ enum : uint32_t {
     ProjectileGreen = 0x7Cu,  // Single
     ProjectileBlue = 0x80u,  // Single
     ProjectileSprite = 0x8Cu,  // Long; SpriteDefs index of the image drawn
-    ProjectileParams = 0xA0u,  // Single(?); the Params array shared by all scripted projectiles (descriptor at +0x94)
+    ProjectileParams = 0xA0u,  // Single(0 To 13); the Params array shared by all scripted projectiles (descriptor at +0x94)
     ScriptPointX = 0x114u,  // Single; target point x; also a scratch value
     ScriptPointY = 0x118u,  // Single; target point y
     ScriptAngle = 0x11Cu,  // Single; heading; loop step
@@ -1342,7 +1342,7 @@ struct PlayerRecord {
 struct PlayerWeaponRecord {
     enum : uint32_t {
         SIZE = 172u,
-        ShipSprites = 0x0u,  // Long(1 To 5, 1 To 5); picture of column j, row k at +4((j - 1) + 5(k - 1)); rows 1 To SpriteRows
+        ShipSprites = 0x0u,  // Long(0 To 4, 0 To 4); picture of tilt t (column), row r at +4(t + 5r); rows 0 To SpriteRows - 1
         HitBoxLeft = 0x64u,  // Long; also: ShipBox
         HitBoxTop = 0x68u,  // Long
         HitBoxRight = 0x6Cu,  // Long

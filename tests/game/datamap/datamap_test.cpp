@@ -187,6 +187,47 @@ TEST(DataMap, CheckedInHeadersAreWhatTheTablesGenerate) {
     }
 }
 
+// The generator's bounds check: the places that give an array's bounds
+// agree with its type, or a settled choice names the type's bounds; open
+// bounds are refused. Each case is one small table; nullptr: it generates.
+TEST(DataMap, GeneratorRefusesUnsettledBounds) {
+    std::string py = QUORB_PYTHON;
+    ASSERT_FALSE(py.empty());
+    const std::string head = "base\toffset\tname\ttype\tsize\taliases\tby\tchosen\tnote\tuses\tsettled\n";
+    struct cse { const char* what; const char* row; const char* expect; };
+    const cse cases[] = {
+        {"every place agrees", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (0 To 2, 0 To 7) (j, k); 12.109: (Level, Frame)\t",
+         nullptr},
+        {"two places differ", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (1 To 3, 0 To 7) (j, k); 12.109: (0 To 2, 0 To 6) (Level, Frame)\t",
+         "A: 7.203 gives (1 To 3, 0 To 7), 12.109 gives (0 To 2, 0 To 6), the type (0 To 2, 0 To 7)"},
+        {"settled on the type", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (1 To 3, 0 To 7) (j, k)\t(0 To 2, 0 To 7) level j is element j - 1",
+         nullptr},
+        {"settled on other bounds", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t7.203: (1 To 3)\t(1 To 3) the loader's",
+         "settled on (1 To 3), the type has (0 To 2)"},
+        {"settled without a reason", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t7.203: (1 To 3)\t(0 To 2)", "settled is \"(BOUNDS) why\""},
+        {"open bounds", "me\t0x10\tA\tLong(?)\t\t\t7\t\t\t\t", "bad array bounds \"?\""},
+        {"a use without its place", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t(0 To 2) by kind\t", "a use is"},
+        {"uses on a scalar", "me\t0x10\tA\tLong\t\t\t7\t\t\t7.203: once\t", "uses and settled belong to array rows"},
+    };
+    for (const cse& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = kit_tempdir(), tables = dir + "/tables";
+        ASSERT_EQ(std::system(("mkdir -p \"" + tables + "\"").c_str()), 0);
+        std::ofstream(tables + "/s07_t.tsv") << head << c.row << "\n";
+        const std::string log = dir + "/out.txt";
+        const std::string cmd = "\"" + py + "\" \"" QUORB_SOURCE_DIR "/tools/gen_gamedata.py\" --tables \"" + tables +
+                                "\" --out \"" + dir + "\" > \"" + log + "\" 2>&1";
+        const int rc = std::system(cmd.c_str());
+        const std::string said = read_file(log);
+        if (!c.expect) {
+            EXPECT_EQ(rc, 0) << said;
+        } else {
+            EXPECT_NE(rc, 0);
+            EXPECT_NE(said.find(c.expect), std::string::npos) << said;
+        }
+    }
+}
+
 TEST(DataMap, MapHasNoOverlapsMisplacedAliasesOrSizelessRecords) {
     std::vector<std::string> faults = check_map(gdmap_cells, sizeof gdmap_cells / sizeof gdmap_cells[0], gdmap_records,
                                                 sizeof gdmap_records / sizeof gdmap_records[0]);
@@ -225,7 +266,7 @@ TEST(DataMap, CheckFindsEachKindOfFault) {
     };
     auto C = [](const char* base, const char* name, uint32_t off, uint32_t below, uint32_t size, const char* aliases = "",
                 uint8_t kind = 0, const char* record = "") {
-        return gdmap_cell{base, name, off, below, size, "Long", kind, 0, 0, 0, record, aliases, "5", false, "t"};
+        return gdmap_cell{base, name, off, below, size, "Long", kind, 0, 0, 0, record, aliases, "5", false, "t", {}};
     };
     std::vector<cse> cases = {
         {"disjoint cells", {C("me", "A", 0x10, 0, 4), C("me", "B", 0x14, 0, 4)}, nullptr},
