@@ -7,8 +7,8 @@ namespace {
 
 class NewGame : public CycleTest {
 protected:
-    uint32_t particle(int i) const { return gm_rd32(me + me::PyrocoreParticles) + 48u * (uint32_t)i; }
-    uint32_t weapon(int i) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)i; }
+    uint32_t particle(int i) const { return gk_fixed_elem(me + me::PyrocoreParticles, i); }
+    uint32_t weapon(int i) const { return gk_fixed_elem(me + me::PlayerWeapons, i); }
 };
 
 TEST_F(NewGame, OneAndTwoPlayers) {
@@ -125,7 +125,7 @@ TEST_F(NewGame, TrailPointsOnShipZero) {
 // The start positions empty the table of shown messages: play limits do not
 // reach into the next stage.
 TEST_F(NewGame, StartPositionsEmptyTheMessageHistory) {
-    uint32_t sa = gi_dyn_array(me + me::MessageShownTable, 8, {{2, 0}});
+    uint32_t sa = gi_declared_dyn("me", me, me::MessageShownTable, 2);
     gm_wr32(kit_sa_data(sa), 2);
     gm_wr32(me + me::MessageShownHighest, 1);
     kit_call(0x4A6A90u, {me});

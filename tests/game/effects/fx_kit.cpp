@@ -69,12 +69,12 @@ void FxTest::SetUp() {
     me = gi_form1();
     statics = kit_alloc(0x600);
     gm_wr32(me + me::StaticBlock, statics);
-    particles = gi_fixed_array(me + me::Particles, 60, {{4001, 0}});
-    drifters = gi_fixed_array(me + me::Drifters, 20, {{201, 0}});
+    particles = gi_declared_array("me", me, me::Particles);
+    drifters = gi_declared_array("me", me, me::Drifters);
     gm_wr32(me + me::ParticleHighestUsed, 0xFFFFFFFFu);
     gm_wr32(me + me::DrifterHighestUsed, 0xFFFFFFFFu);
-    sin_table = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-    cos_table = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    sin_table = gi_declared_array("me", me, me::SinTable);
+    cos_table = gi_declared_array("me", me, me::CosTable);
     for (int i = 0; i < 360; i++) {
         gm_wrf(sin_table + 4u * i, 2000.0f + (float)i);
         gm_wrf(cos_table + 4u * i, 1000.0f + (float)i);
@@ -107,7 +107,7 @@ void FxTest::SetUp() {
     gi_lit_r4(0x4023C8, 16.0f);
 
     // Pictures: entry i is 16 + i wide, 8 + i high, its source rectangle (i, 2i)-(i + 16, 2i + 8).
-    uint32_t defs = gi_dyn_array(gd::SpriteDefs, 184, {{SPR_COUNT, 0}});
+    uint32_t defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPR_COUNT);
     for (int i = 0; i < SPR_COUNT; i++) {
         uint32_t e = gm_rd32(defs + 12) + 184u * (uint32_t)i;
         gm_wr16(e + 4, (uint16_t)(16 + i));
@@ -124,18 +124,18 @@ void FxTest::SetUp() {
         {me::QuadChargeBar, SPR_GLOW}, {me::QuadRotParticle2, SPR_ROT2}, {me::QuadDrifter, SPR_DRIFTER},
     };
     for (auto& f : fields) gm_wr32(me + f.field, (uint32_t)f.v);
-    uint32_t puffs = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+    uint32_t puffs = gi_declared_array("me", me, me::QuadPuffSprites);
     for (int i = 0; i < 4; i++) gm_wr32(puffs + 4u * i, (uint32_t)(SPR_PUFF0 + i));
-    uint32_t frames = gi_fixed_array(me + me::QuadExplosionFrames, 4, {{7, 0}});
+    uint32_t frames = gi_declared_array("me", me, me::QuadExplosionFrames);
     for (int i = 0; i < 7; i++) gm_wr32(frames + 4u * i, (uint32_t)(SPR_EXPLOSION0 + i));
-    snd_explosion = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    snd_explosion = gi_declared_array("me", me, me::SndExplosion);
     gm_wr32(snd_explosion, 77);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
 
     // Sparks: both layers empty, the pool on.
-    sparks = gi_fixed_array(me + me::Sparks, 48, {{2, 0}, {1501, 0}});
-    gi_fixed_array(me + me::SparkFree, 4, {{2, 0}});
-    gi_fixed_array(me + me::SparkUsed, 4, {{2, 0}});
+    sparks = gi_declared_array("me", me, me::Sparks);
+    gi_declared_array("me", me, me::SparkFree);
+    gi_declared_array("me", me, me::SparkUsed);
     set_spark_counters(0, 0, -1);
     set_spark_counters(1, 0, -1);
     gm_wr16(gd::SparksEnabled, 0xFFFF);
@@ -279,7 +279,7 @@ std::string FxTest::surface_name(uint32_t obj) const {
     return it == g_surfaces.end() ? "?" : it->second;
 }
 
-uint32_t FxTest::sprite(int32_t i) const { return gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * (uint32_t)i; }
+uint32_t FxTest::sprite(int32_t i) const { return gk_elem(gk_dyn(gd::SpriteDefs), i); }
 
 void FxTest::put(int i, const particle& p) {
     uint32_t r = particle_at(i);
@@ -400,11 +400,11 @@ spark FxTest::get_spark(int k, int i) const {
     return s;
 }
 
-int32_t FxTest::spark_free(int k) const { return gm_rdi32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k); }
-int32_t FxTest::spark_used(int k) const { return gm_rdi32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k); }
+int32_t FxTest::spark_free(int k) const { return gm_rdi32(gk_fixed_elem(me + me::SparkFree, k)); }
+int32_t FxTest::spark_used(int k) const { return gm_rdi32(gk_fixed_elem(me + me::SparkUsed, k)); }
 void FxTest::set_spark_counters(int k, int32_t first_free, int32_t used) {
-    gm_wr32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k, (uint32_t)first_free);
-    gm_wr32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k, (uint32_t)used);
+    gm_wr32(gk_fixed_elem(me + me::SparkFree, k), (uint32_t)first_free);
+    gm_wr32(gk_fixed_elem(me + me::SparkUsed, k), (uint32_t)used);
 }
 
 void FxTest::colours_565() {
@@ -454,24 +454,24 @@ void LayerTest::SetUp() {
     for (const char* n : {"__vbaRedim", "__vbaErase", "#592", "__vbaVarVargNofree", "__vbaR4Var"}) gi_import(n);
     gi_lit_r8(0x4016B0, 800.0);  // entry edge of scrolling effects
     // Sprite sets: set k draws pictures 3 + 2k and 4 + 2k, showing its entry 1.
-    uint32_t sets = gi_dyn_array(gd::SpriteSets, 24, {{SET_COUNT, 0}});
+    uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, SET_COUNT);
     for (int32_t k = 0; k < SET_COUNT; k++) {
         uint32_t s = gm_rd32(sets + 12) + 24u * (uint32_t)k;
         gm_wr16(s + rec::SpriteSetRecord::DrawAsQuad, k == SET_QUAD ? 0xFFFF : 0);
-        uint32_t e = gi_dyn_array(s + rec::SpriteSetRecord::Entries, 16, {{2, 0}});
+        uint32_t e = gi_declared_dyn("rec.SpriteSetRecord", s, rec::SpriteSetRecord::Entries, 2);
         for (int32_t i = 0; i < 2; i++)
             gm_wr32(gm_rd32(e + 12) + 16u * (uint32_t)i + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
         gm_wr32(s + rec::SpriteSetRecord::LastEntry, 1);
         gm_wr32(s + rec::SpriteSetRecord::AnimEntry, 1);
     }
-    gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+    gi_declared_array("gd", 0, gd::SlotPools);
     for (int32_t k = 0; k < 7; k++) {
-        if (kPoolUpper[k] >= 0) gi_dyn_array(pool(k) + rec::SlotPoolHeader::Entries, 24, {{(uint32_t)kPoolUpper[k] + 1, 0}});
+        if (kPoolUpper[k] >= 0) gi_declared_dyn("rec.SlotPoolHeader", pool(k), rec::SlotPoolHeader::Entries, (uint32_t)kPoolUpper[k] + 1);
         gm_wr32(pool(k) + rec::SlotPoolHeader::UpperBound, (uint32_t)kPoolUpper[k]);
         gm_wr32(pool(k) + rec::SlotPoolHeader::HighestUsed, 0xFFFFFFFFu);
     }
-    gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
-    gi_fixed_array(gd::EffectPool, 28, {{301, 0}});
+    gi_declared_array("gd", 0, gd::SlotPoolSettings);
+    gi_declared_array("gd", 0, gd::EffectPool);
     gm_wr32(gd::EffectHighestUsed, 0xFFFFFFFFu);
     gm_wr32(gd::EffectDefCount, 0xFFFFFFFFu);
     gm_wr32(me + me::StageBackgroundKind, 1);
@@ -485,13 +485,13 @@ void LayerTest::SetUp() {
 
 void LayerTest::bind_whole_part(const char* name) { gi_import(name, lit::WholePartSlot); }
 
-uint32_t LayerTest::pool(int32_t k) const { return gm_rd32(gd::SlotPools) + 16u * (uint32_t)k; }
+uint32_t LayerTest::pool(int32_t k) const { return gk_fixed_elem(gd::SlotPools, k); }
 uint32_t LayerTest::item(int32_t k, int32_t i) const {
     return gm_rd32(gm_rd32(pool(k)) + 12) + 24u * (uint32_t)i;
 }
-uint32_t LayerTest::settings(int32_t k) const { return gm_rd32(gd::SlotPoolSettings) + 20u * (uint32_t)k; }
-uint32_t LayerTest::effect(int32_t i) const { return gm_rd32(gd::EffectPool) + 28u * (uint32_t)i; }
-uint32_t LayerTest::set(int32_t k) const { return gm_rd32(gm_rd32(gd::SpriteSets) + 12) + 24u * (uint32_t)k; }
+uint32_t LayerTest::settings(int32_t k) const { return gk_fixed_elem(gd::SlotPoolSettings, k); }
+uint32_t LayerTest::effect(int32_t i) const { return gk_fixed_elem(gd::EffectPool, i); }
+uint32_t LayerTest::set(int32_t k) const { return gk_elem(gk_dyn(gd::SpriteSets), k); }
 
 void LayerTest::put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_set, float vx, float vy) {
     uint32_t e = item(k, i);
@@ -505,7 +505,7 @@ void LayerTest::put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_
 }
 
 void LayerTest::defs(int32_t count) {
-    gi_dyn_array(gd::EffectDefs, 32, {{(uint32_t)count, 0}});
+    gi_declared_dyn("gd", 0, gd::EffectDefs, (uint32_t)count);
     gm_wr32(gd::EffectDefCount, (uint32_t)(count - 1));
 }
 
@@ -534,7 +534,7 @@ void write_key(uint32_t a, const key& k) {
 
 void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick, bool loops, bool scrolls,
                        int32_t extent) {
-    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)i;
+    uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), i);
     gm_wr16(d + 0x14, loops ? 0xFFFF : 0);
     gm_wr16(d + 0x16, scrolls ? 0xFFFF : 0);
     gm_wr32(d + 0x18, (uint32_t)last_tick);
@@ -592,7 +592,7 @@ void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick
 }
 
 uint32_t LayerTest::keyframe(int32_t def, int32_t path, int32_t k) const {
-    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)def;
+    uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), def);
     uint32_t p = gm_rd32(gm_rd32(d + 0x08) + 12) + 12u * (uint32_t)path;
     return gm_rd32(gm_rd32(p) + 12) + 100u * (uint32_t)k;
 }
@@ -629,8 +629,8 @@ ItemTest* g_it = nullptr;
 void ItemTest::SetUp() {
     FxTest::SetUp();
     g_it = this;
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
     for (int p = 0; p < 2; p++) {
         gm_wrf(player(p) + rec::PlayerRecord::ShipX, 100.0f);
         gm_wrf(player(p) + rec::PlayerRecord::ShipY, 100.0f);
@@ -640,21 +640,21 @@ void ItemTest::SetUp() {
         gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxRight, 64);
         gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxBottom, 54);
     }
-    uint32_t mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
+    uint32_t mult = gi_declared_array("me", me, me::ScoreMultiplier);
     gm_wrf(mult, 1.0f);
     gm_wrf(mult + 4, 1.0f);
-    gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-    gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-    gi_fixed_array(me + me::NumberPopups, 24, {{101, 0}});
+    gi_declared_array("me", me, me::ChainCounter);
+    gi_declared_array("me", me, me::ChainBonus);
+    gi_declared_array("me", me, me::PyrocoreParticles);
+    gi_declared_array("me", me, me::NumberPopups);
     gm_wr32(me + me::PopupHighestUsed, 0xFFFFFFFFu);
-    gi_fixed_array(me + me::Items, 40, {{16, 0}});
+    gi_declared_array("me", me, me::Items);
     gm_wr32(me + me::ItemHighestUsed, 0xFFFFFFFFu);
-    uint32_t digits = gi_fixed_array(me + me::DigitQuads, 4, {{10, 0}});
+    uint32_t digits = gi_declared_array("me", me, me::DigitQuads);
     for (int d = 0; d < 10; d++) gm_wr32(digits + 4u * d, (uint32_t)(40 + d));
-    uint32_t pics = gi_fixed_array(me + me::ItemSprites, 4, {{60, 0}});
+    uint32_t pics = gi_declared_array("me", me, me::ItemSprites);
     for (int e = 0; e < 60; e++) gm_wr32(pics + 4u * e, (uint32_t)(100 + e));
-    uint32_t up = gi_fixed_array(me + me::UpgradeItemSprites, 4, {{2, 0}, {30, 0}});
+    uint32_t up = gi_declared_array("me", me, me::UpgradeItemSprites);
     for (int k = 0; k < 30; k++)
         for (int c = 0; c < 2; c++) gm_wr32(up + 4u * (2 * k + c), (uint32_t)(200 + 100 * c + k));
     gm_wr32(me + me::SndItemPickup, SND_PICKUP);
@@ -693,11 +693,11 @@ void ItemTest::SetUp() {
     }));
 }
 
-uint32_t ItemTest::player(int p) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)p; }
-uint32_t ItemTest::weapons(int p) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)p; }
-uint32_t ItemTest::popup(int i) const { return gm_rd32(me + me::NumberPopups) + 24u * (uint32_t)i; }
-uint32_t ItemTest::item(int i) const { return gm_rd32(me + me::Items) + 40u * (uint32_t)i; }
-uint32_t ItemTest::pslot(int j) const { return gm_rd32(me + me::PyrocoreParticles) + 48u * (uint32_t)j; }
+uint32_t ItemTest::player(int p) const { return gk_fixed_elem(me + me::Players, p); }
+uint32_t ItemTest::weapons(int p) const { return gk_fixed_elem(me + me::PlayerWeapons, p); }
+uint32_t ItemTest::popup(int i) const { return gk_fixed_elem(me + me::NumberPopups, i); }
+uint32_t ItemTest::item(int i) const { return gk_fixed_elem(me + me::Items, i); }
+uint32_t ItemTest::pslot(int j) const { return gk_fixed_elem(me + me::PyrocoreParticles, j); }
 
 void ItemTest::award(int32_t value, float x, float y, float speed_y, int32_t p) {
     uint32_t pa = kit_alloc(4);

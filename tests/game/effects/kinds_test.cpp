@@ -187,7 +187,7 @@ public:
     void SetUp() override {
         FxTest::SetUp();
         // Set 1 has three entries; entry 2 shows picture 21 (37 x 29, source (21, 42)-(37, 50)).
-        sets = gi_dyn_array(gd::SpriteSets, 24, {{2, 0}});
+        sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 2);
         uint32_t set1 = gm_rd32(sets + 12) + 24;
         uint32_t entries = gi_dyn_array(set1 + 8, 16, {{3, 0}});
         for (int k = 0; k < 3; k++) gm_wr32(gm_rd32(entries + 12) + 16u * k + 4, (uint32_t)(k == 2 ? SPR_DEBRIS : 0));

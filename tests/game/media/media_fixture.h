@@ -94,7 +94,7 @@ protected:
 
     // SpriteDefs with n zeroed entries (0 To n - 1).
     uint32_t sprite_table(uint32_t n) {
-        gi_dyn_array(gd::SpriteDefs, SD::SIZE, {{n, 0}});
+        gi_declared_dyn("gd", 0, gd::SpriteDefs, n);
         gm_wr32(gd::SpriteDefHighest, n - 1);
         return gk_dyn(gd::SpriteDefs);
     }

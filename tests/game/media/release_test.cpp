@@ -25,7 +25,7 @@ public:
         });
     }
     void set_folders(std::initializer_list<const char*> entries) {
-        uint32_t sa = gi_dyn_array(me + me::ExtractionFolders, 4, {{(uint32_t)entries.size(), 0}}, 0x0180);
+        uint32_t sa = gi_declared_dyn("me", me, me::ExtractionFolders, (uint32_t)entries.size());
         uint32_t i = 0;
         for (const char* e : entries) gi_str(gm_rd32(sa + 12) + 4 * i++, e);
     }
@@ -46,7 +46,7 @@ public:
 
 TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     gm_wr16(gd::LogEnabled, 0xFFFF);
-    uint32_t sa = gi_dyn_array(gd::SpriteDefs, 184, {{3, 0}}, 0);
+    uint32_t sa = gi_declared_dyn("gd", 0, gd::SpriteDefs, 3);
     uint32_t surfaces[3];
     for (uint32_t i = 0; i < 3; i++) {
         surfaces[i] = gi_object("FakeSurface", {}, 16);

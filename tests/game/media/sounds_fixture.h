@@ -94,7 +94,7 @@ public:
     // Slots built directly: slot s gets uppers[s] + 1 recording buffers with ids 10 s + i.
     void fake_slots(std::initializer_list<int32_t> uppers) {
         uint32_t n = (uint32_t)uppers.size();
-        gi_dyn_array(gd::SoundBuffers, 16, {{n, 0}}, 0);
+        gi_declared_dyn("gd", 0, gd::SoundBuffers, n);
         int32_t s = 0;
         for (int32_t up : uppers) {
             uint32_t r = record(s);

@@ -190,7 +190,7 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
                      {0x44, "Play", "v", nullptr, 0, true},
                      {0x48, "SetCurrentPosition", "v", nullptr, 0, true}},
                     64, "dsb");
-    gi_dyn_array(gd::SoundBuffers, 16, {{2, 0}});
+    gi_declared_dyn("gd", 0, gd::SoundBuffers, 2);
     uint32_t slot = gk_elem(gk_dyn(gd::SoundBuffers), VOICE_SLOT);
     uint32_t buffers = kit_alloc(4);
     gi_dyn_array(buffers, 4, {{1, 0}});

@@ -124,9 +124,9 @@ std::map<std::string, uint32_t> snap_arrays(uint32_t me) {
         data[a.name] = a.n2 ? gi_fixed_array(at, a.cb, {{a.n1, 0}, {a.n2, 0}}) : gi_fixed_array(at, a.cb, {{a.n1, 0}});
     }
     gm_wr32(me + me::SavedValue1DC, 3);
-    gi_dyn_array(me + me::BackgroundLayers, 16, {{6, 0}});
+    gi_declared_dyn("me", me, me::BackgroundLayers, 6);
     gm_wr32(me + me::ScriptVarCount, 500);
-    gi_dyn_array(me + me::ScriptVars, 4, {{501, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 501);
     gm_wr32(gd::EffectHighestUsed, 300);
     gm_wr32(gd::LastPlayerIndex, 1);
     return data;

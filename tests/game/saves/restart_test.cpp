@@ -212,7 +212,7 @@ TEST_F(RestartSave, RoundTripRestoresEveryBlockAndMovesTheTestedShipInTheFile) {
 
     fill(2);
     gm_wr32(me + me::ScriptVarCount, 9);
-    gi_dyn_array(me + me::ScriptVars, 4, {{10, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 10);
     gm_wr16(me + me::BackgroundReset, 0xFFFF);
     ASSERT_NE(state(), before);
     r = load();
@@ -252,7 +252,7 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
         SCOPED_TRACE(std::to_string(c.effects) + " " + std::to_string(c.vars) + " " + std::to_string(c.layers));
         gm_wr32(gd::EffectHighestUsed, (uint32_t)c.effects);
         gm_wr32(me + me::ScriptVarCount, (uint32_t)c.vars);
-        gi_dyn_array(me + me::ScriptVars, 4, {{(uint32_t)(c.vars + 1), 0}});
+        gi_declared_dyn("me", me, me::ScriptVars, (uint32_t)(c.vars + 1));
         pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * (uint32_t)(c.vars + 1), 77);
         std::string vars = array_text(gk_dyn(me + me::ScriptVars));
         gm_wr32(me + me::SavedValue1DC, (uint32_t)c.layers);
@@ -261,7 +261,7 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
         size_t want = expected_size();
         gm_wr32(gd::EffectHighestUsed, 99);
         gm_wr32(me + me::ScriptVarCount, 7);
-        gi_dyn_array(me + me::ScriptVars, 4, {{2, 0}});
+        gi_declared_dyn("me", me, me::ScriptVars, 2);
         ASSERT_EQ(load().exit, 0);
         EXPECT_EQ(fs::file_size(snap_file(0)), want);
         EXPECT_EQ(gm_rdi32(gd::EffectHighestUsed), c.effects);
@@ -276,9 +276,9 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
     }
     // 500 values: elements 0 to 500 after reading.
     gm_wr32(me + me::ScriptVarCount, 500);
-    gi_dyn_array(me + me::ScriptVars, 4, {{501, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 501);
     ASSERT_EQ(save(1).exit, 0);
-    gi_dyn_array(me + me::ScriptVars, 4, {{3, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 3);
     ASSERT_EQ(load().exit, 0);
     uint32_t sa = gk_dyn(me + me::ScriptVars);
     EXPECT_EQ(gm_rd32(sa + 16), 501u);

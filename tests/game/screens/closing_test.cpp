@@ -42,7 +42,7 @@ public:
         gm_wr16(lit::ClosingPatternTemplate + 2, 0x0011);
         gm_wr32(lit::ClosingPatternTemplate + 4, 4);
         gm_wr32(lit::ClosingPatternTemplate + 16, 5);
-        keys = gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+        keys = gi_declared_array("gd", 0, gd::KeyState);
         gm_wr32(me + me::QuadSpinParticle, 8);
         gm_wr32(me + me::BackBuffer, surface(800, 600));
         for (const char* n : {"__vbaAryConstruct2", "__vbaAryDestruct"}) gi_import(n);

@@ -50,23 +50,23 @@ public:
             fpu_push(cpu, v);
             return 0u;
         });
-        pool_a = gi_fixed_array(me + me::PoolA, 120, {{51, 0}});
-        pool_b = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
+        pool_a = gi_declared_array("me", me, me::PoolA);
+        pool_b = gi_declared_array("me", me, me::PoolB);
         gm_wr32(me + me::PoolAHighestUsed, (uint32_t)-1);
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
         gm_wr32(gd::LastPlayerIndex, 1);
-        uint32_t blink = gi_fixed_array(me + me::ProjectileBlinkSprites, 4, {{2, 0}});
+        uint32_t blink = gi_declared_array("me", me, me::ProjectileBlinkSprites);
         gm_wr32(blink, 5);
         gm_wr32(blink + 4, 6);
-        defs = kit_sa_data(gi_dyn_array(gd::SpriteDefs, 184, {{10, 0}}));
+        defs = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteDefs, 10));
         for (int i = 0; i < 10; i++) def(i, 0, 0, 16, 16, false);
         // Sprite set 0: one frame, image 1 (20 x 10); set 1: images 2, 3 (24 x 12, quads).
         sprite_sets({{1}, {2, 3}});
         def(1, 0, 0, 20, 10, false);
         def(2, 0, 0, 24, 12, true);
         def(3, 0, 0, 24, 12, true);
-        uint32_t snd = kit_sa_data(gi_dyn_array(gd::StageSoundSlots, 4, {{2, 0}}));
+        uint32_t snd = kit_sa_data(gi_declared_dyn("gd", 0, gd::StageSoundSlots, 2));
         gm_wr32(snd, 40);
         gm_wr32(snd + 4, 41);
 
@@ -132,10 +132,10 @@ public:
         return d;
     }
     void sprite_sets(const std::vector<std::vector<int32_t>>& sets) {
-        uint32_t ss = kit_sa_data(gi_dyn_array(gd::SpriteSets, 24, {{(uint32_t)sets.size(), 0}}));
+        uint32_t ss = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteSets, (uint32_t)sets.size()));
         for (size_t k = 0; k < sets.size(); k++) {
             uint32_t r = ss + 24u * (uint32_t)k;
-            uint32_t en = kit_sa_data(gi_dyn_array(r + rec::SpriteSetRecord::Entries, 16, {{(uint32_t)sets[k].size(), 0}}));
+            uint32_t en = kit_sa_data(gi_declared_dyn("rec.SpriteSetRecord", r, rec::SpriteSetRecord::Entries, (uint32_t)sets[k].size()));
             gm_wr32(r + rec::SpriteSetRecord::LastEntry, (uint32_t)(sets[k].size() - 1));
             for (size_t j = 0; j < sets[k].size(); j++) {
                 gm_wr32(en + 16u * (uint32_t)j + rec::SpriteSetEntry::SpriteIndex, (uint32_t)sets[k][j]);
@@ -145,12 +145,12 @@ public:
     }
     // Gun types, each a list of parts.
     void gun_types(const std::vector<std::vector<gun_part>>& types) {
-        uint32_t ts = kit_sa_data(gi_dyn_array(gd::PoolATypes, 16, {{(uint32_t)types.size(), 0}}));
+        uint32_t ts = kit_sa_data(gi_declared_dyn("gd", 0, gd::PoolATypes, (uint32_t)types.size()));
         gm_wr32(gd::PoolATypeCount, (uint32_t)(types.size() - 1));
         for (size_t k = 0; k < types.size(); k++) {
             uint32_t t = ts + 16u * (uint32_t)k;
             gm_wr32(t + rec::PoolATypeRecord::LastPart, (uint32_t)(types[k].size() - 1));
-            uint32_t ps = kit_sa_data(gi_dyn_array(t + rec::PoolATypeRecord::Parts, 56, {{(uint32_t)types[k].size(), 0}}));
+            uint32_t ps = kit_sa_data(gi_declared_dyn("rec.PoolATypeRecord", t, rec::PoolATypeRecord::Parts, (uint32_t)types[k].size()));
             for (size_t j = 0; j < types[k].size(); j++) {
                 const gun_part& g = types[k][j];
                 uint32_t p = ps + 56u * (uint32_t)j;
@@ -173,7 +173,7 @@ public:
         }
     }
     void shot_types(const std::vector<shot_type>& types) {
-        uint32_t ts = kit_sa_data(gi_dyn_array(gd::PoolBTypes, 64, {{(uint32_t)types.size(), 0}}));
+        uint32_t ts = kit_sa_data(gi_declared_dyn("gd", 0, gd::PoolBTypes, (uint32_t)types.size()));
         for (size_t k = 0; k < types.size(); k++) {
             const shot_type& s = types[k];
             uint32_t t = ts + 64u * (uint32_t)k;

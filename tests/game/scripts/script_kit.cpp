@@ -38,10 +38,10 @@ void ScriptTest::SetUp() {
     me = gi_form1();
     st = kit_alloc(0x800);  // the whole Static block: the procedures around the scripts use its far end too
     gm_wr32(me + me::StaticBlock, st);
-    gi_fixed_array(st + st::ScriptArgs, 4, {{12, 0}});
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
-    gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+    gi_declared_array("st", st, st::ScriptArgs);
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
+    gi_declared_array("gd", 0, gd::ObjectTable);
     gm_wrf(me + me::Pi, 3.14159265f);
 
     // The constant pool: zero, one, the comparison operators, the operand codes.

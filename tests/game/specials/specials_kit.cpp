@@ -89,7 +89,7 @@ void SpecialsTest::SetUp() {
     gm_wr32(me + me::QuadOverlay, Q_OVERLAY);
     gm_wr32(me + me::QuadScreenDim, Q_SCREENDIM);
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
-    uint32_t sin = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+    uint32_t sin = gi_declared_array("me", me, me::SinTable);
     for (int d = 0; d < 360; d++) gm_wrf(sin + 4u * (uint32_t)d, table_sin(d));
     gm_wrf(me + me::Pi, (float)M_PI);
 

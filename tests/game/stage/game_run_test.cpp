@@ -235,7 +235,7 @@ TEST_F(GameRunTest, MusicIsStartedAgainWhenItStopped) {
 }
 
 TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
-    uint32_t sa = gi_dyn_array(me + me::ScriptEvents, 20, {{2, 0}});
+    uint32_t sa = gi_declared_dyn("me", me, me::ScriptEvents, 2);
     uint32_t d = gm_rd32(sa + 12);
     for (uint32_t i = 0; i < 2; i++)
         for (uint32_t k = 0; k < 5; k++) gm_wr32(d + 20 * i + 4 * k, 10 * (i + 1) + k);
@@ -476,7 +476,7 @@ public:
                              gm_rd32(a[5]), gm_rd16(a[6])});
             return 0u;
         });
-        uint32_t t = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        uint32_t t = gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr16(t + 0x6C, 0xFFFF);                 // on screen
         gm_wrf(t + 0x64, 100.6f);
         gm_wrf(t + 0x68, 200.4f);

@@ -50,8 +50,8 @@ public:
             gm_wr32(p.first_free, 7);
             gm_wr32(p.highest, 9);
         }
-        sparks = gi_fixed_array(me + me::Sparks, 48, {{2, 0}, {1501, 0}});
-        shots = gi_fixed_array(me + me::PlayerShots, 52, {{2, 0}, {1001, 0}});
+        sparks = gi_declared_array("me", me, me::Sparks);
+        shots = gi_declared_array("me", me, me::PlayerShots);
         for (uint32_t i = 0; i < 2 * 1501; i++) gm_wr16(sparks + 48 * i + 0x2C, 0xFFFF);
         for (uint32_t i = 0; i < 2 * 1001; i++) gm_wr16(shots + 52 * i + 0x1C, 0xFFFF);
         for (uint32_t at : {me + me::SparkFree, me + me::SparkUsed, me + me::ShotFirstFree, me + me::ShotHighestUsed,
@@ -60,10 +60,10 @@ public:
             gm_wr32(d, 5);
             gm_wr32(d + 4, 6);
         }
-        gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+        gi_declared_array("gd", 0, gd::SlotPools);
         const int32_t bounds[7] = {10, 50, 20, 100, -1, 20, 15};
         for (int k = 0; k < 7; k++) {
-            uint32_t h = gm_rd32(gd::SlotPools) + 16u * (uint32_t)k;
+            uint32_t h = gk_fixed_elem(gd::SlotPools, k);
             gm_wr32(h + 4, 3);
             gm_wr32(h + 8, 4);
             gm_wr32(h + 12, (uint32_t)bounds[k]);
@@ -72,10 +72,10 @@ public:
             uint32_t d = gm_rd32(sa + 12);
             for (int32_t j = 0; j <= bounds[k] + 1; j++) gm_wr16(d + 24u * (uint32_t)j + 0x14, 0xFFFF);
         }
-        uint32_t settings = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
+        uint32_t settings = gi_declared_array("gd", 0, gd::SlotPoolSettings);
         for (int k = 0; k < 7; k++) gm_wr32(settings + 20u * (uint32_t)k + 0xC, 33);
-        history = gi_fixed_array(me + me::ShipHistory, 112, {{2, 0}, {11, 0}});
-        gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
+        history = gi_declared_array("me", me, me::ShipHistory);
+        gi_declared_array("me", me, me::BeamStates);
         gm_wr32(me + me::SavedValue1DC, 3);
     }
     void TearDown() override {
@@ -102,10 +102,10 @@ TEST_F(PoolsResetTest, EveryPoolIsEmptyUpToItsLastIndexAndNoFurther) {
 TEST_F(PoolsResetTest, PlayerPoolsKeepThePlayerAsTheFasterIndex) {
     reset();
     for (int p = 0; p < 2; p++) {
-        EXPECT_EQ(gm_rd32(gm_rd32(me + me::SparkFree) + 4 * p), 0u);
-        EXPECT_EQ(gm_rdi32(gm_rd32(me + me::SparkUsed) + 4 * p), -1);
-        EXPECT_EQ(gm_rd32(gm_rd32(me + me::ShotFirstFree) + 4 * p), 0u);
-        EXPECT_EQ(gm_rdi32(gm_rd32(me + me::ShotHighestUsed) + 4 * p), -1);
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::SparkFree, p)), 0u);
+        EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::SparkUsed, p)), -1);
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::ShotFirstFree, p)), 0u);
+        EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::ShotHighestUsed, p)), -1);
         EXPECT_EQ(gm_rd16(sparks + 48u * (2 * 1500 + p) + 0x2C), 0u);  // spark (p, 1500)
         EXPECT_EQ(gm_rd16(shots + 52u * (2 * 1000 + p) + 0x1C), 0u);    // shot (p, 1000)
     }
@@ -119,11 +119,11 @@ TEST_F(PoolsResetTest, SlotPoolsWalkTheirOwnBoundsAndAPoolWithoutEntriesOnlyItsC
     reset();
     const int32_t bounds[7] = {10, 50, 20, 100, -1, 20, 15};
     for (int k = 0; k < 7; k++) {
-        uint32_t h = gm_rd32(gd::SlotPools) + 16u * (uint32_t)k;
+        uint32_t h = gk_fixed_elem(gd::SlotPools, k);
         EXPECT_EQ(gm_rdi32(h + 4), -1) << k;
         EXPECT_EQ(gm_rd32(h + 8), 0u) << k;
         EXPECT_EQ(gm_rdi32(h + 12), bounds[k]) << k;
-        EXPECT_EQ(gm_rd32(gm_rd32(gd::SlotPoolSettings) + 20u * (uint32_t)k + 0xC), 0u) << k;
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(gd::SlotPoolSettings, k) + 0xC), 0u) << k;
         if (bounds[k] < 0) continue;
         uint32_t d = gm_rd32(gm_rd32(h) + 12);
         int active = 0;
@@ -134,7 +134,7 @@ TEST_F(PoolsResetTest, SlotPoolsWalkTheirOwnBoundsAndAPoolWithoutEntriesOnlyItsC
 }
 
 TEST_F(PoolsResetTest, ObjectTypePartsAreReleasedAndTheRestOfTheRecordKept) {
-    uint32_t o = gm_rd32(gd::ObjectTable) + 240u * 5;
+    uint32_t o = gk_fixed_elem(gd::ObjectTable, 5);
     gm_wr32(o + 8, bstr_from_ascii("Walker"));
     gm_wr32(o + 0xC, 0x12345678);
     gm_wr32(o + 0x70, 99);
@@ -148,9 +148,9 @@ TEST_F(PoolsResetTest, ObjectTypePartsAreReleasedAndTheRestOfTheRecordKept) {
 TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     gmem_fill(me + me::BehaviourFlag, 0x5A, 836, "test");
     gm_wr16(me + me::BehaviourFlag + 836, 0x7777);  // the field after the block
-    gi_dyn_array(me + me::ScriptEvents, 20, {{3, 0}});
+    gi_declared_dyn("me", me, me::ScriptEvents, 3);
     gm_wr32(me + me::ScriptEventCount, 2);
-    gi_dyn_array(me + me::MessageLines, 4, {{2, 0}});
+    gi_declared_dyn("me", me, me::MessageLines, 2);
     gm_wr32(me + me::MessageCount, 1);
     gm_wr16(gd::SpecialObjectActive, 0xFFFF);
     gm_wr16(me + 0xCF0u, 0xFFFF);
@@ -176,9 +176,9 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     EXPECT_FLOAT_EQ(gm_rdf(me + me::ShotZoomX), 100.0f);
     EXPECT_FLOAT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     for (int p = 0; p < 2; p++) {
-        EXPECT_FLOAT_EQ(gm_rdf(gm_rd32(me + me::ScoreMultiplier) + 4 * p), 1.0f);
-        EXPECT_EQ(gm_rd32(gm_rd32(me + me::ChainCounter) + 4 * p), 0u);
-        EXPECT_EQ(gm_rd32(gm_rd32(me + me::ChainBonus) + 4 * p), 0u);
+        EXPECT_FLOAT_EQ(gm_rdf(gk_fixed_elem(me + me::ScoreMultiplier, p)), 1.0f);
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::ChainCounter, p)), 0u);
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::ChainBonus, p)), 0u);
     }
 }
 

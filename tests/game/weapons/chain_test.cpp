@@ -31,7 +31,7 @@ public:
         gi_lit_r4(0x402688, 8.0f);
         gi_lit_r4(0x402684, 0.5f);
         gi_lit_r4(0x401838, 0.5f);
-        uint32_t sats = gi_fixed_array(me + me::ChainSatelliteQuads, 4, {{10, 0}});
+        uint32_t sats = gi_declared_array("me", me, me::ChainSatelliteQuads);
         for (int i = 0; i < 10; i++) gm_wr32(sats + 4u * i, (uint32_t)(SAT0 + i));
         chain_ship(0, 100.0f, 200.0f, 2);
         gm_wr32(gd::LastPlayerIndex, 0);

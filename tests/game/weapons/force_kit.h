@@ -60,14 +60,14 @@ public:
         gm_wr32(me + me::SndShotKind10, SND_K10);
         gm_wr32(me + me::SndForceShotKind9, SND_K9);
         // Pictures as the data map declares them: entry (l, a) shows picture 100 + l + 3 a.
-        sprites = gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
+        sprites = gi_declared_array("me", me, me::ForceSprites);
         for (int k = 0; k < 24; k++) gm_wr32(sprites + 4u * k, (uint32_t)(100 + k));
-        poolb = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
+        poolb = gi_declared_array("me", me, me::PoolB);
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
-        types = gi_dyn_array(gd::PoolATypes, 16, {{2, 0}});
+        types = gi_declared_dyn("gd", 0, gd::PoolATypes, 2);
         for (int t = 0; t < 2; t++) gi_dyn_array(gm_rd32(types + 12) + 16u * t + 8, 56, {{2, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
-        drift = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}}) + 20u * 3;
+        objects = gi_declared_array("gd", 0, gd::ObjectTable);
+        drift = gi_declared_array("gd", 0, gd::SlotPoolSettings) + 20u * 3;
 
         gi_trace_form1(f1::g_00550060, "force", "LI", [](guest_cpu*, const std::vector<uint32_t>& a) {
             auto it = g_force->force_key.find(gm_rdi32(a[1]));

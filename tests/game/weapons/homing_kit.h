@@ -40,14 +40,14 @@ public:
         gm_wr32(me + me::QuadFullScreen, QFULL);
         rect(Q12, 4, 6, 30, 18);
         rect(Q13, 10, 20, 42, 36);
-        uint32_t boom = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+        uint32_t boom = gi_declared_array("me", me, me::SndExplosion);
         gm_wr32(boom, SND_BOOM);
         gm_wr32(boom + 4, 99);
-        mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        chain = gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        mult = gi_declared_array("me", me, me::ScoreMultiplier);
+        chain = gi_declared_array("me", me, me::ChainCounter);
+        objects = gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        sets = gi_dyn_array(gd::SpriteSets, 24, {{4, 0}});
+        sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 4);
 
         gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
         gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");

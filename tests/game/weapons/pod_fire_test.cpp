@@ -21,7 +21,7 @@ struct PodFireTest : public WeaponsTest {
     void SetUp() override {
         WeaponsTest::SetUp();
         g_p = this;
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
         table({0, 1, 2, 3, 4, 5, 6});
         gi_lit_r8(0x4026B8, 7.5);
         gi_lit_r8(0x4026B0, 5.5);

@@ -27,9 +27,9 @@ public:
     uint32_t glow = 0, quads_b = 0;
     void SetUp() override {
         WeaponsTest::SetUp();
-        glow = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+        glow = gi_declared_array("me", me, me::QuadPuffSprites);
         for (int k = 0; k < 4; k++) gm_wr32(glow + 4u * k, (uint32_t)(21 + k));
-        quads_b = gi_fixed_array(me + me::ShotQuadsB, 4, {{2, 0}});
+        quads_b = gi_declared_array("me", me, me::ShotQuadsB);
         gm_wr32(quads_b, 1);
         gm_wr32(quads_b + 4, 2);
         // The blast's colour: green (9 - |VelY|) / 4 + 0.5, blue (9 - |VelY|) / 8 + 0.25.

@@ -15,8 +15,8 @@ public:
     uint32_t pods = 0, frames = 0;
     void SetUp() override {
         ForceTest::SetUp();
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-        frames = gi_fixed_array(me + me::PyrocoreFrameQuads, 4, {{14, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
+        frames = gi_declared_array("me", me, me::PyrocoreFrameQuads);
         for (int k = 0; k < 14; k++) gm_wr32(frames + 4u * k, (uint32_t)(1 + k % 8));
         gi_lit_r8(0x402668, 25.0);
         gi_lit_r8(0x402660, 0.5);
@@ -63,7 +63,7 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
     const std::vector<std::string> hits = lines("hit");
     ASSERT_EQ(hits.size(), 2u) << "only the orbiting particles hit";
     for (const std::string& h : hits) EXPECT_EQ(h.substr(0, 36), "hit 100 100 132 132 50 0 0 -1 0 0 0 ");
-    for (int k = 1; k <= 5; k++) EXPECT_EQ(gm_rd16(gm_rd32(me + me::PoolB) + 276u * k + 0x10), k == 1 ? 0 : 0xFFFF) << k;
+    for (int k = 1; k <= 5; k++) EXPECT_EQ(gm_rd16(gk_fixed_elem(me + me::PoolB, k) + 0x10), k == 1 ? 0 : 0xFFFF) << k;
 }
 
 // The animation runs 6 frames of 5 ticks; the picture steps once per 5 calls:
@@ -109,7 +109,7 @@ TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     ASSERT_EQ(contact(), 0);
     const std::vector<std::string> rot = lines("rotated");
     ASSERT_EQ(rot.size(), 3u);
-    const int32_t src4 = (int32_t)(gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * 3 + rec::SpriteDefRecord::SrcRect);
+    const int32_t src4 = (int32_t)(gk_elem(gk_dyn(gd::SpriteDefs), 4) + rec::SpriteDefRecord::SrcRect);
     const int32_t dest = (int32_t)(me + me::SrcRect);
     EXPECT_EQ(rot[0], "rotated 4 " + std::to_string(src4) + " " + std::to_string(dest) + " 0.04 1 0.04 1 5");
     EXPECT_EQ(rot[1], "rotated 4 " + std::to_string(src4) + " " + std::to_string(dest) + " 2 1 2 1 -5");

@@ -22,9 +22,9 @@ struct PyroTest : public WeaponsTest {
         g_y = this;
         force_key.clear();
         rotation_key.clear();
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-        sin_t = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-        cos_t = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
+        sin_t = gi_declared_array("me", me, me::SinTable);
+        cos_t = gi_declared_array("me", me, me::CosTable);
         for (int a = 0; a < 360; a++) {
             gm_wrf(sin_t + 4u * a, (float)std::sin(a * M_PI / 180.0));
             gm_wrf(cos_t + 4u * a, (float)std::cos(a * M_PI / 180.0));

@@ -84,18 +84,18 @@ void WeaponsTest::SetUp() {
     statics = kit_alloc(0x400);
     gmem_fill(statics, 0, 0x400, "weapons kit");
     gm_wr32(me + me::StaticBlock, statics);
-    shots = gi_fixed_array(me + me::PlayerShots, 52, {{2, 0}, {1001, 0}});
-    gi_fixed_array(me + me::ShotFirstFree, 4, {{2, 0}});
-    gi_fixed_array(me + me::ShotHighestUsed, 4, {{2, 0}});
+    shots = gi_declared_array("me", me, me::PlayerShots);
+    gi_declared_array("me", me, me::ShotFirstFree);
+    gi_declared_array("me", me, me::ShotHighestUsed);
     set_counters(0, 0, -1);
     set_counters(1, 0, -1);
-    players = gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    weapons = gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
-    history = gi_fixed_array(me + me::ShipHistory, 112, {{22, 0}});
-    beams = gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
+    players = gi_declared_array("me", me, me::Players);
+    weapons = gi_declared_array("me", me, me::PlayerWeapons);
+    history = gi_declared_array("me", me, me::ShipHistory);
+    beams = gi_declared_array("me", me, me::BeamStates);
 
-    defs = gi_dyn_array(gd::SpriteDefs, 184, {{SPR_COUNT, SPR_LBOUND}});
-    quads = gi_fixed_array(me + me::ShotQuadsA, 4, {{4, 0}});
+    defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPR_COUNT);
+    quads = gi_declared_array("me", me, me::ShotQuadsA);
     for (int i = 0; i < 4; i++) gm_wr32(quads + 4u * i, (uint32_t)(SPR_SHOT0 + i));
     gm_wr32(me + me::QuadBackground, SPR_BACKGROUND);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
@@ -105,7 +105,7 @@ void WeaponsTest::SetUp() {
     // Sounds: on, the volume, the form's slot variables.
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(gd::SoundVolume, (uint32_t)-300);
-    fire_base = gi_fixed_array(me + me::SndFireBase, 4, {{2, 0}});
+    fire_base = gi_declared_array("me", me, me::SndFireBase);
     gm_wr32(fire_base, SND_FIRE0);
     gm_wr32(fire_base + 4, SND_FIRE1);
     gm_wr32(me + me::SndExtraGunShotKind11, SND_EXTRA11);
@@ -113,7 +113,7 @@ void WeaponsTest::SetUp() {
     gm_wr32(me + me::SndFireD, SND_FIRE_D);
     gm_wr32(me + me::SndFireB, SND_FIRE_B);
     gm_wr32(me + me::SndFireC, SND_FIRE_C);
-    uint32_t slots = gi_dyn_array(gd::SoundBuffers, 16, {{SND_SLOTS, 0}});
+    uint32_t slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, SND_SLOTS);
     for (int k = 0; k < SND_SLOTS; k++) {
         uint32_t buf = gi_object("DirectSoundBuffer", {gi_method(0x34, "GetStatus", "L", [k](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[1], (uint32_t)g_t->status[k]);
@@ -185,8 +185,8 @@ void WeaponsTest::SetUp() {
 }
 
 void WeaponsTest::set_counters(int p, int32_t ff, int32_t hu) {
-    gm_wr32(gm_rd32(me + me::ShotFirstFree) + 4u * p, (uint32_t)ff);
-    gm_wr32(gm_rd32(me + me::ShotHighestUsed) + 4u * p, (uint32_t)hu);
+    gm_wr32(gk_fixed_elem(me + me::ShotFirstFree, p), (uint32_t)ff);
+    gm_wr32(gk_fixed_elem(me + me::ShotHighestUsed, p), (uint32_t)hu);
 }
 
 void WeaponsTest::put(int p, int n, const shot& s) {

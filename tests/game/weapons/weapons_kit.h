@@ -19,7 +19,7 @@ namespace wpt {
 
 enum : uint32_t { RELEASE = 0x004D36D0u, UPDATE = 0x004D37C0u, CREATE = 0x004DD0F0u, GUN = 0x004E2C20u };
 // SpriteDefs runs from index 1 (entries 1 To 8); the picture fields of the form.
-enum : int32_t { SPR_LBOUND = 1, SPR_COUNT = 8, SPR_SHOT0 = 3, SPR_BACKGROUND = 8 };  // ShotQuadsA = 3, 4, 5, 6
+enum : int32_t { SPR_COUNT = 9, SPR_SHOT0 = 3, SPR_BACKGROUND = 8 };  // SpriteDefs 0 To 8; ShotQuadsA = 3, 4, 5, 6
 // Sound slots of the form's variables.
 enum : int32_t {
     SND_FIRE0 = 11, SND_FIRE1 = 12, SND_EXTRA11 = 13, SND_KIND_TWO = 14, SND_FIRE_D = 2, SND_FIRE_B = 0,
@@ -63,12 +63,12 @@ public:
     uint32_t at(int p, int n) const { return shots + 52u * (uint32_t)(2 * n + p); }
     void put(int p, int n, const shot& s);     // writes the record and raises the highest used slot
     shot get(int p, int n) const;
-    int32_t first_free(int p) const { return gm_rdi32(gm_rd32(me + me::ShotFirstFree) + 4u * p); }
-    int32_t highest(int p) const { return gm_rdi32(gm_rd32(me + me::ShotHighestUsed) + 4u * p); }
+    int32_t first_free(int p) const { return gm_rdi32(gk_fixed_elem(me + me::ShotFirstFree, p)); }
+    int32_t highest(int p) const { return gm_rdi32(gk_fixed_elem(me + me::ShotHighestUsed, p)); }
     void set_counters(int p, int32_t first_free, int32_t highest);
     uint32_t player(int p) const { return players + 112u * (uint32_t)p; }
     uint32_t weapon(int p) const { return weapons + 172u * (uint32_t)p; }
-    uint32_t sprite(int32_t i) const { return gm_rd32(defs + 12) + 184u * (uint32_t)(i - SPR_LBOUND); }
+    uint32_t sprite(int32_t i) const { return gk_elem(defs, i); }
 
     // The procedures, each checking the arguments it removes; the exit code (0 returned).
     int create(int32_t pool, int32_t kind, float x, float y, float vx, float vy, float level, float strength,

@@ -279,7 +279,7 @@ void SaveFilesTest::SetUp() {
     // Form1's and the modules' arrays; the key states (whose bound the
     // input module gives) and the message lines.
     fixed_arrays(me);
-    gi_fixed_array(gd::KeyState, 2, {{283, 0}});
+    gi_declared_array("gd", 0, gd::KeyState);
     for (int32_t j = 0; j < 2; j++) {
         gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
         gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
@@ -288,9 +288,9 @@ void SaveFilesTest::SetUp() {
         for (int32_t b = 0; b < 32; b++)
             gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
     }
-    gi_dyn_array(me + me::MessageLines, 4, {{1, 0}}, 0x0180);
+    gi_declared_dyn("me", me, me::MessageLines, 1);
 
-    gi_dyn_array(me + me::ExtractionFolders, 4, {{1, 0}}, 0x0180);  // as the form makes it: 0 To 0
+    gi_declared_dyn("me", me, me::ExtractionFolders, 1);  // as the form makes it: 0 To 0
 
     // The emulated DirectSound, the sound slots' descriptor, and the save
     // screen's sound in its pack in the game folder.
@@ -338,7 +338,7 @@ void SaveFilesTest::SetUp() {
     dev = gm_rd32(res);
     gm_wr32(gd::Direct3DDeviceObject, dev);
     // The sprite table: every quad of Form1 starts at entry 0, a small picture.
-    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITES, 0}});
+    gi_declared_dyn("gd", 0, gd::SpriteDefs, SPRITES);
     gm_wr32(gd::SpriteDefHighest, SPRITES - 1);
     for (int32_t i = 0; i < (int32_t)SPRITES; i++) {
         typedef rec::SpriteDefRecord SD;
