@@ -19,7 +19,8 @@ One row per cell, tab-separated, columns in the order of the header line:
   offset   hex (0x...); empty for a rec row.
   name     the canonical name (an identifier).
   type     Byte Integer Boolean Long Single Double Currency Date String
-           Variant Object, a record name, Untyped (size required), or an
+           Variant Object, String * N (a fixed-length String of N UTF-16
+           units, inline), a record name, Untyped (size required), or an
            array: T(0 To 1), T(0 To 1, 0 To 1000) (at most two
            dimensions), T() (dynamic: the cell holds the descriptor's
            address).
@@ -234,6 +235,8 @@ def build(rows):
                 if given is None:
                     raise Fail('%s: Untyped needs a size' % where(r))
                 esize = given
+            elif re.match(r'^String \* \d+$', t):
+                esize = 2 * int(t.split('*')[1])      # a fixed-length String: UTF-16 units inline
             else:
                 raise Fail('%s: bad type "%s"' % (where(r), t))
             dims = []

@@ -1070,7 +1070,7 @@ struct ForceEffectRecord {
 struct HighscoreRecord {
     enum : uint32_t {
         SIZE = 40u,
-        Name = 0x0u,  // Untyped (32 bytes); String * 16: 16 UTF-16 units padded with spaces
+        Name = 0x0u,  // String * 16; 16 UTF-16 units padded with spaces
         Score = 0x20u,  // Long
         RunId = 0x24u,  // Long; the PlayerRecord.RunId of the run that made the entry; -1 in the default table; also: EntryId
     };
@@ -1894,19 +1894,19 @@ enum : uint32_t {
     ObjectTypeDescriptor = 0x40CD54u,  // RecordDescriptor(ObjectTypeRecord); also: DescObjectType
     SpriteSetEntryDescriptor = 0x40CD70u,  // RecordDescriptor(SpriteSetEntry)
     SpriteSetDescriptor = 0x40CD80u,  // RecordDescriptor(SpriteSetRecord)
-    SlotPoolSettingDescriptor = 0x40CDD4u,  // Untyped ( bytes); record descriptor of a SlotPoolSettings element, released before its read
-    SlotPoolDescriptor = 0x40CDF8u,  // Untyped ( bytes); record descriptor of a SlotPools element, released before its read
+    SlotPoolSettingDescriptor = 0x40CDD4u,  // RecordDescriptor(SlotPoolSettingRecord); record descriptor of a SlotPoolSettings element, released before its read
+    SlotPoolDescriptor = 0x40CDF8u,  // RecordDescriptor(SlotPoolHeader); record descriptor of a SlotPools element, released before its read
     EffectDescriptor = 0x40CE1Cu,  // RecordDescriptor(EffectRecord)
     SpriteDefDescriptor = 0x40CE4Cu,  // RecordDescriptor(SpriteDefRecord)
     SoundSlotDescriptor = 0x40CE74u,  // RecordDescriptor(SoundSlotRecord)
-    ObjectRecordDescriptor = 0x40CE90u,  // Untyped ( bytes); record descriptor of ObjectRecord, released before each object read of the restart save
+    ObjectRecordDescriptor = 0x40CE90u,  // RecordDescriptor(ObjectRecord); record descriptor of ObjectRecord, released before each object read of the restart save
     EffectFrameDescriptor = 0x40CF80u,  // RecordDescriptor(EffectFrameRecord)
     EffectPathDescriptor = 0x40CFD0u,  // RecordDescriptor(EffectPathRecord)
     EffectDefDescriptor = 0x40CFE8u,  // RecordDescriptor(EffectDefRecord)
     EmptyString = 0x40D518u,  // String; what Dir answers for no file, the name of key code 0; also: NoKey, LIT_EMPTY
-    TrailDescriptor = 0x40DB14u,  // Untyped ( bytes); record descriptor released at Me+0xB04 before the chain's trail is read
+    TrailDescriptor = 0x40DB14u,  // RecordDescriptor(ChainDeviceState); record descriptor released at Me+0xB04 before the chain's trail is read
     PlayerDescriptor = 0x40DB2Cu,  // RecordDescriptor(PlayerRecord)
-    ShotDescriptor = 0x40DB3Cu,  // Untyped ( bytes); record descriptor of ShotRecord, released before each shot read
+    ShotDescriptor = 0x40DB3Cu,  // RecordDescriptor(ShotRecord); record descriptor of ShotRecord, released before each shot read
     MessageTextSectionDescriptor = 0x40DBA4u,  // RecordDescriptor(MessageTextSection)
     GlobalClass = 0x40E99Cu,  // Class; VB.Global
     Backslash = 0x40E9C0u,  // String; the path separator
@@ -1995,7 +1995,7 @@ enum : uint32_t {
     PyrocoreFileDescriptor = 0x41236Cu,  // FileDescriptor(PyrocoreParticleRecord)
     ForceDeviceFileDescriptor = 0x412388u,  // FileDescriptor(ForceDevice)
     ScriptSceneFileDescriptor = 0x4123A4u,  // FileDescriptor(ScriptSceneRecord)
-    ChainDeviceDescriptor = 0x4123CCu,  // RecordDescriptor(ChainDeviceState)
+    ChainDeviceDescriptor = 0x4123CCu,  // FileDescriptor(ChainDeviceState); Get/Put of the chain state with its trail (the dynamic array and its header)
     SnapshotKillFailedPrompt = 0x412408u,  // String; the message after eleven failed deletions of the restart-save file
     ScreenshotFolderName = 0x4124A0u,  // String; the screenshot folder's name after AppFolder
     GameOverMusicFile = 0x4124D4u,  // String; the game-over music after SoundFolder

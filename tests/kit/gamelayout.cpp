@@ -7,6 +7,7 @@
 #include "game/common/gamedata.h"
 #include "machine/gmem.h"
 #include "vbrt/safearray.h"
+#include "vbrt/typedio.h"
 
 namespace {
 
@@ -214,6 +215,9 @@ bool owner_of(const char* record, kit_owner& o, int depth = 0) {
         if (f->kind == 1) {
             o.str(raw);
             s = f->offset + 4;
+        } else if (strncmp(f->type, "String * ", 9) == 0) {
+            o.fixstr(raw, (uint16_t)(f->size / 2));
+            s = f->offset + f->size;
         } else if (f->kind == 6 && f->elem_kind == 1) {
             o.str(raw, (int32_t)(f->size / 4));
             s = f->offset + f->size;
@@ -242,6 +246,8 @@ bool owner_of(const char* record, kit_owner& o, int depth = 0) {
 
 }  // namespace
 
+bool gi_record_managed(const char* record) { return managed(record); }
+
 uint32_t gi_record_rec_desc(const char* record) {
     std::map<std::string, uint32_t> made;
     return rec_desc(record, made);
@@ -256,24 +262,33 @@ bool gi_record_owner(const char* record, kit_owner* out) {
     return true;
 }
 
-void gi_record_descriptor(uint32_t at) {
+uint32_t gi_record_descriptor(uint32_t at) {
     for (const gdmap_cell& c : gdmap_cells) {
         if (strcmp(c.base, "lit") != 0 || c.offset != at || !c.record[0]) continue;
-        const gdmap_record* r = gi_record(c.record);
-        if (!r) break;
+        if (!gi_record(c.record)) break;
         if (strncmp(c.type, "RecordDescriptor(", 17) == 0) {
             // A record with nothing to release still has its size in the descriptor.
             std::map<std::string, uint32_t> made;
-            rec_desc_of(c.record, made).build_at(at);
-            return;
+            return rec_desc_of(c.record, made).build_at(at);
         }
         kit_owner o(0);
         if (!gi_record_owner(c.record, &o)) {
             ADD_FAILURE() << "the map's layout of " << c.record << " holds what a Get/Put description here leaves out";
-            return;
+            return 0;
         }
-        o.build_at(at);
-        return;
+        return o.build_at(at);
     }
     ADD_FAILURE() << "the data map has no record descriptor at 0x" << std::hex << at;
+    return 0;
+}
+
+uint32_t gi_array_file_descriptor(uint32_t at, const char* base, uint32_t off) {
+    const gdmap_cell* c = fixed_cell(base, off);
+    if (!c) return 0;
+    const int32_t n = (int32_t)c->dim[0].count;
+    return kit_owner(n * (int32_t)c->elem_size).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, n, (uint16_t)c->elem_size).build_at(at);
+}
+
+uint32_t gi_byte_array_file_descriptor(uint32_t at) {
+    return kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED).build_at(at);
 }

@@ -77,8 +77,16 @@ uint32_t gi_form1_statics(uint32_t me);
 // The descriptor the game image holds at the literal `at` of the map
 // (RecordDescriptor(NAME): the record descriptor that Erase, record copies
 // and ReDim walk; FileDescriptor(NAME): the typed-record Get/Put
-// description), built from the map's record layout and written there.
-void gi_record_descriptor(uint32_t at);
+// description), built from the map's record layout and written there;
+// returns its bytes.
+uint32_t gi_record_descriptor(uint32_t at);
+// The Get/Put description at `at` of a whole one-dimensional fixed array of
+// plain elements, read and written with its own array descriptor; returns
+// its bytes.
+uint32_t gi_array_file_descriptor(uint32_t at, const char* base, uint32_t off);
+// The Get/Put description at `at` of a dynamic Byte array (raw bytes in a
+// Binary file); returns its bytes.
+uint32_t gi_byte_array_file_descriptor(uint32_t at);
 // The same descriptors built in the heap: a record's rec_type_info (0 for a
 // record with nothing to copy or release), and its Get/Put description
 // (false when the record holds what the builder leaves out: Variants,
@@ -88,4 +96,7 @@ bool gi_record_owner(const char* record, kit_owner* out);
 // The map's record of that name (null when there is none) and its fields in
 // offset order.
 const gdmap_record* gi_record(const char* record);
+// Whether the record holds anything the run-time must copy or release
+// (Strings, Variants, objects, dynamic arrays, records that do).
+bool gi_record_managed(const char* record);
 std::vector<const gdmap_cell*> gi_record_fields(const char* record);

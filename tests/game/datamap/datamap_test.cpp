@@ -5,6 +5,7 @@
 #include "game/common/gamedata_map.h"
 #include "kit/array_desc.h"
 #include "kit/kit.h"
+#include "kit/gamelayout.h"
 #include "vbrt/safearray.h"
 #include "vbrt/typedio.h"
 #include "vbrt/vbfile.h"
@@ -306,66 +307,9 @@ struct RecordMapTest : KitTest {
     }
 };
 
-const gdmap_record* find_record(const std::string& name) {
-    for (const gdmap_record& r : gdmap_records)
-        if (name == r.name) return &r;
-    return nullptr;
-}
-
-std::vector<const gdmap_cell*> fields_of(const std::string& record) {
-    std::vector<const gdmap_cell*> v;
-    std::string base = "rec." + record;
-    for (const gdmap_cell& c : gdmap_cells)
-        if (base == c.base) v.push_back(&c);
-    return v;
-}
-
-// True when the record holds anything the run-time must release or copy.
-bool managed(const std::string& record, int depth = 0) {
-    if (depth > 8) return false;
-    for (const gdmap_cell* f : fields_of(record)) {
-        if (f->kind == 1 || f->kind == 2 || f->kind == 3 || f->kind == 5) return true;
-        if ((f->kind == 9 || (f->kind == 6 && f->elem_kind == 9)) && managed(f->record, depth + 1)) return true;
-        if (f->kind == 6 && f->elem_kind >= 1 && f->elem_kind <= 3) return true;
-    }
-    return false;
-}
-
-// The descriptor the game image would hold for the map's record, built from
-// the map's field types; 0 for a plain record (the game passes none).
-uint32_t descriptor_of(const std::string& record, std::map<std::string, uint32_t>& made) {
-    auto it = made.find(record);
-    if (it != made.end()) return it->second;
-    if (!managed(record)) return made[record] = 0;
-    const gdmap_record* r = find_record(record);
-    kit_rec d((uint16_t)r->size);
-    for (const gdmap_cell* f : fields_of(record)) {
-        uint16_t off = (uint16_t)f->offset;
-        switch (f->kind) {
-        case 1: d.str(off); break;
-        case 2: d.variant(off); break;
-        case 3: d.object(off); break;
-        case 5: {
-            bool rec_elems = f->elem_kind == 9 && managed(f->record);
-            d.dyn_array(off, rec_elems || (f->elem_kind >= 1 && f->elem_kind <= 3) ? f->elem_kind : 6,
-                        rec_elems ? descriptor_of(f->record, made) : 0);
-            break;
-        }
-        case 9: {
-            uint32_t nd = descriptor_of(f->record, made);
-            if (nd) d.record(off, nd);
-            break;
-        }
-        case 6:
-            if (f->elem_kind == 1 || f->elem_kind == 2 || f->elem_kind == 3 || (f->elem_kind == 9 && managed(f->record)))
-                d.inline_array(off, f->elem_kind, f->elem_size, f->size / f->elem_size,
-                               f->elem_kind == 9 ? descriptor_of(f->record, made) : 0);
-            break;
-        default: break;
-        }
-    }
-    return made[record] = d.build();
-}
+const gdmap_record* find_record(const std::string& name) { return gi_record(name.c_str()); }
+std::vector<const gdmap_cell*> fields_of(const std::string& record) { return gi_record_fields(record.c_str()); }
+bool managed(const std::string& record) { return gi_record_managed(record.c_str()); }
 
 // The String cells of a record laid out at rec, recursively (nested records
 // and inline arrays), as absolute addresses.
@@ -399,13 +343,12 @@ void arrays_of(const std::string& record, uint32_t at, std::vector<std::pair<uin
 // in the map (a String that is a Long, a record size the descriptor cannot
 // hold) shows up as a copied or lost cell here.
 TEST_F(RecordMapTest, MapRecordsCopyAndReleaseThroughTheRunTime) {
-    std::map<std::string, uint32_t> made;
     int checked = 0;
     for (const gdmap_record& r : gdmap_records) {
         if (!managed(r.name)) continue;
         SCOPED_TRACE(r.name);
         ASSERT_LT(r.size, 0x10000u) << "a record descriptor holds the size in 16 bits";
-        uint32_t desc = descriptor_of(r.name, made);
+        uint32_t desc = gi_record_rec_desc(r.name);
         ASSERT_NE(desc, 0u);
         uint32_t src = kit_alloc(r.size), dst = kit_alloc(r.size);
         std::vector<uint32_t> strs;
@@ -484,40 +427,6 @@ struct RecordFileTest : RecordMapTest {
     void TearDown() override { vbfile_reset_for_tests(); }
 };
 
-bool plain_record(const std::string& r) { return !managed(r); }
-
-// The typed-record file descriptor (owner_desc) the map's field types give,
-// or false when the record holds something this builder leaves out (arrays
-// of records with Strings, Variants, objects).
-bool owner_of(const std::string& record, kit_owner& o, int depth = 0) {
-    if (depth > 4) return false;
-    uint32_t s = 0;
-    for (const gdmap_cell* f : fields_of(record)) {
-        if (f->offset < s) return false;  // fields overlap: the map test reports that
-        uint32_t raw = f->offset - s;
-        if (f->kind == 1) {
-            o.str(raw); s = f->offset + 4;
-        } else if (f->kind == 6 && f->elem_kind == 1) {
-            o.str(raw, (int32_t)(f->size / 4)); s = f->offset + f->size;
-        } else if (f->kind == 5) {
-            if (f->elem_kind == 1) o.dyn_array(raw, 0);
-            else if (f->elem_kind == 0 || (f->elem_kind == 9 && plain_record(f->record))) {
-                if (f->elem_size > 255) return false;
-                o.dyn_array(raw, 4, (uint16_t)f->elem_size);
-            } else return false;
-            s = f->offset + 4;
-        } else if (f->kind == 9 && managed(f->record)) {
-            kit_owner inner((int32_t)find_record(f->record)->size);
-            if (!owner_of(f->record, inner, depth + 1)) return false;
-            o.nested(raw, inner); s = f->offset + f->size;
-        } else if (f->kind == 2 || f->kind == 3 || (f->kind == 6 && f->elem_kind >= 2 && f->elem_kind != 9) ||
-                   (f->kind == 6 && f->elem_kind == 9 && managed(f->record))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // Every record the game writes to its save files with a typed-record
@@ -534,7 +443,7 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
         SCOPED_TRACE(r);
         uint32_t size = find_record(r)->size;
         kit_owner o((int32_t)size);
-        if (!owner_of(r, o)) continue;
+        if (!gi_record_owner(r.c_str(), &o)) continue;
         uint32_t owner = o.build();
         uint32_t src = kit_alloc(size), dst = kit_alloc(size);
         std::vector<uint32_t> strs;
@@ -546,9 +455,18 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
         std::set<uint32_t> managed_words;
         for (uint32_t a : strs) managed_words.insert(a - src);
         for (auto& a : arrs) managed_words.insert(a.first - src);
+        // Fixed-length Strings go through the file as text: letters, one per unit.
+        std::vector<const gdmap_cell*> fixstrs;
+        for (const gdmap_cell* f : fields_of(r))
+            if (std::string(f->type).rfind("String * ", 0) == 0) {
+                fixstrs.push_back(f);
+                for (uint32_t k = 0; k < f->size; k += 4) managed_words.insert(f->offset + k);
+            }
         for (uint32_t i = 0; i + 4 <= size; i += 4)
             if (!managed_words.count(i)) gm_wr32(src + i, 0x22000000u + i);
         for (uint32_t a : strs) gm_wr32(a, kit_bstr(("f" + std::to_string(a - src)).c_str()));
+        for (const gdmap_cell* f : fixstrs)
+            for (uint32_t k = 0; k < f->size; k += 2) gm_wr16(src + f->offset + k, (uint16_t)('A' + k / 2 % 26));
         for (auto& a : arrs) {
             uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
             uint32_t sa = kit_sa_new(a.second->elem_kind == 1 ? 0x0180 : 0x0080, esz, {{2, 0}});
@@ -574,14 +492,19 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
             uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
             for (uint32_t k = 0; k < 2; ++k) {
                 if (a.second->elem_kind == 1)
-                    EXPECT_EQ(kit_read_bstr(gm_rd32(kit_sa_data(sa) + 4 * k)), k ? "y" : "x");
+                    EXPECT_EQ(kit_read_bstr(gm_rd32(gk_elem(sa, k))), k ? "y" : "x");
                 else
                     for (uint32_t b = 0; b + 4 <= esz; b += 4)
                         EXPECT_EQ(gm_rd32(kit_sa_data(sa) + k * esz + b), 0x33000000u + k * esz + b);
             }
         }
         for (uint32_t i = 0; i + 4 <= size; i += 4)
-            if (!managed_words.count(i)) EXPECT_EQ(gm_rd32(dst + i), 0x22000000u + i) << "plain word at +" << i;
+            if (!managed_words.count(i)) {
+                EXPECT_EQ(gm_rd32(dst + i), 0x22000000u + i) << "plain word at +" << i;
+            }
+        for (const gdmap_cell* f : fixstrs)
+            for (uint32_t k = 0; k < f->size; k += 2)
+                EXPECT_EQ(gm_rd16(dst + f->offset + k), 'A' + k / 2 % 26) << "fixed-length String " << f->name << " unit " << k / 2;
         EXPECT_EQ(kit_log_count("Type pa"), 0) << kit_log_text();
         ++checked;
     }

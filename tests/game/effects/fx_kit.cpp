@@ -9,6 +9,18 @@
 
 namespace fxt {
 
+typedef rec::SpriteDefRecord SD;
+typedef rec::RectRecord RC;
+typedef rec::ParticleRecord PR;
+typedef rec::SparkRecord SK;
+typedef rec::SlotPoolHeader SH;
+typedef rec::SlotPoolRecord SP;
+typedef rec::PathKeyframe KF;
+typedef rec::EffectDefRecord ED;
+typedef rec::EffectPathRecord EP;
+typedef rec::EffectRecord ER;
+typedef rec::EffectPathState PS;
+
 namespace {
 FxTest* g_t = nullptr;
 std::map<uint32_t, std::string> g_surfaces;
@@ -109,13 +121,13 @@ void FxTest::SetUp() {
     // Pictures: entry i is 16 + i wide, 8 + i high, its source rectangle (i, 2i)-(i + 16, 2i + 8).
     uint32_t defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPR_COUNT);
     for (int i = 0; i < SPR_COUNT; i++) {
-        uint32_t e = gm_rd32(defs + 12) + 184u * (uint32_t)i;
-        gm_wr16(e + 4, (uint16_t)(16 + i));
-        gm_wr16(e + 6, (uint16_t)(8 + i));
-        gm_wr32(e + 0x0C, (uint32_t)i);
-        gm_wr32(e + 0x10, (uint32_t)(2 * i));
-        gm_wr32(e + 0x14, (uint32_t)(i + 16));
-        gm_wr32(e + 0x18, (uint32_t)(2 * i + 8));
+        uint32_t e = gk_elem(defs, i);
+        gm_wr16(e + SD::TexWidth, (uint16_t)(16 + i));
+        gm_wr16(e + SD::TexHeight, (uint16_t)(8 + i));
+        gm_wr32(e + SD::SrcRect + RC::Left, (uint32_t)i);
+        gm_wr32(e + SD::SrcRect + RC::Top, (uint32_t)(2 * i));
+        gm_wr32(e + SD::SrcRect + RC::Right, (uint32_t)(i + 16));
+        gm_wr32(e + SD::SrcRect + RC::Bottom, (uint32_t)(2 * i + 8));
     }
     gm_wr32(gd::SpriteDefHighest, SPR_COUNT - 1);
     const struct { uint32_t field; int32_t v; } fields[] = {
@@ -283,20 +295,20 @@ uint32_t FxTest::sprite(int32_t i) const { return gk_elem(gk_dyn(gd::SpriteDefs)
 
 void FxTest::put(int i, const particle& p) {
     uint32_t r = particle_at(i);
-    gm_wrf(r + 0x00, p.x);
-    gm_wrf(r + 0x04, p.y);
-    gm_wrf(r + 0x08, p.vx);
-    gm_wrf(r + 0x0C, p.vy);
-    gm_wrf(r + 0x10, p.red);
-    gm_wrf(r + 0x14, p.green);
-    gm_wrf(r + 0x18, p.blue);
-    gm_wr32(r + 0x20, (uint32_t)p.size);
-    gm_wr32(r + 0x24, (uint32_t)p.delay);
-    gm_wr32(r + 0x28, (uint32_t)p.life);
-    gm_wr32(r + 0x2C, (uint32_t)p.max_life);
-    gm_wr16(r + 0x30, 0xFFFF);
-    gm_wr32(r + 0x34, (uint32_t)p.kind);
-    gm_wrf(r + 0x38, p.param);
+    gm_wrf(r + PR::X, p.x);
+    gm_wrf(r + PR::Y, p.y);
+    gm_wrf(r + PR::VX, p.vx);
+    gm_wrf(r + PR::VY, p.vy);
+    gm_wrf(r + PR::Red, p.red);
+    gm_wrf(r + PR::Green, p.green);
+    gm_wrf(r + PR::Blue, p.blue);
+    gm_wr32(r + PR::Size, (uint32_t)p.size);
+    gm_wr32(r + PR::Delay, (uint32_t)p.delay);
+    gm_wr32(r + PR::Life, (uint32_t)p.life);
+    gm_wr32(r + PR::MaxLife, (uint32_t)p.max_life);
+    gm_wr16(r + PR::Active, 0xFFFF);
+    gm_wr32(r + PR::Kind, (uint32_t)p.kind);
+    gm_wrf(r + PR::Param, p.param);
     if (i > highest()) gm_wr32(me + me::ParticleHighestUsed, (uint32_t)i);
     if (first_free() == i) gm_wr32(me + me::ParticleFirstFree, (uint32_t)(i + 1));
 }
@@ -305,18 +317,18 @@ particle FxTest::get(int i) const {
     uint32_t r = particle_at(i);
     particle p;
     p.x = gm_rdf(r);
-    p.y = gm_rdf(r + 4);
-    p.vx = gm_rdf(r + 8);
-    p.vy = gm_rdf(r + 12);
-    p.red = gm_rdf(r + 16);
-    p.green = gm_rdf(r + 20);
-    p.blue = gm_rdf(r + 24);
-    p.size = gm_rdi32(r + 0x20);
-    p.delay = gm_rdi32(r + 0x24);
-    p.life = gm_rdi32(r + 0x28);
-    p.max_life = gm_rdi32(r + 0x2C);
-    p.kind = gm_rdi32(r + 0x34);
-    p.param = gm_rdf(r + 0x38);
+    p.y = gm_rdf(r + PR::Y);
+    p.vx = gm_rdf(r + PR::VX);
+    p.vy = gm_rdf(r + PR::VY);
+    p.red = gm_rdf(r + PR::Red);
+    p.green = gm_rdf(r + PR::Green);
+    p.blue = gm_rdf(r + PR::Blue);
+    p.size = gm_rdi32(r + PR::Size);
+    p.delay = gm_rdi32(r + PR::Delay);
+    p.life = gm_rdi32(r + PR::Life);
+    p.max_life = gm_rdi32(r + PR::MaxLife);
+    p.kind = gm_rdi32(r + PR::Kind);
+    p.param = gm_rdf(r + PR::Param);
     return p;
 }
 
@@ -366,37 +378,37 @@ void FxTest::place(float x, float y, int32_t size) {
 
 void FxTest::put_spark(int k, int i, const spark& s) {
     uint32_t r = spark_at(k, i);
-    gm_wrf(r + 0x00, s.x);
-    gm_wrf(r + 0x04, s.y);
-    gm_wrf(r + 0x08, s.vx);
-    gm_wrf(r + 0x0C, s.vy);
-    gm_wr32(r + 0x10, (uint32_t)s.pixel);
-    gm_wrf(r + 0x14, s.red);
-    gm_wrf(r + 0x18, s.green);
-    gm_wrf(r + 0x1C, s.blue);
-    gm_wrf(r + 0x20, s.spare);
-    gm_wr32(r + 0x24, (uint32_t)s.size);
-    gm_wr16(r + 0x28, (uint16_t)s.life);
-    gm_wr16(r + 0x2A, (uint16_t)s.max_life);
-    gm_wr16(r + 0x2C, 0xFFFF);
+    gm_wrf(r + SK::X, s.x);
+    gm_wrf(r + SK::Y, s.y);
+    gm_wrf(r + SK::SpeedX, s.vx);
+    gm_wrf(r + SK::SpeedY, s.vy);
+    gm_wr32(r + SK::Pixel, (uint32_t)s.pixel);
+    gm_wrf(r + SK::Red, s.red);
+    gm_wrf(r + SK::Green, s.green);
+    gm_wrf(r + SK::Blue, s.blue);
+    gm_wrf(r + SK::Spare, s.spare);
+    gm_wr32(r + SK::Size, (uint32_t)s.size);
+    gm_wr16(r + SK::Life, (uint16_t)s.life);
+    gm_wr16(r + SK::MaxLife, (uint16_t)s.max_life);
+    gm_wr16(r + SK::Active, 0xFFFF);
 }
 
 spark FxTest::get_spark(int k, int i) const {
     uint32_t r = spark_at(k, i);
     spark s;
     s.x = gm_rdf(r);
-    s.y = gm_rdf(r + 4);
-    s.vx = gm_rdf(r + 8);
-    s.vy = gm_rdf(r + 12);
-    s.pixel = gm_rdi32(r + 0x10);
-    s.red = gm_rdf(r + 0x14);
-    s.green = gm_rdf(r + 0x18);
-    s.blue = gm_rdf(r + 0x1C);
-    s.spare = gm_rdf(r + 0x20);
-    s.size = gm_rdi32(r + 0x24);
-    s.life = (int16_t)gm_rd16(r + 0x28);
-    s.max_life = (int16_t)gm_rd16(r + 0x2A);
-    s.active = (int16_t)gm_rd16(r + 0x2C);
+    s.y = gm_rdf(r + SK::Y);
+    s.vx = gm_rdf(r + SK::SpeedX);
+    s.vy = gm_rdf(r + SK::SpeedY);
+    s.pixel = gm_rdi32(r + SK::Pixel);
+    s.red = gm_rdf(r + SK::Red);
+    s.green = gm_rdf(r + SK::Green);
+    s.blue = gm_rdf(r + SK::Blue);
+    s.spare = gm_rdf(r + SK::Spare);
+    s.size = gm_rdi32(r + SK::Size);
+    s.life = (int16_t)gm_rd16(r + SK::Life);
+    s.max_life = (int16_t)gm_rd16(r + SK::MaxLife);
+    s.active = (int16_t)gm_rd16(r + SK::Active);
     return s;
 }
 
@@ -456,11 +468,11 @@ void LayerTest::SetUp() {
     // Sprite sets: set k draws pictures 3 + 2k and 4 + 2k, showing its entry 1.
     uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, SET_COUNT);
     for (int32_t k = 0; k < SET_COUNT; k++) {
-        uint32_t s = gm_rd32(sets + 12) + 24u * (uint32_t)k;
+        uint32_t s = gk_elem(sets, k);
         gm_wr16(s + rec::SpriteSetRecord::DrawAsQuad, k == SET_QUAD ? 0xFFFF : 0);
         uint32_t e = gi_declared_dyn("rec.SpriteSetRecord", s, rec::SpriteSetRecord::Entries, 2);
         for (int32_t i = 0; i < 2; i++)
-            gm_wr32(gm_rd32(e + 12) + 16u * (uint32_t)i + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
+            gm_wr32(gk_elem(e, i) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
         gm_wr32(s + rec::SpriteSetRecord::LastEntry, 1);
         gm_wr32(s + rec::SpriteSetRecord::AnimEntry, 1);
     }
@@ -487,7 +499,7 @@ void LayerTest::bind_whole_part(const char* name) { gi_import(name, lit::WholePa
 
 uint32_t LayerTest::pool(int32_t k) const { return gk_fixed_elem(gd::SlotPools, k); }
 uint32_t LayerTest::item(int32_t k, int32_t i) const {
-    return gm_rd32(gm_rd32(pool(k)) + 12) + 24u * (uint32_t)i;
+    return gk_elem(gk_dyn(pool(k) + SH::Entries), i);
 }
 uint32_t LayerTest::settings(int32_t k) const { return gk_fixed_elem(gd::SlotPoolSettings, k); }
 uint32_t LayerTest::effect(int32_t i) const { return gk_fixed_elem(gd::EffectPool, i); }
@@ -495,13 +507,13 @@ uint32_t LayerTest::set(int32_t k) const { return gk_elem(gk_dyn(gd::SpriteSets)
 
 void LayerTest::put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_set, float vx, float vy) {
     uint32_t e = item(k, i);
-    gm_wrf(e + 0x00, x);
-    gm_wrf(e + 0x04, y);
-    gm_wr32(e + 0x08, (uint32_t)sprite_set);
-    gm_wrf(e + 0x0C, vx);
-    gm_wrf(e + 0x10, vy);
-    gm_wr16(e + 0x14, 0xFFFF);
-    if (i > gm_rdi32(pool(k) + 4)) gm_wr32(pool(k) + 4, (uint32_t)i);
+    gm_wrf(e + SP::X, x);
+    gm_wrf(e + SP::Y, y);
+    gm_wr32(e + SP::SpriteSet, (uint32_t)sprite_set);
+    gm_wrf(e + SP::VelocityX, vx);
+    gm_wrf(e + SP::VelocityY, vy);
+    gm_wr16(e + SP::Active, 0xFFFF);
+    if (i > gm_rdi32(pool(k) + SH::HighestUsed)) gm_wr32(pool(k) + SH::HighestUsed, (uint32_t)i);
 }
 
 void LayerTest::defs(int32_t count) {
@@ -511,43 +523,43 @@ void LayerTest::defs(int32_t count) {
 
 namespace {
 void write_key(uint32_t a, const key& k) {
-    gm_wr32(a + 0x00, (uint32_t)k.time);
-    gm_wrf(a + 0x04, k.x);
-    gm_wrf(a + 0x08, k.y);
-    gm_wrf(a + 0x0C, k.red);
-    gm_wrf(a + 0x10, k.green);
-    gm_wrf(a + 0x14, k.blue);
-    gm_wrf(a + 0x18, k.alpha);
-    gm_wr32(a + 0x1C, (uint32_t)k.angle);
-    gm_wr32(a + 0x20, (uint32_t)k.frame);
-    gm_wr16(a + 0x24, (uint16_t)k.visible);
-    gm_wr16(a + 0x26, (uint16_t)k.blend);
-    gm_wrf(a + 0x28, k.sx);
-    gm_wrf(a + 0x2C, k.sy);
-    gm_wr32(a + 0x30, (uint32_t)k.motion);
-    gm_wrf(a + 0x38, k.stepx);
-    gm_wrf(a + 0x3C, k.accelx);
-    gm_wrf(a + 0x40, k.stepy);
-    gm_wrf(a + 0x44, k.accely);
+    gm_wr32(a + KF::Time, (uint32_t)k.time);
+    gm_wrf(a + KF::X, k.x);
+    gm_wrf(a + KF::Y, k.y);
+    gm_wrf(a + KF::Red, k.red);
+    gm_wrf(a + KF::Green, k.green);
+    gm_wrf(a + KF::Blue, k.blue);
+    gm_wrf(a + KF::Alpha, k.alpha);
+    gm_wr32(a + KF::Angle, (uint32_t)k.angle);
+    gm_wr32(a + KF::Frame, (uint32_t)k.frame);
+    gm_wr16(a + KF::Visible, (uint16_t)k.visible);
+    gm_wr16(a + KF::Blend, (uint16_t)k.blend);
+    gm_wrf(a + KF::Size, k.sx);
+    gm_wrf(a + KF::ScaleY, k.sy);
+    gm_wr32(a + KF::MotionKind, (uint32_t)k.motion);
+    gm_wrf(a + KF::VelocityX, k.stepx);
+    gm_wrf(a + KF::AccelX, k.accelx);
+    gm_wrf(a + KF::VelocityY, k.stepy);
+    gm_wrf(a + KF::AccelY, k.accely);
 }
 }  // namespace
 
 void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick, bool loops, bool scrolls,
                        int32_t extent) {
     uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), i);
-    gm_wr16(d + 0x14, loops ? 0xFFFF : 0);
-    gm_wr16(d + 0x16, scrolls ? 0xFFFF : 0);
-    gm_wr32(d + 0x18, (uint32_t)last_tick);
-    gm_wr32(d + 0x1C, (uint32_t)extent);
-    gm_wr32(d + 0x0C, (uint32_t)((int32_t)paths.size() - 1));
+    gm_wr16(d + ED::Loops, loops ? 0xFFFF : 0);
+    gm_wr16(d + ED::ScrollsWithLayer, scrolls ? 0xFFFF : 0);
+    gm_wr32(d + ED::LastTick, (uint32_t)last_tick);
+    gm_wr32(d + ED::Extent, (uint32_t)extent);
+    gm_wr32(d + ED::LastPath, (uint32_t)((int32_t)paths.size() - 1));
     if (paths.empty()) return;
-    uint32_t pa = gi_dyn_array(d + 0x08, 12, {{(uint32_t)paths.size(), 0}});
+    uint32_t pa = gi_declared_dyn("rec.EffectDefRecord", d, ED::Paths, (uint32_t)paths.size());
     for (size_t j = 0; j < paths.size(); j++) {
-        uint32_t p = gm_rd32(pa + 12) + 12u * (uint32_t)j;
-        gm_wr32(p + 0x08, (uint32_t)paths[j].set);
+        uint32_t p = gk_elem(pa, (int32_t)j);
+        gm_wr32(p + EP::SpriteSet, (uint32_t)paths[j].set);
         const std::vector<key>& file = paths[j].keys;
         const int32_t n = (int32_t)file.size();
-        gm_wr32(p + 0x04, (uint32_t)(n == 0 ? -1 : n));
+        gm_wr32(p + EP::LastKeyframe, (uint32_t)(n == 0 ? -1 : n));
         if (n == 0) continue;
         // Keyframes 0 To n + 1: the file's 1 To n and the loader's two sentinels.
         std::vector<key> k(n + 2);
@@ -567,41 +579,40 @@ void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick
         }
         if (k[0].time < 0) k[0].time = -1;
         if (k[n + 1].time <= last_tick) k[n + 1].time = last_tick + 1;
-        uint32_t ka = gi_dyn_array(p + 0x00, 100, {{(uint32_t)n + 2, 0}});
-        uint32_t base = gm_rd32(ka + 12);
+        uint32_t ka = gi_declared_dyn("rec.EffectPathRecord", p, EP::Keyframes, (uint32_t)n + 2);
         for (int32_t m = 0; m <= n + 1; m++) {
-            uint32_t a = base + 100u * (uint32_t)m;
+            uint32_t a = gk_elem(ka, m);
             write_key(a, k[m]);
             if (m > n) continue;
             const key& a0 = k[m];
             const key& a1 = k[m + 1];
             const float dt = (float)(a1.time - a0.time);
             if (a1.motion == 1) {
-                gm_wrf(a + 0x38, (a1.x - a0.x) / dt);
-                gm_wrf(a + 0x40, (a1.y - a0.y) / dt);
+                gm_wrf(a + KF::VelocityX, (a1.x - a0.x) / dt);
+                gm_wrf(a + KF::VelocityY, (a1.y - a0.y) / dt);
             }
-            gm_wrf(a + 0x48, (a1.red - a0.red) / dt);
-            gm_wrf(a + 0x4C, (a1.green - a0.green) / dt);
-            gm_wrf(a + 0x50, (a1.blue - a0.blue) / dt);
-            gm_wrf(a + 0x54, (a1.alpha - a0.alpha) / dt);
-            gm_wrf(a + 0x58, (float)(a1.angle - a0.angle) / dt);
-            gm_wrf(a + 0x5C, (a1.sx - a0.sx) / dt);
-            gm_wrf(a + 0x60, (a1.sy - a0.sy) / dt);
+            gm_wrf(a + KF::StepRed, (a1.red - a0.red) / dt);
+            gm_wrf(a + KF::StepGreen, (a1.green - a0.green) / dt);
+            gm_wrf(a + KF::StepBlue, (a1.blue - a0.blue) / dt);
+            gm_wrf(a + KF::StepAlpha, (a1.alpha - a0.alpha) / dt);
+            gm_wrf(a + KF::StepAngle, (float)(a1.angle - a0.angle) / dt);
+            gm_wrf(a + KF::StepScaleX, (a1.sx - a0.sx) / dt);
+            gm_wrf(a + KF::StepScaleY, (a1.sy - a0.sy) / dt);
         }
     }
 }
 
 uint32_t LayerTest::keyframe(int32_t def, int32_t path, int32_t k) const {
     uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), def);
-    uint32_t p = gm_rd32(gm_rd32(d + 0x08) + 12) + 12u * (uint32_t)path;
-    return gm_rd32(gm_rd32(p) + 12) + 100u * (uint32_t)k;
+    uint32_t p = gk_elem(gk_dyn(d + ED::Paths), path);
+    return gk_elem(gk_dyn(p + EP::Keyframes), k);
 }
 
 state LayerTest::path_state(int32_t e, int32_t j) const {
-    uint32_t s = gm_rd32(gm_rd32(effect(e) + 0x14) + 12) + 52u * (uint32_t)j;
-    return state{gm_rdf(s), gm_rdf(s + 4), gm_rdf(s + 8), gm_rdf(s + 12), gm_rdf(s + 16), gm_rdf(s + 20),
-                 gm_rdf(s + 24), gm_rdi32(s + 28), (int16_t)gm_rd16(s + 32), gm_rdf(s + 36), gm_rdf(s + 40),
-                 gm_rdi32(s + 44), gm_rdi32(s + 48)};
+    uint32_t s = gk_elem(gk_dyn(effect(e) + ER::PathStates), j);
+    return state{gm_rdf(s + PS::X), gm_rdf(s + PS::Y), gm_rdf(s + PS::Red), gm_rdf(s + PS::Green), gm_rdf(s + PS::Blue),
+                 gm_rdf(s + PS::Alpha), gm_rdf(s + PS::Angle), gm_rdi32(s + PS::Frame), (int16_t)gm_rd16(s + PS::Visible),
+                 gm_rdf(s + PS::ScaleX), gm_rdf(s + PS::ScaleY), gm_rdi32(s + PS::Keyframe), gm_rdi32(s + PS::FrameTimer)};
 }
 
 void LayerTest::slot_new(int32_t pool_, int32_t sprite_set, int32_t y, int32_t x, int32_t append) {

@@ -361,7 +361,7 @@ TEST_F(PolyTest, RegularGridWithoutWobble) {
     uint32_t sa = gm_rd32(me + me::PolyVertices);
     ASSERT_NE(sa, 0u);
     EXPECT_EQ(gm_rd32(sa + 16), 43u);
-    EXPECT_EQ(gm_rd32(gm_rd32(sa + 12) + 42 * 32 + 0x10), 0x54FFFFFFu);
+    EXPECT_EQ(gm_rd32(gk_elem(sa, 32) + 0x10), 0x54FFFFFFu);
     EXPECT_EQ(gi_call_count("DirectX7.vertex"), 43);
     ASSERT_EQ(draws.size(), 20u);
     for (int j = 1; j <= 20; j++) {

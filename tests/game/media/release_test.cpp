@@ -27,7 +27,7 @@ public:
     void set_folders(std::initializer_list<const char*> entries) {
         uint32_t sa = gi_declared_dyn("me", me, me::ExtractionFolders, (uint32_t)entries.size());
         uint32_t i = 0;
-        for (const char* e : entries) gi_str(gm_rd32(sa + 12) + 4 * i++, e);
+        for (const char* e : entries) gi_str(gk_elem(sa, i++), e);
     }
     void run() {
         int removed = 0;
@@ -51,7 +51,7 @@ TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     for (uint32_t i = 0; i < 3; i++) {
         surfaces[i] = gi_object("FakeSurface", {}, 16);
         gm_wr32(surfaces[i] + 4, 2);  // one reference is the test's own
-        gm_wr32(gm_rd32(sa + 12) + 184 * i, surfaces[i]);
+        gm_wr32(gk_elem(sa, i), surfaces[i]);
     }
     gm_wr32(gd::SpriteDefHighest, 2);
     vfs_write(roots.temp + "/open.txt", "x");

@@ -127,8 +127,8 @@ void ScriptTest::scripts(const std::vector<script>& s, int32_t code_lbound, std:
             uint32_t sa = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
             uint32_t sb = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
             for (size_t i = 0; i < in.slots.size(); i++) {
-                gm_wrf(kit_sa_data(sa) + 4u * (uint32_t)i, in.slots[i].first);
-                gm_wrf(kit_sa_data(sb) + 4u * (uint32_t)i, in.slots[i].second);
+                gm_wrf(gk_elem(sa, i), in.slots[i].first);
+                gm_wrf(gk_elem(sb, i), in.slots[i].second);
             }
             gm_wr32(a + rec::ScriptInstruction::OperandsA, sa);
             gm_wr32(a + rec::ScriptInstruction::OperandsB, sb);

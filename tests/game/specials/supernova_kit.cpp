@@ -66,7 +66,7 @@ void SupernovaTest::SetUp() {
             uint32_t buf = gi_object("DirectSoundBuffer", {gi_method(0x50, "SetVolume", "v", nullptr, 0, true),
                                                            gi_method(0x34, "GetStatus", "L", nullptr, 0, true)},
                                      64, gi_name(label));
-            gm_wr32(kit_sa_data(arr) + 4u * (uint32_t)b, buf);
+            gm_wr32(gk_elem(arr, b), buf);
         }
         uint32_t r = gm_rd32(slots + 12) + rec::SoundSlotRecord::SIZE * (uint32_t)s;
         gm_wr32(r + rec::SoundSlotRecord::Buffers, arr);

@@ -57,7 +57,7 @@ public:
         gm_wr32(player(p) + 0x28, (uint32_t)level);
         gm_wr32(weapon(p) + 0xA8, 2);
     }
-    uint32_t seg(int i) const { return gm_rd32(trail + 12) + 112u * (uint32_t)i; }
+    uint32_t seg(int i) const { return gk_elem(trail, i); }
     float hx(int i, int j) const { return gm_rdf(seg(i) + 0x08 + 4u * j); }
     // Segment i at rest on (x, y): every history point there.
     void rest(int i, float x, float y) {

@@ -65,7 +65,7 @@ public:
         poolb = gi_declared_array("me", me, me::PoolB);
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
         types = gi_declared_dyn("gd", 0, gd::PoolATypes, 2);
-        for (int t = 0; t < 2; t++) gi_dyn_array(gm_rd32(types + 12) + 16u * t + 8, 56, {{2, 0}});
+        for (int t = 0; t < 2; t++) gi_dyn_array(gk_elem(types, t) + 8, 56, {{2, 0}});
         objects = gi_declared_array("gd", 0, gd::ObjectTable);
         drift = gi_declared_array("gd", 0, gd::SlotPoolSettings) + 20u * 3;
 
@@ -148,7 +148,7 @@ public:
         if (i > gm_rdi32(me + me::PoolBHighestUsed)) gm_wr32(me + me::PoolBHighestUsed, (uint32_t)i);
         return e;
     }
-    uint32_t part(int t, int j) const { return gm_rd32(gm_rd32(gm_rd32(types + 12) + 16u * t + 8) + 12) + 56u * j; }
+    uint32_t part(int t, int j) const { return gm_rd32(gm_rd32(gk_elem(types, t) + 8) + 12) + 56u * j; }
     uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
 
     int frame() { return gi_run(DEVICE, {me}).exit; }

@@ -71,7 +71,7 @@ public:
     }
     // A sprite set whose entry `e` shows picture q.
     void set_entry(int s, int e, int32_t q) {
-        const uint32_t set = gm_rd32(sets + 12) + 24u * (uint32_t)s;
+        const uint32_t set = gk_elem(sets, s);
         if (!gm_rd32(set + 8)) gi_dyn_array(set + 8, 16, {{4, 0}});
         gm_wr32(gm_rd32(gm_rd32(set + 8) + 12) + 16u * (uint32_t)e + 4, (uint32_t)q);
     }

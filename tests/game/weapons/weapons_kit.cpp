@@ -121,7 +121,7 @@ void WeaponsTest::SetUp() {
         }, 0, false)}, 64, ("buffer" + std::to_string(k)).c_str());
         uint32_t arr = kit_sa_new(0x240, 4, {{1, 0}});
         gm_wr32(kit_sa_data(arr), buf);
-        gm_wr32(gm_rd32(slots + 12) + 16u * (uint32_t)k, arr);
+        gm_wr32(gk_elem(slots, k), arr);
     }
 
     // The other subsystems' procedures.

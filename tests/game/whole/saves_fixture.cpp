@@ -135,38 +135,6 @@ void claim(uint32_t from, uint32_t to) {
     g_spans.push_back({from, to});
 }
 
-void owner(uint32_t at, const kit_owner& o) {
-    const uint32_t n = OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size();
-    claim(at, at + n);
-    gmem_move(at, o.build(), n, "test");
-}
-
-// Every fixed array of Form1 and of the modules whose bounds the data map
-// gives, zeroed, as the forms' and modules' descriptors leave them at start.
-void fixed_arrays(uint32_t me) {
-    for (const gdmap_cell& c : gdmap_cells) {
-        if (c.kind != 6) continue;
-        const bool on_me = strcmp(c.base, "me") == 0;
-        if (!on_me && strcmp(c.base, "gd") != 0) continue;
-        const char* open = strchr(c.type, '(');
-        if (!open || strchr(open, '?')) continue;
-        std::vector<kit_dim> dims;
-        for (const char* p = open + 1; *p && *p != ')';) {
-            char* end = nullptr;
-            long lo = strtol(p, &end, 10);
-            const char* to = strstr(end, "To ");
-            if (!to) break;
-            long hi = strtol(to + 3, &end, 10);
-            dims.push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
-            p = end;
-            while (*p == ',' || *p == ' ') p++;
-        }
-        const uint32_t at = on_me ? me + c.offset : c.offset;
-        if (dims.size() == 1) gi_fixed_array(at, c.elem_size, {dims[0]});
-        else if (dims.size() == 2) gi_fixed_array(at, c.elem_size, {dims[0], dims[1]});
-    }
-}
-
 }  // namespace
 
 std::string SaveFilesTest::bytes_at(uint32_t a, uint32_t n) {
@@ -241,8 +209,7 @@ void SaveFilesTest::SetUp() {
     roots = vfs_make_roots();
     fs::create_directories(roots.appdata);
     me = gi_form1();
-    statics = kit_alloc(0x680);
-    gm_wr32(me + me::StaticBlock, statics);
+    statics = gi_form1_statics(me);
 
     g_spans.clear();
     for (const text_lit& t : kTexts) {
@@ -265,21 +232,18 @@ void SaveFilesTest::SetUp() {
     gi_str(gd::LanguageCode, "pt");
 
     // The record descriptors of the slot's state block and of the high-score file.
-    owner(lit::CampaignProgressFileDescriptor, kit_owner(CP::SIZE).str(CP::NextStageSpec));
-    owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(PR::PlayerName));
-    owner(lit::ForceDeviceFileDescriptor, kit_owner(rec::ForceDevice::SIZE));
-    owner(lit::PyrocoreFileDescriptor, kit_owner(48));
-    owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
-    owner(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED));
-    claim(lit::HighscoreRecordIO, lit::HighscoreRecordIO + 22);
-    gmem_move(lit::HighscoreRecordIO, kit_owner(HR::SIZE).fixstr(0, 16).build(), 22, "test");
-    claim(lit::HighscoreDescriptor, lit::HighscoreDescriptor + 64);
-    gmem_move(lit::HighscoreDescriptor, kit_rec(HR::SIZE).build(), 64, "test");
+    for (uint32_t at : {lit::CampaignProgressFileDescriptor, lit::PlayerFileDescriptor, lit::ForceDeviceFileDescriptor,
+                        lit::PyrocoreFileDescriptor, lit::HighscoreRecordIO})
+        claim(at, at + gi_record_descriptor(at));
+    claim(lit::BeamStatesFileDescriptor,
+          lit::BeamStatesFileDescriptor + gi_array_file_descriptor(lit::BeamStatesFileDescriptor, "me", me::BeamStates));
+    claim(lit::ByteArrayDescriptor, lit::ByteArrayDescriptor + gi_byte_array_file_descriptor(lit::ByteArrayDescriptor));
+    claim(lit::HighscoreDescriptor, lit::HighscoreDescriptor + kit_rec(HR::SIZE).build_at(lit::HighscoreDescriptor));
 
-    // Form1's and the modules' arrays; the key states (whose bound the
-    // input module gives) and the message lines.
-    fixed_arrays(me);
-    gi_declared_array("gd", 0, gd::KeyState);
+    // Form1's and the modules' arrays, as the forms' and modules' descriptors
+    // leave them at start, and the message lines.
+    gi_declared_arrays("me", me);
+    gi_declared_arrays("gd", 0);
     for (int32_t j = 0; j < 2; j++) {
         gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
         gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
@@ -297,10 +261,7 @@ void SaveFilesTest::SetUp() {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     gm_wr32(gd::DirectSoundObject, dsound_create());
     ASSERT_TRUE(skit_audio_hold());
-    kit_rec slot(16);
-    slot.dyn_array(0, 3).str(4);
-    claim(lit::SoundSlotDescriptor, lit::SoundSlotDescriptor + 12 + (uint32_t)slot.bytes.size());
-    gmem_move(lit::SoundSlotDescriptor, slot.build(), 12 + (uint32_t)slot.bytes.size(), "test");
+    claim(lit::SoundSlotDescriptor, lit::SoundSlotDescriptor + gi_record_descriptor(lit::SoundSlotDescriptor));
     gm_wr32(gd::SoundHighestSlot, (uint32_t)-1);
     skit_wav_spec w;
     w.channels = 2;

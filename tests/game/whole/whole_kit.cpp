@@ -30,6 +30,7 @@
 #include "platform/input.h"
 #include "vbrt/app.h"
 #include "vbrt/controls.h"
+#include "vbrt/datetime.h"
 #include "vbrt/forms.h"
 #include "vbrt/picture.h"
 #include "vbrt/vbglobal.h"
@@ -83,56 +84,21 @@ const fixed_import kFixed[] = {
 
 enum : uint32_t {
     MODULE_BASE = 0x588000u,   // the module data block: the game's globals
-    FORM1_DATA = 0x1300u,      // Form1's instance data
-    FORM1_STATICS = 0x800u,    // its Static block
 };
 
-// (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)",
-// last dimension first as the array descriptor holds them.
-bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
-    const char* p = strchr(type, '(');
-    if (!p || p[1] == '?' || p[1] == ')') return false;
-    p++;
-    while (*p && *p != ')') {
-        long lo = strtol(p, (char**)&p, 10);
-        if (strncmp(p, " To ", 4) != 0) return false;
-        p += 4;
-        long hi = strtol(p, (char**)&p, 10);
-        out->push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
-        while (*p == ',' || *p == ' ') p++;
-    }
-    std::reverse(out->begin(), out->end());
-    return !out->empty();
-}
-
-// Bounds of the fixed arrays the map leaves open, as the image would give them.
-struct open_bounds { const char* base; const char* name; uint32_t count; };
-const open_bounds kOpen[] = {
-    {"gd", "KeyState", 284}, {"me", "MenuQuadD", 1}, {"me", "MenuQuadE", 2}, {"me", "MenuItemSlide", 5},
-    {"me", "MenuItemTexts", 6}, {"me", "ChainSatelliteQuads", 10}, {"me", "BeamBarSprites", 2},
-    {"me", "BeamModeSprites", 2}, {"me", "PickupLevelSprites", 3}, {"me", "ItemSprites", 60},
-    {"me", "ParticleTypeSprites", 6}, {"me", "SlotFrameSprites", 5}, {"me", "WeatherSprites", 3},
-    {"me", "RumbleRequestLevel", 2}, {"me", "RumbleRequestFrames", 2}, {"me", "RumbleRequestPlayer", 2},
-    {"me", "Particles", 4001}, {"st", "ProjectileParams", 16},
-};
-
-// The fixed arrays of one base as data-descriptor templates; `origin` is
-// subtracted from the cell's data-pointer word (the descriptor lies 12 below).
+// The fixed arrays of one base as data-descriptor templates, with the bounds
+// and element sizes of the shared layout; `origin` is subtracted from the
+// cell's data-pointer word (the descriptor lies 12 below).
 std::vector<vbi_array> arrays_of(const char* base, uint32_t origin) {
     std::vector<vbi_array> v;
     for (const gdmap_cell& c : gdmap_cells) {
         if (strcmp(c.base, base) != 0 || c.kind != 6 || c.below == 0) continue;  // inline arrays have no descriptor
+        const gi_shape s = gi_declared_shape(c);
         vbi_array a;
-        if (!dims_of(c.type, &a.dims)) {
-            for (const open_bounds& o : kOpen)
-                if (strcmp(o.base, base) == 0 && strcmp(o.name, c.name) == 0) a.dims = {{o.count, 0}};
-            if (a.dims.empty()) {
-                ADD_FAILURE() << "no bounds for the fixed array " << base << "." << c.name;
-                continue;
-            }
-        }
+        for (auto d = s.dims.rbegin(); d != s.dims.rend(); ++d) a.dims.push_back({d->count, d->lbound});  // last dimension first
         a.offset = (uint16_t)(c.offset - 12 - origin);
-        a.elem = c.elem_size;
+        a.elem = s.elem;
+        a.features = s.features;
         v.push_back(a);
     }
     return v;
@@ -174,43 +140,22 @@ void class_desc(uint32_t at, uint32_t d1, uint16_t d2, uint16_t d3) {
     gm_wr32(at + 4, id);
 }
 
-// The Get/Put and record descriptors of the stage's restart save: the ship
-// record with its name, the shot record with its two trails, the chain's
-// record with its trail of 112-byte points, the rest plain records.
+// The Get/Put and record descriptors of the stage's restart save, from the
+// records' layouts; the two whole fixed arrays it writes are given their own
+// array descriptor.
 void restart_save_descriptors() {
-    typedef rec::PlayerRecord PR;
-    enum : uint16_t { NAME = rec::PlayerRecord::PlayerName, TRAIL_X = 0x2Cu, TRAIL_Y = 0x30u };
-    auto owner = [](uint32_t at, const kit_owner& o) {
-        gmem_move(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), "whole");
-    };
-    auto release = [](uint32_t at, const kit_rec& r) {
-        gmem_move(at, r.build(), REC_ENTRIES + (uint32_t)r.bytes.size(), "whole");
-    };
-    const struct { uint32_t at; int32_t size; } plain[] = {
-        {lit::ObjectFileDescriptor, 240}, {lit::EffectFileDescriptor, 28}, {lit::SlotPoolFileDescriptor, 16},
-        {lit::SlotPoolSettingFileDescriptor, 20}, {lit::SparkFileDescriptor, 48}, {lit::PoolBFileDescriptor, 276},
-        {lit::PoolAFileDescriptor, 120}, {lit::ParticleFileDescriptor, 60}, {lit::BeamMoteFileDescriptor, 24},
-        {lit::ItemFileDescriptor, 40}, {lit::DrifterFileDescriptor, 20}, {lit::PopupFileDescriptor, 24},
-        {lit::PyrocoreFileDescriptor, 48}, {lit::ForceDeviceFileDescriptor, rec::ForceDevice::SIZE},
-        {lit::ScriptSceneFileDescriptor, rec::ScriptSceneRecord::SIZE},
-    };
-    for (const auto& p : plain) owner(p.at, kit_owner(p.size));
-    owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(NAME));
-    // The campaign's place, which a save slot carries with the ships.
-    owner(lit::CampaignProgressFileDescriptor,
-          kit_owner(rec::CampaignProgressRecord::SIZE).str(rec::CampaignProgressRecord::NextStageSpec));
-    owner(lit::ShotFileDescriptor, kit_owner(52).dyn_array(TRAIL_X, OK_BYTES4, 4).dyn_array(0, OK_BYTES4, 4));
-    // Whole fixed arrays, given their own array descriptor.
-    owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
-    owner(lit::PlayerPairFileDescriptor, kit_owner(8).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 4));
-    owner(lit::ChainDeviceDescriptor, kit_owner(48).dyn_array(0, OK_BYTES4, 112));
-    release(lit::ObjectRecordDescriptor, kit_rec(240));
-    release(lit::EffectDescriptor, kit_rec(28));
-    release(lit::SlotPoolDescriptor, kit_rec(16));
-    release(lit::SlotPoolSettingDescriptor, kit_rec(20));
-    release(lit::PlayerDescriptor, kit_rec(PR::SIZE).str(NAME));
-    release(lit::ShotDescriptor, kit_rec(52).dyn_array(TRAIL_X, 6).dyn_array(TRAIL_Y, 6));
-    release(lit::TrailDescriptor, kit_rec(48).dyn_array(0, 6));
+    for (uint32_t at : {lit::ObjectFileDescriptor, lit::EffectFileDescriptor, lit::SlotPoolFileDescriptor,
+                        lit::SlotPoolSettingFileDescriptor, lit::SparkFileDescriptor, lit::PoolBFileDescriptor,
+                        lit::PoolAFileDescriptor, lit::ParticleFileDescriptor, lit::BeamMoteFileDescriptor,
+                        lit::ItemFileDescriptor, lit::DrifterFileDescriptor, lit::PopupFileDescriptor,
+                        lit::PyrocoreFileDescriptor, lit::ForceDeviceFileDescriptor, lit::ScriptSceneFileDescriptor,
+                        lit::PlayerFileDescriptor, lit::CampaignProgressFileDescriptor, lit::ShotFileDescriptor,
+                        lit::ChainDeviceDescriptor, lit::ObjectRecordDescriptor, lit::EffectDescriptor,
+                        lit::SlotPoolDescriptor, lit::SlotPoolSettingDescriptor, lit::PlayerDescriptor,
+                        lit::ShotDescriptor, lit::TrailDescriptor})
+        gi_record_descriptor(at);
+    gi_array_file_descriptor(lit::BeamStatesFileDescriptor, "me", me::BeamStates);
+    gi_array_file_descriptor(lit::PlayerPairFileDescriptor, "me", me::ScoreMultiplier);
 }
 
 void unbound_slot(guest_cpu* cpu) {
@@ -246,6 +191,11 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
         throw stop_run{};
     }
 }
+
+// The wall clock of a run: a fixed local time, and the millisecond ticks of
+// the fake clock, so that Randomize seeds the same sequence in every run.
+void fixed_local_time(rtc_clock_time* t) { *t = rtc_clock_time{2026, 6, 15, 12, 0, 0}; }
+uint64_t fake_ticks() { return gi_now(); }
 
 int (*g_prev_pump)() = nullptr;
 int pump() {
@@ -333,10 +283,10 @@ void WholeGameTest::SetUp() {
     }
     // The high-score record's Get/Put description (a 16-character name, then
     // the two Longs raw) and its record descriptor (nothing to release).
-    gmem_move(lit::HighscoreRecordIO, kit_owner(rec::HighscoreRecord::SIZE).fixstr(0, 16).build(), 22, "whole");
+    gi_record_descriptor(lit::HighscoreRecordIO);
     // Get/Put of a Byte array: raw bytes in Binary files.
-    gmem_move(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, 4, 1, 0x40).build(), 22, "whole");
-    gmem_move(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE).build(), 64, "whole");
+    gi_byte_array_file_descriptor(lit::ByteArrayDescriptor);
+    kit_rec(rec::HighscoreRecord::SIZE).build_at(lit::HighscoreDescriptor);
 
     // The image's jump tables on the roads of a stage: each index's case body.
     gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
@@ -380,8 +330,8 @@ void WholeGameTest::SetUp() {
         }
     }
     restart_save_descriptors();
-    // The object type record: its part array at +0 (plain elements), its name at +8.
-    gmem_move(lit::ObjectTypeDescriptor, kit_rec(rec::ObjectTypeRecord::SIZE).dyn_array(0, 6).str(8).build(), 64, "whole");
+    // The object type record: its part array (plain elements) and its name.
+    gi_record_descriptor(lit::ObjectTypeDescriptor);
     // The front end's page table: an index byte per page, then the bodies.
     const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
                                0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
@@ -398,8 +348,8 @@ void WholeGameTest::SetUp() {
     f.controls = {vbi_control{"Timer2", 1, 0, 0}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
                   vbi_control{"Picture1", 4, 0, 0}, vbi_control{"DisplayPicture", 5, 0, 0},
                   vbi_control{"Timer1", 6, VB_TIMER1_TIMER, 4719}};
-    f.data = {true, (uint16_t)FORM1_DATA, arrays_of("me", 0)};
-    f.statics = {true, (uint16_t)FORM1_STATICS, arrays_of("st", 0)};
+    f.data = {true, (uint16_t)gi_block_size("me"), arrays_of("me", 0)};
+    f.statics = {true, (uint16_t)gi_block_size("st"), arrays_of("st", 0)};
     f.static_off = me::StaticBlock;
     f.info_at = lit::Form1Class;
     struct other { const char* name; int object; uint32_t info; } others[] = {
@@ -417,7 +367,7 @@ void WholeGameTest::SetUp() {
     m.name = "Module1";
     m.form = false;
     m.module_at = MODULE_BASE;
-    m.data = {true, 0x1400, arrays_of("gd", MODULE_BASE)};
+    m.data = {true, (uint16_t)(gi_block_size("gd") - MODULE_BASE), arrays_of("gd", MODULE_BASE)};
     // The object-slot allocator's Static block, linked into the module's globals.
     m.statics = {true, 0x40, {}};
     m.static_block_size = 0x40;
@@ -431,12 +381,14 @@ void WholeGameTest::SetUp() {
     class_desc(lit::GlobalClass, 0xFCFB3D23u, 0xA0FA, 0x1068);
 
     gi_fake_clock_dx(1000);
+    rtc_set_clock_for_tests(fixed_local_time, fake_ticks);
     g_prev_sink = dd_set_present_sink(sink);
     g_prev_pump = g_rt_pump;
     g_rt_pump = pump;
 }
 
 void WholeGameTest::TearDown() {
+    rtc_set_clock_for_tests(nullptr, nullptr);
     dd_set_present_sink(g_prev_sink);
     g_rt_pump = g_prev_pump;
     g_dx7_hooks.ticks = nullptr;
