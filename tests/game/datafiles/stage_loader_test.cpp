@@ -416,7 +416,7 @@ TEST_F(StageLoader, FromARealPack) {
                                           {0x40FB90, " r "}, {0x40FEFC, "remove"}, {0x40FF40, "*.*"}, {0x40FF4C, "."},
                                           {0x40FF54, ".."}, {0x40FF60, "busy "}, {0x40FF94, "attempts "}})
         gi_lit_bstr(t.at, t.s);
-    gm_wr32(me + 0x1288, kit_alloc(0x680));   // the Static block
+    gi_form1_statics(me);
     gi_declared_dyn("me", me, me::ExtractionFolders, 1);
     gi_proc_double(0x577C00u, "temp folder", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
         var_set_bstr(a[0], bstr_from_utf8("C:\\TEMP\\"));

@@ -79,8 +79,7 @@ void FxTest::SetUp() {
         return 0u;
     });
     me = gi_form1();
-    statics = kit_alloc(0x600);
-    gm_wr32(me + me::StaticBlock, statics);
+    statics = gi_form1_statics(me);
     particles = gi_declared_array("me", me, me::Particles);
     drifters = gi_declared_array("me", me, me::Drifters);
     gm_wr32(me + me::ParticleHighestUsed, 0xFFFFFFFFu);

@@ -30,7 +30,7 @@ protected:
     uint32_t sp = 0, phase = 0, ships = 0, boxes = 0;
     void SetUp() override {
         SavesTest::SetUp();
-        gm_wr32(me + 0x1288u, kit_alloc(0x800));
+        gi_form1_statics(me);
         gi_lit_r4(K1, 20.0f);
         gi_lit_r4(K2, 2.0f);
         gi_lit_r4(K3, 12.0f);

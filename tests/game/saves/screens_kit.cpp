@@ -83,8 +83,7 @@ void ScreenTest::SetUp() {
         gi_import(n);
     lock_install();
     gi_declares();
-    statics = kit_alloc(0x680);
-    gm_wr32(me + me::StaticBlock, statics);
+    statics = gi_form1_statics(me);
     gi_declared_array("me", me, me::Players);
     gi_declared_array("gd", 0, gd::ForceEffectState);
     gi_declared_array("me", me, me::SinTable);

@@ -36,8 +36,7 @@ void ScriptTest::SetUp() {
     gi_imports_std();
     for (const char* n : {"#593", "__vbaRedimPreserve", "__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
     me = gi_form1();
-    st = kit_alloc(0x800);  // the whole Static block: the procedures around the scripts use its far end too
-    gm_wr32(me + me::StaticBlock, st);
+    st = gi_form1_statics(me);
     gi_declared_array("st", st, st::ScriptArgs);
     gi_declared_array("me", me, me::Players);
     gi_declared_array("me", me, me::PlayerWeapons);

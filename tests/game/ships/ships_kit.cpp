@@ -87,8 +87,7 @@ void ShipsTest::SetUp() {
     gm_wrf(cs + 4u * 90, 0.0f);  // the game corrects the cosines of the right angles
     gm_wrf(cs + 4u * 180, -1.0f);
     gm_wrf(cs + 4u * 270, 0.0f);
-    st = kit_alloc(0x628);
-    gm_wr32(me + me::StaticBlock, st);
+    st = gi_form1_statics(me);
     gi_declared_array("st", st, st::TiltTimer);
     gi_declared_array("st", st, st::KeyFrameCount);
     gi_declared_array("st", st, st::Gliding);

@@ -341,9 +341,9 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(gm_rd32(player(1) + 0x64), 9u);
     EXPECT_EQ(gm_rd32(player(1) + 0x50), 1u);  // player 1's statistics from the save
     EXPECT_EQ(gm_rd32(player(1) + 0x54), 2u);
-    EXPECT_EQ(gm_rd16(me + 0xCFC), 0xFFFFu);   // the save point's taken animation starts again
-    EXPECT_FLOAT_EQ(gm_rdf(me + 0xCE8), 0.6f);
-    EXPECT_FLOAT_EQ(gm_rdf(me + 0xCEC), -0.05f);
+    EXPECT_EQ(gm_rd16(me + me::StageSavePoint + rec::StageSavePoint::Reached), 0xFFFFu);   // the save point's taken animation starts again
+    EXPECT_FLOAT_EQ(gm_rdf(me + me::StageSavePoint + rec::StageSavePoint::Level), 0.6f);
+    EXPECT_FLOAT_EQ(gm_rdf(me + me::StageSavePoint + rec::StageSavePoint::LevelStep), -0.05f);
     EXPECT_EQ(gm_rd16(me + me::ForceDevice + rec::ForceDevice::Active), 0u);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0xFFFFu);
     EXPECT_EQ(frames, 2);

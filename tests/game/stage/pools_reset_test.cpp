@@ -153,7 +153,7 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     gi_declared_dyn("me", me, me::MessageLines, 2);
     gm_wr32(me + me::MessageCount, 1);
     gm_wr16(gd::SpecialObjectActive, 0xFFFF);
-    gm_wr16(me + 0xCF0u, 0xFFFF);
+    gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Active, 0xFFFF);
     reset();
     EXPECT_EQ(trace, (std::vector<std::string>{"picture_release", "respawn 0", "respawn 1", "sound_slot", "ff_stop missing"}));
     int nonzero = 0;
@@ -172,7 +172,7 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), 0xFFFFu);
     EXPECT_EQ(gm_rd16(me + me::SceneActive), 0xFFFFu);
     EXPECT_EQ(gm_rd16(gd::SpecialObjectActive), 0u);
-    EXPECT_EQ(gm_rd16(me + 0xCF0u), 0u);
+    EXPECT_EQ(gm_rd16(me + me::StageSavePoint + rec::StageSavePoint::Active), 0u);
     EXPECT_FLOAT_EQ(gm_rdf(me + me::ShotZoomX), 100.0f);
     EXPECT_FLOAT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     for (int p = 0; p < 2; p++) {

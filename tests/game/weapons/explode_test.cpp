@@ -97,10 +97,10 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
         EXPECT_EQ(s.y, 203.5f);
         // Drawn at the moved position with the new rotation, in a 20-pixel square.
         EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated " + std::to_string(Q11) + " " +
-                                                              a(sprite(Q11) + 0x0C) + " " + a(me + 0x6FC) +
+                                                              a(sprite(Q11) + rec::SpriteDefRecord::SrcRect) + " " + a(me + me::SrcRect) +
                                                               " 1 1 1 1 " + std::to_string(w.after)});
-        EXPECT_EQ(gm_rdi32(me + 0x6FC + 8), 121);
-        EXPECT_EQ(gm_rdi32(me + 0x6FC + 12), 224) << "CLng(223.5) to even";
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Right), 121);
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Bottom), 224) << "CLng(223.5) to even";
         EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw " + std::to_string(Q11) + " 0"});
     }
     // Across the right edge this frame: released, neither drawn nor hit.

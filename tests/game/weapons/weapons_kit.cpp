@@ -81,9 +81,7 @@ void WeaponsTest::SetUp() {
     }, lit::RndSlot);
 
     me = gi_form1();
-    statics = kit_alloc(0x400);
-    gmem_fill(statics, 0, 0x400, "weapons kit");
-    gm_wr32(me + me::StaticBlock, statics);
+    statics = gi_form1_statics(me);
     shots = gi_declared_array("me", me, me::PlayerShots);
     gi_declared_array("me", me, me::ShotFirstFree);
     gi_declared_array("me", me, me::ShotHighestUsed);
