@@ -33,7 +33,9 @@ One row per cell, tab-separated, columns in the order of the header line:
            Untyped, Class, ImportSlot, JumpTable,
            PrintDescriptor, RecordDescriptor(NAME) (the descriptor Erase and
            record copies walk), FileDescriptor(NAME) or FileDescriptor (the
-           typed-record file I/O descriptor of a record or of an array).
+           typed-record file I/O descriptor of a record or of an array),
+           ArrayTemplate(T(0 To 7)) (the descriptor template of a local
+           fixed array: element type and bounds).
   size     bytes; empty when the type gives it (must agree when given).
   aliases  names other code gives the same cell, comma-separated. An alias
            OUTER.FIELD says the cell is field FIELD of the record-typed cell
@@ -214,12 +216,22 @@ def build(rows):
         if r['size'] and given is None:
             raise Fail('%s: size must be a number of bytes' % where(r))
         below, size, kind, esize, ekind, erec, ndims = 0, None, 0, 0, 0, '', 0
+        tdims = []
         if base == 'lit':
             m = re.match(r'^(?:RecordDescriptor|FileDescriptor)\(([A-Za-z_][A-Za-z0-9_]*)\)$', t)
+            tm = re.match(r'^ArrayTemplate\(([A-Za-z_][A-Za-z0-9_]*)\((.+)\)\)$', t)
             if m:
                 if m.group(1) not in recs:
                     raise Fail('%s: no record %s' % (where(r), m.group(1)))
                 erec = m.group(1)
+            elif tm:
+                if tm.group(1) not in SCALARS:
+                    raise Fail('%s: an array template of "%s"' % (where(r), tm.group(1)))
+                esize, ekind = SCALARS[tm.group(1)], KIND.get(tm.group(1), 0)
+                tdims = parse_dims(tm.group(2), r)
+                ndims = len(tdims)
+                if ndims > 2:
+                    raise Fail('%s: at most two dimensions' % where(r))
             elif t not in LIT_TYPES:
                 raise Fail('%s: bad literal type "%s"' % (where(r), t))
             size = given or 0
@@ -265,7 +277,7 @@ def build(rows):
             if given is not None:
                 size = given
         if base == 'lit':
-            dims = []
+            dims = tdims
         check_uses(r, dims, bool(m or inl) if base != 'lit' else False)
         r.update(below=below, nsize=size, kind=kind, esize=esize, ekind=ekind, erec=erec, ndims=ndims, dims=dims)
         cells.append(r)

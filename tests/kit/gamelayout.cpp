@@ -292,3 +292,20 @@ uint32_t gi_array_file_descriptor(uint32_t at, const char* base, uint32_t off) {
 uint32_t gi_byte_array_file_descriptor(uint32_t at) {
     return kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED).build_at(at);
 }
+
+void gi_array_template(uint32_t at) {
+    for (const gdmap_cell& c : gdmap_cells) {
+        if (strcmp(c.base, "lit") != 0 || c.offset != at || strncmp(c.type, "ArrayTemplate(", 14) != 0) continue;
+        gmem_fill(at, 0, SA_BOUNDS + 8 * c.dims, "gi_array_template");
+        gm_wr16(at + SA_CDIMS, (uint16_t)c.dims);
+        gm_wr16(at + SA_FEATURES, FADF_AUTO | FADF_FIXEDSIZE);
+        gm_wr32(at + SA_CBELEMENTS, c.elem_kind == 1 ? 4 : c.elem_size);
+        for (uint32_t i = 0; i < c.dims; i++) {  // the last dimension first
+            const gdmap_dim& d = c.dim[c.dims - 1 - i];
+            gm_wr32(at + SA_BOUNDS + 8 * i, d.count);
+            gm_wr32(at + SA_BOUNDS + 8 * i + 4, (uint32_t)d.lower);
+        }
+        return;
+    }
+    ADD_FAILURE() << "the data map has no array template at 0x" << std::hex << at;
+}

@@ -80,6 +80,11 @@ uint32_t gi_form1_statics(uint32_t me);
 // description), built from the map's record layout and written there;
 // returns its bytes.
 uint32_t gi_record_descriptor(uint32_t at);
+// The descriptor template of a local fixed array at the literal `at`
+// (ArrayTemplate(T(bounds)) in the map): one or two dimensions, the element
+// size, the features of a local fixed array and the bounds, last dimension
+// first, from +16, as __vbaAryConstruct2 reads it.
+void gi_array_template(uint32_t at);
 // The Get/Put description at `at` of a whole one-dimensional fixed array of
 // plain elements, read and written with its own array descriptor; returns
 // its bytes.

@@ -30,10 +30,7 @@ void ObjectTest::SetUp() {
     gi_lit_jump(lit::DeathModeTable, {B_FROZEN, B_SPLIT, B_DELAYED, B_FRAGMENTS, B_FINAL, B_AREA_BLAST,
                                       B_IMPLOSION, B_PART_BY_PART});
     gi_lit_jump(lit::FireModeTable, {B_EVERY50, B_EVERY25, B_EVERY100, B_ONCE, B_RANDOM_C, B_RANDOM_A, B_RANDOM_B});
-    gm_wr16(lit::ParamsTemplate, 1);
-    gm_wr16(lit::ParamsTemplate + 2, 0x0011);
-    gm_wr32(lit::ParamsTemplate + 4, 4);
-    gm_wr32(lit::ParamsTemplate + 16, 14);
+    gi_array_template(lit::ParamsTemplate);
     gi_lit_r4(0x401838u, 0.5f);   // facing: straight below
     gi_lit_r4(0x401738u, 2.0f);   // facing: diagonal up to (the script kit gives the cell the same value)
     gi_lit_r8(0x401830u, 0.25);   // random guns: the second player's share, FireRandomB

@@ -22,7 +22,7 @@ public:
         me = gi_form1();
         gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        defs = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteDefs, 4));
+        defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, 4);
         // Sets 0..3: set k shows image k; set 3's own animation stands on its entry 1 (image 1).
         sets = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteSets, 4));
         for (uint32_t k = 0; k < 4; k++) {
@@ -42,9 +42,9 @@ public:
         gi_declared_array("gd", 0, gd::SlotPools);
     }
     void outline(int i, int32_t w, int32_t h, const std::vector<std::pair<int, int>>& rows, int32_t top, int32_t bottom) {
-        uint32_t d = defs + 184u * (uint32_t)i;
-        gm_wr32(d + SD::SrcRect + 8, (uint32_t)w);
-        gm_wr32(d + SD::SrcRect + 12, (uint32_t)h);
+        uint32_t d = gk_elem(defs, i);
+        gm_wr32(d + SD::SrcRect + rec::RectRecord::Right, (uint32_t)w);
+        gm_wr32(d + SD::SrcRect + rec::RectRecord::Bottom, (uint32_t)h);
         gm_wr32(d + SD::OutlineTop, (uint32_t)top);
         gm_wr32(d + SD::OutlineBottom, (uint32_t)bottom);
         uint32_t l = kit_sa_data(gi_declared_dyn("rec.SpriteDefRecord", d, SD::OutlineRowStart, (uint32_t)rows.size()));

@@ -46,12 +46,9 @@ public:
         gm_wr32(player(1) + rec::PlayerRecord::Score, 300);
         gm_wr32(gk_fixed_elem(gd::ForceEffectState, 0), 3);
         gm_wr32(gk_fixed_elem(gd::ForceEffectState, 1), 5);
-        // The local arrays' templates: Long (0 To 1) and String (0 To 6).
-        for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
-            gm_wr16(t.first, 1);
-            gm_wr32(t.first + 4, 4);
-            gm_wr32(t.first + 16, t.second);
-        }
+        // The local arrays' templates: the saved rumble and the message lines.
+        gi_array_template(lit::PauseRumbleTemplate);
+        gi_array_template(lit::PauseLinesTemplate);
         // The box and the wrapping width; the fade loses a quarter per frame.
         gi_lit_r8(0x404420u, 288.0);
         gi_lit_r8(0x404418u, 77.0);

@@ -268,7 +268,7 @@ TEST_F(ForceTest, SlideTakesTheFirstFreePosition) {
             SetUp();
             owner(100, 100);
             set_history(0, 300, 300);
-            gm_wrf(drift + 8, 1.5f);
+            gm_wrf(drift + rec::SlotPoolSettingRecord::Speed, 1.5f);
             gm_wr32(me + me::StageClock, (uint32_t)clock);
             force(5, 300, 300, 4, 2);
             found.assign(c.blocked, (int16_t)-1);

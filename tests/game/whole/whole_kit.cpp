@@ -275,12 +275,9 @@ void WholeGameTest::SetUp() {
             EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
         }
     }
-    // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
-    for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
-        gm_wr16(t.first, 1);
-        gm_wr32(t.first + 4, 4);
-        gm_wr32(t.first + 16, t.second);
-    }
+    // The pause menu's local arrays: the saved rumble and the message lines.
+    gi_array_template(lit::PauseRumbleTemplate);
+    gi_array_template(lit::PauseLinesTemplate);
     // The high-score record's Get/Put description (a 16-character name, then
     // the two Longs raw) and its record descriptor (nothing to release).
     gi_record_descriptor(lit::HighscoreRecordIO);
