@@ -175,7 +175,7 @@ TEST_F(KindTest, TheExplosionFrameClimbsWithAgeAndAFramePastTheTableIsNotDrawn) 
     trace.clear();
     frame();
     EXPECT_TRUE(trace.empty());
-    EXPECT_EQ(gm_rdi32(statics + 0x418), 8);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), 8);
     EXPECT_EQ(get(0).size, 18);
 }
 
@@ -219,9 +219,9 @@ TEST_F(DebrisTest, FallsTurnsAndShrinksOrRotatesByItsSet) {
     EXPECT_EQ(q.vy, 2.5f);   // gravity
     EXPECT_EQ(q.red, 27.0f);
     EXPECT_EQ(q.green, 2.0f);
-    EXPECT_EQ(gm_rdi32(statics + 0x418), SPR_DEBRIS);
-    EXPECT_EQ(gm_rdi32(statics + 0x41C), 5);
-    EXPECT_EQ(gm_rdi32(statics + 0x420), 2);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), SPR_DEBRIS);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleHalfW), 5);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleHalfH), 2);
     EXPECT_EQ(rnd_calls, 0);
 
     gm_wr16(set1() + 4, 0xFFFF);  // the set draws as quads: rotated by Red, white, alpha 2 frac

@@ -185,8 +185,8 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
 TEST_F(PoolsResetTest, HistoryHoldsCopiesOfTheShipsWithTheirOwnNameStrings) {
     for (int p = 0; p < 2; p++) {
         gm_wrf(player(p), 10.0f + (float)p);
-        gm_wr32(player(p) + 0x3C, 1000u * (uint32_t)(p + 1));
-        gm_wr32(player(p) + 0x68, bstr_from_ascii(p ? "Bea" : "Ann"));
+        gm_wr32(player(p) + rec::PlayerRecord::Score, 1000u * (uint32_t)(p + 1));
+        gm_wr32(player(p) + rec::PlayerRecord::PlayerName, bstr_from_ascii(p ? "Bea" : "Ann"));
     }
     reset();
     reset();  // a second reset leaves the same state
@@ -195,7 +195,7 @@ TEST_F(PoolsResetTest, HistoryHoldsCopiesOfTheShipsWithTheirOwnNameStrings) {
             uint32_t h = history + 112u * (uint32_t)(p + 2 * k);
             EXPECT_FLOAT_EQ(gm_rdf(h), 10.0f + (float)p);
             EXPECT_EQ(gm_rd32(h + 0x3C), 1000u * (uint32_t)(p + 1));
-            EXPECT_NE(gm_rd32(h + 0x68), gm_rd32(player(p) + 0x68));
+            EXPECT_NE(gm_rd32(h + 0x68), gm_rd32(player(p) + rec::PlayerRecord::PlayerName));
             EXPECT_EQ(kit_read_bstr(gm_rd32(h + 0x68)), p ? "Bea" : "Ann");
         }
     }

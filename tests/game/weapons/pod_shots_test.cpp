@@ -230,7 +230,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_EQ(heads(lines("hit"), 12), std::vector<std::string>{"hit 110 211 124 225 6 -1 0 -1 0 0 1"});
 
     // Counter 4 after the step: alpha 4 / 30; no new Rnd.
-    gm_wr32(at(1, 0) + 0x20, 5);
+    gm_wr32(at(1, 0) + rec::ShotRecord::Counter, 5);
     trace().clear();
     ASSERT_EQ(update(1), 0);
     EXPECT_EQ(rnd_draws, 1);
@@ -239,7 +239,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_NEAR(std::stod(faded.substr(faded.rfind(' '))), 4.0 / 30.0, 1e-5);
 
     // Large: element 1, the angle State, the 7 to 25 box; a used-up hit flashes and releases.
-    gm_wrf(at(1, 0) + 0x04, 2.0f);
+    gm_wrf(at(1, 0) + rec::ShotRecord::Level, 2.0f);
     trace().clear();
     left_over = {0};
     ASSERT_EQ(update(1), 0);

@@ -53,10 +53,10 @@ struct PyroTest : public WeaponsTest {
         gm_wrf(history + 112u * 20 + 4, 300.0f);
     }
     void set_box(int p) {
-        gm_wr32(weapon(p) + 0x64, 0);
-        gm_wr32(weapon(p) + 0x68, 0);
-        gm_wr32(weapon(p) + 0x6C, 40);
-        gm_wr32(weapon(p) + 0x70, 20);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 0);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 0);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 40);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 20);
     }
     uint32_t pod_at(int j) const { return pods + 48u * (uint32_t)j; }
     void put_pod(int j, int32_t type, int32_t x, int32_t y, float swing = 0, float speed = 0) {
@@ -72,7 +72,7 @@ struct PyroTest : public WeaponsTest {
     int32_t Y(int j) const { return gm_rdi32(pod_at(j) + 12); }
     int select(int32_t player) { return gi_run(SELECT, {me, kit_var((uint32_t)player)}).exit; }
     int arrange() { return gi_run(ARRANGE, {me}).exit; }
-    int32_t selected(int p) const { return gm_rdi32(player(p) + 0x58); }
+    int32_t selected(int p) const { return gm_rdi32(player(p) + rec::PlayerRecord::SelectedParticle); }
     size_t plays(int32_t snd) const { return lines("play " + std::to_string(snd) + " ").size(); }
 };
 
@@ -89,7 +89,7 @@ TEST_F(PyroTest, SelectionTable) {
         SCOPED_TRACE(w.name);
         SetUp();
         for (int j = 0; j < 4; j++) gm_wr16(pod_at(j) + 0x10, (w.mask >> j) & 1 ? 0xFFFF : 0);
-        gm_wr32(player(0) + 0x58, (uint32_t)w.from);
+        gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, (uint32_t)w.from);
         ASSERT_EQ(select(0), 0);
         EXPECT_EQ(selected(0), w.to);
         EXPECT_EQ(plays(SND_SELECT), 1u);
@@ -108,7 +108,7 @@ TEST_F(PyroTest, OwnerKeysAndLatches) {
         SCOPED_TRACE(w.kind0 * 10 + w.kind1 + 100 * w.last);
         SetUp();
         ship(1, w.kind1, 2, 200.0f, 300.0f, 10, 10);
-        gm_wr32(weapon(0) + 0xA8, (uint32_t)w.kind0);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)w.kind0);
         gm_wr32(gd::LastPlayerIndex, (uint32_t)w.last);
         ASSERT_EQ(arrange(), 0);
         if (w.owner < 0) {
@@ -214,7 +214,7 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     // The ship moved up and left by 4 (speed 3): slot 0 lags down, slot 2 lags right and down.
     gm_wrf(history + 112u * 20, 204.0f);
     gm_wrf(history + 112u * 20 + 4, 304.0f);
-    gm_wrf(player(0) + 0x34, 3.0f);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipSpeed, 3.0f);
     put_pod(0, 0, 204, 278);   // 10 above its target 288: class 2; with the lag 291, step 13 / 10 + 1 = 2
     ASSERT_EQ(arrange(), 0);
     EXPECT_EQ(X(0), 204);
