@@ -188,9 +188,9 @@ public:
         FxTest::SetUp();
         // Set 1 has three entries; entry 2 shows picture 21 (37 x 29, source (21, 42)-(37, 50)).
         sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 2);
-        uint32_t set1 = gm_rd32(sets + 12) + 24;
-        uint32_t entries = gi_dyn_array(set1 + 8, 16, {{3, 0}});
-        for (int k = 0; k < 3; k++) gm_wr32(gk_elem(entries, k) + 4, (uint32_t)(k == 2 ? SPR_DEBRIS : 0));
+        uint32_t entries = gi_declared_dyn("rec.SpriteSetRecord", gk_elem(sets, 1), rec::SpriteSetRecord::Entries, 3);
+        for (int k = 0; k < 3; k++)
+            gm_wr32(gk_elem(entries, k) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(k == 2 ? SPR_DEBRIS : 0));
         gm_wrf(me + me::MotionFactor, 0.5f);
         gi_form1_slot(f1::g_004EABE0, gi_double_thunk("burst", 5, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             trace.push_back("burst " + num(gm_rdf(a[1])) + " " + num(gm_rdf(a[2])) + " " + num(gm_rdf(a[3])) + " " +

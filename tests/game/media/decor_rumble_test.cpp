@@ -173,7 +173,7 @@ protected:
     void SetUp() override {
         MediaTest::SetUp();
         for (uint32_t a : {me::RumbleRequestLevel, me::RumbleRequestFrames, me::RumbleRequestPlayer})
-            gi_fixed_array(me + a, 4, {{21, 0}});
+            gi_declared_array("me", me, a);
         gi_declared_array("me", me, me::RumbleStrength);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 0), 2000);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 1), 1000);

@@ -98,7 +98,7 @@ public:
         int32_t s = 0;
         for (int32_t up : uppers) {
             uint32_t r = record(s);
-            uint32_t sa = gi_dyn_array(r, 4, {{(uint32_t)(up + 1), 0}}, 0x240);
+            uint32_t sa = gi_declared_dyn("rec.SoundSlotRecord", r, rec::SoundSlotRecord::Buffers, (uint32_t)(up + 1));
             for (int32_t i = 0; i <= up; i++) gm_wr32(gk_elem(sa, i), fake_buffer(10 * s + i));
             gm_wr32(r + rec::SoundSlotRecord::BufferUpper, (uint32_t)up);
             s++;

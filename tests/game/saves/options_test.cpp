@@ -38,7 +38,7 @@ protected:
         for (int l = 2; l <= 10; l++) gi_lit_r8(kLayoutConstant[l - 1], (double)(l - 1));
         for (uint32_t t : {(uint32_t)gd::JoyLeftCode, (uint32_t)gd::JoyUpCode, (uint32_t)gd::JoyRightCode,
                            (uint32_t)gd::JoyDownCode}) {
-            gi_fixed_array(t, 2, {{2, 0}});
+            gi_declared_array("gd", 0, t);
             for (int j = 0; j < 2; j++)
                 gm_wr16(gk_fixed_elem(t, j), (uint16_t)(212 + 35 * j + (int)(t == gd::JoyUpCode) +
                                                         2 * (int)(t == gd::JoyRightCode) + 3 * (int)(t == gd::JoyDownCode)));

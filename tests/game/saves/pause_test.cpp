@@ -101,7 +101,7 @@ public:
     }
     void run() { EXPECT_EQ(gi_run(0x524610u, {me}).exit, 0); }
     void messages(const std::vector<std::string>& m) {
-        gi_dyn_array(me + me::MessageLines, 4, {{(uint32_t)std::max<size_t>(m.size(), 1), 0}}, 0x0180);
+        gi_declared_dyn("me", me, me::MessageLines, (uint32_t)std::max<size_t>(m.size(), 1));
         for (size_t i = 0; i < m.size(); i++) gi_str(gk_elem(gk_dyn(me + me::MessageLines), (int32_t)i), m[i].c_str());
         gm_wr32(me + me::MessageCount, (uint32_t)((int32_t)m.size() - 1));
     }
@@ -189,10 +189,8 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
                     64, "dsb");
     gi_declared_dyn("gd", 0, gd::SoundBuffers, 2);
     uint32_t slot = gk_elem(gk_dyn(gd::SoundBuffers), VOICE_SLOT);
-    uint32_t buffers = kit_alloc(4);
-    gi_dyn_array(buffers, 4, {{1, 0}});
-    gm_wr32(gk_elem(gk_dyn(buffers), 0), dsb);
-    gm_wr32(slot, gk_dyn(buffers));
+    gi_declared_dyn("rec.SoundSlotRecord", slot, rec::SoundSlotRecord::Buffers, 1);
+    gm_wr32(gk_elem(gk_dyn(slot + rec::SoundSlotRecord::Buffers), 0), dsb);
     back_from = 2;
     back_calls = 4;  // down when the loop tests it, then three more polls
     run();

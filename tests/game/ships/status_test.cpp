@@ -81,8 +81,8 @@ public:
         draw(true);
     }
     void array(uint32_t field, uint32_t n, uint32_t first) {
-        uint32_t d = gi_fixed_array(me + field, 4, {{n, 0}});
-        for (uint32_t i = 0; i < n; i++) gm_wr32(d + 4 * i, first + i);
+        gi_declared_array("me", me, field);
+        for (uint32_t i = 0; i < n; i++) gm_wr32(gk_fixed_elem(me + field, (int32_t)i), first + i);
     }
     uint32_t shown(int p) const { return gk_fixed_elem(me + me::DisplayedScore, p); }
     void call() { gi_run(0x00510E10u, {me}); }
