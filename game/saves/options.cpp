@@ -195,9 +195,9 @@ void g_00504E80(guest_cpu* cpu) {
     // 8. The layout, then its fields in order.
     double version = gk_import_fp(cpu, "#581", {gm_rd32(f.at(36))});
     int layout = 0;
-    if (version <= gk_lit_r8(kLayoutConstant[0])) layout = 1;
+    if (gk_le(version, gk_lit_r8(kLayoutConstant[0]))) layout = 1;
     for (int l = 2; l <= SV_LAYOUTS && !layout; l++)
-        if (version == gk_lit_r8(kLayoutConstant[l - 1])) layout = l;
+        if (gk_eq(version, gk_lit_r8(kLayoutConstant[l - 1]))) layout = l;
     for (const option_field& fd : kFields) {
         if (!layout || fd.first_layout > layout) continue;
         if (fd.kind == F_LANGUAGE && layout == 1) {
