@@ -163,11 +163,14 @@ bool g_chain_logged[CHAINS];
 const uint32_t kKeylessNames[] = {0x416E88u, 0x41B4D8u, 0x41B614u, 0x41B750u, 0x41B7F0u, 0x41BC50u,
                                   0x421EF0u, 0x421F8Cu, 0x4236FCu, 0x4227CCu, 0x429DE4u};
 
-// Where the last chain's code ends: the selector table after the procedure.
-enum : uint32_t { CODE_END = lit::DxErrorChains };
+// Where the procedure's code starts, and where the last chain's ends: the
+// selector table after the procedure.
+enum : uint32_t { CODE_START = 0x56A4E0u, CODE_END = lit::DxErrorChains };
 // Instruction bytes of the chains' code.
 enum : uint8_t {
     OP_CALL_IND = 0xFFu, MODRM_CALL_ABS = 0x15u,                            // call [slot]
+    MODRM_CALL_REG = 0xD0u, OP_MOV_R_RM = 0x8Bu, MODRM_ABS = 0x05u,         // call r32; mov r32, [slot]
+    REG_EBX = 3, REG_ESI = 6, REG_EDI = 7,                                  // kept across calls
     OP_MOV_RM_IMM = 0xC7u, MODRM_EBP_D8 = 0x45u, MODRM_EBP_D32 = 0x85u,     // mov [ebp+d], imm32
     MODRM_SIB_D8 = 0x44u, MODRM_SIB_D32 = 0x84u, SIB_ESP = 0x24u,           // mov [esp+d], imm32
     OP_PUSH_IMM = 0x68u, OP_MOV_R_IMM = 0xB8u, OP_MOV_R_IMM_LAST = 0xBFu,   // push imm32, mov r32, imm32
@@ -198,6 +201,26 @@ uint32_t imm_operand(uint32_t a, uint32_t* imm) {
     return len;
 }
 
+// The import slots that the registers kept across calls hold, as the code
+// loads them (mov ebx/esi/edi, [slot]); call_len is set when the bytes at a
+// call the import of `slot`, directly or through such a register.
+struct reg_slots {
+    uint32_t held[8] = {};
+    void load(uint32_t a) {
+        const uint8_t m = gm_rd8(a + 1);
+        const int r = (m >> 3) & 7;
+        if (gm_rd8(a) == OP_MOV_R_RM && (m & 0xC7u) == MODRM_ABS && (r == REG_EBX || r == REG_ESI || r == REG_EDI))
+            held[r] = gm_rd32(a + 2);
+    }
+    uint32_t call_len(uint32_t a, uint32_t slot) const {
+        if (gm_rd8(a) != OP_CALL_IND) return 0;
+        const uint8_t m = gm_rd8(a + 1);
+        if (m == MODRM_CALL_ABS && gm_rd32(a + 2) == slot) return 6;
+        if ((m & 0xF8u) == MODRM_CALL_REG && held[m & 7] == slot) return 2;
+        return 0;
+    }
+};
+
 // Name and description literals of every row of a chain, read from its
 // code: each test (a call of __vbaVarTstEq) is followed by its row's body,
 // whose first two text literals are the name and the description. False
@@ -209,16 +232,19 @@ bool read_chain(const chain& c, int ci, row_text* out) {
     uint32_t end = CODE_END;
     for (const chain& k : kChains)
         if (k.start > c.start && k.start < end) end = k.start;
-    if (end <= c.start || end - c.start > GM_IMAGE_SIZE) return false;
+    if (c.start < CODE_START || end <= c.start || end - CODE_START > GM_IMAGE_SIZE) return false;
+    reg_slots regs;
+    for (uint32_t a = CODE_START; a + 6 <= c.start; a++) regs.load(a);
     uint32_t row = 0, found = 0;
     bool in_body = false, keyless = false;
     for (uint32_t a = c.start; a + 6 <= end && row <= c.count;) {
-        if (gm_rd8(a) == OP_CALL_IND && gm_rd8(a + 1) == MODRM_CALL_ABS && gm_rd32(a + 2) == tst) {
+        if (const uint32_t n = regs.call_len(a, tst)) {
             if (in_body && !keyless) row++;
             in_body = true, keyless = false, found = 0;
-            a += 6;
+            a += n;
             continue;
         }
+        regs.load(a);
         uint32_t imm = 0, len = imm_operand(a, &imm);
         if (len && in_body && found < 2 && text_literal(imm)) {
             if (found == 0) {

@@ -68,11 +68,13 @@ struct code_writer {
     }
     void mov_local(uint8_t disp, uint32_t imm) { b({0xC7, 0x45, disp}), d(imm); }
     void call(uint32_t slot) { b({0xFF, 0x15}), d(slot); }
+    // tst 0: through esi, which the procedure loaded with the import's slot.
     void test(uint32_t key, uint32_t tst) {
         mov_local(0xBC, key);
         mov_local(0xB4, 0x8003);
         b({0x8D, 0x55, 0xB4, 0x8D, 0x45, 0xCC, 0x52, 0x50});   // lea edx, lea eax, push, push
-        call(tst);
+        if (tst) call(tst);
+        else b({0xFF, 0xD6});                                  // call esi
         b({0x66, 0x85, 0xC0, 0x0F, 0x84}), d(0);              // test ax, ax; jz over the body
     }
     void body(uint32_t name, uint32_t desc, uint32_t key, uint32_t copy) {
@@ -180,8 +182,19 @@ protected:
     }
     // The DirectDraw chain's code, with one keyless pair among its rows, and
     // the texts of the rows the fixture names.
-    void ddraw_chain(uint32_t changed_row = UINT32_MAX, uint32_t changed_name = 0) {
-        const uint32_t tst = gi_import("__vbaVarTstEq"), copy = gi_import("__vbaVarCopy");
+    // by_register: the import's slot loaded into esi at the procedure's
+    // start, and every test a call through esi.
+    void ddraw_chain(uint32_t changed_row = UINT32_MAX, uint32_t changed_name = 0, bool by_register = false) {
+        uint32_t tst = gi_import("__vbaVarTstEq");
+        const uint32_t copy = gi_import("__vbaVarCopy");
+        code_writer start{0x56A4E0u};
+        start.b({0x55, 0x8B, 0xEC});                            // push ebp; mov ebp, esp
+        if (by_register) {
+            start.b({0x8B, 0x35}), start.d(tst);                // mov esi, [slot]
+            tst = 0;
+        } else {
+            start.b({0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+        }
         code_writer w{DDRAW_CHAIN};
         w.call(gi_import("__vbaVarVargNofree"));
         for (size_t i = 0; i < kDdrawRows; i++) {
@@ -284,6 +297,18 @@ TEST_F(DxError, NoRowGivesTheUnknownTexts) {
     // The row without texts is logged once, however often it is reached.
     report((int32_t)0x80004005, 5);
     EXPECT_EQ(kit_log_count("0x80004005"), 1);
+}
+
+// The tests called through a register the procedure loaded with the
+// import's slot read the same rows.
+TEST_F(DxError, TestsCalledThroughARegisterReadTheSameRows) {
+    ddraw_chain(UINT32_MAX, 0, true);
+    for (size_t i : {(size_t)0, (size_t)19, kDdrawRows - 1}) {
+        report((int32_t)kDdrawKeys[i], 2);
+        EXPECT_EQ(texts["name"], kit_read_bstr(ddraw_name(i))) << i;
+        EXPECT_EQ(texts["title"], "FOUND") << i;
+    }
+    EXPECT_EQ(kit_log_count("as suas 112 linhas"), 0);
 }
 
 // Code that does not read back as the chain's rows (a known row naming
