@@ -428,12 +428,13 @@ int16_t gk_idiv16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
 int16_t gk_imod16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
 // Floating comparisons as the game's x87 code makes them (fcom, fnstsw, test
 // ah): an unordered result (a NaN on either side) counts as less and as
-// equal, and fails greater and greater-or-equal.
+// equal, and fails greater and greater-or-equal; so not-equal fails it too.
 static inline bool gk_lt(double a, double b) { return !(a >= b); }
 static inline bool gk_le(double a, double b) { return !(a > b); }
 static inline bool gk_eq(double a, double b) { return !(a < b) && !(a > b); }
 static inline bool gk_gt(double a, double b) { return a > b; }
 static inline bool gk_ge(double a, double b) { return a >= b; }
+static inline bool gk_ne(double a, double b) { return !gk_eq(a, b); }
 // VB Booleans: True is -1.
 static inline int16_t gk_bool(int truth) { return truth ? (int16_t)-1 : (int16_t)0; }
 static inline int gk_is_true16(uint32_t addr) { return gm_rd16(addr) != 0; }

@@ -65,11 +65,11 @@ void measure(guest_cpu* cpu, ob_upd* u, uint32_t o) {
         if (D) {
             const double px = (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX);
             const double py = (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY);
-            if (px + gm_rdi32(D + SD::OutlineLeft) < gm_rdf(o + V0)) gm_wrf(o + V0, gk_r4(px + gm_rdi32(D + SD::OutlineLeft)));
-            if (py + gm_rdi32(D + SD::OutlineTop) < gm_rdf(o + V1)) gm_wrf(o + V1, gk_r4(py + gm_rdi32(D + SD::OutlineTop)));
-            if (px + gm_rdi32(D + SD::OutlineRight) > gm_rdf(o + V2))
+            if (gk_lt(px + gm_rdi32(D + SD::OutlineLeft), gm_rdf(o + V0))) gm_wrf(o + V0, gk_r4(px + gm_rdi32(D + SD::OutlineLeft)));
+            if (gk_lt(py + gm_rdi32(D + SD::OutlineTop), gm_rdf(o + V1))) gm_wrf(o + V1, gk_r4(py + gm_rdi32(D + SD::OutlineTop)));
+            if (gk_gt(px + gm_rdi32(D + SD::OutlineRight), gm_rdf(o + V2)))
                 gm_wrf(o + V2, gk_r4(px + gm_rdi32(D + SD::OutlineRight)));
-            if (py + gm_rdi32(D + SD::OutlineBottom) > gm_rdf(o + V3))
+            if (gk_gt(py + gm_rdi32(D + SD::OutlineBottom), gm_rdf(o + V3)))
                 gm_wrf(o + V3, gk_r4(py + gm_rdi32(D + SD::OutlineBottom)));
         }
         gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_PART_LOCK)});
