@@ -25,6 +25,7 @@
 // the processor has it; elsewhere, or with QUORB_RASTER_SCALAR defined,
 // plain integer code does the same work.
 #include "dx7/raster.h"
+#include "dx7/raster_pool.h"
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
@@ -32,7 +33,10 @@
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include <SDL2/SDL_log.h>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
 #include <immintrin.h>
@@ -41,6 +45,7 @@
 static int g_reject_reports;     // rejected DrawPrimitive calls reported
 static int g_selftex_reports;    // texture equal to the target reported
 int g_raster_per_pixel_only;     // see raster.h
+int g_raster_pool_batches;       // see raster.h
 
 void raster_reset_for_tests() {
     g_reject_reports = 0;
@@ -640,7 +645,24 @@ struct rs_draw {
     int textured, bilinear, pow2, fmt, bl;
 };
 
-void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
+// One triangle made ready for its rows: everything per triangle is worked
+// out once, so that any band of its rows can then be drawn on its own (every
+// row's set-up depends only on the row, never on the rows before it).
+struct rs_tri {
+    double tx, ty, mx, my;     // top and middle vertex
+    double s_tb, s_tm, s_mb;   // edge slopes
+    plane pu, pv, pc[4];
+    span_fn fn;
+    int32_t first, end;        // rows first <= y < end
+    int32_t area;              // rows times the columns of the bounding box: the work it stands for
+    uint32_t du, dv;
+    int64_t dc[4];
+    uint32_t colour;           // the flat colour (of vertex 0)
+    bool flat;
+};
+
+// False when the triangle draws nothing.
+bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs_vert& v2, rs_tri& tr) {
     const rs_ctx& c = dr.c;
     // Sort by y into top, middle, bottom.
     const rs_vert* T = &v0;
@@ -650,26 +672,32 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
     if (B->y < M->y) std::swap(M, B);
     if (M->y < T->y) std::swap(T, M);
     const double D = (M->x - T->x) * (B->y - T->y) - (B->x - T->x) * (M->y - T->y);
-    if (std::fabs(D) <= 1e-9 || B->y <= T->y || T->y >= 1e7 || B->y <= -1e7) return;
-    if (std::fabs(T->x) >= 1e7 || std::fabs(M->x) >= 1e7 || std::fabs(B->x) >= 1e7) return;
+    if (std::fabs(D) <= 1e-9 || B->y <= T->y || T->y >= 1e7 || B->y <= -1e7) return false;
+    if (std::fabs(T->x) >= 1e7 || std::fabs(M->x) >= 1e7 || std::fabs(B->x) >= 1e7) return false;
 
     const int32_t W = c.w, H = c.h;
     int32_t first = T->y < 0 ? 0 : (int32_t)std::ceil(T->y);
     int32_t end = B->y > H ? H : (int32_t)std::ceil(B->y);
     if (end > H) end = H;
-    if (first >= end) return;
+    if (first >= end) return false;
+    tr.first = first;
+    tr.end = end;
+    const double xl = std::min(T->x, std::min(M->x, B->x)), xr = std::max(T->x, std::max(M->x, B->x));
+    const double cols = std::min(xr, (double)W) - std::max(xl, 0.0);
+    tr.area = cols > 0 ? (int32_t)std::min((double)(end - first) * (cols + 1), 1e9) : 0;
 
     const double inv_d = 1.0 / D;
     const bool flat = v0.c == v1.c && v0.c == v2.c;
-    plane pu{}, pv{}, pc[4]{};
+    tr.flat = flat;
+    tr.colour = v0.c;
     if (dr.textured) {
-        pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
-        pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
+        tr.pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
+        tr.pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
     }
     if (!flat)
         for (int k = 0; k < 4; k++) {
             const int sh = 24 - 8 * k;
-            pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
+            tr.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
@@ -683,21 +711,42 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
                              : pick4_m<BL_ALPHA>(wide, mod, c.discard);
     }
 #endif
+    tr.fn = fn;
 
-    rs_span s{};
-    s.flat = v0.c;
-    s.white = v0.c == 0xFFFFFFFFu;
     const double tw = c.tw, th = c.th;
+    tr.du = tr.dv = 0;
     if (dr.textured) {
-        s.du = wrap_fixed(std::nearbyint(tw * pu.dx * 65536.0), c.twu);
-        s.dv = wrap_fixed(std::nearbyint(th * pv.dx * 65536.0), c.thv);
+        tr.du = wrap_fixed(std::nearbyint(tw * tr.pu.dx * 65536.0), c.twu);
+        tr.dv = wrap_fixed(std::nearbyint(th * tr.pv.dx * 65536.0), c.thv);
     }
     if (!flat)
-        for (int k = 0; k < 4; k++) s.dc[k] = fixed_acc(pc[k].dx * 65536.0);
+        for (int k = 0; k < 4; k++) tr.dc[k] = fixed_acc(tr.pc[k].dx * 65536.0);
 
-    const double s_tb = (B->x - T->x) / (B->y - T->y);
-    const double s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
-    const double s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
+    tr.tx = T->x;
+    tr.ty = T->y;
+    tr.mx = M->x;
+    tr.my = M->y;
+    tr.s_tb = (B->x - T->x) / (B->y - T->y);
+    tr.s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
+    tr.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
+    return true;
+}
+
+// The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
+void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
+    const rs_ctx& c = dr.c;
+    const int32_t first = tr.first > y_lo ? tr.first : y_lo, end = tr.end < y_hi ? tr.end : y_hi;
+    const int32_t W = c.w;
+    const bool flat = tr.flat;
+    rs_span s{};
+    s.flat = tr.colour;
+    s.white = tr.colour == 0xFFFFFFFFu;
+    s.du = tr.du;
+    s.dv = tr.dv;
+    if (!flat)
+        for (int k = 0; k < 4; k++) s.dc[k] = tr.dc[k];
+    const double tw = c.tw, th = c.th;
+    const plane &pu = tr.pu, &pv = tr.pv;
     // Rows are set up a batch at a time before their spans are drawn: the
     // set-up of one row does not wait on the one before.
     enum { BATCH = 32 };
@@ -707,8 +756,8 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
         const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
         int nrows = 0;
         for (int32_t y = y0; y < yend; y++) {
-            const double xa = T->x + (y - T->y) * s_tb;
-            const double xb = y < M->y ? T->x + (y - T->y) * s_tm : M->x + (y - M->y) * s_mb;
+            const double xa = tr.tx + (y - tr.ty) * tr.s_tb;
+            const double xb = y < tr.my ? tr.tx + (y - tr.ty) * tr.s_tm : tr.mx + (y - tr.my) * tr.s_mb;
             const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
             if (!(right > 0) || !(left < W)) continue;
             const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
@@ -719,7 +768,7 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
             r.x0 = x0;
             r.x1 = x1;
             if (dr.textured) {
-                const double ex = x0 - T->x, ey = y - T->y;
+                const double ex = x0 - tr.tx, ey = y - tr.ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
@@ -731,13 +780,61 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
                 s.v = r.v;
             }
             if (!flat) {
-                const double ex = r.x0 - T->x, ey = r.y - T->y;
+                const double ex = r.x0 - tr.tx, ey = r.y - tr.ty;
                 for (int k = 0; k < 4; k++)
-                    s.c[k] = fixed_acc((pc[k].t + pc[k].dx * ex + pc[k].dy * ey) * 65536.0 + 32768.0);
+                    s.c[k] = fixed_acc((tr.pc[k].t + tr.pc[k].dx * ex + tr.pc[k].dy * ey) * 65536.0 + 32768.0);
             }
-            fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
+            tr.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
         }
     }
+}
+
+// Triangles are set up a batch at a time; a batch that stands for enough
+// pixels is cut into bands of rows that the pool's threads fill at once,
+// each band drawing every triangle of the batch in order over its own rows,
+// so every pixel sees the same triangles in the same order as on one thread.
+enum { TRI_BATCH = 256, BANDS_PER_THREAD = 4, BAND_MIN_ROWS = 4 };
+int32_t g_pool_min_area = RASTER_POOL_MIN_AREA;
+int32_t g_band_min_rows = BAND_MIN_ROWS;
+
+struct rs_batch {
+    const rs_draw* dr;
+    rs_tri tri[TRI_BATCH];
+    int n;
+    int64_t area;
+    int32_t y_lo, y_hi;      // rows the batch touches
+    int32_t band_rows;
+};
+
+void band_job(void* arg, int job) {
+    const rs_batch& b = *(const rs_batch*)arg;
+    const int32_t lo = b.y_lo + job * b.band_rows;
+    const int32_t hi = lo + b.band_rows < b.y_hi ? lo + b.band_rows : b.y_hi;
+    for (int i = 0; i < b.n; i++) {
+        const rs_tri& t = b.tri[i];
+        if (t.first < hi && t.end > lo) tri_rows(*b.dr, t, lo, hi);
+    }
+}
+
+void batch_flush(rs_batch& b) {
+    if (b.n == 0) return;
+    const int threads = rpool_threads();
+    if (threads > 1 && b.area >= g_pool_min_area) {
+        const int32_t rows = b.y_hi - b.y_lo;
+        int32_t bands = threads * BANDS_PER_THREAD;
+        int32_t per = (rows + bands - 1) / bands;
+        if (per < g_band_min_rows) per = g_band_min_rows;
+        bands = (rows + per - 1) / per;
+        b.band_rows = per;
+        g_raster_pool_batches++;
+        rpool_run(bands, band_job, &b);
+    } else {
+        for (int i = 0; i < b.n; i++) tri_rows(*b.dr, b.tri[i], INT32_MIN, INT32_MAX);
+    }
+    b.n = 0;
+    b.area = 0;
+    b.y_lo = INT32_MAX;
+    b.y_hi = INT32_MIN;
 }
 
 inline rs_vert read_vert(const uint8_t* p, double margin) {
@@ -749,7 +846,16 @@ inline rs_vert read_vert(const uint8_t* p, double margin) {
     return rs_vert{(double)f[0] + margin, (double)f[1], (double)t[0], (double)t[1], col};
 }
 
+// DrawPrimitive runs on the main thread only: one batch serves every call.
+rs_batch g_batch;
+
 }  // namespace
+
+void raster_set_threads(int threads, int32_t min_area, int32_t band_min_rows) {
+    rpool_resize(threads);
+    g_pool_min_area = min_area;
+    g_band_min_rows = band_min_rows < 1 ? 1 : band_min_rows;
+}
 
 uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count) {
     surf_rec* tg = dx_surf(g_st.target);
@@ -820,6 +926,11 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
     const double margin = tg->wide_margin;
     const uint32_t cull = g_st.cull;
     const int32_t ntri = prim == D3DPT_TRIANGLELIST ? count / 3 : count - 2;
+    g_batch.dr = &dr;
+    g_batch.n = 0;
+    g_batch.area = 0;
+    g_batch.y_lo = INT32_MAX;
+    g_batch.y_hi = INT32_MIN;
     for (int32_t t = 0; t < ntri; t++) {
         int32_t i0, i1, i2;
         if (prim == D3DPT_TRIANGLELIST) { i0 = 3 * t; i1 = i0 + 1; i2 = i0 + 2; }
@@ -837,8 +948,15 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             const bool s = (cr > 0) != (prim == D3DPT_TRIANGLESTRIP && (t & 1));
             if (cull == D3DCULL_CCW ? !s : s) continue;
         }
-        triangle(dr, a, b, d);
+        rs_tri& tr = g_batch.tri[g_batch.n];
+        if (!tri_setup(dr, a, b, d, tr)) continue;
+        g_batch.n++;
+        g_batch.area += tr.area;
+        if (tr.first < g_batch.y_lo) g_batch.y_lo = tr.first;
+        if (tr.end > g_batch.y_hi) g_batch.y_hi = tr.end;
+        if (g_batch.n == TRI_BATCH) batch_flush(g_batch);
     }
+    batch_flush(g_batch);
     tg->changes++;
     return DX_S_OK;
 }

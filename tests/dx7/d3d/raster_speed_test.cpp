@@ -12,7 +12,7 @@
 
 namespace {
 
-class RasterSpeed : public D3dTest {
+class RasterSpeed : public D3dModeTest {
 protected:
     RasterSpeed() {
         tw = 160;
@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override {
         g_raster_per_pixel_only = 0;
-        D3dTest::TearDown();
+        D3dModeTest::TearDown();
     }
     std::vector<uint32_t> snapshot() {
         std::vector<uint32_t> v((size_t)tw * th);
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
+TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
     ASSERT_EQ(dx_rec(target)->bpp, 32);
     std::mt19937 rng(12345);
     auto rnd = [&](uint32_t n) { return (uint32_t)(rng() % n); };
@@ -114,5 +114,7 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
     }
     EXPECT_GT(drawn, 200) << "most quads land on the target";
 }
+
+D3D_IN_BOTH_MODES(RasterSpeed);
 
 }  // namespace
