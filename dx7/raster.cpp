@@ -705,7 +705,7 @@ bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs
         c.tw > 0 && c.th > 0) {
         const uint32_t aop = c.alpha_op;
         const bool mod = !(v0.c == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
-        const bool wide = g_raster_per_pixel_only == 0 && have_avx2();
+        const bool wide = (g_raster_per_pixel_only == 0 || g_raster_per_pixel_only == 3) && have_avx2();
         fn = dr.bl == BL_OFF ? pick4_m<BL_OFF>(wide, mod, c.discard)
            : dr.bl == BL_ADD ? pick4_m<BL_ADD>(wide, mod, c.discard)
                              : pick4_m<BL_ALPHA>(wide, mod, c.discard);

@@ -153,7 +153,9 @@ pool& the_pool() {
     return p;
 }
 
-int threads_wanted() {
+}  // namespace
+
+int rpool_threads_wanted() {
     const char* s = getenv("QUORB_RASTER_THREADS");
     if (s && *s) {
         char* end = nullptr;
@@ -164,11 +166,9 @@ int threads_wanted() {
     return cores < 1 ? 1 : cores > RPOOL_MAX_THREADS ? RPOOL_MAX_THREADS : cores;
 }
 
-}  // namespace
-
 void rpool_start() {
     pool& p = the_pool();
-    if (!p.started) p.begin(threads_wanted());
+    if (!p.started) p.begin(rpool_threads_wanted());
 }
 
 void rpool_resize(int n) { the_pool().begin(n); }

@@ -12,6 +12,8 @@ enum { RPOOL_MAX_THREADS = 8 };
 // counted among them; QUORB_RASTER_THREADS=n sets the number (1: the
 // calling thread alone, no workers).
 void rpool_start();
+// The number rpool_start chooses.
+int rpool_threads_wanted();
 // Stops the workers there are and starts n - 1 new ones (n from 1 to
 // RPOOL_MAX_THREADS); tests and benchmarks compare the two modes with it.
 void rpool_resize(int n);
