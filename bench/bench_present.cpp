@@ -59,8 +59,9 @@ void BM_Present(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: view (0 = 4:3, 2 = wide with side fill), internal render height.
-BENCHMARK(BM_Present)->Args({ 0, 1080 })->Args({ 2, 1080 })->Args({ 0, 2160 })->Args({ 2, 2160 })
+// Arguments: view (0 = 4:3, 1 = stretched, 2 = wide with side fill), internal render height.
+BENCHMARK(BM_Present)->Args({ 0, 1080 })->Args({ 1, 1080 })->Args({ 2, 1080 })
+    ->Args({ 0, 2160 })->Args({ 1, 2160 })->Args({ 2, 2160 })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

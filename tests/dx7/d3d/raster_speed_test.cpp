@@ -12,6 +12,14 @@
 
 namespace {
 
+// Under ThreadSanitizer (ten times slower) fewer quads do: there the point is
+// the pool's threads, which every trial exercises.
+#if defined(__SANITIZE_THREAD__)
+const int k_trials = 50;
+#else
+const int k_trials = 400;
+#endif
+
 class RasterSpeed : public D3dModeTest {
 protected:
     RasterSpeed() {
@@ -40,7 +48,7 @@ TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
     const uint32_t ops[] = {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_DISABLE};
     std::vector<uint32_t> bgpx((size_t)tw * th);
     int drawn = 0;
-    for (int trial = 0; trial < 400; trial++) {
+    for (int trial = 0; trial < k_trials; trial++) {
         SCOPED_TRACE(trial);
         const int w = sides[rnd(trial % 5 == 4 ? 9 : 7)], h = sides[rnd(trial % 5 == 4 ? 9 : 7)];
         uint32_t tex = dx_create(dd, {.w = w, .h = h, .bits = 32, .rm = 0xFF0000, .gm = 0xFF00, .bm = 0xFF,
@@ -112,7 +120,7 @@ TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
         drawn += result[1] != bgpx;
         dx_call(tex, 0x08, {});
     }
-    EXPECT_GT(drawn, 200) << "most quads land on the target";
+    EXPECT_GT(drawn, k_trials / 2) << "most quads land on the target";
 }
 
 D3D_IN_BOTH_MODES(RasterSpeed);
