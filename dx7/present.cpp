@@ -15,6 +15,9 @@
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint8_t* g_frame;
 int32_t g_fw, g_fh;
@@ -43,7 +46,21 @@ static void convert(const surf_rec* r, const uint8_t* px) {
         const uint8_t* s = px + (uint64_t)y * r->pitch;
         uint8_t* d = g_frame + (uint64_t)y * (uint64_t)w * 4;
         if (r->bpp == 32 && r->rmask == 0xFF0000u) {
-            for (int32_t x = 0; x < w; x++) {
+            // Bytes B, G, R, X become R, G, B, 255: red and blue trade places
+            // in each word, green stays, the top byte is set.
+            int32_t x = 0;
+#if defined(__SSE2__)
+            const __m128i rb = _mm_set1_epi32(0x00FF00FF), g = _mm_set1_epi32(0x0000FF00);
+            const __m128i a = _mm_set1_epi32((int)0xFF000000u);
+            for (; x + 4 <= w; x += 4) {
+                const __m128i v = _mm_loadu_si128((const __m128i*)(s + 4 * x));
+                const __m128i t = _mm_and_si128(v, rb);
+                const __m128i o = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(t, 16), _mm_srli_epi32(t, 16)),
+                                               _mm_or_si128(_mm_and_si128(v, g), a));
+                _mm_storeu_si128((__m128i*)(d + 4 * x), o);
+            }
+#endif
+            for (; x < w; x++) {
                 d[4 * x] = s[4 * x + 2];
                 d[4 * x + 1] = s[4 * x + 1];
                 d[4 * x + 2] = s[4 * x];

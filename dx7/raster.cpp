@@ -313,8 +313,9 @@ typedef void (*span_fn)(const rs_ctx&, uint8_t*, int32_t, int32_t, rs_span&);
 // alone (keyed texel, source alpha 0) is written back unchanged. The last
 // one to three pixels of a span go through span<>.
 // MOD: the flat colour or the alpha operation change the texel (not the
-// identity of a white diffuse colour with the texel alpha).
-template <int BL, bool MOD, bool DISCARD>
+// identity of a white diffuse colour with the texel alpha). TX: point
+// sampling fetches one texel per pixel and goes straight to the modulation.
+template <int TX, int BL, bool MOD, bool DISCARD>
 void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
@@ -343,6 +344,18 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     uint8_t* p = row + (size_t)x0 * 4u;
     uint8_t* const pend = p + (size_t)((x1 - x0) & ~3) * 4u;
     for (; p < pend; p += 16, U = _mm_add_epi32(U, DU4), V = _mm_add_epi32(V, DV4)) {
+        __m128i slo, shi, keep_old = z;  // texels as B G R A in 16-bit lanes; all ones where the target pixel stays
+        if (TX == TX_POINT) {
+            const __m128i cu = _mm_and_si128(_mm_srli_epi32(U, 16), MU), cv = _mm_and_si128(_mm_srli_epi32(V, 16), MV);
+            _mm_store_si128((__m128i*)ix, _mm_add_epi32(_mm_sll_epi32(cv, SH), cu));
+            const __m128i T = _mm_setr_epi32((int)tex[ix[0]], (int)tex[ix[1]], (int)tex[ix[2]], (int)tex[ix[3]]);
+            if (DISCARD) keep_old = _mm_cmpeq_epi32(T, z);
+            // Keyed texels only, or (blending with the texel alpha) transparent ones only: nothing to write.
+            const int zb = _mm_movemask_epi8(_mm_cmpeq_epi8(T, z));
+            if ((DISCARD && zb == 0xFFFF) || (skip_clear && (zb & 0x8888) == 0x8888)) continue;
+            slo = _mm_unpacklo_epi8(T, z);
+            shi = _mm_unpackhi_epi8(T, z);
+        } else {
         // Sample positions half a texel up and left; texel indices of the four corners.
         const __m128i UU = _mm_sub_epi32(U, half), VV = _mm_sub_epi32(V, half);
         const __m128i ua = _mm_and_si128(_mm_srli_epi32(UU, 16), MU), va = _mm_and_si128(_mm_srli_epi32(VV, 16), MV);
@@ -392,17 +405,18 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
         QUORB_BILERP4(3, 0xFF)
 #undef QUORB_BILERP4
         // Texels of pixels 0, 1 and 2, 3 as B G R A in 16-bit lanes.
-        __m128i slo = _mm_packs_epi32(P0, P1), shi = _mm_packs_epi32(P2, P3);
+        slo = _mm_packs_epi32(P0, P1);
+        shi = _mm_packs_epi32(P2, P3);
+        if (DISCARD) {
+            const __m128i tp = _mm_setr_epi32((int)tex[ix[16]], (int)tex[ix[17]], (int)tex[ix[18]], (int)tex[ix[19]]);
+            keep_old = _mm_cmpeq_epi32(tp, z);
+        }
+        }
         if (MOD) {
             slo = _mm_mullo_epi16(_mm_or_si128(slo, AOR16), M16);
             shi = _mm_mullo_epi16(_mm_or_si128(shi, AOR16), M16);
             slo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(slo, _mm_srli_epi16(slo, 8)), one16), 8);
             shi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(shi, _mm_srli_epi16(shi, 8)), one16), 8);
-        }
-        __m128i keep_old = z;  // per pixel: all ones where the target pixel stays
-        if (DISCARD) {
-            const __m128i tp = _mm_setr_epi32((int)tex[ix[16]], (int)tex[ix[17]], (int)tex[ix[18]], (int)tex[ix[19]]);
-            keep_old = _mm_cmpeq_epi32(tp, z);
         }
         const __m128i D = _mm_loadu_si128((const __m128i*)p);
         __m128i out;
@@ -436,7 +450,7 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const int32_t n4 = (x1 - x0) & ~3;
     s.u += (uint32_t)n4 * du;
     s.v += (uint32_t)n4 * dv;
-    if (x0 + n4 < x1) span<FMT_32, TX_BILINEAR, false, BL, true>(c, row, x0 + n4, x1, s);
+    if (x0 + n4 < x1) span<FMT_32, TX, false, BL, true>(c, row, x0 + n4, x1, s);
 }
 
 // The same work eight pixels per step with AVX2 (chosen at run time on
@@ -444,7 +458,7 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 // pixels k and k + 4 share a register, one in each 128-bit half, and every
 // in-lane operation does the work of span4 for two of its steps. The last one to seven pixels of a span make one more step
 // with masked loads and stores of the target.
-template <int BL, bool MOD, bool DISCARD>
+template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
@@ -473,6 +487,19 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     uint8_t* p = row + (size_t)x0 * 4u;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
+        __m256i slo, shi, keep_old = z;
+        if (TX == TX_POINT) {
+            const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
+            const __m256i cv = _mm256_and_si256(_mm256_srli_epi32(V, 16), MV);
+            const __m256i T = _mm256_i32gather_epi32((const int*)tex, _mm256_add_epi32(_mm256_sll_epi32(cv, SH), cu), 4);
+            if (DISCARD) keep_old = _mm256_cmpeq_epi32(T, z);
+            // Lanes past the end of the span count as keyed and transparent.
+            const uint32_t zb = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(T, z)) |
+                                (left >= 8 ? 0u : ~0u << (4 * left));
+            if ((DISCARD && zb == 0xFFFFFFFFu) || (skip_clear && (zb & 0x88888888u) == 0x88888888u)) continue;
+            slo = _mm256_unpacklo_epi8(T, z);
+            shi = _mm256_unpackhi_epi8(T, z);
+        } else {
         const __m256i UU = _mm256_sub_epi32(U, half), VV = _mm256_sub_epi32(V, half);
         const __m256i ua = _mm256_and_si256(_mm256_srli_epi32(UU, 16), MU);
         const __m256i va = _mm256_and_si256(_mm256_srli_epi32(VV, 16), MV);
@@ -510,19 +537,20 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         QUORB_BILERP8(3, 0xFF, r0h, r1h, _mm256_unpackhi_epi8)
 #undef QUORB_BILERP8
         // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 as B G R A in 16-bit lanes.
-        __m256i slo = _mm256_packs_epi32(P0, P1), shi = _mm256_packs_epi32(P2, P3);
-        if (MOD) {
-            slo = _mm256_mullo_epi16(_mm256_or_si256(slo, AOR16), M16);
-            shi = _mm256_mullo_epi16(_mm256_or_si256(shi, AOR16), M16);
-            slo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(slo, _mm256_srli_epi16(slo, 8)), one16), 8);
-            shi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(shi, _mm256_srli_epi16(shi, 8)), one16), 8);
-        }
-        __m256i keep_old = z;
+        slo = _mm256_packs_epi32(P0, P1);
+        shi = _mm256_packs_epi32(P2, P3);
         if (DISCARD) {
             const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
             const __m256i cv = _mm256_and_si256(_mm256_srli_epi32(V, 16), MV);
             const __m256i tp = _mm256_i32gather_epi32((const int*)tex, _mm256_add_epi32(_mm256_sll_epi32(cv, SH), cu), 4);
             keep_old = _mm256_cmpeq_epi32(tp, z);
+        }
+        }
+        if (MOD) {
+            slo = _mm256_mullo_epi16(_mm256_or_si256(slo, AOR16), M16);
+            shi = _mm256_mullo_epi16(_mm256_or_si256(shi, AOR16), M16);
+            slo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(slo, _mm256_srli_epi16(slo, 8)), one16), 8);
+            shi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(shi, _mm256_srli_epi16(shi, 8)), one16), 8);
         }
         // The target pixels; at the end of the span only the first `left`
         // are read and written (the masked ones are not touched at all).
@@ -562,14 +590,20 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     s.v += n * dv;
 }
 
-template <int BL, bool MOD>
+template <int TX, int BL, bool MOD>
 span_fn pick4_d(bool wide, bool discard) {
-    return wide ? (discard ? span8<BL, MOD, true> : span8<BL, MOD, false>)
-                : (discard ? span4<BL, MOD, true> : span4<BL, MOD, false>);
+    return wide ? (discard ? span8<TX, BL, MOD, true> : span8<TX, BL, MOD, false>)
+                : (discard ? span4<TX, BL, MOD, true> : span4<TX, BL, MOD, false>);
 }
-template <int BL>
+template <int TX, int BL>
 span_fn pick4_m(bool wide, bool mod, bool discard) {
-    return mod ? pick4_d<BL, true>(wide, discard) : pick4_d<BL, false>(wide, discard);
+    return mod ? pick4_d<TX, BL, true>(wide, discard) : pick4_d<TX, BL, false>(wide, discard);
+}
+template <int TX>
+span_fn pick4_b(int bl, bool wide, bool mod, bool discard) {
+    return bl == BL_OFF ? pick4_m<TX, BL_OFF>(wide, mod, discard)
+         : bl == BL_ADD ? pick4_m<TX, BL_ADD>(wide, mod, discard)
+                        : pick4_m<TX, BL_ALPHA>(wide, mod, discard);
 }
 bool have_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -701,14 +735,12 @@ bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs
         }
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
-    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.bilinear && dr.pow2 && flat && dr.bl != BL_GEN &&
+    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN &&
         c.tw > 0 && c.th > 0) {
         const uint32_t aop = c.alpha_op;
         const bool mod = !(v0.c == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
         const bool wide = (g_raster_per_pixel_only == 0 || g_raster_per_pixel_only == 3) && have_avx2();
-        fn = dr.bl == BL_OFF ? pick4_m<BL_OFF>(wide, mod, c.discard)
-           : dr.bl == BL_ADD ? pick4_m<BL_ADD>(wide, mod, c.discard)
-                             : pick4_m<BL_ALPHA>(wide, mod, c.discard);
+        fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, wide, mod, c.discard) : pick4_b<TX_POINT>(dr.bl, wide, mod, c.discard);
     }
 #endif
     tr.fn = fn;
