@@ -104,6 +104,7 @@ void present(surf_rec* r) {
             return;
         }
         gfx_tex_rgba(&g_frame_tex, g_frame, r->w, r->h);
+        gfx_tex_opaque(&g_frame_tex, 1);  // alpha is always 255
         g_fw = r->w;
         g_fh = r->h;
         SDL_Log("dx7: quadro do jogo %dx%d, %d bpp", r->w, r->h, r->bpp);
