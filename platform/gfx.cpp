@@ -611,12 +611,17 @@ void gfx_present_begin(int w, int h) {
     }
     flush();
 
-    // Edge shadows: overlapping strips darken towards the content edges.
-    const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 0.1f };
-    for (int j = 1; j <= 6; j++) {
-        float N = (float)j * (0.03f * fh) / 6.0f;
-        quad(&p_solid, 0, K - N, y0, N, dh, 0, 0, 1, 1, shade);
-        quad(&p_solid, 0, M, y0, N, dh, 0, 0, 1, 1, shade);
+    // Edge shadows: six black strips of alpha 0.1 beside each content edge,
+    // N = j (0.03 h) / 6 wide for j = 1 to 6, darken towards the edge: the
+    // band between strips i - 1 and i lies under 7 - i of them, so it is
+    // drawn once with the alpha of that many, 1 - 0.9^(7 - i).
+    for (int i = 1; i <= 6; i++) {
+        const float n0 = (float)(i - 1) * (0.03f * fh) / 6.0f, n1 = (float)i * (0.03f * fh) / 6.0f;
+        float keep = 1.0f;
+        for (int m = 0; m < 7 - i; m++) keep *= 0.9f;
+        const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 1.0f - keep };
+        quad(&p_solid, 0, K - n1, y0, n1 - n0, dh, 0, 0, 1, 1, shade);
+        quad(&p_solid, 0, M + n0, y0, n1 - n0, dh, 0, 0, 1, 1, shade);
     }
 
     quad(&p_tex, ft, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white, opaque);

@@ -175,8 +175,9 @@ TEST_F(GfxView, WideViewFillsTheSidesWithADarkBlurOfThe43Frame) {
 }
 
 // The side fill is the running average of nine shifted, darkened copies of
-// the content, whichever way it is drawn: here against the nine passes drawn
-// one by one from the frame itself (at 600 lines the canvas holds the frame
+// the content under twelve overlapping shadow strips, whichever way it is
+// drawn: here against the nine passes and the strips drawn one by one, the
+// copies from the frame itself (at 600 lines the canvas holds the frame
 // texel for texel), for an opaque frame (the fill drawn only beside the
 // content) and one with see-through texels declared (drawn under it all).
 TEST_F(GfxView, SideFillIsTheAverageOfNineShiftedCopies) {
@@ -194,13 +195,18 @@ TEST_F(GfxView, SideFillIsTheAverageOfNineShiftedCopies) {
         for (int k = 1; k <= 9; k++)
             gfx_draw_tex_uv(&frame, bx + step * off[k - 1][0], by + step * off[k - 1][1], bw, bh, 0, 0, 1, 1,
                             gfx_rgba{ 0.3f, 0.3f, 0.34f, 1.0f / (float)k });
-        const std::vector<uint8_t> want = kit_gl_read_window(win_w, win_h);
-        // The sides, away from the edge shadows (0.03 h beside the content).
         const float sc = area[2] / (float)gfx_logical_w(), K = 133.0f * sc + area[0], M = K + 800.0f * sc;
+        for (int j = 1; j <= 6; j++) {
+            const float N = (float)j * (0.03f * fh) / 6.0f;
+            gfx_overlay_rect(K - N, area[1], N, area[3], gfx_rgba{ 0, 0, 0, 0.1f });
+            gfx_overlay_rect(M, area[1], N, area[3], gfx_rgba{ 0, 0, 0, 0.1f });
+        }
+        const std::vector<uint8_t> want = kit_gl_read_window(win_w, win_h);
+        // Everything beside the content.
         int compared = 0;
         for (int y = 0; y < win_h; y += 3)
             for (int x = 0; x < win_w; x += 3) {
-                if (x > K - 0.03f * fh - 2 && x < M + 0.03f * fh + 2) continue;
+                if (x >= K - 1 && x <= M + 1) continue;
                 const uint32_t g = kit_gl_pixel(got, win_w, x, y), w = kit_gl_pixel(want, win_w, x, y);
                 for (int sh = 8; sh < 32; sh += 8)
                     ASSERT_LE(std::abs((int)(g >> sh & 0xFF) - (int)(w >> sh & 0xFF)), 3)
