@@ -486,6 +486,13 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The rows of every pixel are those of the first (dv = 0), and pixels
+    // step at most one texel: a block's texels lie in nine of each row.
+    // (Not in the comparison mode that keeps only the general fetches.)
+    const bool special = g_raster_per_pixel_only != 3;
+    const bool in_row = special && dv == 0 && du <= 0x10000u;
+    const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
         __m256i slo, shi, keep_old = z;
         if (TX == TX_POINT) {
@@ -506,19 +513,56 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         const __m256i ub = _mm256_and_si256(_mm256_add_epi32(ua, one), MU);
         const __m256i vb = _mm256_and_si256(_mm256_add_epi32(va, one), MV);
         const __m256i ra = _mm256_sll_epi32(va, SH), rb = _mm256_sll_epi32(vb, SH);
-        const int* const ti = (const int*)tex;
-        const __m256i ga = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ua), 4);
-        const __m256i gb = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ub), 4);
-        const __m256i gc = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ua), 4);
-        const __m256i gd = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ub), 4);
-        if (skip_clear) {
-            const __m256i o = _mm256_or_si256(_mm256_or_si256(ga, gb), _mm256_or_si256(gc, gd));
-            if (((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(o, z)) & 0x88888888u) == 0x88888888u) continue;
-        }
         // Texel pairs channel by channel of pixels 0, 1 | 4, 5 (r0l, r1l) and
-        // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1.
-        const __m256i r0l = _mm256_unpacklo_epi8(ga, gb), r0h = _mm256_unpackhi_epi8(ga, gb);
-        const __m256i r1l = _mm256_unpacklo_epi8(gc, gd), r1h = _mm256_unpackhi_epi8(gc, gd);
+        // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1. Three ways to
+        // fetch them, the cheapest that applies: an unturned row that steps
+        // at most one texel a pixel reads the eight pixels' texels from two
+        // rows of nine in place; else, when no pixel's right texel wraps to
+        // column 0, each pixel's two neighbours come as one 64-bit word;
+        // else four texels by four gathers.
+        __m256i r0l, r0h, r1l, r1h;
+        const uint32_t u0 = (uint32_t)_mm256_cvtsi256_si32(ua);
+        const __m256i rel = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)u0));
+        if (in_row && u0 + 8 < (uint32_t)c.tw && _mm256_testz_si256(rel, _mm256_set1_epi32(~7))) {
+            // dv = 0: every pixel has the rows of pixel 0; rel < 8 each.
+            const uint32_t* pa = tex + ((uint32_t)_mm256_cvtsi256_si32(ra) + u0);
+            const uint32_t* pb = tex + ((uint32_t)_mm256_cvtsi256_si32(rb) + u0);
+            const __m256i ga = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pa), rel);
+            const __m256i gb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pa + 1)), rel);
+            const __m256i gc = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pb), rel);
+            const __m256i gd = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pb + 1)), rel);
+            r0l = _mm256_unpacklo_epi8(ga, gb);
+            r0h = _mm256_unpackhi_epi8(ga, gb);
+            r1l = _mm256_unpacklo_epi8(gc, gd);
+            r1h = _mm256_unpackhi_epi8(gc, gd);
+        } else if (special && _mm256_testz_si256(_mm256_cmpeq_epi32(ua, MU), _mm256_cmpeq_epi32(ua, MU))) {
+            const long long* const tq = (const long long*)tex;
+            const __m256i ia = _mm256_add_epi32(ra, ua), ib = _mm256_add_epi32(rb, ua);
+            // Words of pixels 0 to 3 and 4 to 7, each texel's bytes paired with its right neighbour's.
+            const __m256i a03 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_castsi256_si128(ia), 4), pair_bytes);
+            const __m256i a47 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_extracti128_si256(ia, 1), 4), pair_bytes);
+            const __m256i b03 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_castsi256_si128(ib), 4), pair_bytes);
+            const __m256i b47 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_extracti128_si256(ib, 1), 4), pair_bytes);
+            r0l = _mm256_permute2x128_si256(a03, a47, 0x20);
+            r0h = _mm256_permute2x128_si256(a03, a47, 0x31);
+            r1l = _mm256_permute2x128_si256(b03, b47, 0x20);
+            r1h = _mm256_permute2x128_si256(b03, b47, 0x31);
+        } else {
+            const int* const ti = (const int*)tex;
+            const __m256i ga = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ua), 4);
+            const __m256i gb = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ub), 4);
+            const __m256i gc = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ua), 4);
+            const __m256i gd = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ub), 4);
+            r0l = _mm256_unpacklo_epi8(ga, gb);
+            r0h = _mm256_unpackhi_epi8(ga, gb);
+            r1l = _mm256_unpacklo_epi8(gc, gd);
+            r1h = _mm256_unpackhi_epi8(gc, gd);
+        }
+        if (skip_clear) {
+            // The alpha bytes of the pairs (bytes 6 and 7 of every 8) all zero.
+            const __m256i o = _mm256_or_si256(_mm256_or_si256(r0l, r0h), _mm256_or_si256(r1l, r1h));
+            if (((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(o, z)) & 0xC0C0C0C0u) == 0xC0C0C0C0u) continue;
+        }
         const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(UU, 8), ff), fv = _mm256_and_si256(_mm256_srli_epi32(VV, 8), ff);
         const __m256i WU = _mm256_or_si256(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(w256, fu));
         const __m256i WV = _mm256_or_si256(_mm256_slli_epi32(fv, 16), _mm256_sub_epi32(w256, fv));
@@ -799,6 +843,13 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
             r.y = y;
             r.x0 = x0;
             r.x1 = x1;
+            // The row's target pixels are asked for now, while the batch is
+            // set up: a span then finds them near (the rows of a sprite lie
+            // a pitch apart, where the processor does not look ahead itself).
+            const uint8_t* tp = c.px + (size_t)y * c.pitch + (size_t)x0 * c.bypp;
+            const size_t bytes = (size_t)(x1 - x0) * c.bypp;
+            for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(tp + o, 1);
+            __builtin_prefetch(tp + bytes - 1, 1);
             if (dr.textured) {
                 const double ex = x0 - tr.tx, ey = y - tr.ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
