@@ -8,6 +8,7 @@
 #include "dx7/present.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/raster_pool.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
@@ -40,9 +41,10 @@ void present_reset_for_tests() {
     g_sink = host_present_frame;
 }
 
-static void convert(const surf_rec* r, const uint8_t* px) {
-    const int32_t w = r->w, h = r->h;
-    for (int32_t y = 0; y < h; y++) {
+// Rows y0 to y1 - 1 of the primary into the frame.
+static void convert(const surf_rec* r, const uint8_t* px, int32_t y0, int32_t y1) {
+    const int32_t w = r->w;
+    for (int32_t y = y0; y < y1; y++) {
         const uint8_t* s = px + (uint64_t)y * r->pitch;
         uint8_t* d = g_frame + (uint64_t)y * (uint64_t)w * 4;
         if (r->bpp == 32 && r->rmask == 0xFF0000u) {
@@ -111,7 +113,17 @@ void present(surf_rec* r) {
     }
     gfx_tex_filter(&g_frame_tex, gfx_smooth());
     const uint8_t* px = gmem_range(r->pixels, (uint64_t)r->pitch * (uint64_t)(uint32_t)r->h, "dx7: present");
-    if (px) convert(r, px);
+    if (px) {
+        // The rasteriser's workers, when they run, convert bands of rows side by side.
+        struct job { const surf_rec* r; const uint8_t* px; };
+        enum { BAND = 64 };
+        job j = {r, px};
+        rpool_run((r->h + BAND - 1) / BAND, [](void* arg, int band) {
+            const job& b = *(const job*)arg;
+            const int32_t y1 = (band + 1) * BAND < b.r->h ? (band + 1) * BAND : b.r->h;
+            convert(b.r, b.px, band * BAND, y1);
+        }, &j);
+    }
     gfx_tex_update(&g_frame_tex, g_frame);
     g_sink(&g_frame_tex, g_frame, g_fw, g_fh);
     rt_pump_events();

@@ -1,5 +1,6 @@
 // Blits, fills and presentation through the real guest vtable slots.
 #include "kit/dx7_kit.h"
+#include "dx7/raster_pool.h"
 #include "kit/vfs_fixture.h"
 #include "dx7/blit.h"
 #include "dx7/dx7.h"
@@ -577,8 +578,12 @@ TEST_F(Present, WhatPresentsAndWhatDoesNot) {
 }
 
 // Every pixel of an XRGB8888 primary whose width is no multiple of four
-// (the last pixels of a row take another road than the rest).
+// (the last pixels of a row take another road than the rest), converted on
+// one thread and in bands of rows by the rasteriser's workers.
 TEST_F(Present, XrgbConversionOfEveryPixelOfAnOddWidth) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    rpool_resize(threads);
     dx_call(dd, 0x78, {323, 200, 32, 0, 0});
     uint32_t prim = dx_create(dd, {.caps = DDSCAPS_PRIMARYSURFACE});
     uint32_t off = surface(323, 200);
@@ -596,6 +601,9 @@ TEST_F(Present, XrgbConversionOfEveryPixelOfAnOddWidth) {
             EXPECT_EQ(p[2], (uint8_t)v) << x << "," << y;
             EXPECT_EQ(p[3], 255) << x << "," << y;
         }
+    dx_call(prim, 0x08, {});
+  }
+  rpool_resize(1);
 }
 
 TEST_F(Present, ConversionOfBothCommonFormats) {
