@@ -23,7 +23,16 @@
 // (bilinear, power-of-two texture, flat colour, XRGB8888, no blending or the
 // SRCALPHA blends) run four pixels per step in SSE2, or eight in AVX2 when
 // the processor has it; elsewhere, or with QUORB_RASTER_SCALAR defined,
-// plain integer code does the same work.
+// plain integer code does the same work. The point-sampled spans of the same
+// states do likewise.
+//
+// Large work goes to several cores: a call's triangles are set up a batch at
+// a time, and a batch that stands for enough pixels is cut into bands of
+// rows that the worker pool (dx7/raster_pool.cpp) fills side by side, each
+// band drawing every triangle of the batch in order over its own rows. A
+// row's pixels depend only on the triangle and the row, so every pixel is
+// the one the calling thread alone would draw, and the call returns only
+// when every band is done.
 #include "dx7/raster.h"
 #include "dx7/raster_pool.h"
 #include "dx7/d3d.h"
