@@ -885,7 +885,9 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
 // pixels is cut into bands of rows that the pool's threads fill at once,
 // each band drawing every triangle of the batch in order over its own rows,
 // so every pixel sees the same triangles in the same order as on one thread.
-enum { TRI_BATCH = 256, BANDS_PER_THREAD = 4, BAND_MIN_ROWS = 4 };
+// Many small bands rather than one per thread: a worker the system keeps
+// waiting then holds up only a little of the work.
+enum { TRI_BATCH = 256, BANDS_PER_THREAD = 8, BAND_MIN_ROWS = 4 };
 int32_t g_pool_min_area = RASTER_POOL_MIN_AREA;
 int32_t g_band_min_rows = BAND_MIN_ROWS;
 
