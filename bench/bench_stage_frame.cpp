@@ -473,7 +473,7 @@ stage& fixture() {
             fprintf(stderr, "the warm-up frame %d stopped the game (code %d)\n", i, code);
             g_broken = true;
         }
-    g_gk_esp_check = nullptr;
+    gi_checks_off();
     // No recording or tracing double of the kits may have been reached
     // (the Declare bridge and the fake clock stand for the platform).
     for (const gi_call& c : gi_calls())

@@ -67,11 +67,12 @@ class Fail(Exception):
     pass
 
 
-def read_tables():
+def read_tables(tables=TABLES, columns=COLUMNS):
+    """The rows of every *.tsv table in `tables`, whose header line must be `columns`."""
     rows = []
-    files = sorted(f for f in os.listdir(TABLES) if f.endswith('.tsv'))
+    files = sorted(f for f in os.listdir(tables) if f.endswith('.tsv'))
     for fn in files:
-        path = os.path.join(TABLES, fn)
+        path = os.path.join(tables, fn)
         cols = None
         with open(path, encoding='utf-8') as fh:
             for ln, line in enumerate(fh, 1):
@@ -81,8 +82,8 @@ def read_tables():
                 cells = line.split('\t')
                 if cols is None:
                     cols = cells
-                    if cols != COLUMNS:
-                        raise Fail('%s:%d: header must be: %s' % (fn, ln, '\t'.join(COLUMNS)))
+                    if cols != columns:
+                        raise Fail('%s:%d: header must be: %s' % (fn, ln, '\t'.join(columns)))
                     continue
                 if len(cells) > len(cols):
                     raise Fail('%s:%d: %d columns, at most %d' % (fn, ln, len(cells), len(cols)))

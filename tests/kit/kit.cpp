@@ -55,6 +55,7 @@ int kit_machine_reset() {
     rt_reset_stub_memory();
     g_dispatch_missing = nullptr;
     g_dispatch_argc = nullptr;
+    g_dispatch_check = nullptr;
     g_gk_esp_check = nullptr;
     g_running = 0;
     cpu_reset(&g_cpu);

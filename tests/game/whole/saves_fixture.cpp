@@ -237,6 +237,7 @@ void SaveFilesTest::SetUp() {
           "#685"})
         gi_import(n);
     gi_declares();
+    gm_wr32(gd::PumpMessageStatics, kit_alloc(28));  // the message pump's Static MSG record, as the run time links it
     lock_install();
     roots = vfs_make_roots();
     fs::create_directories(roots.appdata);

@@ -423,6 +423,16 @@ void WholeGameTest::SetUp() {
     m.static_block_size = 0x40;
     m.static_off = gd::SlotAllocStatics - MODULE_BASE;
     im.objects.push_back(m);
+    // The message pump's module: its Static block is the MSG record the pump
+    // hands to PeekMessageA, linked into PumpMessageStatics.
+    vbi_object pump_module;
+    pump_module.name = "Module2";
+    pump_module.form = false;
+    pump_module.module_at = MODULE_BASE;
+    pump_module.statics = {true, 0x20, {}};
+    pump_module.static_block_size = 0x20;
+    pump_module.static_off = gd::PumpMessageStatics - MODULE_BASE;
+    im.objects.push_back(pump_module);
     vbi_layout lay = vbi_build(im);
     for (size_t i = 0; i < im.objects.size(); i++)
         if (im.objects[i].form) gm_wr32(lay.objects[i].info + 4, lay.objtab);
