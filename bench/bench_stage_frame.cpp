@@ -434,7 +434,7 @@ struct stage : obk::ObjectTest {
     // One frame; false when the game stopped (its exit code in *code).
     bool frame(bool draw, int* code) {
         arm_shots();
-        gm_wr16(me + me::DrawThisFrame, draw ? GK_TRUE : 0);
+        gm_wr16(me + me::DrawThisFrame, draw ? (uint16_t)GK_TRUE : (uint16_t)0);
         gm_wr32(me + me::NextFrameTick, gi_now());
         g_cpu.esp = GM_STACK_TOP;
         g_rt_pump = no_quit;
