@@ -22,7 +22,7 @@ enum : uint32_t {
     L_FLAG = L_COLOUR + 32, L_SIN_A = L_FLAG + 4, L_COS_A = L_SIN_A + 4, L_SIN_B = L_COS_A + 4,
     L_COS_B = L_SIN_B + 4, L_END = L_COS_B + 4,
 };
-static_assert(L_END <= OBU_OBJ_VARS, "the band's cells fit the frame");
+static_assert((int)L_END <= (int)OBU_OBJ_VARS, "the band's cells fit the frame");
 enum : int32_t {
     BLAST_AT = 50, SQUARE_FROM = 20,
     SPARK_GROUP = 1, CENTRE_SPARKS = 10,

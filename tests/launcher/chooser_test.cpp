@@ -52,10 +52,6 @@ struct ChooserTest : ::testing::Test {
     }
 };
 
-bool have_real_chooser() {
-    return system("command -v zenity >/dev/null 2>&1 || command -v kdialog >/dev/null 2>&1") == 0;
-}
-
 TEST_F(ChooserTest, ZenityAnswerIsImportedWithoutAShell) {
     // A folder name a shell would act on: it must arrive as plain text.
     std::string odd = base + "/jogo $(touch pwned); `touch pwned2` 'x'";
@@ -100,10 +96,12 @@ TEST_F(ChooserTest, OutcomesOfTheChooser) {
 }
 
 TEST_F(ChooserTest, WithoutAChooserTheUserIsToldHowToImport) {
-    if (have_real_chooser()) GTEST_SKIP() << "a real folder chooser is installed here";
+    // Only the empty fake folder is searched, whatever this machine has installed.
+    setenv("PATH", bin.c_str(), 1);
     import_start(nullptr);
     std::string msg;
     EXPECT_EQ(finish(&msg), IMPORT_FAILED);
+    EXPECT_NE(msg.find("instale o zenity"), std::string::npos) << msg;
     EXPECT_NE(msg.find("QUORB_IMPORT_FROM"), std::string::npos) << msg;
     EXPECT_NE(msg.find("primeiro argumento"), std::string::npos) << msg;
 }

@@ -276,7 +276,7 @@ TEST_F(Host, AutopilotPressesEnterInMenusFromFrame1500) {
         host_pump();
         bool want = n >= 1500 && (n - 1500) % 240 < 4;
         if (n < 1490 && down(0x1C)) FAIL() << "Enter before frame 1500, at " << n;
-        if (n >= 1490) EXPECT_EQ(down(0x1C), want) << "frame " << n;
+        if (n >= 1490) { EXPECT_EQ(down(0x1C), want) << "frame " << n; }
         present();
     }
 }
