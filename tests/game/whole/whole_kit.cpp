@@ -1,5 +1,7 @@
 #include "whole_kit.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include "game/common/gamedata.h"
@@ -204,6 +206,16 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
         g_test->last_frame.assign((const uint8_t*)rgba, (const uint8_t*)rgba + (size_t)w * h * 4);
         g_test->frame_w = w;
         g_test->frame_h = h;
+        // A sum of every presented frame, to compare two runs frame by frame.
+        if (const char* to = getenv("WHOLE_FRAME_SUMS")) {
+            uint64_t sum = 1469598103934665603ull;
+            for (uint8_t b : g_test->last_frame) sum = (sum ^ b) * 1099511628211ull;
+            if (FILE* f = fopen(to, "a")) {
+                const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+                fprintf(f, "%s.%s %d %016llx\n", t->test_suite_name(), t->name(), g_presented, (unsigned long long)sum);
+                fclose(f);
+            }
+        }
     }
     apply_keys(g_presented);
     if (g_test->stop_when && g_test->stop_when(g_presented)) throw stop_run{};

@@ -83,10 +83,15 @@ enum : int { TITLE_FADED_IN = 110 };
 
 // A whole-game test that goes through the front end by keys as a player
 // starting a new campaign: the menu key through the logo screens, Enter on
-// each page once it has settled, the pilot's name typed on its page.
+// each page once it has settled (one step down first on the players page for
+// two players), the pilots' names typed on their page.
 class FrontEndTest : public WholeGameTest {
 protected:
-    enum : int32_t { FE_PAGE_MAIN = 3, FE_PAGE_PILOT = 2, FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30 };
+    enum : int32_t {
+        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_PILOT = 2,
+        FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
+    };
+    int players = 1;               // the players page's choice
     int logo_frames = -1;          // the frame the main page was first seen (-1 before)
     std::vector<int32_t> pages;    // every page the front end showed, in order
     int32_t last_page = -1;
@@ -123,6 +128,8 @@ protected:
             }
         } else if (page_since == FE_MENU_SETTLED) {
             tap(frame, FE_KEY_ENTER);
+        } else if (p == FE_PAGE_PLAYERS && players == 2 && page_since == FE_MENU_SETTLED - 10) {
+            tap(frame, key_of(FE_ACT_DOWN));   // the second item: two players
         }
     }
 };
