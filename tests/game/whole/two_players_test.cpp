@@ -21,18 +21,7 @@ class TwoPlayers : public FrontEndTest {};
 TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
     players = 2;
     typing = "ACE\rBOB\r";
-    size_t log_seen = 0;
-    int stage_at = 0;
-    stop_when = [&](int frame) {
-        if (!stage_at) {
-            front_end(frame);
-            const std::vector<std::string>& log = kit_log();
-            for (; log_seen < log.size(); log_seen++)
-                if (log[log_seen] == "jogo> Stage1 <- data") stage_at = frame;
-            return false;
-        }
-        return frame - stage_at >= PLAY_FRAMES;
-    };
+    stop_when = [&](int frame) { return front_end_to_stage(frame) && frame - stage_at >= PLAY_FRAMES; };
     max_frames = 1600;
     run_end r = run();
     if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written

@@ -107,6 +107,18 @@ protected:
         keys.push_back({frame + 1, {dik}});
         keys.push_back({frame + 3, {}});
     }
+    // Through the front end until the first stage's loader has read its data:
+    // true from then on, `stage_at` that presented frame.
+    int stage_at = 0;
+    size_t stage_log_seen = 0;
+    bool front_end_to_stage(int frame) {
+        if (stage_at) return true;
+        front_end(frame);
+        const std::vector<std::string>& log = kit_log();
+        for (; stage_log_seen < log.size(); stage_log_seen++)
+            if (log[stage_log_seen] == "jogo> Stage1 <- data") stage_at = frame;
+        return stage_at != 0;
+    }
     void front_end(int frame) {
         const int32_t p = page();
         if (p != FE_PAGE_MAIN && logo_frames < 0) {
