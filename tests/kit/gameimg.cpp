@@ -18,6 +18,7 @@
 #include "vbrt/bstr.h"
 #include "vbrt/forms.h"
 #include "vbrt/rtc.h"
+#include "vbrt/datetime.h"
 #include "vbrt/variant.h"
 #include "vbrt/vbc.h"
 #include "vbrt/vbfile.h"
@@ -235,6 +236,19 @@ uint32_t read_clock() {
 
 void clock_fn(guest_cpu* cpu) { RET(0, read_clock()); }
 
+// The run-time's own clock on the fake one: a fixed local date and time at
+// ms 0, moving on with the fake milliseconds (Timer, Now, Date$, Time$ and
+// every tick count the run-time reads).
+void clock_local(rtc_clock_time* out) {
+    const int64_t s = (int64_t)GI_LOCAL_START_SECOND + g_now / 1000u;
+    rtc_civil_from_days(rtc_days_from_civil(GI_LOCAL_START_YEAR, GI_LOCAL_START_MONTH, GI_LOCAL_START_DAY) + s / 86400,
+                        &out->year, &out->month, &out->day);
+    out->hour = (int)(s % 86400 / 3600);
+    out->minute = (int)(s % 3600 / 60);
+    out->second = (int)(s % 60);
+}
+uint64_t clock_ticks() { return read_clock(); }
+
 void fake_sleep(uint32_t ms) {
     g_slept += ms;
     g_now += ms;
@@ -280,6 +294,7 @@ int count_pump() {
 
 void gi_machine() {
     kit_machine();
+    vbi_reset();
     guest_register_all();
     imports_clear();
     vbfile_reset_for_tests();
@@ -624,6 +639,7 @@ void gi_clock(uint32_t ms) {
     g_now = ms;
     if (!g_clock_set) {
         g_clock_set = true;
+        rtc_set_clock_for_tests(clock_local, clock_ticks);
         g_declare_doubles["GetTickCount"] = double_rec{"GetTickCount", 0, 0, [](guest_cpu*, const std::vector<uint32_t>&) {
                                                            return read_clock();
                                                        }};

@@ -186,10 +186,16 @@ std::string gi_var_text(uint32_t var);                 // String form of a Strin
 
 // ---- seams -----------------------------------------------------------------------
 // The fake clock. gi_clock(ms) sets it and puts GetTickCount (Declare and
-// import) on it. gi_fake_clock(ms) also puts a DirectX7 object whose
-// TickCount reads it into DirectXObject and the frame pacing's sleep on it (a
-// sleep advances the clock), and makes it a watched clock: read three times
-// without other work it moves on by 1 ms, as a real one does.
+// import) and the run-time's own clock on it: Timer, Now, Date$ and Time$ read
+// the local time GI_LOCAL_START_* at fake ms 0 plus the fake milliseconds, so
+// that Randomize Timer seeds Rnd the same way in every run (gi_machine() gives
+// the run-time its host clock and its starting Rnd state back).
+// gi_fake_clock(ms) also puts a DirectX7 object whose TickCount reads it into
+// DirectXObject and the frame pacing's sleep on it (a sleep advances the
+// clock), and makes it a watched clock: read three times without other work
+// it moves on by 1 ms, as a real one does.
+enum : int { GI_LOCAL_START_YEAR = 2004, GI_LOCAL_START_MONTH = 6, GI_LOCAL_START_DAY = 15,
+             GI_LOCAL_START_SECOND = 14 * 3600 + 30 * 60 };   // 15 Jun 2004, 14:30:00
 void gi_clock(uint32_t ms);
 void gi_fake_clock(uint32_t ms);
 // The same watched fake clock behind GetTickCount, the pacing sleep and the

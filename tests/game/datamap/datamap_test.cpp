@@ -4,6 +4,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gamedata_map.h"
 #include "kit/array_desc.h"
+#include "kit/map_desc.h"
 #include "kit/kit.h"
 #include "vbrt/safearray.h"
 #include "vbrt/typedio.h"
@@ -265,65 +266,11 @@ struct RecordMapTest : KitTest {
     }
 };
 
-const gdmap_record* find_record(const std::string& name) {
-    for (const gdmap_record& r : gdmap_records)
-        if (name == r.name) return &r;
-    return nullptr;
-}
-
-std::vector<const gdmap_cell*> fields_of(const std::string& record) {
-    std::vector<const gdmap_cell*> v;
-    std::string base = "rec." + record;
-    for (const gdmap_cell& c : gdmap_cells)
-        if (base == c.base) v.push_back(&c);
-    return v;
-}
-
-// True when the record holds anything the run-time must release or copy.
-bool managed(const std::string& record, int depth = 0) {
-    if (depth > 8) return false;
-    for (const gdmap_cell* f : fields_of(record)) {
-        if (f->kind == 1 || f->kind == 2 || f->kind == 3 || f->kind == 5) return true;
-        if ((f->kind == 9 || (f->kind == 6 && f->elem_kind == 9)) && managed(f->record, depth + 1)) return true;
-        if (f->kind == 6 && f->elem_kind >= 1 && f->elem_kind <= 3) return true;
-    }
-    return false;
-}
-
-// The descriptor the game image would hold for the map's record, built from
-// the map's field types; 0 for a plain record (the game passes none).
+const gdmap_record* find_record(const std::string& name) { return kit_map_record(name); }
+std::vector<const gdmap_cell*> fields_of(const std::string& record) { return kit_map_fields(record); }
+bool managed(const std::string& record) { return kit_map_managed(record); }
 uint32_t descriptor_of(const std::string& record, std::map<std::string, uint32_t>& made) {
-    auto it = made.find(record);
-    if (it != made.end()) return it->second;
-    if (!managed(record)) return made[record] = 0;
-    const gdmap_record* r = find_record(record);
-    kit_rec d((uint16_t)r->size);
-    for (const gdmap_cell* f : fields_of(record)) {
-        uint16_t off = (uint16_t)f->offset;
-        switch (f->kind) {
-        case 1: d.str(off); break;
-        case 2: d.variant(off); break;
-        case 3: d.object(off); break;
-        case 5: {
-            bool rec_elems = f->elem_kind == 9 && managed(f->record);
-            d.dyn_array(off, rec_elems || (f->elem_kind >= 1 && f->elem_kind <= 3) ? f->elem_kind : 6,
-                        rec_elems ? descriptor_of(f->record, made) : 0);
-            break;
-        }
-        case 9: {
-            uint32_t nd = descriptor_of(f->record, made);
-            if (nd) d.record(off, nd);
-            break;
-        }
-        case 6:
-            if (f->elem_kind == 1 || f->elem_kind == 2 || f->elem_kind == 3 || (f->elem_kind == 9 && managed(f->record)))
-                d.inline_array(off, f->elem_kind, f->elem_size, f->size / f->elem_size,
-                               f->elem_kind == 9 ? descriptor_of(f->record, made) : 0);
-            break;
-        default: break;
-        }
-    }
-    return made[record] = d.build();
+    return kit_map_rec(record, made);
 }
 
 // The String cells of a record laid out at rec, recursively (nested records
