@@ -23,8 +23,10 @@ struct ChooserTest : ::testing::Test {
         ASSERT_EQ(paths_init_at((base + "/nogame").c_str(), port.c_str(), nullptr), 0);
         const char* p = getenv("PATH");
         saved_path = p ? p : "";
-        // Only our fake choosers are found; /bin stays for the scripts' own shell.
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        // Only our fake choosers are found, never a real chooser this machine
+        // has installed (it would wait for a user); the scripts name their
+        // shell and tools by full path.
+        setenv("PATH", bin.c_str(), 1);
         unsetenv("QUORB_IMPORT_FROM");
     }
     void TearDown() override {
