@@ -1,8 +1,13 @@
 // Program start-up, the composition root above every layer, in its fixed order: SDL, folders, the log file, the window
 // with its GL context, renderer and font, the guest machine and the
 // registration of every translated procedure, input, the launcher and its
-// choices, the frame pump, then the game run — or, without the game's
-// executable, a test scene that shows the logo and the input actions.
+// choices, the frame pump, then the game run — or, with QUORB_NO_RUN, a test
+// scene that shows the logo and the input actions.
+// A start that cannot go on says why in a message box and ends with exit
+// code 1: a port folder that cannot be created or written (nothing could be
+// kept), a game folder without its data pack or executable, an executable the
+// loader refuses, and a game that stops with a fatal error before it has shown
+// its first frame. The previous run's log is kept as "quorb_log.old.txt".
 #include "app/startup.h"
 #include "launcher/launcher.h"
 #include "dx7/d3d.h"
@@ -12,6 +17,7 @@
 #include "dx7/dsound.h"
 #include "machine/dispatch.h"
 #include "machine/gmem.h"
+#include "machine/loader.h"
 #include "machine/registry.h"
 #include "machine/rt.h"
 #include "platform/font.h"
@@ -28,14 +34,21 @@
 #include "vbrt/picture.h"
 #include "vbrt/vbfile.h"
 #include <SDL2/SDL.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <stb_image.h>
 
 SDL_Window* g_win;
 void* g_ctx;
+void (*g_fatal_box_hook)(const char* message);
+
+static const char k_pack[] = "C:\\QUORB\\Data\\Zevovuro.kpa";
+static const char k_exe[] = "C:\\QUORB\\Quorb.exe";
+static const char k_log[] = "quorb_log.txt", k_log_old[] = "quorb_log.old.txt";  // in the port folder
 
 static FILE* g_logf;
 static SDL_LogOutputFunction g_log_prev;
@@ -59,6 +72,10 @@ int startup_headless() {
 
 void fatal_box(const char* message) {
     SDL_Log("%s", message);
+    if (g_fatal_box_hook) {
+        g_fatal_box_hook(message);
+        return;
+    }
     // An unattended run must never wait on a dialog nobody can click.
     if (startup_headless()) {
         fprintf(stderr, "%s\n", message);
@@ -203,6 +220,97 @@ static int make_window(int w, int h, int es) {
     return 0;
 }
 
+static int is_dir(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Rotates the log and opens the new one in the port folder. Settings, saves,
+// the imported copy and the log all live there, so a folder that cannot be
+// created or written stops the start with a message naming it; 0, or -1 after
+// the message.
+static int open_log(const char* port) {
+    char logpath[PATHS_MAX + 32], oldpath[PATHS_MAX + 32], msg[PATHS_MAX + 256];
+    if (!is_dir(port)) {
+        // paths_init tried to create it; once more for the reason. Something
+        // other than a folder in its place is "not a directory".
+        int err = mkdir(port, 0777) == 0 ? 0 : errno == EEXIST ? ENOTDIR : errno;
+        if (err || !is_dir(port)) {
+            snprintf(msg, sizeof msg, "A pasta de dados do port %s não pôde ser criada (%s).", port,
+                     strerror(err ? err : ENOTDIR));
+            fatal_box(msg);
+            return -1;
+        }
+    }
+    paths_join(logpath, sizeof logpath, port, k_log);
+    paths_join(oldpath, sizeof oldpath, port, k_log_old);
+    // The previous run's log (the crash report the user may be asked for)
+    // survives this start; a missing one is no error.
+    rename(logpath, oldpath);
+    g_logf = fopen(logpath, "w");
+    if (!g_logf) {
+        snprintf(msg, sizeof msg, "A pasta de dados do port %s não aceita gravação (%s).", port, strerror(errno));
+        fatal_box(msg);
+        return -1;
+    }
+    return 0;
+}
+
+// What of the game the game folder holds. The folder itself is looked at
+// first, so a folder that does not exist is not listed once per file.
+struct game_files { int folder, exe, pack; };
+
+static game_files find_game_files() {
+    game_files g = {0, 0, 0};
+    char host[VFS_HOST_MAX];
+    g.folder = is_dir(g_paths[PATH_GAME]);
+    if (g.folder) {
+        g.exe = vfs_resolve(k_exe, host, sizeof host) == 1;
+        g.pack = vfs_resolve(k_pack, host, sizeof host) == 1;
+    }
+    return g;
+}
+
+// One line, in the log and on the terminal (SDL's own output), naming the
+// folder that was tried and what it lacks.
+static void log_missing_game_files(const game_files& g) {
+    const char* dir = g_paths[PATH_GAME];
+    if (!g.folder) SDL_Log("paths: a pasta do jogo %s não existe", dir);
+    else if (!g.exe && !g.pack) SDL_Log("paths: faltam Quorb.exe e Data\\Zevovuro.kpa na pasta do jogo %s", dir);
+    else if (!g.exe) SDL_Log("paths: falta Quorb.exe na pasta do jogo %s", dir);
+    else if (!g.pack) SDL_Log("paths: falta Data\\Zevovuro.kpa na pasta do jogo %s", dir);
+}
+
+// The game run. Whatever keeps the game from starting (no executable beside
+// the pack, a file the loader refuses, a fatal error before the first frame)
+// is shown and ends with 1; once the game has shown a frame, its own end and
+// a fatal stop during play both end with 0, the stop's message in the log.
+static int start_game() {
+    char host[VFS_HOST_MAX], msg[2 * VFS_HOST_MAX + 256];
+    if (vfs_resolve(k_exe, host, sizeof host) != 1) {
+        snprintf(msg, sizeof msg, "A pasta do jogo %s tem o Data\\Zevovuro.kpa, mas não tem o Quorb.exe.",
+                 g_paths[PATH_GAME]);
+        fatal_box(msg);
+        return 1;
+    }
+    int r = run_game(host);
+    if (r < 0) {
+        snprintf(msg, sizeof msg, "Não foi possível carregar %s: o arquivo %s.", host, loader_error());
+        fatal_box(msg);
+        return 1;
+    }
+    if (r == 2 && host_frame_count() == 0) {
+        char logpath[PATHS_MAX + 32];
+        paths_join(logpath, sizeof logpath, g_paths[PATH_PORT], k_log);
+        snprintf(msg, sizeof msg,
+                 "O jogo %s parou com um erro antes de mostrar a primeira tela. Os detalhes estão em %s.", host,
+                 logpath);
+        fatal_box(msg);
+        return 1;
+    }
+    return 0;
+}
+
 int startup_main(int argc, char** argv) {
     SDL_Log("inicio");
     SDL_SetHint("SDL_ANDROID_TRAP_BACK_BUTTON", "1");
@@ -218,9 +326,10 @@ int startup_main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
-    char logpath[PATHS_MAX + 32];
-    paths_join(logpath, sizeof logpath, g_paths[PATH_PORT], "quorb_log.txt");
-    g_logf = fopen(logpath, "w");
+    if (open_log(g_paths[PATH_PORT]) != 0) {
+        SDL_Quit();
+        return 1;
+    }
     SDL_LogGetOutputFunction(&g_log_prev, &g_log_prev_ud);
     SDL_LogSetOutputFunction(log_to_file, nullptr);
     SDL_Log("paths: game=%s port=%s", g_paths[PATH_GAME], g_paths[PATH_PORT]);
@@ -285,9 +394,9 @@ int startup_main(int argc, char** argv) {
     input_init(cfgp, ctlp, dbp);
     SDL_Log("input ok");
 
-    const char* pack = "C:\\QUORB\\Data\\Zevovuro.kpa";
-    char host[VFS_HOST_MAX];
-    int has_pack = vfs_resolve(pack, host, sizeof host) == 1;
+    game_files found = find_game_files();
+    if (!found.exe || !found.pack) log_missing_game_files(found);
+    int has_pack = found.pack;
     launcher_cfg cfg;
     launcher_load(&cfg, inip);
     env_overrides(&cfg);
@@ -299,7 +408,7 @@ int startup_main(int argc, char** argv) {
             SDL_Quit();
             return 0;
         }
-        has_pack = vfs_resolve(pack, host, sizeof host) == 1;
+        has_pack = find_game_files().pack;
     }
     free(autotest);
     if (!has_pack) {
@@ -326,14 +435,8 @@ int startup_main(int argc, char** argv) {
     }
     host_init(g_win, &rcfg);
 
-    if (!getenv("QUORB_NO_RUN")) {
-        const char* exe = "C:\\QUORB\\Quorb.exe";
-        if (vfs_resolve(exe, host, sizeof host) == 1) {
-            run_game(host);
-            SDL_Quit();
-            return 0;
-        }
-        SDL_Log("rtvb: Quorb.exe não encontrado na pasta do jogo; mostrando a tela de teste");
-    }
-    return run_test_scene(&rcfg);
+    if (getenv("QUORB_NO_RUN")) return run_test_scene(&rcfg);
+    int rc = start_game();
+    SDL_Quit();
+    return rc;
 }

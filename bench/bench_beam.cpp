@@ -41,7 +41,7 @@ void setup() {
     gi_import("#593");
     gi_import("__vbaPowerR8");
     gi_import("__vbaFPInt");
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     const struct { uint32_t a; float v; } singles[] = {
         {0x401400u, 0.0f},   {0x4037B0u, 165.0f}, {0x402378u, 50.0f},  {0x403988u, 8000.0f}, {0x4024A8u, 24.0f},
         {0x4018A0u, 359.0f}, {0x403920u, 166.0f}, {0x401750u, 5.0f},   {0x4016D0u, 1.0f},    {0x403910u, 170.0f},

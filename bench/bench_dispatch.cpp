@@ -1,5 +1,8 @@
 // Cost of one dispatched call: a registered translated procedure (one hash
-// probe plus the register check) and a host thunk (index plus the call).
+// probe plus the register check) and a host thunk (index plus the call). The
+// program's dispatch_call tests the tests' call-check hook first; the same
+// calls through dispatch_route, which routes without that test, are its
+// reference.
 #include <benchmark/benchmark.h>
 #include "kit/kit.h"
 
@@ -14,6 +17,7 @@ void machine_up() {
 
 // Fills the table like the game does (about 700 procedures) so that probing
 // sees realistic occupancy, then times calls to one of them.
+template <void (*Dispatch)(guest_cpu*, uint32_t)>
 void BM_DispatchGuest(benchmark::State& st) {
     machine_up();
     for (uint32_t i = 0; i < 700; i++) dispatch_register_guest(0x4A5D50 + 0x130 * i, bench_proc);
@@ -22,14 +26,16 @@ void BM_DispatchGuest(benchmark::State& st) {
     for (auto _ : st) {
         g_cpu.esp -= 4;
         gm_wr32(g_cpu.esp, GM_FAKE_RET);
-        dispatch_call(&g_cpu, target);
+        Dispatch(&g_cpu, target);
     }
     benchmark::DoNotOptimize(g_cpu.eax);
     st.counters["ns_per_call"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate |
                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DispatchGuest);
+BENCHMARK_TEMPLATE(BM_DispatchGuest, dispatch_call)->Name("BM_DispatchGuest");
+BENCHMARK_TEMPLATE(BM_DispatchGuest, dispatch_route)->Name("BM_DispatchGuest_NoHookTest");
 
+template <void (*Dispatch)(guest_cpu*, uint32_t)>
 void BM_DispatchHost(benchmark::State& st) {
     machine_up();
     uint32_t t = 0;
@@ -38,13 +44,14 @@ void BM_DispatchHost(benchmark::State& st) {
     for (auto _ : st) {
         g_cpu.esp -= 4;
         gm_wr32(g_cpu.esp, GM_FAKE_RET);
-        dispatch_call(&g_cpu, t);
+        Dispatch(&g_cpu, t);
     }
     benchmark::DoNotOptimize(g_cpu.eax);
     st.counters["ns_per_call"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate |
                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DispatchHost);
+BENCHMARK_TEMPLATE(BM_DispatchHost, dispatch_call)->Name("BM_DispatchHost");
+BENCHMARK_TEMPLATE(BM_DispatchHost, dispatch_route)->Name("BM_DispatchHost_NoHookTest");
 
 // The import-jump stub path: one failed probe, the stub bytes, then the thunk.
 void BM_DispatchImportStub(benchmark::State& st) {

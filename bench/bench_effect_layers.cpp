@@ -54,7 +54,7 @@ uint32_t setup() {
                           "__vbaVarVargNofree", "__vbaR4Var"})
         gi_import(n);
     uint32_t me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     gm_wr32(me + me::StaticBlock, kit_alloc(0x600));
     gi_form1_slot(f1::g_005065F0, dispatch_register_host("bench rotated", noop9));
     gi_form1_slot(f1::g_005064E0, dispatch_register_host("bench colour", noop6));

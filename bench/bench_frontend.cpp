@@ -70,7 +70,7 @@ uint32_t setup() {
     gi_machine();
     gi_imports_std();
     for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "#593"}) gi_import(n);
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     for (int d = 0; d < 360; d++) g_sin[d] = (float)std::sin(d * M_PI / 180);
     // The image: page table, texts, constants.
     for (uint32_t p = 0; p < 50; p++) gm_wr8(0x56A1BE + p, 0);
@@ -172,7 +172,7 @@ light_rig light_setup() {
     gi_imports_std();
     for (const char* n : {"__vbaObjSet", "__vbaFreeObj", "__vbaNew2", "__vbaRedim", "__vbaOnError"}) gi_import(n);
     r.me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     gm_wr32(r.me + me::StaticBlock, kit_alloc(0x800));
     gi_lit_r4(lit::ColourScale, 255.0f);
     gi_lit_r8(lit::ColourBias, 2147483648.0);
@@ -280,7 +280,7 @@ key_rig key_setup() {
     for (const char* n : {"__vbaOnError", "#589", "__vbaLenBstr", "__vbaVarCat", "__vbaStrVarMove", "__vbaVarDup"})
         gi_import(n);
     gi_import("#660", lit::FormatSlot);
-    g_gk_esp_check = nullptr;
+    gi_checks_off();
     r.me = gi_form1();
     gm_wr32(r.me + me::StaticBlock, kit_alloc(0x800));
     // The page's texts, the key names, the constants.

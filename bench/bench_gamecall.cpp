@@ -22,7 +22,7 @@ void setup(guest_fn target) {
     gi_machine();
     gi_imports_std();
     gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     dispatch_register_guest(0x53D170, target);
 }
 

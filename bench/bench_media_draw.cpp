@@ -54,7 +54,7 @@ void setup() {
                           "__vbaAryUnlock", "__vbaOnError", "#593"})
         gi_import(n);
     g_me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     gm_wr32(g_me + me::StaticBlock, kit_alloc(0x680));
     for (int i = 0; i < 360; i++) {
         g_sin[i] = (float)std::sin(i * M_PI / 180);

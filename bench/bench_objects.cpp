@@ -19,7 +19,7 @@ struct fixture : obk::ObjectTest {
     void up() {
         using namespace sct;
         SetUp();
-        g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+        gi_checks_off();  // the program's path: the tests' call checks off
         gi_form1_slot(f1::g_004C5EE0, 0x4C5EE0u);
         bench_stub_drawing();
         gi_form1_slot(f1::g_004EDAE0, dispatch_register_host("bench sparks", bench_ret0<8>));
@@ -72,7 +72,7 @@ struct dying : fixture {
     uint32_t o = 0;
     void up_dying(int32_t mode) {
         SetUp();
-        g_gk_esp_check = nullptr;
+        gi_checks_off();
         bench_stub_drawing();
         gi_import("#593");
         gi_import("__vbaCopyBytes");

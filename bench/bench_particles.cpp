@@ -20,7 +20,7 @@ uint32_t setup() {
     gi_imports_std();
     gi_import("#593");
     uint32_t me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     gm_wr32(me + me::StaticBlock, kit_alloc(0x600));
     gi_fixed_array(me + me::Particles, 60, {{4001, 0}});
     gi_fixed_array(me + me::Drifters, 20, {{201, 0}});

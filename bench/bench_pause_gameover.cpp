@@ -74,7 +74,7 @@ rig setup() {
     lock_install();
     gi_declares();
     r.me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     const uint32_t me = r.me;
     gm_wr32(me + me::StaticBlock, kit_alloc(0x800));
     gi_lit_r4(lit::ColourScale, 255.0f);

@@ -32,12 +32,14 @@ void BM_Present(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> frame(800 * 600 * 4);
-    for (size_t i = 0; i < frame.size(); i++) frame[i] = (uint8_t)(i * 7 + (i >> 12));
+    // A game frame as the presentation makes it: opaque (alpha 255).
+    for (size_t i = 0; i < frame.size(); i++) frame[i] = i % 4 == 3 ? 255 : (uint8_t)(i * 7 + (i >> 12));
     gfx_tex tex = { 0, 0, 0 };
     gfx_tex_rgba(&tex, frame.data(), 800, 600);
+    gfx_tex_opaque(&tex, 1);
     const uint64_t t0 = SDL_GetPerformanceCounter();
     for (auto _ : state) {
-        frame[0]++;
+        frame[0]++;  // a new picture every frame
         gfx_tex_update(&tex, frame.data());
         gfx_game_begin(0, 0, 0);
         gfx_set_content_full(0);
@@ -59,8 +61,9 @@ void BM_Present(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: view (0 = 4:3, 2 = wide with side fill), internal render height.
-BENCHMARK(BM_Present)->Args({ 0, 1080 })->Args({ 2, 1080 })->Args({ 0, 2160 })->Args({ 2, 2160 })
+// Arguments: view (0 = 4:3, 1 = stretched, 2 = wide with side fill), internal render height.
+BENCHMARK(BM_Present)->Args({ 0, 1080 })->Args({ 1, 1080 })->Args({ 2, 1080 })
+    ->Args({ 0, 2160 })->Args({ 1, 2160 })->Args({ 2, 2160 })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -16,7 +16,7 @@ struct fixture : sct::FireTest {
     void up() {
         using namespace sct;
         SetUp();
-        g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+        gi_checks_off();  // the program's path: the tests' call checks off
         gi_form1_slot(f1::g_004C5EE0, 0x4C5EE0u);
         bench_stub_drawing();
         gi_form1_slot(f1::g_00536110, dispatch_register_host("bench glow", bench_ret0<12>));

@@ -17,7 +17,7 @@ struct fixture : sct::ScriptTest {
     void up(const std::vector<sct::script>& s) {
         SetUp();
         scripts(s);
-        g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+        gi_checks_off();  // the program's path: the tests' call checks off
         args = {me};
         for (uint32_t off = 0; off < sct::entity::SIZE; off += 4) args.push_back(e.at(off));
     }

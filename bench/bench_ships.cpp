@@ -28,7 +28,7 @@ void setup() {
     gi_imports_std();
     gi_import("__vbaRecAssign");
     gi_import("#593");
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     for (uint32_t a : {0x401400u, 0x4016D0u, 0x401718u, 0x40171Cu, 0x401738u, 0x401750u, 0x401754u, 0x401768u,
                        0x4017F8u, 0x401848u, 0x401850u, 0x401868u, 0x4023C8u, 0x4024A8u, 0x4024B4u, 0x4024B8u,
                        0x40250Cu, 0x402524u, 0x402614u, 0x40268Cu, 0x4026C0u, 0x403788u, 0x40378Cu, 0x403790u,

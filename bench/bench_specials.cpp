@@ -59,7 +59,7 @@ void setup() {
     gi_imports_std();
     for (const char* n : {"__vbaRedimPreserve", "__vbaVarVargNofree", "#593", "#594", "__vbaStrVarMove"}) gi_import(n);
     gm_wr32(lit::RightTrimSlot, kit_thunk("#524"));
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     for (int d = 0; d < 360; d++) {
         g_cos[d] = (float)std::cos(d * M_PI / 180);
         g_sin[d] = (float)std::sin(d * M_PI / 180);

@@ -18,7 +18,11 @@
 //                       late frame (the pacing step skips the drawing):
 //                       target under 1 ms of one core;
 //   BM_StageFrameDrawn  the whole frame with the software drawing and the
-//                       page flip: target under 8 ms.
+//                       page flip: target under 8 ms; /0 with the
+//                       rasteriser's worker pool as the game starts it
+//                       (wall time: target at most 4 ms, and at most half
+//                       of /1), /1 with the rasteriser on the game's thread
+//                       alone. The "threads" counter says how many.
 // Thirty warm-up frames, drawn and not by turns, run first under the
 // argument-count check (esp after every call game code makes); a fault is
 // printed and counted in esp_faults, a fatal stop fails both benchmarks.
@@ -54,6 +58,8 @@
 #include "dx7/dx7.h"
 #include "dx7/classes.h"
 #include "dx7/dinput.h"
+#include "dx7/raster.h"
+#include "dx7/raster_pool.h"
 #include "../tests/game/input/input_fixture.h"
 #include "vbrt/forms.h"
 #include "vbrt/vbc.h"
@@ -434,7 +440,7 @@ struct stage : obk::ObjectTest {
     // One frame; false when the game stopped (its exit code in *code).
     bool frame(bool draw, int* code) {
         arm_shots();
-        gm_wr16(me + me::DrawThisFrame, draw ? GK_TRUE : 0);
+        gm_wr16(me + me::DrawThisFrame, draw ? (uint16_t)GK_TRUE : (uint16_t)0);
         gm_wr32(me + me::NextFrameTick, gi_now());
         g_cpu.esp = GM_STACK_TOP;
         g_rt_pump = no_quit;
@@ -467,7 +473,7 @@ stage& fixture() {
             fprintf(stderr, "the warm-up frame %d stopped the game (code %d)\n", i, code);
             g_broken = true;
         }
-    g_gk_esp_check = nullptr;
+    gi_checks_off();
     // No recording or tracing double of the kits may have been reached
     // (the Declare bridge and the fake clock stand for the platform).
     for (const gi_call& c : gi_calls())
@@ -537,8 +543,13 @@ void run(benchmark::State& st, bool draw) {
 void BM_StageFrameLogic(benchmark::State& st) { run(st, false); }
 BENCHMARK(BM_StageFrameLogic)->Unit(benchmark::kMicrosecond);
 
-void BM_StageFrameDrawn(benchmark::State& st) { run(st, true); }
-BENCHMARK(BM_StageFrameDrawn)->Unit(benchmark::kMicrosecond);
+void BM_StageFrameDrawn(benchmark::State& st) {
+    const int threads = st.range(0) == 0 ? rpool_threads_wanted() : (int)st.range(0);
+    raster_set_threads(threads, RASTER_POOL_MIN_AREA, 4);
+    run(st, true);
+    st.counters["threads"] = rpool_threads();
+}
+BENCHMARK(BM_StageFrameDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

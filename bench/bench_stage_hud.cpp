@@ -34,7 +34,7 @@ void setup() {
     gi_lit_bstr(lit::PortraitNoiseOnly, "=");
     gi_lit_jump(lit::PyrocoreSlotsOnePlayer, {0x51211Eu, 0x51213Au, 0x51214Cu, 0x512168u});
     gi_lit_jump(lit::PyrocoreSlotsTwoPlayers, {0x5128F2u, 0x51290Au, 0x512918u, 0x512930u});
-    g_gk_esp_check = nullptr;  // the program's path
+    gi_checks_off();  // the program's path
     for (uint32_t a : {0x4016D0u, 0x401738u, 0x401750u, 0x401768u, 0x4023C8u, 0x402378u, 0x403838u, 0x403348u})
         gi_lit_r4(a, 2.0f);
     gi_lit_r4(0x401400u, 0.0f);

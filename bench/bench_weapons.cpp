@@ -41,7 +41,7 @@ uint32_t setup() {
     gi_import("__vbaAryUnlock");
     gi_import_fn("rtcRandomNext", rnd, lit::RndSlot);
     uint32_t me = gi_form1();
-    g_gk_esp_check = nullptr;  // the program's path: the tests' argument-count check off
+    gi_checks_off();  // the program's path: the tests' call checks off
     gm_wr32(me + me::StaticBlock, kit_alloc(0x400));
     uint32_t shots = gi_fixed_array(me + me::PlayerShots, 52, {{2, 0}, {1001, 0}});
     uint32_t ff = gi_fixed_array(me + me::ShotFirstFree, 4, {{2, 0}});

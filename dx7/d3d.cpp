@@ -13,6 +13,7 @@
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
 #include "dx7/raster.h"
+#include "dx7/raster_pool.h"
 #include "dx7/texcache.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
@@ -149,6 +150,8 @@ void d3d_CreateDevice(guest_cpu* cpu) {
     // One state for every device: a new device starts from the defaults.
     d3d_reset_state(0);
     g_st.target = surface;
+    // The rasteriser's workers, once for the run.
+    rpool_start();
     dx_put(result, dev);
     RET(4, DX_S_OK);
 }

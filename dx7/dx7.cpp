@@ -11,8 +11,8 @@
 #include "dx7/present.h"
 #include "machine/hostfn.h"
 #include "machine/gheap.h"
+#include "vbrt/datetime.h"
 #include <SDL2/SDL_log.h>
-#include <SDL2/SDL_timer.h>
 
 vbc* k_dead;
 vbc* k_dx;
@@ -148,7 +148,7 @@ void dx_DirectInputCreate(guest_cpu* cpu) { route(cpu, g_dx7_hooks.dinput_create
 void dd_GetDirect3D(guest_cpu* cpu) { route(cpu, g_dx7_hooks.d3d_get, "GetDirect3D", ARG(1), 2); }
 
 void dx_TickCount(guest_cpu* cpu) {
-    dx_put(ARG(1), g_dx7_hooks.ticks ? g_dx7_hooks.ticks() : (uint32_t)SDL_GetTicks());
+    dx_put(ARG(1), g_dx7_hooks.ticks ? g_dx7_hooks.ticks() : (uint32_t)rtc_ticks_ms());
     RET(2, DX_S_OK);
 }
 

@@ -56,7 +56,7 @@ struct dx7_hooks {
     void (*surf_class_ext)(vbc* surf_class); // installs Lock/Unlock/GetDC/... into DirectDrawSurface7 when it is built
     void (*surf_dropped)(surf_rec* r);       // a record is being freed: drop its view copy, texture cache entry, D3D references
     void (*surf_release_dc)(surf_rec* r);    // a record being freed still lends a device context (r->dc != 0)
-    uint32_t (*ticks)();            // clock behind TickCount (tests, pacing); null = SDL_GetTicks
+    uint32_t (*ticks)();            // clock behind TickCount (tests, pacing); null = the run-time clock (rtc_ticks_ms)
 };
 extern dx7_hooks g_dx7_hooks;  // all null at start; set by the other components before the game runs
 
@@ -71,6 +71,6 @@ void dx7_reset_for_tests();                    // forget classes, singletons, su
 void dx_DirectDrawCreate(guest_cpu* cpu);     // (guid, result) 16 bytes
 void dx_DirectSoundCreate(guest_cpu* cpu);    // (guid, result) 16 bytes
 void dx_DirectInputCreate(guest_cpu* cpu);    // (result) 12 bytes
-void dx_TickCount(guest_cpu* cpu);            // (result) 12 bytes: SDL_GetTicks
+void dx_TickCount(guest_cpu* cpu);            // (result) 12 bytes: the run-time clock in ms
 void dx_GetWindowRect(guest_cpu* cpu);        // (hwnd, rect) 16 bytes: 0, 0, display width, height
 void dx_CreateD3DTLVertex(guest_cpu* cpu);    // (x, y, z, rhw, colour, specular, tu, tv, vertex) 44 bytes

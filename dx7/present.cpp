@@ -8,6 +8,7 @@
 #include "dx7/present.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/raster_pool.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
@@ -15,6 +16,9 @@
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint8_t* g_frame;
 int32_t g_fw, g_fh;
@@ -37,13 +41,28 @@ void present_reset_for_tests() {
     g_sink = host_present_frame;
 }
 
-static void convert(const surf_rec* r, const uint8_t* px) {
-    const int32_t w = r->w, h = r->h;
-    for (int32_t y = 0; y < h; y++) {
+// Rows y0 to y1 - 1 of the primary into the frame.
+static void convert(const surf_rec* r, const uint8_t* px, int32_t y0, int32_t y1) {
+    const int32_t w = r->w;
+    for (int32_t y = y0; y < y1; y++) {
         const uint8_t* s = px + (uint64_t)y * r->pitch;
         uint8_t* d = g_frame + (uint64_t)y * (uint64_t)w * 4;
         if (r->bpp == 32 && r->rmask == 0xFF0000u) {
-            for (int32_t x = 0; x < w; x++) {
+            // Bytes B, G, R, X become R, G, B, 255: red and blue trade places
+            // in each word, green stays, the top byte is set.
+            int32_t x = 0;
+#if defined(__SSE2__)
+            const __m128i rb = _mm_set1_epi32(0x00FF00FF), g = _mm_set1_epi32(0x0000FF00);
+            const __m128i a = _mm_set1_epi32((int)0xFF000000u);
+            for (; x + 4 <= w; x += 4) {
+                const __m128i v = _mm_loadu_si128((const __m128i*)(s + 4 * x));
+                const __m128i t = _mm_and_si128(v, rb);
+                const __m128i o = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(t, 16), _mm_srli_epi32(t, 16)),
+                                               _mm_or_si128(_mm_and_si128(v, g), a));
+                _mm_storeu_si128((__m128i*)(d + 4 * x), o);
+            }
+#endif
+            for (; x < w; x++) {
                 d[4 * x] = s[4 * x + 2];
                 d[4 * x + 1] = s[4 * x + 1];
                 d[4 * x + 2] = s[4 * x];
@@ -87,13 +106,24 @@ void present(surf_rec* r) {
             return;
         }
         gfx_tex_rgba(&g_frame_tex, g_frame, r->w, r->h);
+        gfx_tex_opaque(&g_frame_tex, 1);  // alpha is always 255
         g_fw = r->w;
         g_fh = r->h;
         SDL_Log("dx7: quadro do jogo %dx%d, %d bpp", r->w, r->h, r->bpp);
     }
     gfx_tex_filter(&g_frame_tex, gfx_smooth());
     const uint8_t* px = gmem_range(r->pixels, (uint64_t)r->pitch * (uint64_t)(uint32_t)r->h, "dx7: present");
-    if (px) convert(r, px);
+    if (px) {
+        // The rasteriser's workers, when they run, convert bands of rows side by side.
+        struct job { const surf_rec* r; const uint8_t* px; };
+        enum { BAND = 64 };
+        job j = {r, px};
+        rpool_run((r->h + BAND - 1) / BAND, [](void* arg, int band) {
+            const job& b = *(const job*)arg;
+            const int32_t y1 = (band + 1) * BAND < b.r->h ? (band + 1) * BAND : b.r->h;
+            convert(b.r, b.px, band * BAND, y1);
+        }, &j);
+    }
     gfx_tex_update(&g_frame_tex, g_frame);
     g_sink(&g_frame_tex, g_frame, g_fw, g_fh);
     rt_pump_events();

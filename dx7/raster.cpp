@@ -23,8 +23,18 @@
 // (bilinear, power-of-two texture, flat colour, XRGB8888, no blending or the
 // SRCALPHA blends) run four pixels per step in SSE2, or eight in AVX2 when
 // the processor has it; elsewhere, or with QUORB_RASTER_SCALAR defined,
-// plain integer code does the same work.
+// plain integer code does the same work. The point-sampled spans of the same
+// states do likewise.
+//
+// Large work goes to several cores: a call's triangles are set up a batch at
+// a time, and a batch that stands for enough pixels is cut into bands of
+// rows that the worker pool (dx7/raster_pool.cpp) fills side by side, each
+// band drawing every triangle of the batch in order over its own rows. A
+// row's pixels depend only on the triangle and the row, so every pixel is
+// the one the calling thread alone would draw, and the call returns only
+// when every band is done.
 #include "dx7/raster.h"
+#include "dx7/raster_pool.h"
 #include "dx7/d3d.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
@@ -32,7 +42,10 @@
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include <SDL2/SDL_log.h>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
 #include <immintrin.h>
@@ -41,6 +54,7 @@
 static int g_reject_reports;     // rejected DrawPrimitive calls reported
 static int g_selftex_reports;    // texture equal to the target reported
 int g_raster_per_pixel_only;     // see raster.h
+int g_raster_pool_batches;       // see raster.h
 
 void raster_reset_for_tests() {
     g_reject_reports = 0;
@@ -308,8 +322,9 @@ typedef void (*span_fn)(const rs_ctx&, uint8_t*, int32_t, int32_t, rs_span&);
 // alone (keyed texel, source alpha 0) is written back unchanged. The last
 // one to three pixels of a span go through span<>.
 // MOD: the flat colour or the alpha operation change the texel (not the
-// identity of a white diffuse colour with the texel alpha).
-template <int BL, bool MOD, bool DISCARD>
+// identity of a white diffuse colour with the texel alpha). TX: point
+// sampling fetches one texel per pixel and goes straight to the modulation.
+template <int TX, int BL, bool MOD, bool DISCARD>
 void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
@@ -338,6 +353,18 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     uint8_t* p = row + (size_t)x0 * 4u;
     uint8_t* const pend = p + (size_t)((x1 - x0) & ~3) * 4u;
     for (; p < pend; p += 16, U = _mm_add_epi32(U, DU4), V = _mm_add_epi32(V, DV4)) {
+        __m128i slo, shi, keep_old = z;  // texels as B G R A in 16-bit lanes; all ones where the target pixel stays
+        if (TX == TX_POINT) {
+            const __m128i cu = _mm_and_si128(_mm_srli_epi32(U, 16), MU), cv = _mm_and_si128(_mm_srli_epi32(V, 16), MV);
+            _mm_store_si128((__m128i*)ix, _mm_add_epi32(_mm_sll_epi32(cv, SH), cu));
+            const __m128i T = _mm_setr_epi32((int)tex[ix[0]], (int)tex[ix[1]], (int)tex[ix[2]], (int)tex[ix[3]]);
+            if (DISCARD) keep_old = _mm_cmpeq_epi32(T, z);
+            // Keyed texels only, or (blending with the texel alpha) transparent ones only: nothing to write.
+            const int zb = _mm_movemask_epi8(_mm_cmpeq_epi8(T, z));
+            if ((DISCARD && zb == 0xFFFF) || (skip_clear && (zb & 0x8888) == 0x8888)) continue;
+            slo = _mm_unpacklo_epi8(T, z);
+            shi = _mm_unpackhi_epi8(T, z);
+        } else {
         // Sample positions half a texel up and left; texel indices of the four corners.
         const __m128i UU = _mm_sub_epi32(U, half), VV = _mm_sub_epi32(V, half);
         const __m128i ua = _mm_and_si128(_mm_srli_epi32(UU, 16), MU), va = _mm_and_si128(_mm_srli_epi32(VV, 16), MV);
@@ -387,17 +414,18 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
         QUORB_BILERP4(3, 0xFF)
 #undef QUORB_BILERP4
         // Texels of pixels 0, 1 and 2, 3 as B G R A in 16-bit lanes.
-        __m128i slo = _mm_packs_epi32(P0, P1), shi = _mm_packs_epi32(P2, P3);
+        slo = _mm_packs_epi32(P0, P1);
+        shi = _mm_packs_epi32(P2, P3);
+        if (DISCARD) {
+            const __m128i tp = _mm_setr_epi32((int)tex[ix[16]], (int)tex[ix[17]], (int)tex[ix[18]], (int)tex[ix[19]]);
+            keep_old = _mm_cmpeq_epi32(tp, z);
+        }
+        }
         if (MOD) {
             slo = _mm_mullo_epi16(_mm_or_si128(slo, AOR16), M16);
             shi = _mm_mullo_epi16(_mm_or_si128(shi, AOR16), M16);
             slo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(slo, _mm_srli_epi16(slo, 8)), one16), 8);
             shi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(shi, _mm_srli_epi16(shi, 8)), one16), 8);
-        }
-        __m128i keep_old = z;  // per pixel: all ones where the target pixel stays
-        if (DISCARD) {
-            const __m128i tp = _mm_setr_epi32((int)tex[ix[16]], (int)tex[ix[17]], (int)tex[ix[18]], (int)tex[ix[19]]);
-            keep_old = _mm_cmpeq_epi32(tp, z);
         }
         const __m128i D = _mm_loadu_si128((const __m128i*)p);
         __m128i out;
@@ -431,7 +459,7 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const int32_t n4 = (x1 - x0) & ~3;
     s.u += (uint32_t)n4 * du;
     s.v += (uint32_t)n4 * dv;
-    if (x0 + n4 < x1) span<FMT_32, TX_BILINEAR, false, BL, true>(c, row, x0 + n4, x1, s);
+    if (x0 + n4 < x1) span<FMT_32, TX, false, BL, true>(c, row, x0 + n4, x1, s);
 }
 
 // The same work eight pixels per step with AVX2 (chosen at run time on
@@ -439,7 +467,7 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 // pixels k and k + 4 share a register, one in each 128-bit half, and every
 // in-lane operation does the work of span4 for two of its steps. The last one to seven pixels of a span make one more step
 // with masked loads and stores of the target.
-template <int BL, bool MOD, bool DISCARD>
+template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
@@ -467,26 +495,83 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The rows of every pixel are those of the first (dv = 0), and pixels
+    // step at most one texel: a block's texels lie in nine of each row.
+    // (Not in the comparison mode that keeps only the general fetches.)
+    const bool special = g_raster_per_pixel_only != 3;
+    const bool in_row = special && dv == 0 && du <= 0x10000u;
+    const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
+        __m256i slo, shi, keep_old = z;
+        if (TX == TX_POINT) {
+            const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
+            const __m256i cv = _mm256_and_si256(_mm256_srli_epi32(V, 16), MV);
+            const __m256i T = _mm256_i32gather_epi32((const int*)tex, _mm256_add_epi32(_mm256_sll_epi32(cv, SH), cu), 4);
+            if (DISCARD) keep_old = _mm256_cmpeq_epi32(T, z);
+            // Lanes past the end of the span count as keyed and transparent.
+            const uint32_t zb = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(T, z)) |
+                                (left >= 8 ? 0u : ~0u << (4 * left));
+            if ((DISCARD && zb == 0xFFFFFFFFu) || (skip_clear && (zb & 0x88888888u) == 0x88888888u)) continue;
+            slo = _mm256_unpacklo_epi8(T, z);
+            shi = _mm256_unpackhi_epi8(T, z);
+        } else {
         const __m256i UU = _mm256_sub_epi32(U, half), VV = _mm256_sub_epi32(V, half);
         const __m256i ua = _mm256_and_si256(_mm256_srli_epi32(UU, 16), MU);
         const __m256i va = _mm256_and_si256(_mm256_srli_epi32(VV, 16), MV);
         const __m256i ub = _mm256_and_si256(_mm256_add_epi32(ua, one), MU);
         const __m256i vb = _mm256_and_si256(_mm256_add_epi32(va, one), MV);
         const __m256i ra = _mm256_sll_epi32(va, SH), rb = _mm256_sll_epi32(vb, SH);
-        const int* const ti = (const int*)tex;
-        const __m256i ga = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ua), 4);
-        const __m256i gb = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ub), 4);
-        const __m256i gc = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ua), 4);
-        const __m256i gd = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ub), 4);
-        if (skip_clear) {
-            const __m256i o = _mm256_or_si256(_mm256_or_si256(ga, gb), _mm256_or_si256(gc, gd));
-            if (((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(o, z)) & 0x88888888u) == 0x88888888u) continue;
-        }
         // Texel pairs channel by channel of pixels 0, 1 | 4, 5 (r0l, r1l) and
-        // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1.
-        const __m256i r0l = _mm256_unpacklo_epi8(ga, gb), r0h = _mm256_unpackhi_epi8(ga, gb);
-        const __m256i r1l = _mm256_unpacklo_epi8(gc, gd), r1h = _mm256_unpackhi_epi8(gc, gd);
+        // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1. Three ways to
+        // fetch them, the cheapest that applies: an unturned row that steps
+        // at most one texel a pixel reads the eight pixels' texels from two
+        // rows of nine in place; else, when no pixel's right texel wraps to
+        // column 0, each pixel's two neighbours come as one 64-bit word;
+        // else four texels by four gathers.
+        __m256i r0l, r0h, r1l, r1h;
+        const uint32_t u0 = (uint32_t)_mm256_cvtsi256_si32(ua);
+        const __m256i rel = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)u0));
+        if (in_row && u0 + 8 < (uint32_t)c.tw && _mm256_testz_si256(rel, _mm256_set1_epi32(~7))) {
+            // dv = 0: every pixel has the rows of pixel 0; rel < 8 each.
+            const uint32_t* pa = tex + ((uint32_t)_mm256_cvtsi256_si32(ra) + u0);
+            const uint32_t* pb = tex + ((uint32_t)_mm256_cvtsi256_si32(rb) + u0);
+            const __m256i ga = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pa), rel);
+            const __m256i gb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pa + 1)), rel);
+            const __m256i gc = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pb), rel);
+            const __m256i gd = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pb + 1)), rel);
+            r0l = _mm256_unpacklo_epi8(ga, gb);
+            r0h = _mm256_unpackhi_epi8(ga, gb);
+            r1l = _mm256_unpacklo_epi8(gc, gd);
+            r1h = _mm256_unpackhi_epi8(gc, gd);
+        } else if (special && _mm256_testz_si256(_mm256_cmpeq_epi32(ua, MU), _mm256_cmpeq_epi32(ua, MU))) {
+            const long long* const tq = (const long long*)tex;
+            const __m256i ia = _mm256_add_epi32(ra, ua), ib = _mm256_add_epi32(rb, ua);
+            // Words of pixels 0 to 3 and 4 to 7, each texel's bytes paired with its right neighbour's.
+            const __m256i a03 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_castsi256_si128(ia), 4), pair_bytes);
+            const __m256i a47 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_extracti128_si256(ia, 1), 4), pair_bytes);
+            const __m256i b03 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_castsi256_si128(ib), 4), pair_bytes);
+            const __m256i b47 = _mm256_shuffle_epi8(_mm256_i32gather_epi64(tq, _mm256_extracti128_si256(ib, 1), 4), pair_bytes);
+            r0l = _mm256_permute2x128_si256(a03, a47, 0x20);
+            r0h = _mm256_permute2x128_si256(a03, a47, 0x31);
+            r1l = _mm256_permute2x128_si256(b03, b47, 0x20);
+            r1h = _mm256_permute2x128_si256(b03, b47, 0x31);
+        } else {
+            const int* const ti = (const int*)tex;
+            const __m256i ga = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ua), 4);
+            const __m256i gb = _mm256_i32gather_epi32(ti, _mm256_add_epi32(ra, ub), 4);
+            const __m256i gc = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ua), 4);
+            const __m256i gd = _mm256_i32gather_epi32(ti, _mm256_add_epi32(rb, ub), 4);
+            r0l = _mm256_unpacklo_epi8(ga, gb);
+            r0h = _mm256_unpackhi_epi8(ga, gb);
+            r1l = _mm256_unpacklo_epi8(gc, gd);
+            r1h = _mm256_unpackhi_epi8(gc, gd);
+        }
+        if (skip_clear) {
+            // The alpha bytes of the pairs (bytes 6 and 7 of every 8) all zero.
+            const __m256i o = _mm256_or_si256(_mm256_or_si256(r0l, r0h), _mm256_or_si256(r1l, r1h));
+            if (((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(o, z)) & 0xC0C0C0C0u) == 0xC0C0C0C0u) continue;
+        }
         const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(UU, 8), ff), fv = _mm256_and_si256(_mm256_srli_epi32(VV, 8), ff);
         const __m256i WU = _mm256_or_si256(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(w256, fu));
         const __m256i WV = _mm256_or_si256(_mm256_slli_epi32(fv, 16), _mm256_sub_epi32(w256, fv));
@@ -505,19 +590,20 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         QUORB_BILERP8(3, 0xFF, r0h, r1h, _mm256_unpackhi_epi8)
 #undef QUORB_BILERP8
         // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 as B G R A in 16-bit lanes.
-        __m256i slo = _mm256_packs_epi32(P0, P1), shi = _mm256_packs_epi32(P2, P3);
-        if (MOD) {
-            slo = _mm256_mullo_epi16(_mm256_or_si256(slo, AOR16), M16);
-            shi = _mm256_mullo_epi16(_mm256_or_si256(shi, AOR16), M16);
-            slo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(slo, _mm256_srli_epi16(slo, 8)), one16), 8);
-            shi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(shi, _mm256_srli_epi16(shi, 8)), one16), 8);
-        }
-        __m256i keep_old = z;
+        slo = _mm256_packs_epi32(P0, P1);
+        shi = _mm256_packs_epi32(P2, P3);
         if (DISCARD) {
             const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
             const __m256i cv = _mm256_and_si256(_mm256_srli_epi32(V, 16), MV);
             const __m256i tp = _mm256_i32gather_epi32((const int*)tex, _mm256_add_epi32(_mm256_sll_epi32(cv, SH), cu), 4);
             keep_old = _mm256_cmpeq_epi32(tp, z);
+        }
+        }
+        if (MOD) {
+            slo = _mm256_mullo_epi16(_mm256_or_si256(slo, AOR16), M16);
+            shi = _mm256_mullo_epi16(_mm256_or_si256(shi, AOR16), M16);
+            slo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(slo, _mm256_srli_epi16(slo, 8)), one16), 8);
+            shi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(shi, _mm256_srli_epi16(shi, 8)), one16), 8);
         }
         // The target pixels; at the end of the span only the first `left`
         // are read and written (the masked ones are not touched at all).
@@ -557,14 +643,20 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     s.v += n * dv;
 }
 
-template <int BL, bool MOD>
+template <int TX, int BL, bool MOD>
 span_fn pick4_d(bool wide, bool discard) {
-    return wide ? (discard ? span8<BL, MOD, true> : span8<BL, MOD, false>)
-                : (discard ? span4<BL, MOD, true> : span4<BL, MOD, false>);
+    return wide ? (discard ? span8<TX, BL, MOD, true> : span8<TX, BL, MOD, false>)
+                : (discard ? span4<TX, BL, MOD, true> : span4<TX, BL, MOD, false>);
 }
-template <int BL>
+template <int TX, int BL>
 span_fn pick4_m(bool wide, bool mod, bool discard) {
-    return mod ? pick4_d<BL, true>(wide, discard) : pick4_d<BL, false>(wide, discard);
+    return mod ? pick4_d<TX, BL, true>(wide, discard) : pick4_d<TX, BL, false>(wide, discard);
+}
+template <int TX>
+span_fn pick4_b(int bl, bool wide, bool mod, bool discard) {
+    return bl == BL_OFF ? pick4_m<TX, BL_OFF>(wide, mod, discard)
+         : bl == BL_ADD ? pick4_m<TX, BL_ADD>(wide, mod, discard)
+                        : pick4_m<TX, BL_ALPHA>(wide, mod, discard);
 }
 bool have_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -640,7 +732,24 @@ struct rs_draw {
     int textured, bilinear, pow2, fmt, bl;
 };
 
-void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
+// One triangle made ready for its rows: everything per triangle is worked
+// out once, so that any band of its rows can then be drawn on its own (every
+// row's set-up depends only on the row, never on the rows before it).
+struct rs_tri {
+    double tx, ty, mx, my;     // top and middle vertex
+    double s_tb, s_tm, s_mb;   // edge slopes
+    plane pu, pv, pc[4];
+    span_fn fn;
+    int32_t first, end;        // rows first <= y < end
+    int32_t area;              // rows times the columns of the bounding box: the work it stands for
+    uint32_t du, dv;
+    int64_t dc[4];
+    uint32_t colour;           // the flat colour (of vertex 0)
+    bool flat;
+};
+
+// False when the triangle draws nothing.
+bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs_vert& v2, rs_tri& tr) {
     const rs_ctx& c = dr.c;
     // Sort by y into top, middle, bottom.
     const rs_vert* T = &v0;
@@ -650,54 +759,79 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
     if (B->y < M->y) std::swap(M, B);
     if (M->y < T->y) std::swap(T, M);
     const double D = (M->x - T->x) * (B->y - T->y) - (B->x - T->x) * (M->y - T->y);
-    if (std::fabs(D) <= 1e-9 || B->y <= T->y || T->y >= 1e7 || B->y <= -1e7) return;
-    if (std::fabs(T->x) >= 1e7 || std::fabs(M->x) >= 1e7 || std::fabs(B->x) >= 1e7) return;
+    if (std::fabs(D) <= 1e-9 || B->y <= T->y || T->y >= 1e7 || B->y <= -1e7) return false;
+    if (std::fabs(T->x) >= 1e7 || std::fabs(M->x) >= 1e7 || std::fabs(B->x) >= 1e7) return false;
 
     const int32_t W = c.w, H = c.h;
     int32_t first = T->y < 0 ? 0 : (int32_t)std::ceil(T->y);
     int32_t end = B->y > H ? H : (int32_t)std::ceil(B->y);
     if (end > H) end = H;
-    if (first >= end) return;
+    if (first >= end) return false;
+    tr.first = first;
+    tr.end = end;
+    const double xl = std::min(T->x, std::min(M->x, B->x)), xr = std::max(T->x, std::max(M->x, B->x));
+    const double cols = std::min(xr, (double)W) - std::max(xl, 0.0);
+    tr.area = cols > 0 ? (int32_t)std::min((double)(end - first) * (cols + 1), 1e9) : 0;
 
     const double inv_d = 1.0 / D;
     const bool flat = v0.c == v1.c && v0.c == v2.c;
-    plane pu{}, pv{}, pc[4]{};
+    tr.flat = flat;
+    tr.colour = v0.c;
     if (dr.textured) {
-        pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
-        pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
+        tr.pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
+        tr.pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
     }
     if (!flat)
         for (int k = 0; k < 4; k++) {
             const int sh = 24 - 8 * k;
-            pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
+            tr.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
-    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.bilinear && dr.pow2 && flat && dr.bl != BL_GEN &&
+    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN &&
         c.tw > 0 && c.th > 0) {
         const uint32_t aop = c.alpha_op;
         const bool mod = !(v0.c == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
-        const bool wide = g_raster_per_pixel_only == 0 && have_avx2();
-        fn = dr.bl == BL_OFF ? pick4_m<BL_OFF>(wide, mod, c.discard)
-           : dr.bl == BL_ADD ? pick4_m<BL_ADD>(wide, mod, c.discard)
-                             : pick4_m<BL_ALPHA>(wide, mod, c.discard);
+        const bool wide = (g_raster_per_pixel_only == 0 || g_raster_per_pixel_only == 3) && have_avx2();
+        fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, wide, mod, c.discard) : pick4_b<TX_POINT>(dr.bl, wide, mod, c.discard);
     }
 #endif
+    tr.fn = fn;
 
-    rs_span s{};
-    s.flat = v0.c;
-    s.white = v0.c == 0xFFFFFFFFu;
     const double tw = c.tw, th = c.th;
+    tr.du = tr.dv = 0;
     if (dr.textured) {
-        s.du = wrap_fixed(std::nearbyint(tw * pu.dx * 65536.0), c.twu);
-        s.dv = wrap_fixed(std::nearbyint(th * pv.dx * 65536.0), c.thv);
+        tr.du = wrap_fixed(std::nearbyint(tw * tr.pu.dx * 65536.0), c.twu);
+        tr.dv = wrap_fixed(std::nearbyint(th * tr.pv.dx * 65536.0), c.thv);
     }
     if (!flat)
-        for (int k = 0; k < 4; k++) s.dc[k] = fixed_acc(pc[k].dx * 65536.0);
+        for (int k = 0; k < 4; k++) tr.dc[k] = fixed_acc(tr.pc[k].dx * 65536.0);
 
-    const double s_tb = (B->x - T->x) / (B->y - T->y);
-    const double s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
-    const double s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
+    tr.tx = T->x;
+    tr.ty = T->y;
+    tr.mx = M->x;
+    tr.my = M->y;
+    tr.s_tb = (B->x - T->x) / (B->y - T->y);
+    tr.s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
+    tr.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
+    return true;
+}
+
+// The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
+void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
+    const rs_ctx& c = dr.c;
+    const int32_t first = tr.first > y_lo ? tr.first : y_lo, end = tr.end < y_hi ? tr.end : y_hi;
+    const int32_t W = c.w;
+    const bool flat = tr.flat;
+    rs_span s{};
+    s.flat = tr.colour;
+    s.white = tr.colour == 0xFFFFFFFFu;
+    s.du = tr.du;
+    s.dv = tr.dv;
+    if (!flat)
+        for (int k = 0; k < 4; k++) s.dc[k] = tr.dc[k];
+    const double tw = c.tw, th = c.th;
+    const plane &pu = tr.pu, &pv = tr.pv;
     // Rows are set up a batch at a time before their spans are drawn: the
     // set-up of one row does not wait on the one before.
     enum { BATCH = 32 };
@@ -707,8 +841,8 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
         const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
         int nrows = 0;
         for (int32_t y = y0; y < yend; y++) {
-            const double xa = T->x + (y - T->y) * s_tb;
-            const double xb = y < M->y ? T->x + (y - T->y) * s_tm : M->x + (y - M->y) * s_mb;
+            const double xa = tr.tx + (y - tr.ty) * tr.s_tb;
+            const double xb = y < tr.my ? tr.tx + (y - tr.ty) * tr.s_tm : tr.mx + (y - tr.my) * tr.s_mb;
             const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
             if (!(right > 0) || !(left < W)) continue;
             const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
@@ -718,8 +852,15 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
             r.y = y;
             r.x0 = x0;
             r.x1 = x1;
+            // The row's target pixels are asked for now, while the batch is
+            // set up: a span then finds them near (the rows of a sprite lie
+            // a pitch apart, where the processor does not look ahead itself).
+            const uint8_t* tp = c.px + (size_t)y * c.pitch + (size_t)x0 * c.bypp;
+            const size_t bytes = (size_t)(x1 - x0) * c.bypp;
+            for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(tp + o, 1);
+            __builtin_prefetch(tp + bytes - 1, 1);
             if (dr.textured) {
-                const double ex = x0 - T->x, ey = y - T->y;
+                const double ex = x0 - tr.tx, ey = y - tr.ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
@@ -731,13 +872,63 @@ void triangle(const rs_draw& dr, rs_vert v0, rs_vert v1, rs_vert v2) {
                 s.v = r.v;
             }
             if (!flat) {
-                const double ex = r.x0 - T->x, ey = r.y - T->y;
+                const double ex = r.x0 - tr.tx, ey = r.y - tr.ty;
                 for (int k = 0; k < 4; k++)
-                    s.c[k] = fixed_acc((pc[k].t + pc[k].dx * ex + pc[k].dy * ey) * 65536.0 + 32768.0);
+                    s.c[k] = fixed_acc((tr.pc[k].t + tr.pc[k].dx * ex + tr.pc[k].dy * ey) * 65536.0 + 32768.0);
             }
-            fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
+            tr.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
         }
     }
+}
+
+// Triangles are set up a batch at a time; a batch that stands for enough
+// pixels is cut into bands of rows that the pool's threads fill at once,
+// each band drawing every triangle of the batch in order over its own rows,
+// so every pixel sees the same triangles in the same order as on one thread.
+// Many small bands rather than one per thread: a worker the system keeps
+// waiting then holds up only a little of the work.
+enum { TRI_BATCH = 256, BANDS_PER_THREAD = 8, BAND_MIN_ROWS = 4 };
+int32_t g_pool_min_area = RASTER_POOL_MIN_AREA;
+int32_t g_band_min_rows = BAND_MIN_ROWS;
+
+struct rs_batch {
+    const rs_draw* dr;
+    rs_tri tri[TRI_BATCH];
+    int n;
+    int64_t area;
+    int32_t y_lo, y_hi;      // rows the batch touches
+    int32_t band_rows;
+};
+
+void band_job(void* arg, int job) {
+    const rs_batch& b = *(const rs_batch*)arg;
+    const int32_t lo = b.y_lo + job * b.band_rows;
+    const int32_t hi = lo + b.band_rows < b.y_hi ? lo + b.band_rows : b.y_hi;
+    for (int i = 0; i < b.n; i++) {
+        const rs_tri& t = b.tri[i];
+        if (t.first < hi && t.end > lo) tri_rows(*b.dr, t, lo, hi);
+    }
+}
+
+void batch_flush(rs_batch& b) {
+    if (b.n == 0) return;
+    const int threads = rpool_threads();
+    if (threads > 1 && b.area >= g_pool_min_area) {
+        const int32_t rows = b.y_hi - b.y_lo;
+        int32_t bands = threads * BANDS_PER_THREAD;
+        int32_t per = (rows + bands - 1) / bands;
+        if (per < g_band_min_rows) per = g_band_min_rows;
+        bands = (rows + per - 1) / per;
+        b.band_rows = per;
+        g_raster_pool_batches++;
+        rpool_run(bands, band_job, &b);
+    } else {
+        for (int i = 0; i < b.n; i++) tri_rows(*b.dr, b.tri[i], INT32_MIN, INT32_MAX);
+    }
+    b.n = 0;
+    b.area = 0;
+    b.y_lo = INT32_MAX;
+    b.y_hi = INT32_MIN;
 }
 
 inline rs_vert read_vert(const uint8_t* p, double margin) {
@@ -749,7 +940,16 @@ inline rs_vert read_vert(const uint8_t* p, double margin) {
     return rs_vert{(double)f[0] + margin, (double)f[1], (double)t[0], (double)t[1], col};
 }
 
+// DrawPrimitive runs on the main thread only: one batch serves every call.
+rs_batch g_batch;
+
 }  // namespace
+
+void raster_set_threads(int threads, int32_t min_area, int32_t band_min_rows) {
+    rpool_resize(threads);
+    g_pool_min_area = min_area;
+    g_band_min_rows = band_min_rows < 1 ? 1 : band_min_rows;
+}
 
 uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count) {
     surf_rec* tg = dx_surf(g_st.target);
@@ -820,6 +1020,11 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
     const double margin = tg->wide_margin;
     const uint32_t cull = g_st.cull;
     const int32_t ntri = prim == D3DPT_TRIANGLELIST ? count / 3 : count - 2;
+    g_batch.dr = &dr;
+    g_batch.n = 0;
+    g_batch.area = 0;
+    g_batch.y_lo = INT32_MAX;
+    g_batch.y_hi = INT32_MIN;
     for (int32_t t = 0; t < ntri; t++) {
         int32_t i0, i1, i2;
         if (prim == D3DPT_TRIANGLELIST) { i0 = 3 * t; i1 = i0 + 1; i2 = i0 + 2; }
@@ -837,8 +1042,15 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             const bool s = (cr > 0) != (prim == D3DPT_TRIANGLESTRIP && (t & 1));
             if (cull == D3DCULL_CCW ? !s : s) continue;
         }
-        triangle(dr, a, b, d);
+        rs_tri& tr = g_batch.tri[g_batch.n];
+        if (!tri_setup(dr, a, b, d, tr)) continue;
+        g_batch.n++;
+        g_batch.area += tr.area;
+        if (tr.first < g_batch.y_lo) g_batch.y_lo = tr.first;
+        if (tr.end > g_batch.y_hi) g_batch.y_hi = tr.end;
+        if (g_batch.n == TRI_BATCH) batch_flush(g_batch);
     }
+    batch_flush(g_batch);
     tg->changes++;
     return DX_S_OK;
 }

@@ -5,6 +5,9 @@
 // plain rectangle, so the screen works before the game has been imported.
 // Sparks draw their randomness from a small generator of our own with a known
 // range (the C library's rand() range differs between systems).
+// The status line stays inside the help panel: a text too wide for one line
+// goes onto two, smaller where it must, and what still does not fit is cut
+// with "...".
 // Left out: characters outside Latin-1 (the font draws them as "?").
 #include "launcher/launcher.h"
 #include "platform/font.h"
@@ -17,6 +20,7 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <algorithm>
 
 enum { LA_BACK = 0, LA_BOTTOM, LA_BUTTON, LA_LIGHTA, LA_LIGHTB, LA_LOGO, LA_GLITZER, LA_COUNT };
@@ -119,6 +123,13 @@ int launcher_load_from_pack(const char* guest_pack, const char* const* names, gf
 }
 
 void launcher_assets_load() {
+    // Before the first import the game folder may not exist at all: there is
+    // nothing to load, and start-up has already said which folder it tried.
+    struct stat st;
+    if (stat(g_roots[VFS_ROOT_GAME].host, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SDL_Log("launcher: %d imagens do jogo carregadas", 0);
+        return;
+    }
     static const char* const menu[] = {"Menu_Back.bmp", "Menu_bottomg.bmp", "Menu_Button.bmp", "Menu_Lighta.bmp",
                                        "Menu_Lightb.bmp"};
     static const int menu_conv[] = {CONV_KEY, CONV_KEY, CONV_KEY, CONV_KEY, CONV_KEY};
@@ -207,6 +218,55 @@ int launcher_wrap_at(const char* s, float size, float max_w, float (*width)(cons
         }
     }
     return 0;
+}
+
+// line cut at whole characters until it and "..." fit into max_w.
+static void cut_to_width(char* line, float size, float max_w, float (*width)(const char*, float)) {
+    if (width(line, size) <= max_w) return;
+    char buf[LAUNCHER_TEXT + 4];
+    for (size_t n = strlen(line); n > 0;) {
+        n = utf8_cut(line, n - 1);
+        memcpy(buf, line, n);
+        memcpy(buf + n, "...", 4);
+        if (width(buf, size) <= max_w || n == 0) {
+            memcpy(line, buf, n + 4);
+            return;
+        }
+    }
+}
+
+int launcher_fit_status(const char* s, float size, float (*width)(const char*, float), char* first, char* lower,
+                        float* out_size) {
+    size_t n = utf8_cut(s, LAUNCHER_TEXT - 1);
+    memcpy(first, s, n);
+    first[n] = 0;
+    lower[0] = 0;
+    *out_size = size;
+    if (width(first, size) <= LAUNCHER_STATUS_W) return 1;
+    float sz = size < LAUNCHER_STATUS_2_SIZE ? size : LAUNCHER_STATUS_2_SIZE;
+    for (;; sz -= 0.5f) {
+        int first_len = 0;
+        int at = launcher_wrap_at(s, sz, LAUNCHER_STATUS_W, width, &first_len);
+        int last_try = sz <= LAUNCHER_STATUS_MIN_SIZE;
+        if (at) {
+            size_t k = utf8_cut(s + at, LAUNCHER_TEXT - 1);
+            memcpy(lower, s + at, k);
+            lower[k] = 0;
+            if (width(lower, sz) <= LAUNCHER_STATUS_W || last_try) {
+                memcpy(first, s, (size_t)first_len);
+                first[first_len] = 0;
+                cut_to_width(lower, sz, LAUNCHER_STATUS_W, width);
+                *out_size = sz;
+                return 2;
+            }
+        } else if (last_try) {
+            // One word wider than the panel.
+            lower[0] = 0;
+            cut_to_width(first, sz, LAUNCHER_STATUS_W, width);
+            *out_size = sz;
+            return 1;
+        }
+    }
 }
 
 void launcher_text_wrap2(const char* s, float x, float y, float size, gfx_rgba c) {
@@ -309,13 +369,16 @@ void launcher_draw(float t, float tl) {
     image(LA_BACK, px, 464, 720, 92, clamp01(1.2f * launcher_ease((t - 1.6f) * 2)) * 0.95f);
     launcher_text_wrap2(launcher_help(s.selected, g_lcfg, s.lang), px + 18, 472, 19, k_white);
 
-    char status[LAUNCHER_TEXT];
+    char status[LAUNCHER_TEXT], first[LAUNCHER_TEXT + 4], lower[LAUNCHER_TEXT + 4];
     gfx_rgba sc;
     int pads = input_pad_count();
-    if (launcher_status(&s, pads, status, sizeof status, &sc)) {
-        launcher_text_wrap2(status, px + 18, 520, 17, sc);
+    int import_msg = launcher_status(&s, pads, status, sizeof status, &sc);
+    float size = import_msg || !s.play_enabled ? 17 : 18, fitted = size;
+    if (launcher_fit_status(status, size, width_logical, first, lower, &fitted) == 2) {
+        text(first, px + 18, LAUNCHER_STATUS_2_Y, fitted, sc);
+        text(lower, px + 18, LAUNCHER_STATUS_2_Y + LAUNCHER_STATUS_2_STEP * fitted, fitted, sc);
     } else {
-        text(status, px + 18, 524, s.play_enabled ? 18 : 17, sc);
+        text(first, px + 18, import_msg ? 520 : 524, fitted, sc);
     }
 
     gfx_blend_additive(1);

@@ -55,8 +55,8 @@ static int g_files = 0;                // worker only
 
 static const char k_title[] = "Escolha a pasta onde o Quorb: The Vantrel está instalado";
 static const char k_no_chooser[] =
-    "Sem seletor de pastas (zenity ou kdialog): defina QUORB_IMPORT_FROM com a pasta do jogo ou "
-    "passe a pasta como primeiro argumento";
+    "Nenhum seletor de pastas instalado (zenity ou kdialog): instale o zenity, ou inicie o port com "
+    "QUORB_IMPORT_FROM=pasta ou com a pasta do jogo como primeiro argumento.";
 
 // ---------------------------------------------------------------- messages
 

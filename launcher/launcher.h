@@ -103,4 +103,14 @@ float launcher_ease(float p);                                 // 1 - (1 - c)^3, 
 // in logical units); returns the byte offset of the lower line, or 0 for one line.
 int launcher_wrap_at(const char* text, float size, float max_w, float (*width)(const char*, float), int* first_len);
 void launcher_text_wrap2(const char* text, float x, float y, float size, gfx_rgba c); // at most two lines, logical units
+// The status line inside the help panel (logical units): one line when the
+// text fits 684 units at its size; else two lines from y 517, 1.15 sizes
+// apart, at size 16 or less (down to 11) so both fit below the help text and
+// above the panel's lower edge; a lower line that still does not fit, or a
+// single word wider than the panel, is cut with "...". Returns the line count
+// with the lines in first and lower (LAUNCHER_TEXT + 4 bytes each) and the size.
+constexpr float LAUNCHER_STATUS_W = 684, LAUNCHER_STATUS_2_Y = 517, LAUNCHER_STATUS_2_SIZE = 16,
+                LAUNCHER_STATUS_MIN_SIZE = 11, LAUNCHER_STATUS_2_STEP = 1.15f;
+int launcher_fit_status(const char* text, float size, float (*width)(const char*, float), char* first, char* lower,
+                        float* out_size);
 void launcher_draw(float t, float tl);                        // one frame from g_ls and g_lcfg; tl = s since leaving, or -1

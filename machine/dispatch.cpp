@@ -19,6 +19,7 @@ int g_host_count;
 uint32_t g_dispatch_ud;
 int (*g_dispatch_argc)(const char*);
 void (*g_dispatch_missing)(guest_cpu*, const char*);
+void (*g_dispatch_check)(guest_cpu*, uint32_t);
 uint32_t g_trace_ret[TRACE_RING], g_trace_tgt[TRACE_RING];
 uint32_t g_trace_n;
 int g_traps;
@@ -110,7 +111,9 @@ static void unresolved(guest_cpu* cpu, uint32_t target) {
     if (g_dispatch_missing) g_dispatch_missing(cpu, "alvo desconhecido (não traduzido)");
 }
 
-void dispatch_call(guest_cpu* cpu, uint32_t target) {
+// The routing itself, inlined into both entries so that dispatch_call pays
+// only the test of the hook.
+static inline __attribute__((always_inline)) void route(guest_cpu* cpu, uint32_t target) {
     for (;;) {
         uint32_t ret = gm_rd32(cpu->esp);
         uint32_t t = g_trace_n & (TRACE_RING - 1);
@@ -169,6 +172,16 @@ void dispatch_call(guest_cpu* cpu, uint32_t target) {
         unresolved(cpu, target);
         return;
     }
+}
+
+void dispatch_route(guest_cpu* cpu, uint32_t target) { route(cpu, target); }
+
+void dispatch_call(guest_cpu* cpu, uint32_t target) {
+    if (__builtin_expect(g_dispatch_check != nullptr, 0)) {
+        g_dispatch_check(cpu, target);
+        return;
+    }
+    route(cpu, target);
 }
 
 // ---- run-time export table -------------------------------------------------

@@ -18,6 +18,11 @@ extern int g_host_count;
 extern uint32_t g_dispatch_ud;                                  // user value of the thunk being called
 extern int (*g_dispatch_argc)(const char* name);                // optional argument-word oracle
 extern void (*g_dispatch_missing)(guest_cpu* cpu, const char* name); // thunks without function, unresolved targets
+// The tests' call check: when set, dispatch_call hands every call to it
+// instead of routing it, with the callee's arguments on the guest stack as
+// the caller pushed them; it routes the call itself with dispatch_route.
+// Null in the program.
+extern void (*g_dispatch_check)(guest_cpu* cpu, uint32_t target);
 extern uint32_t g_trace_ret[TRACE_RING], g_trace_tgt[TRACE_RING];
 extern uint32_t g_trace_n;
 extern int g_traps;
@@ -31,6 +36,7 @@ uint32_t dispatch_register_host_ud(const char* name, host_fn fn, uint32_t ud);
 const char* dispatch_host_name(uint32_t addr);                   // null outside the entries in use
 int dispatch_trap_count();
 void dispatch_call(guest_cpu* cpu, uint32_t target);             // one guest call; results in cpu
+void dispatch_route(guest_cpu* cpu, uint32_t target);            // the same without the test hook
 void dispatch_reset_reports();                                   // report limits and trace ring start over (tests)
 
 // Argument words of a run-time export named "MSVBVM60.DLL!name" or "MSVBVM60.DLL!#ordinal", or -1.

@@ -48,6 +48,21 @@ struct ld_state {
     uint32_t u_len;
 };
 
+// Why the last load failed, worded to follow "the file" in the message the
+// user sees; the log keeps the details.
+const char k_not_exe[] = "não é um programa do Windows";
+const char k_not_upx[] = "não é o executável compactado que o port conhece (outra versão do Quorb?)";
+const char k_damaged[] = "está danificado (o conteúdo compactado não se desempacota)";
+const char k_layout[] = "não tem a forma do executável do Quorb que o port conhece (danificado ou de outra versão)";
+const char k_memory[] = "não coube na memória do guest";
+const char* g_why = "";
+char g_why_text[192];
+
+int fail(const char* why) {
+    g_why = why;
+    return -1;
+}
+
 inline uint16_t rd16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t rd32(const uint8_t* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
@@ -62,17 +77,24 @@ inline int in_range(uint64_t off, uint64_t n, uint64_t limit) { return off <= li
 int read_file(const char* path, uint8_t** out, uint64_t* size, int* open_failed) {
     *open_failed = 0;
     struct stat st;
-    if (stat(path, &st) != 0) { *open_failed = 1; return -1; }
+    if (stat(path, &st) != 0) {
+        *open_failed = 1;
+        snprintf(g_why_text, sizeof g_why_text, "não pôde ser aberto (%s)", strerror(errno));
+        return fail(g_why_text);
+    }
     uint64_t n = 0;
     FILE* f = hostfile_open(path, "rb", &n);
     if (!f) {
         *open_failed = errno != EISDIR && errno != EINVAL;
-        return -1;
+        if (!*open_failed) return fail("não é um arquivo comum (é uma pasta ou um dispositivo)");
+        snprintf(g_why_text, sizeof g_why_text, "não pôde ser aberto (%s)", strerror(errno));
+        return fail(g_why_text);
     }
     size_t len = 0;
     uint8_t* buf = n <= LOADER_MAX_FILE ? hostfile_read_all(f, LOADER_MAX_FILE, &len) : nullptr;
     fclose(f);
-    if (!buf) return -1;
+    if (!buf) return fail(n > LOADER_MAX_FILE ? "é grande demais para ser o executável do Quorb"
+                                              : "não pôde ser lido");
     *out = buf;
     *size = len;
     return 0;
@@ -81,13 +103,13 @@ int read_file(const char* path, uint8_t** out, uint64_t* size, int* open_failed)
 // Section table from the PE header; -1 when anything lies outside the file.
 int read_headers(ld_state* s, uint32_t* ep_rva) {
     uint64_t pe = rd32(s->file + 0x3C);
-    if (!in_range(pe, 0x18 + 0x14, s->size)) return -1;  // file header + optional header up to the entry point
+    if (!in_range(pe, 0x18 + 0x14, s->size)) return fail(k_not_exe);  // file header + optional header up to the entry point
     uint32_t nsec = rd16(s->file + pe + 6);
-    if (nsec > (uint32_t)LOADER_MAX_SECTIONS) return -1;
+    if (nsec > (uint32_t)LOADER_MAX_SECTIONS) return fail(k_not_exe);
     uint64_t opt_size = rd16(s->file + pe + 0x14);
     *ep_rva = rd32(s->file + pe + 0x18 + 0x10);
     uint64_t tab = pe + 0x18 + opt_size;
-    if (!in_range(tab, (uint64_t)nsec * LD_SECTION_ENTRY, s->size)) return -1;
+    if (!in_range(tab, (uint64_t)nsec * LD_SECTION_ENTRY, s->size)) return fail(k_not_exe);
     for (uint32_t i = 0; i < nsec; i++) {
         const uint8_t* e = s->file + tab + (uint64_t)i * LD_SECTION_ENTRY;
         ld_section* d = &s->sec[i];
@@ -116,7 +138,7 @@ int stub_find(const uint8_t* stub, const uint8_t* pat, int plen, int opnd, uint3
 int unfilter(uint8_t* img, uint32_t u_len, uint32_t count, uint8_t cto) {
     uint64_t i = 1;
     while (count > 0) {
-        if (i + 5 > u_len) return -1;
+        if (i + 5 > u_len) return fail(k_layout);
         uint8_t op = img[i - 1];
         if ((op == 0xE8 || op == 0xE9) && img[i] == cto) {
             uint32_t v = ((uint32_t)img[i + 1] << 16) | ((uint32_t)img[i + 2] << 8) | img[i + 3];
@@ -168,31 +190,31 @@ int read_imports(const ld_state* s, uint32_t off, uint32_t name_base, loader_rec
     const uint8_t* img = s->img;
     uint64_t p = off, end = s->u_len;
     for (;;) {
-        if (!in_range(p, 4, end)) return -1;
+        if (!in_range(p, 4, end)) return fail(k_layout);
         uint32_t name_off = rd32(img + p);
         p += 4;
         if (name_off == 0) return 0;
-        if (!in_range(p, 4, end)) return -1;
+        if (!in_range(p, 4, end)) return fail(k_layout);
         uint32_t slot_off = rd32(img + p);
         p += 4;
         char dll[LOADER_DLL_CHARS];
-        if (dll_name(s, name_off + name_base, dll) != 0) return -1;
+        if (dll_name(s, name_off + name_base, dll) != 0) return fail(k_layout);
         for (uint64_t idx = 0;; idx++) {
-            if (p >= end) return -1;
+            if (p >= end) return fail(k_layout);
             uint8_t flag = img[p++];
             if (flag == 0) break;
-            if (rec->nimports >= LOADER_MAX_IMPORTS) return -1;
+            if (rec->nimports >= LOADER_MAX_IMPORTS) return fail(k_layout);
             loader_import* im = &rec->imports[rec->nimports];
             uint64_t slot = (uint64_t)GM_SECTIONS + slot_off + 4 * idx;
-            if (slot + 4 > LD_IMAGE_END) return -1;
+            if (slot + 4 > LD_IMAGE_END) return fail(k_layout);
             im->slot = (uint32_t)slot;
             memcpy(im->dll, dll, sizeof dll);
             if (flag & 0x80) {
-                if (!in_range(p, 2, end)) return -1;
+                if (!in_range(p, 2, end)) return fail(k_layout);
                 snprintf(im->name, sizeof im->name, "#%u", (unsigned)rd16(img + p));
                 p += 2;
             } else {
-                if (take_string(img, p, end, im->name, sizeof im->name) != 0) return -1;
+                if (take_string(img, p, end, im->name, sizeof im->name) != 0) return fail(k_layout);
                 p += strlen((const char*)img + p) + 1;
             }
             rec->nimports++;
@@ -204,7 +226,7 @@ int load(ld_state* s, loader_rec* rec) {
     // Executable.
     if (s->size < LD_MIN_FILE || s->file[0] != 'M' || s->file[1] != 'Z') {
         SDL_Log("loader: não é um exe");
-        return -1;
+        return fail(k_not_exe);
     }
     uint32_t ep_rva = 0;
     if (read_headers(s, &ep_rva) != 0) return -1;
@@ -217,27 +239,27 @@ int load(ld_state* s, loader_rec* rec) {
     if (!ph || !upx1 || !in_range((uint64_t)(ph - s->file), LD_PACK_HEADER, s->size) || ph[6] != 2 ||
         ph[28] != 0x26) {
         SDL_Log("loader: formato UPX inesperado (versão do Quorb diferente?)");
-        return -1;
+        return fail(k_not_upx);
     }
     uint32_t u_len = rd32(ph + 16), c_len = rd32(ph + 20);
     uint8_t cto = ph[29];
-    if (!in_range(upx1->raw_off, upx1->raw_size, s->size)) return -1;
+    if (!in_range(upx1->raw_off, upx1->raw_size, s->size)) return fail(k_layout);
 
     // Unpack straight into the image region.
-    if (gmem_fill(GM_IMAGE_BASE, 0, GM_IMAGE_SIZE, "loader") != 0) return -1;
+    if (gmem_fill(GM_IMAGE_BASE, 0, GM_IMAGE_SIZE, "loader") != 0) return fail(k_memory);
     s->img = gmem_range(GM_SECTIONS, LOADER_MAX_OUT, "loader");
-    if (!s->img) return -1;
+    if (!s->img) return fail(k_memory);
     size_t end = 0;
     long got = nrv2b_le32(s->file, (size_t)upx1->raw_off + upx1->raw_size, upx1->raw_off, s->img, &end);
     if (got != (long)u_len || got < 0 || end - upx1->raw_off != c_len) {
         SDL_Log("loader: descompressão falhou (%ld de %u)", got, u_len);
-        return -1;
+        return fail(k_damaged);
     }
     s->u_len = u_len;
 
     // The stub's parameters.
     int64_t stub_off = (int64_t)upx1->raw_off + ((int64_t)ep_rva - (int64_t)upx1->va);
-    if (stub_off < 0 || !in_range((uint64_t)stub_off, LOADER_STUB_BYTES, s->size)) return -1;
+    if (stub_off < 0 || !in_range((uint64_t)stub_off, LOADER_STUB_BYTES, s->size)) return fail(k_layout);
     const uint8_t* stub = s->file + stub_off;
     static const uint8_t p_count[] = {0x5E, 0x89, 0xF7, 0xB9}, p_imp[] = {0x8D, 0xBE},
                          p_base[] = {0x8D, 0x84, 0x30}, p_jmp[] = {0x61, 0xE9};
@@ -245,20 +267,20 @@ int load(ld_state* s, loader_rec* rec) {
     int k2 = stub_find(stub, p_imp, 2, 4, 0xFFEE9000u, 1);
     int k3 = stub_find(stub, p_base, 3, 4, 0, 0);
     int k4 = stub_find(stub, p_jmp, 2, 4, 0, 0);
-    if (k1 < 0 || k2 < 0 || k3 < 0 || k4 < 0) return -1;
+    if (k1 < 0 || k2 < 0 || k3 < 0 || k4 < 0) return fail(k_layout);
     uint32_t nfilt = rd32(stub + k1 + 4);
     uint32_t imp_off = rd32(stub + k2 + 2);
     uint32_t name_base = rd32(stub + k3 + 3) + 0x1000u;
     uint32_t entry = GM_IMAGE_BASE + ep_rva + (uint32_t)k4 + 6u + rd32(stub + k4 + 2);
-    if (imp_off >= u_len) return -1;
+    if (imp_off >= u_len) return fail(k_layout);
 
     if (unfilter(s->img, u_len, nfilt, cto) != 0) return -1;
     if (read_imports(s, imp_off, name_base, rec) != 0) return -1;
 
     // Headers, and nothing of the packed import block left behind.
     uint64_t hdr = s->size < (uint64_t)LOADER_HEADER_BYTES ? s->size : (uint64_t)LOADER_HEADER_BYTES;
-    if (gmem_write(GM_IMAGE_BASE, s->file, hdr, "loader") != 0) return -1;
-    if (gmem_fill(GM_SECTIONS + imp_off, 0, LOADER_MAX_OUT - imp_off, "loader") != 0) return -1;
+    if (gmem_write(GM_IMAGE_BASE, s->file, hdr, "loader") != 0) return fail(k_memory);
+    if (gmem_fill(GM_SECTIONS + imp_off, 0, LOADER_MAX_OUT - imp_off, "loader") != 0) return fail(k_memory);
 
     rec->entry = entry;
     SDL_Log("loader: %s desempacotado (%u bytes, %u operandos, %d imports, OEP 0x%08x)", s->path, u_len, nfilt,
@@ -272,6 +294,7 @@ int loader_load(const char* path, loader_rec* rec) {
     rec->entry = 0;
     rec->nimports = 0;
     rec->imports = nullptr;
+    g_why = "";
     ld_state s;
     memset(&s, 0, sizeof s);
     s.path = path;
@@ -282,7 +305,7 @@ int loader_load(const char* path, loader_rec* rec) {
         return -1;
     }
     rec->imports = (loader_import*)calloc(LOADER_MAX_IMPORTS, sizeof(loader_import));
-    int r = rec->imports ? load(&s, rec) : -1;
+    int r = rec->imports ? load(&s, rec) : fail(k_memory);
     free(s.file);
     if (r != 0) {
         SDL_Log("loader: falhou ao carregar %s", path);
@@ -293,6 +316,8 @@ int loader_load(const char* path, loader_rec* rec) {
     }
     return 0;
 }
+
+const char* loader_error() { return g_why; }
 
 void loader_free(loader_rec* rec) {
     free(rec->imports);

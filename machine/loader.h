@@ -16,6 +16,9 @@ struct loader_rec { uint32_t entry; int nimports; loader_import* imports; };
 
 int loader_load(const char* host_path, loader_rec* rec);  // unpack into the image region, list imports; 0 or -1 (logged)
 void loader_free(loader_rec* rec);                        // free the import table, clear the pointer; safe when failed
+// Why the last loader_load failed, as the end of a sentence whose subject is the
+// file ("não é um programa do Windows"); "" after a success.
+const char* loader_error();
 // NRV2B (le32) from src[start..src_len) into dst, at most LOADER_MAX_OUT bytes: bytes produced, or -1 on
 // short input, output overflow or a match before the output start; *end_out = input offset past the stream.
 long nrv2b_le32(const uint8_t* src, size_t src_len, size_t start, uint8_t* dst, size_t* end_out);

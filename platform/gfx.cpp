@@ -8,6 +8,14 @@
 // one batch (colour and circle shape travel per vertex) that is drawn at the
 // next change of state, so a screen of sparks or text is a handful of draws
 // instead of one per quad (which software GL drivers pay for in memory).
+// Software GL (llvmpipe, for a user without a GPU driver) pays per pixel for
+// every pass, so the presentation draws the picture with as few pixels as
+// it can: a quad whose source is known to be opaque (a texture its owner
+// declared opaque, drawn with alpha 1, or the game canvas made only of such
+// quads) is drawn with blending switched off for that one draw, which gives
+// the same pixels; and the wide view's blurred side fill, nine shifted
+// copies averaged, is drawn in one pass of a nine-tap program over the parts
+// of the window the game content leaves visible.
 // Left out: vertex buffers, mipmaps, any GL state besides blending.
 #include "platform/gfx.h"
 
@@ -89,9 +97,9 @@ static_assert(k_gl_entry_count == 42, "the renderer needs exactly these 42 entry
 static_assert(sizeof(gl_api) == 42 * sizeof(void*), "one slot per entry point");
 
 // ---- programs ----
-struct gfx_prog { GLuint id; GLint u_size, u_tex; };
+struct gfx_prog { GLuint id; GLint u_size, u_tex, u_step; };
 
-gfx_prog p_tex, p_solid, p_circle;
+gfx_prog p_tex, p_solid, p_circle, p_blur;
 
 const char k_hdr_es[] = "#version 100\nprecision mediump float;\n";
 const char k_hdr_gl[] = "#version 120\n";
@@ -133,6 +141,30 @@ const char k_fs_circle[] =
     "  float a = 1.0 - smoothstep(1.0 - v_shape.y, 1.0, d);\n"
     "  if (v_shape.x > 0.0) a *= smoothstep(1.0 - v_shape.x - v_shape.y, 1.0 - v_shape.x, d);\n"
     "  gl_FragColor = vec4(v_color.rgb, v_color.a * a);\n"
+    "}\n";
+
+// The side fill's nine copies in one pass: the average of the texture at
+// nine offsets (u_step apart in texture coordinates, the copies' shifts),
+// times the colour. Offsets stay exact with high precision where there is.
+const char k_fs_blur[] =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    "precision highp float;\n"
+    "#endif\n"
+    "uniform sampler2D u_tex;\n"
+    "uniform vec2 u_step;\n"
+    "varying vec2 v_uv;\n"
+    "varying vec4 v_color;\n"
+    "void main() {\n"
+    "  vec4 s = texture2D(u_tex, v_uv);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(1.0, 0.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(-1.0, 0.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(0.0, 1.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(0.0, -1.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(2.0, 2.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(-2.0, 2.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(2.0, -2.0) * u_step);\n"
+    "  s += texture2D(u_tex, v_uv + vec2(-2.0, -2.0) * u_step);\n"
+    "  gl_FragColor = vec4(s.rgb / 9.0 * v_color.rgb, 1.0);\n"
     "}\n";
 
 // ---- state ----
@@ -187,6 +219,7 @@ int make_prog(gfx_prog* p, const char* fs_body) {
     p->id = id;
     p->u_size = gl.GetUniformLocation(id, "u_size");
     p->u_tex = gl.GetUniformLocation(id, "u_tex");
+    p->u_step = gl.GetUniformLocation(id, "u_step");
     return 0;
 }
 
@@ -198,7 +231,22 @@ float g_batch[k_batch_quads * k_quad_vertices * k_vertex_floats];
 int g_batch_quads = 0;
 const gfx_prog* g_batch_prog = nullptr;
 GLuint g_batch_tex = 0;
+int g_batch_opaque = 0;       // drawn with blending off: the source is opaque
+float g_blur_step[2];         // u_step of the side fill
 int g_draw_calls = 0;
+
+// Textures whose owners declared every texel opaque (gfx_tex_opaque).
+enum { k_opaque_max = 8 };
+GLuint g_opaque_ids[k_opaque_max];
+// The game canvas holds only opaque pixels since gfx_game_begin.
+int g_canvas_opaque = 0;
+int g_in_canvas = 0;
+
+int tex_is_opaque(GLuint id) {
+    for (GLuint o : g_opaque_ids)
+        if (id && o == id) return 1;
+    return 0;
+}
 
 // Draws what the batch holds, with the state it was gathered under.
 void flush() {
@@ -210,6 +258,8 @@ void flush() {
         gl.BindTexture(GL_TEXTURE_2D, g_batch_tex);
         gl.Uniform1i(p->u_tex, 0);
     }
+    if (p->u_step >= 0) gl.Uniform2f(p->u_step, g_blur_step[0], g_blur_step[1]);
+    if (g_batch_opaque) gl.Disable(GL_BLEND);
     const GLsizei stride = k_vertex_floats * sizeof(float);
     gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, g_batch);
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, g_batch + 2);
@@ -217,18 +267,25 @@ void flush() {
     gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, g_batch + 8);
     for (GLuint i = 0; i < 4; i++) gl.EnableVertexAttribArray(i);
     gl.DrawArrays(GL_TRIANGLES, 0, g_batch_quads * k_quad_vertices);
+    if (g_batch_opaque) gl.Enable(GL_BLEND);
     g_draw_calls++;
     g_batch_quads = 0;
 }
 
 // The one primitive: a quad (x,y)-(x+w,y+h) as two triangles, added to the
 // batch (drawn first when it was gathered under another program or texture).
+// opaque: the quad's every pixel has alpha 1, so blending would give the
+// source itself; it is drawn without blending.
 void quad_shaped(const gfx_prog* p, GLuint tex, float x, float y, float w, float h, float s0, float t0, float s1,
-                 float t1, gfx_rgba c, float ring, float aa) {
-    if (g_batch_quads > 0 && (g_batch_prog != p || (p->u_tex >= 0 && g_batch_tex != tex))) flush();
+                 float t1, gfx_rgba c, float ring, float aa, int opaque = 0) {
+    if (g_batch_quads > 0 &&
+        (g_batch_prog != p || (p->u_tex >= 0 && g_batch_tex != tex) || g_batch_opaque != opaque))
+        flush();
     if (g_batch_quads == k_batch_quads) flush();
     g_batch_prog = p;
     g_batch_tex = tex;
+    g_batch_opaque = opaque;
+    if (g_in_canvas && !opaque) g_canvas_opaque = 0;
     const float cx[4] = { x, x + w, x, x + w }, cy[4] = { y, y, y + h, y + h };
     const float cs[4] = { s0, s1, s0, s1 }, ct[4] = { t0, t0, t1, t1 };
     static const int k_order[k_quad_vertices] = { 0, 1, 2, 2, 1, 3 };
@@ -243,8 +300,8 @@ void quad_shaped(const gfx_prog* p, GLuint tex, float x, float y, float w, float
 }
 
 void quad(const gfx_prog* p, GLuint tex, float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-          gfx_rgba c) {
-    quad_shaped(p, tex, x, y, w, h, s0, t0, s1, t1, c, 0.0f, 0.0f);
+          gfx_rgba c, int opaque = 0) {
+    quad_shaped(p, tex, x, y, w, h, s0, t0, s1, t1, c, 0.0f, 0.0f, opaque);
 }
 
 void set_filter(GLuint id, int smooth) {
@@ -288,7 +345,8 @@ int gfx_init(SDL_Window* win, int is_gles) {
     GLint mt = 0;
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &mt);
     g_max_tex = mt > 0 ? mt : k_default_max_tex;
-    if (make_prog(&p_tex, k_fs_tex) || make_prog(&p_solid, k_fs_solid) || make_prog(&p_circle, k_fs_circle))
+    if (make_prog(&p_tex, k_fs_tex) || make_prog(&p_solid, k_fs_solid) || make_prog(&p_circle, k_fs_circle) ||
+        make_prog(&p_blur, k_fs_blur))
         return -1;
     gl.GenFramebuffers(1, &g_fbo);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -412,8 +470,21 @@ void gfx_tex_filter(gfx_tex* tex, int smooth) {
     set_filter(tex->id, smooth);
 }
 
+void gfx_tex_opaque(const gfx_tex* tex, int opaque) {
+    if (!tex || !tex->id) return;
+    for (GLuint& o : g_opaque_ids)
+        if (o == tex->id) o = 0;
+    if (!opaque) return;
+    for (GLuint& o : g_opaque_ids)
+        if (!o) {
+            o = tex->id;
+            return;
+        }
+}
+
 void gfx_tex_free(gfx_tex* tex) {
     if (!tex || !tex->id) return;
+    gfx_tex_opaque(tex, 0);
     if (g_ready) {
         flush();
         GLuint id = tex->id;
@@ -428,14 +499,19 @@ void gfx_game_begin(float r, float g, float b) {
     target(g_fbo, g_rw, g_rh, (float)g_lw, (float)GFX_LOGICAL_H);
     gl.ClearColor(r, g, b, 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
+    g_in_canvas = 1;
+    g_canvas_opaque = 1;
 }
 
 void gfx_game_tex(const gfx_tex* tex, float x, float y, float w, float h, float alpha) {
     if (!tex || !tex->id) return;
-    quad(&p_tex, tex->id, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, gfx_rgba{ 1.0f, 1.0f, 1.0f, alpha });
+    quad(&p_tex, tex->id, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, gfx_rgba{ 1.0f, 1.0f, 1.0f, alpha },
+         alpha >= 1.0f && tex_is_opaque(tex->id));
 }
 
-void gfx_game_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, 0, x, y, w, h, 0, 0, 1, 1, c); }
+void gfx_game_rect(float x, float y, float w, float h, gfx_rgba c) {
+    quad(&p_solid, 0, x, y, w, h, 0, 0, 1, 1, c, c.a >= 1.0f);
+}
 
 void gfx_draw_tex_uv(const gfx_tex* tex, float x, float y, float w, float h,
                      float s0, float t0, float s1, float t1, gfx_rgba c) {
@@ -445,6 +521,7 @@ void gfx_draw_tex_uv(const gfx_tex* tex, float x, float y, float w, float h,
 
 void gfx_game_end() {
     flush();
+    g_in_canvas = 0;
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -471,6 +548,7 @@ void gfx_game_rect_on_window(int w, int h, float out[4]) {
 
 void gfx_window_begin(int w, int h, float r, float g, float b) {
     target(0, w, h, (float)w, (float)h);
+    g_in_canvas = 0;
     gl.ClearColor(r, g, b, 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
 }
@@ -482,43 +560,71 @@ void gfx_present_begin(int w, int h) {
     const float x0 = area[0], y0 = area[1], dw = area[2], dh = area[3];
     const float fh = (float)h, fw = (float)w;
     const GLuint ft = g_fbo_tex.id;
+    // A canvas of opaque pixels covers what lies under it: no blending needed.
+    const int opaque = g_canvas_opaque;
 
     if (g_cfg.view != GFX_VIEW_WIDE || g_content_full || g_lw <= GFX_GAME_W) {
-        quad(&p_tex, ft, x0, y0, dw, dh, 0.0f, 1.0f, 1.0f, 0.0f, k_white);
+        quad(&p_tex, ft, x0, y0, dw, dh, 0.0f, 1.0f, 1.0f, 0.0f, k_white, opaque);
         return;
     }
 
     // The 800-wide frame inside a wider canvas: its texture range only.
     const int D = (g_lw - GFX_GAME_W) / 2;
     const float s0 = (float)D / (float)g_lw, s1 = (float)(GFX_GAME_W + D) / (float)g_lw;
+    const float sc = dw / (float)g_lw;
+    const float K = (float)D * sc + x0;
+    const float M = K + 800.0f * sc;
 
-    // Blurred background: nine shifted copies; alpha 1/k keeps a running
-    // average, so the result is a darkened blur covering the window.
-    static const float k_off[9][2] = {
-        { 0, 0 }, { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { 2, 2 }, { -2, 2 }, { 2, -2 }, { -2, -2 },
-    };
+    // Blurred background: the average of nine copies of the content, each
+    // 800E x 600E centred in the window and shifted by 0.012 h times an
+    // offset of the table (0, 0), (1, 0), (-1, 0), (0, 1), (0, -1), (2, 2),
+    // (-2, 2), (2, -2), (-2, -2), darkened by (0.3, 0.3, 0.34): drawn as one
+    // pass whose nine taps are those shifts (the copies cover the whole
+    // window, so every pixel averages all nine), and only where the content
+    // leaves the window visible (one pixel into the content at each edge,
+    // which the content then covers).
     float ex = dw / 800.0f, ey = fh / 600.0f;
     const float E = (ex > ey ? ex : ey) * 1.08f;
     const float bw = 800.0f * E, bh = 600.0f * E;
     const float bx = (fw - bw) / 2.0f, by = (fh - bh) / 2.0f;
     const float step = 0.012f * fh;
-    for (int k = 1; k <= 9; k++) {
-        gfx_rgba c = { 0.3f, 0.3f, 0.34f, 1.0f / (float)k };
-        quad(&p_tex, ft, bx + step * k_off[k - 1][0], by + step * k_off[k - 1][1], bw, bh, s0, 1.0f, s1, 0.0f, c);
+    flush();
+    g_blur_step[0] = -step * (s1 - s0) / bw;
+    g_blur_step[1] = step / bh;
+    const gfx_rgba dark = { 0.3f, 0.3f, 0.34f, 1.0f };
+    auto blur = [&](float l, float t, float r, float b) {
+        if (l < 0.0f) l = 0.0f;
+        if (t < 0.0f) t = 0.0f;
+        if (r > fw) r = fw;
+        if (b > fh) b = fh;
+        if (r <= l || b <= t) return;
+        quad(&p_blur, ft, l, t, r - l, b - t, s0 + (l - bx) / bw * (s1 - s0), 1.0f - (t - by) / bh,
+             s0 + (r - bx) / bw * (s1 - s0), 1.0f - (b - by) / bh, dark, 1);
+    };
+    if (opaque) {
+        blur(0.0f, 0.0f, K + 1.0f, fh);
+        blur(M - 1.0f, 0.0f, fw, fh);
+        blur(K, 0.0f, M, y0 + 1.0f);
+        blur(K, y0 + dh - 1.0f, M, fh);
+    } else {
+        blur(0.0f, 0.0f, fw, fh);  // content with see-through pixels shows the fill beneath it
+    }
+    flush();
+
+    // Edge shadows: six black strips of alpha 0.1 beside each content edge,
+    // N = j (0.03 h) / 6 wide for j = 1 to 6, darken towards the edge: the
+    // band between strips i - 1 and i lies under 7 - i of them, so it is
+    // drawn once with the alpha of that many, 1 - 0.9^(7 - i).
+    for (int i = 1; i <= 6; i++) {
+        const float n0 = (float)(i - 1) * (0.03f * fh) / 6.0f, n1 = (float)i * (0.03f * fh) / 6.0f;
+        float keep = 1.0f;
+        for (int m = 0; m < 7 - i; m++) keep *= 0.9f;
+        const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 1.0f - keep };
+        quad(&p_solid, 0, K - n1, y0, n1 - n0, dh, 0, 0, 1, 1, shade);
+        quad(&p_solid, 0, M + n0, y0, n1 - n0, dh, 0, 0, 1, 1, shade);
     }
 
-    // Edge shadows: overlapping strips darken towards the content edges.
-    const float sc = dw / (float)g_lw;
-    const float K = (float)D * sc + x0;
-    const float M = K + 800.0f * sc;
-    const gfx_rgba shade = { 0.0f, 0.0f, 0.0f, 0.1f };
-    for (int j = 1; j <= 6; j++) {
-        float N = (float)j * (0.03f * fh) / 6.0f;
-        quad(&p_solid, 0, K - N, y0, N, dh, 0, 0, 1, 1, shade);
-        quad(&p_solid, 0, M, y0, N, dh, 0, 0, 1, 1, shade);
-    }
-
-    quad(&p_tex, ft, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white);
+    quad(&p_tex, ft, K, y0, 800.0f * sc, dh, s0, 1.0f, s1, 0.0f, k_white, opaque);
 }
 
 void gfx_overlay_rect(float x, float y, float w, float h, gfx_rgba c) { quad(&p_solid, 0, x, y, w, h, 0, 0, 1, 1, c); }

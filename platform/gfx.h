@@ -44,6 +44,9 @@ int gfx_tex_rgba(gfx_tex* tex, const void* pixels, int w, int h); // new w x h R
 void gfx_tex_update(gfx_tex* tex, const void* pixels);       // replaces all tex->w x tex->h pixels
 void gfx_tex_filter(gfx_tex* tex, int smooth);               // linear (1) or nearest (0) for min and mag
 void gfx_tex_free(gfx_tex* tex);                             // deletes the texture if id != 0 and clears the id
+// Declares every texel of tex opaque (alpha 255) or not: an opaque texture drawn
+// with alpha 1 needs no blending, and the renderer leaves it out (at most 8 such).
+void gfx_tex_opaque(const gfx_tex* tex, int opaque);
 
 // ---- drawing ----
 void gfx_game_begin(float r, float g, float b);              // binds the off-screen target, projection logical w x 600, clears to (r,g,b,1)

@@ -77,7 +77,7 @@ void controls_poll();                                         // g_act_pad from 
 void controls_close_all();                                    // closes every slot
 int controls_bind(const char* control, const char* action);   // adds / replaces / removes one binding; 0, or -1 unknown control or action
 int controls_bind_count();                                    // bindings in use
-void touch_reset();                                           // releases every finger, the stick and every touch request
+void touch_reset();                                           // releases every finger, the stick and every touch request; no typed character waits, no prompt is open
 void touch_event(const SDL_Event* e, int w, int h);           // finger down / up / motion
 void touch_key_char(const SDL_Event* e);                      // typed character of a key-down event
 void touch_text_event(const SDL_Event* e);                    // text-input event

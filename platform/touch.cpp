@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/font.h"
 #include "platform/gfx.h"
+#include "platform/host.h"
 #include "machine/gmem.h"
 #include <SDL2/SDL.h>
 #include <cmath>
@@ -80,7 +81,7 @@ int hit_button(float x, float y) {
     return best;
 }
 
-bool prompt_open() { return g_prompt_until != 0 && SDL_GetTicks() < g_prompt_until; }
+bool prompt_open() { return g_prompt_until != 0 && host_ticks() < g_prompt_until; }
 
 finger_rec* find_finger(SDL_FingerID id) {
     for (auto& f : g_fingers)
@@ -172,7 +173,7 @@ void queue_char(int c) {
 
 // The delivery rule shared by the frame's key-cell write and input_pop_char.
 int take_char() {
-    uint32_t now = SDL_GetTicks();
+    uint32_t now = host_ticks();
     if (prompt_open()) {
         g_prompt_seen = 1;
         g_prompt_seen_at = now;
@@ -193,6 +194,11 @@ void touch_reset() {
     memset(g_fingers, 0, sizeof g_fingers);
     g_stick_active = 0;
     memset(g_act_touch, 0, sizeof g_act_touch);
+    // No character waits and no name prompt is open.
+    g_chq_head = g_chq_n = 0;
+    g_prompt_until = g_prompt_seen_at = 0;
+    g_prompt_seen = 0;
+    g_autotyped = 0;
 }
 
 void input_set_touch_mode(int mode) {
@@ -272,14 +278,14 @@ void touch_deliver() {
 
 int input_pop_char() { return take_char(); }
 
-void input_text_prompt() { g_prompt_until = SDL_GetTicks() + PROMPT_OPEN_MS; }
+void input_text_prompt() { g_prompt_until = host_ticks() + PROMPT_OPEN_MS; }
 
 void input_draw_overlay(int W, int H) {
     layout(W, H);
     bool open = prompt_open();
     if (input_touch_visible() || open) {
         float o = g_touch_opacity;
-        if (open) o = g_text_on ? 0.9f : 0.9f * (0.65f + 0.35f * std::sin(SDL_GetTicks() * 0.008f));
+        if (open) o = g_text_on ? 0.9f : 0.9f * (0.65f + 0.35f * std::sin(host_ticks() * 0.008f));
         float m = 0.06f * g_kb_h;
         gfx_overlay_rect(g_kb_x - m, g_kb_y - m, g_kb_w + 2 * m, g_kb_h + 2 * m, {0, 0, 0, 0.6f * o});
         gfx_rgba body = g_text_on ? gfx_rgba{0.25f, 0.65f, 0.3f, o} : gfx_rgba{0.12f, 0.45f, 0.85f, o};

@@ -84,6 +84,8 @@ bool matches(const lang_entry& e, const char* text, int len) {
 
 } // namespace
 
+void lang_reset_for_tests() { g_text_log = text_log{}; }
+
 int lang_translate(const char* text, int len, char* out, int size) {
     if (text && len > 0) log_text(text, len);
     if (!text || len < 1 || g_port_lang != LANG_PT || !out || size < 1) return 0;

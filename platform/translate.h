@@ -12,3 +12,5 @@ extern int g_port_lang;                 // launcher language: LANG_PT translates
 // text as NUL-terminated Latin-1 into out (at most size - 1 bytes) and returns
 // its length; 0 when there is no translation (or len < 1, or English).
 int lang_translate(const char* text, int len, char* out, int size);
+// The drawn-text log as at start: QUORB_LOG_TEXT read again at the next text, no text seen.
+void lang_reset_for_tests();

@@ -82,11 +82,12 @@ class Fail(Exception):
     pass
 
 
-def read_tables():
+def read_tables(tables=TABLES, columns=COLUMNS):
+    """The rows of every *.tsv table in `tables`, whose header line must be `columns`."""
     rows = []
-    files = sorted(f for f in os.listdir(TABLES) if f.endswith('.tsv'))
+    files = sorted(f for f in os.listdir(tables) if f.endswith('.tsv'))
     for fn in files:
-        path = os.path.join(TABLES, fn)
+        path = os.path.join(tables, fn)
         cols = None
         with open(path, encoding='utf-8') as fh:
             for ln, line in enumerate(fh, 1):
@@ -96,8 +97,8 @@ def read_tables():
                 cells = line.split('\t')
                 if cols is None:
                     cols = cells
-                    if cols != COLUMNS:
-                        raise Fail('%s:%d: header must be: %s' % (fn, ln, '\t'.join(COLUMNS)))
+                    if cols != columns:
+                        raise Fail('%s:%d: header must be: %s' % (fn, ln, '\t'.join(columns)))
                     continue
                 if len(cells) > len(cols):
                     raise Fail('%s:%d: %d columns, at most %d' % (fn, ln, len(cells), len(cols)))
@@ -449,7 +450,7 @@ def main(argv):
             return 2
         args = args[2:]
     try:
-        recs, cells = build(read_tables())
+        recs, cells = build(read_tables(TABLES))
     except Fail as e:
         sys.stderr.write('gen_gamedata: %s\n' % e)
         return 1

@@ -1,6 +1,8 @@
 // Local date and time for the run-time library (Date$, Time$, Now, Day,
-// Month, Timer, Randomize). Every reading goes through one clock hook, so
-// tests can pin the wall clock and the millisecond tick counter.
+// Month, Timer, Randomize) and the one millisecond clock of the run-time
+// (GetTickCount, DirectX7.TickCount, the VB timers read rtc_ticks_ms too).
+// Every reading goes through one clock hook, so tests can pin the wall
+// clock and the millisecond tick counter; the program keeps the host's.
 #pragma once
 #include <cstdint>
 #include "machine/cpu.h"

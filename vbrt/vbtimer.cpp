@@ -4,17 +4,17 @@
 // form's Timer1_Timer is the game's main cycle and is never fired here.
 // Left out: timers ticking on their own (no message loop), Interval.
 #include "vbrt/vbtimer.h"
+#include "vbrt/datetime.h"
 #include "vbrt/controls.h"
 #include "vbrt/forms.h"
 #include "machine/rt.h"
-#include <SDL2/SDL_timer.h>
 
-static uint32_t default_clock() { return SDL_GetTicks(); }
+static uint32_t default_clock() { return (uint32_t)rtc_ticks_ms(); }
 
 uint32_t (*g_vbtimer_clock)() = default_clock;
 static int g_polling;
 
-uint32_t vbtimer_now() { return g_vbtimer_clock ? g_vbtimer_clock() : SDL_GetTicks(); }
+uint32_t vbtimer_now() { return g_vbtimer_clock ? g_vbtimer_clock() : default_clock(); }
 
 void vb_timers_poll_at(guest_cpu* cpu, uint32_t now) {
     if (g_polling) return;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "machine/cpu.h"
 
-extern uint32_t (*g_vbtimer_clock)();   // milliseconds; SDL_GetTicks unless a test replaces it
+extern uint32_t (*g_vbtimer_clock)();   // milliseconds; the run-time clock (rtc_ticks_ms) unless a test replaces it
 
 uint32_t vbtimer_now();                              // the clock above
 void vb_timers_poll(guest_cpu* cpu);                 // fires the due timers (not re-entrant: a nested call returns)

@@ -8,6 +8,7 @@
 // Subset: priorities never change, no message ever waits, GetDeviceCaps
 // knows six indices. Left out: every other Win32 function.
 #include "vbrt/win32.h"
+#include "vbrt/datetime.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
@@ -37,7 +38,7 @@ void sh_GetFolderPathA(guest_cpu* cpu) {
 }
 
 void k_GetVersion(guest_cpu* cpu) { RET(0, WIN_VERSION); }
-void k_GetTickCount(guest_cpu* cpu) { RET(0, SDL_GetTicks()); }
+void k_GetTickCount(guest_cpu* cpu) { RET(0, (uint32_t)rtc_ticks_ms()); }
 
 void k_Sleep(guest_cpu* cpu) {
     uint32_t ms = ARG(0);

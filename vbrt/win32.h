@@ -23,7 +23,7 @@ uint32_t z_adler32(const uint8_t* p, uint64_t n);               // the published
 void sh_GetSpecialFolderPathA(guest_cpu* cpu);  // (hwnd, out, folder, create): "C:\APPDATA"; 1
 void sh_GetFolderPathA(guest_cpu* cpu);         // (hwnd, folder, token, flags, out): "C:\APPDATA"; 0
 void k_GetVersion(guest_cpu* cpu);              // 0x0A280105
-void k_GetTickCount(guest_cpu* cpu);            // SDL ticks in ms
+void k_GetTickCount(guest_cpu* cpu);            // the run-time clock (rtc_ticks_ms) in ms
 void k_Sleep(guest_cpu* cpu);                   // (ms): pumps events, sleeps min(ms, 50); 0
 void k_GetCurrentProcess(guest_cpu* cpu);       // 0xFFFFFFFF
 void k_GetCurrentThread(guest_cpu* cpu);        // 0xFFFFFFFE

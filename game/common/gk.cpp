@@ -11,6 +11,7 @@
 #include "vbrt/safearray.h"
 
 gk_esp_check_fn g_gk_esp_check = nullptr;
+gk_lit_check_fn g_gk_lit_check = nullptr;
 
 namespace {
 int g_nothing_logs = 0;
@@ -74,7 +75,10 @@ void gk_hresult_check(guest_cpu* cpu, uint32_t hr, uint32_t obj, uint32_t iface,
     cpu->eax = hr;
 }
 
-uint32_t gk_lit_bstr_dup(uint32_t addr) { return addr ? bstr_dup(addr) : 0; }
+uint32_t gk_lit_bstr_dup(uint32_t addr) {
+    gk_lit_seen(addr, 0, 's');
+    return addr ? bstr_dup(addr) : 0;
+}
 
 
 uint32_t gk_elem2(uint32_t sa, int32_t i, int32_t j) {

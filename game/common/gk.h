@@ -290,19 +290,33 @@ struct gk_frame {
 };
 
 // ---- literals of the game image ------------------------------------------------
+// The literal-read check of test builds: when set, it is told of every read
+// of the image's literals through the helpers below (the address, the bytes
+// read, the kind: 's' a text, 'f' a Single, 'd' a Double, 'u' a word, 'j' a
+// jump-table entry, 'b' an index byte), so that a test image can fail a read
+// of an address it never wrote. Null in the program.
+typedef void (*gk_lit_check_fn)(uint32_t addr, uint32_t bytes, char kind);
+extern gk_lit_check_fn g_gk_lit_check;
+static inline void gk_lit_seen(uint32_t addr, uint32_t bytes, char kind) {
+    if (__builtin_expect(g_gk_lit_check != nullptr, 0)) g_gk_lit_check(addr, bytes, kind);
+}
 // BSTR literals are stored BSTR-shaped (length word before the text): the
 // address itself is the string, to be copied before it is changed or kept.
-static inline uint32_t gk_lit_bstr(uint32_t addr) { return addr; }
+static inline uint32_t gk_lit_bstr(uint32_t addr) { gk_lit_seen(addr, 0, 's'); return addr; }
 uint32_t gk_lit_bstr_dup(uint32_t addr);                           // a new BSTR with the literal's text
-static inline float gk_lit_r4(uint32_t addr) { return gm_rdf(addr); }
-static inline double gk_lit_r8(uint32_t addr) { return gm_rdd(addr); }
-static inline uint32_t gk_lit_u32(uint32_t addr) { return gm_rd32(addr); }
+static inline float gk_lit_r4(uint32_t addr) { gk_lit_seen(addr, 4, 'f'); return gm_rdf(addr); }
+static inline double gk_lit_r8(uint32_t addr) { gk_lit_seen(addr, 8, 'd'); return gm_rdd(addr); }
+static inline uint32_t gk_lit_u32(uint32_t addr) { gk_lit_seen(addr, 4, 'u'); return gm_rd32(addr); }
 // Entry i of a jump table of 32-bit code addresses (the caller checks i against
 // the table's case count, as the game's bound test does).
-static inline uint32_t gk_lit_jump(uint32_t table, uint32_t i) { return gm_rd32(table + 4u * i); }
+static inline uint32_t gk_lit_jump(uint32_t table, uint32_t i) {
+    gk_lit_seen(table + 4u * i, 4, 'j');
+    return gm_rd32(table + 4u * i);
+}
 // Entry i of a byte index table in front of a jump table.
 static inline uint32_t gk_lit_jump8(uint32_t index_table, uint32_t table, uint32_t i) {
-    return gm_rd32(table + 4u * gm_rd8(index_table + i));
+    gk_lit_seen(index_table + i, 1, 'b');
+    return gk_lit_jump(table, gm_rd8(index_table + i));
 }
 
 // ---- arrays ----------------------------------------------------------------
@@ -428,12 +442,13 @@ int16_t gk_idiv16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
 int16_t gk_imod16(guest_cpu* cpu, int16_t a, int16_t b, uint32_t where);
 // Floating comparisons as the game's x87 code makes them (fcom, fnstsw, test
 // ah): an unordered result (a NaN on either side) counts as less and as
-// equal, and fails greater and greater-or-equal.
+// equal, and fails greater and greater-or-equal; so not-equal fails it too.
 static inline bool gk_lt(double a, double b) { return !(a >= b); }
 static inline bool gk_le(double a, double b) { return !(a > b); }
 static inline bool gk_eq(double a, double b) { return !(a < b) && !(a > b); }
 static inline bool gk_gt(double a, double b) { return a > b; }
 static inline bool gk_ge(double a, double b) { return a >= b; }
+static inline bool gk_ne(double a, double b) { return !gk_eq(a, b); }
 // VB Booleans: True is -1.
 static inline int16_t gk_bool(int truth) { return truth ? (int16_t)-1 : (int16_t)0; }
 static inline int gk_is_true16(uint32_t addr) { return gm_rd16(addr) != 0; }

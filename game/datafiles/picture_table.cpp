@@ -152,7 +152,7 @@ void g_004F3700(guest_cpu* cpu) {
     {
         uint32_t upper = df_ucase(cpu, gm_rd32(name));
         float last = (float)gm_rdi32(gd::SpriteDefHighest);
-        for (float i = 0.0f; i <= last; i += 1.0f) {
+        for (float i = 0.0f; gk_le(i, last); i += 1.0f) {
             int32_t k = gk_fpi4(cpu, i);
             uint32_t e = sprite_def(k);
             if (e && gk_str_eq(upper, gm_rd32(e + R::FileName))) {

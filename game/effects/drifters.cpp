@@ -61,7 +61,7 @@ void g_0050F430(guest_cpu* cpu) {
             continue;
         }
         y = gm_rdf(d + DR::Y);
-        if ((double)y > (double)gk_add32(FX_FLOOR, -gm_rdi32(me + me::FieldOffsetY))) {
+        if (gk_gt((double)y, (double)gk_add32(FX_FLOOR, -gm_rdi32(me + me::FieldOffsetY)))) {
             if (gm_rdi32(me + me::StageBackgroundKind) != 0 && gm_rd16(me + me::DrawThisFrame) != 0) {
                 x = gm_rdf(d + DR::X);
                 size = gm_rdi32(d + DR::Size);

@@ -134,14 +134,14 @@ void arc(const body& b, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
 void electric_box(const body& b) {
     auto put = [&](uint32_t off, double v) { gm_wrf(b.l + off, gk_r4(v)); };
     float r = b.rnd();
-    if (r < gk_lit_r4(FX_S_ARC_VERTICAL)) {
+    if (gk_lt(r, gk_lit_r4(FX_S_ARC_VERTICAL))) {
         float ra = b.rnd(), rb = b.rnd();
         double x = b.f(PR::X), p = b.f(PR::Param);
         put(L_X1, x + p * ra);
         put(L_X2, x + p * rb);
         put(L_Y2, (double)b.f(PR::Y) + b.i(PR::Size));
         arc(b, b.l + L_X1, b.r + PR::Y, b.l + L_X2, b.l + L_Y2);
-    } else if (r <= gk_lit_r4(FX_S_ARC_DIAGONAL)) {
+    } else if (gk_le(r, gk_lit_r4(FX_S_ARC_DIAGONAL))) {
         float r1 = b.rnd(), r2 = b.rnd(), r3 = b.rnd(), r4 = b.rnd();
         double x = b.f(PR::X), y = b.f(PR::Y), p = b.f(PR::Param), size = b.i(PR::Size);
         put(L_X1, x + p * r1);
@@ -265,7 +265,7 @@ void screen_grab(const body& b, int masked) {
         set_rect(b.me + me::DestRect, 0, 0, e_width, e_height);
         surface_call(b, e_surface, SURF_BLT, {b.me + me::DestRect, back, src, DDBLT_WAIT, b.l + L_RESULT});
     } else {
-        if (b.f(PR::Param) == gk_lit_r4(FX_S_GRAB_PARAM)) gm_wr16(b.me + me::TextureFilterLinear, 0);
+        if (gk_eq(b.f(PR::Param), gk_lit_r4(FX_S_GRAB_PARAM))) gm_wr16(b.me + me::TextureFilterLinear, 0);
         surface_call(b, e_surface, SURF_BLTFAST, {0, 0, back, src, DDBLTFAST_WAIT, b.l + L_RESULT});
     }
     if (masked) {

@@ -96,7 +96,7 @@ void g_004E9F70(guest_cpu* cpu) {
         }
         // 2.3 Off the screen at the left.
         const float x = gm_rdf(e + SR::X);
-        if ((double)x + w < left_bound) {
+        if (gk_lt((double)x + w, left_bound)) {
             gk_form1(cpu, me, f1::g_004E9E90, {pool_a, st + st::SlotItemIndex});
             continue;
         }

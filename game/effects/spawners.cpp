@@ -83,7 +83,7 @@ void g_004EABE0(guest_cpu* cpu) {
 
     // A large explosion waits longer and lives longer.
     double v = ((x2() - x1()) + (y2() - y1())) / gk_lit_r4(FX_S_GROW_DIV);
-    if (v <= ref) {
+    if (gk_le(v, ref)) {
         s.seti(st::BurstDelayBase, SMALL_DELAY);
         s.seti(st::BurstLifeBase, SMALL_LIFE);
     } else {
@@ -141,15 +141,15 @@ void g_004EABE0(guest_cpu* cpu) {
             int32_t dx = std::abs(gk_add32(px, -cx)), dy = std::abs(gk_add32(py, -cy));
             if (dx >= dy) {
                 double cxo = (double)cx - x1();
-                if (cxo == gk_lit_r8(FX_D_BURST_UNIT_AT)) s.setf(st::BurstSpeedFactor, 1.0);
+                if (gk_eq(cxo, gk_lit_r8(FX_D_BURST_UNIT_AT))) s.setf(st::BurstSpeedFactor, 1.0);
                 else s.setf(st::BurstSpeedFactor, gk_lit_r8(FX_D_BURST_FACTOR) - dx / cxo);
             } else {
-                if ((double)cy == y1()) s.setf(st::BurstSpeedFactor, 1.0);
+                if (gk_eq((double)cy, y1())) s.setf(st::BurstSpeedFactor, 1.0);
                 else s.setf(st::BurstSpeedFactor, gk_lit_r8(FX_D_BURST_FACTOR) - dy / ((double)cy - y1()));
             }
             const double F = s.f(st::BurstSpeedFactor);
             float r = rnd();
-            if (r < gk_lit_r4(FX_S_GLOW_CHANCE)) {
+            if (gk_lt(r, gk_lit_r4(FX_S_GLOW_CHANCE))) {
                 float ra = rnd(), rb = rnd(), rc = rnd(), rd = rnd();
                 double spread = gk_lit_r8(FX_D_GLOW_SPREAD);
                 gm_wrf(f.at(B_VX), gk_r4(F * ((double)ra + ra) - F));
@@ -184,7 +184,7 @@ void g_004EABE0(guest_cpu* cpu) {
 
     // Smoke puffs rise from an explosion whose centre lies below the floor line.
     const int32_t hh = gk_fpi4(cpu, y2() - y1()) / 2;
-    if ((double)gk_add32(FX_FLOOR, -gm_rdi32(me + me::FieldOffsetY)) < y1() + hh) {
+    if (gk_lt((double)gk_add32(FX_FLOOR, -gm_rdi32(me + me::FieldOffsetY)), y1() + hh)) {
         const int32_t last = s.i(st::BurstCount);
         for (s.seti(st::BurstInnerIndex, 0); s.i(st::BurstInnerIndex) <= last; s.seti(st::BurstInnerIndex, s.i(st::BurstInnerIndex) + 1)) {
             s.seti(st::BurstLoopIndex, gk_fpi4(cpu, (double)gk_lit_r4(FX_S_QUARTET_SPREAD) +

@@ -78,7 +78,7 @@ void g_0054F580(guest_cpu* cpu) {
     double r = gk_import_fp(cpu, "#593", {f.at(24)});
     float v = gk_r4(std::floor((double)gk_r4(r) * (double)gk_lit_r4(LIT_RND_RANGE)));
     for (uint32_t i = 0; i < CAPTIONS; i++) {
-        if (v != gk_lit_r4(kCaseValues[i])) continue;
+        if (gk_ne(v, gk_lit_r4(kCaseValues[i]))) continue;
         gk_method(cpu, me, GK_FORM_CAPTION, {gk_lit_bstr(kCaptions[i])}, GK_IFACE_FORM);
         break;
     }

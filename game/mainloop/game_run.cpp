@@ -137,7 +137,7 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
         uint32_t o = gk_elem(sa, i);
         if (!o || gm_rd16(o + rec::ObjectRecord::InUse) == 0) continue;
         double x = gm_rdf(o + rec::ObjectRecord::X), y = gm_rdf(o + rec::ObjectRecord::Y);
-        if (!(x < max_x && y < max_y && x > min_xy && y > min_xy)) continue;
+        if (!(gk_lt(x, max_x) && gk_lt(y, max_y) && gk_gt(x, min_xy) && gk_gt(y, min_xy))) continue;
         var_set_r4(locals + L_VARIANT, gm_rdf(o + rec::ObjectRecord::HitPoints));
         uint32_t hp = gk_import(cpu, "#536", {locals + L_VARIANT});
         uint32_t num = gk_int_text(i);
@@ -156,7 +156,7 @@ void developer_overlay(guest_cpu* cpu, uint32_t me, uint32_t locals) {
 // One game frame (the loop test is the caller's).
 void stage_frame(guest_cpu* cpu, uint32_t me, uint32_t locals) {
     const uint32_t n = locals + L_ARG;
-    if ((double)gm_rdf(me + me::ShotInterval) > (double)gk_lit_r4(LIT_FORCED_DRAW))
+    if (gk_gt((double)gm_rdf(me + me::ShotInterval), (double)gk_lit_r4(LIT_FORCED_DRAW)))
         gm_wr16(me + me::DrawThisFrame, GK_TRUE);
     gm_wr16(me + me::SceneFlagC, 0);
     gm_wr16(me + me::MenuStateReset, 0);

@@ -28,7 +28,7 @@ uint32_t ml_slot_target(int object, uint32_t offset) {
     return 0;
 }
 
-static_assert(drawnc::g_0057FCA0 == ML_DRAWN_BASE, "the control's first slot is its base");
+static_assert((uint32_t)drawnc::g_0057FCA0 == (uint32_t)ML_DRAWN_BASE, "the control's first slot is its base");
 
 int ml_vtable_fill(int object, uint32_t vtable) {
     uint32_t base = object == ML_DRAWN ? (uint32_t)ML_DRAWN_BASE : 0u;

@@ -4,11 +4,16 @@
 // screen and shown.
 //
 // The chains hold every key in the image's order, so that a number stops at
-// the same row as it does in the game. Only some rows' texts are known here
-// (kTexts); a number that stops at another row is shown with the texts of an
-// unknown number, and the row is logged once.
+// the same row as it does in the game. The texts of a row are literals the
+// row's own code names: the rows in kTexts are known here; every other row's
+// name and description are read from the chain's code in the image, where
+// each row's body follows its test. A chain whose code does not read back
+// as its rows (a different count, or a known row that reads otherwise)
+// keeps only the known rows; a number that stops at a row without texts is
+// shown with the texts of an unknown number, and the row is logged once.
 #include <SDL.h>
 #include "game/media/media_internal.h"
+#include "machine/imports.h"
 #include "vbrt/bstr.h"
 #include "vbrt/variant.h"
 
@@ -152,6 +157,120 @@ const text_row kTexts[] = {
 enum : uint32_t { DINPUT_PAIR_BEFORE = 0x000001BDu, DINPUT_PAIR_NAME = 0x4236FCu, DINPUT_PAIR_DESC = 0x423AF4u };
 
 bool g_row_logged[ALL_ROWS];
+bool g_chain_logged[CHAINS];
+
+// The keyless text pairs' names: bodies that stand between the rows.
+const uint32_t kKeylessNames[] = {0x416E88u, 0x41B4D8u, 0x41B614u, 0x41B750u, 0x41B7F0u, 0x41BC50u,
+                                  0x421EF0u, 0x421F8Cu, 0x4236FCu, 0x4227CCu, 0x429DE4u};
+
+// Where the procedure's code starts, and where the last chain's ends: the
+// selector table after the procedure.
+enum : uint32_t { CODE_START = 0x56A4E0u, CODE_END = lit::DxErrorChains };
+// Instruction bytes of the chains' code.
+enum : uint8_t {
+    OP_CALL_IND = 0xFFu, MODRM_CALL_ABS = 0x15u,                            // call [slot]
+    MODRM_CALL_REG = 0xD0u, OP_MOV_R_RM = 0x8Bu, MODRM_ABS = 0x05u,         // call r32; mov r32, [slot]
+    REG_EBX = 3, REG_ESI = 6, REG_EDI = 7,                                  // kept across calls
+    OP_MOV_RM_IMM = 0xC7u, MODRM_EBP_D8 = 0x45u, MODRM_EBP_D32 = 0x85u,     // mov [ebp+d], imm32
+    MODRM_SIB_D8 = 0x44u, MODRM_SIB_D32 = 0x84u, SIB_ESP = 0x24u,           // mov [esp+d], imm32
+    OP_PUSH_IMM = 0x68u, OP_MOV_R_IMM = 0xB8u, OP_MOV_R_IMM_LAST = 0xBFu,   // push imm32, mov r32, imm32
+};
+enum : uint32_t { LITERAL_MAX_BYTES = 0x2000u };
+
+// Whether addr is a text literal of the image: a byte length before it and
+// a zero unit after the text, all inside the image.
+bool text_literal(uint32_t addr) {
+    if (addr < GM_IMAGE_BASE + 4 || addr >= GM_IMAGE_BASE + GM_IMAGE_SIZE) return false;
+    uint32_t len = gm_rd32(addr - 4);
+    if (len == 0 || len > LITERAL_MAX_BYTES || (len & 1) || addr + len + 2 > GM_IMAGE_BASE + GM_IMAGE_SIZE) return false;
+    return gm_rd16(addr + len) == 0;
+}
+
+// The 32-bit operand of an instruction at a that takes an immediate the
+// game loads literals with, and the instruction's length; 0 when none.
+uint32_t imm_operand(uint32_t a, uint32_t* imm) {
+    const uint8_t op = gm_rd8(a), m = gm_rd8(a + 1);
+    uint32_t at = 0, len = 0;
+    if (op == OP_PUSH_IMM || (op >= OP_MOV_R_IMM && op <= OP_MOV_R_IMM_LAST)) at = 1, len = 5;
+    else if (op == OP_MOV_RM_IMM && m == MODRM_EBP_D8) at = 3, len = 7;
+    else if (op == OP_MOV_RM_IMM && m == MODRM_EBP_D32) at = 6, len = 10;
+    else if (op == OP_MOV_RM_IMM && m == MODRM_SIB_D8 && gm_rd8(a + 2) == SIB_ESP) at = 4, len = 8;
+    else if (op == OP_MOV_RM_IMM && m == MODRM_SIB_D32 && gm_rd8(a + 2) == SIB_ESP) at = 7, len = 11;
+    if (!len) return 0;
+    *imm = gm_rd32(a + at);
+    return len;
+}
+
+// The import slots that the registers kept across calls hold, as the code
+// loads them (mov ebx/esi/edi, [slot]); call_len is set when the bytes at a
+// call the import of `slot`, directly or through such a register.
+struct reg_slots {
+    uint32_t held[8] = {};
+    void load(uint32_t a) {
+        const uint8_t m = gm_rd8(a + 1);
+        const int r = (m >> 3) & 7;
+        if (gm_rd8(a) == OP_MOV_R_RM && (m & 0xC7u) == MODRM_ABS && (r == REG_EBX || r == REG_ESI || r == REG_EDI))
+            held[r] = gm_rd32(a + 2);
+    }
+    uint32_t call_len(uint32_t a, uint32_t slot) const {
+        if (gm_rd8(a) != OP_CALL_IND) return 0;
+        const uint8_t m = gm_rd8(a + 1);
+        if (m == MODRM_CALL_ABS && gm_rd32(a + 2) == slot) return 6;
+        if ((m & 0xF8u) == MODRM_CALL_REG && held[m & 7] == slot) return 2;
+        return 0;
+    }
+};
+
+// Name and description literals of every row of a chain, read from its
+// code: each test (a call of __vbaVarTstEq) is followed by its row's body,
+// whose first two text literals are the name and the description. False
+// when the code does not read back as the chain's rows.
+struct row_text { uint32_t name, desc; };
+bool read_chain(const chain& c, int ci, row_text* out) {
+    const uint32_t tst = imports_slot("__vbaVarTstEq");
+    if (!tst) return false;
+    uint32_t end = CODE_END;
+    for (const chain& k : kChains)
+        if (k.start > c.start && k.start < end) end = k.start;
+    if (c.start < CODE_START || end <= c.start || end - CODE_START > GM_IMAGE_SIZE) return false;
+    reg_slots regs;
+    for (uint32_t a = CODE_START; a + 6 <= c.start; a++) regs.load(a);
+    uint32_t row = 0, found = 0;
+    bool in_body = false, keyless = false;
+    for (uint32_t a = c.start; a + 6 <= end && row <= c.count;) {
+        if (const uint32_t n = regs.call_len(a, tst)) {
+            if (in_body && !keyless) row++;
+            in_body = true, keyless = false, found = 0;
+            a += n;
+            continue;
+        }
+        regs.load(a);
+        uint32_t imm = 0, len = imm_operand(a, &imm);
+        if (len && in_body && found < 2 && text_literal(imm)) {
+            if (found == 0) {
+                for (uint32_t k : kKeylessNames) keyless = keyless || imm == k;
+                if (!keyless && row < c.count) out[row].name = imm;
+            } else if (!keyless && row < c.count) {
+                out[row].desc = imm;
+            }
+            found++;
+            a += len;
+            continue;
+        }
+        a++;
+    }
+    if (in_body && !keyless) row++;
+    if (row < c.count) return false;
+    for (uint32_t r = 0; r < c.count; r++)
+        if (!out[r].name || !out[r].desc) return false;
+    // The known rows must read back as they are known.
+    for (const text_row& t : kTexts) {
+        if (t.chain != ci || t.desc2) continue;
+        for (uint32_t r = 0; r < c.count; r++)
+            if (c.keys[r] == t.key && (out[r].name != t.name || out[r].desc != t.desc)) return false;
+    }
+    return true;
+}
 
 // Whether the error number (test Variant) equals the Long key.
 bool key_equal(guest_cpu* cpu, uint32_t test, uint32_t key_var, uint32_t key) {
@@ -211,6 +330,11 @@ void place(guest_cpu* cpu, uint32_t form_get, uint32_t screen_get, uint32_t form
 
 }  // namespace
 
+void md_dxerror_forget_logged() {
+    for (bool& b : g_row_logged) b = false;
+    for (bool& b : g_chain_logged) b = false;
+}
+
 // (&error number Variant, &selector Long, &context String)
 void g_0056A4E0(guest_cpu* cpu) {
     enum : uint32_t {
@@ -232,6 +356,13 @@ void g_0056A4E0(guest_cpu* cpu) {
         } else {
             var_copy_raw(cpu, f.at(V_TEST), gk_import_cd(cpu, "__vbaVarVargNofree", 0, number));
             int ci = (int)(c - kChains);
+            row_text read[sizeof K_DDRAW / sizeof K_DDRAW[0]] = {};
+            bool readable = read_chain(*c, ci, read);
+            if (!readable && !g_chain_logged[ci]) {
+                g_chain_logged[ci] = true;
+                SDL_Log("g_0056A4E0: o código da cadeia %s não se lê como as suas %u linhas: só as linhas conhecidas têm textos",
+                        c->name, c->count);
+            }
             for (uint32_t r = 0; r < c->count; r++) {
                 if (ci == CH_DINPUT && c->keys[r] == DINPUT_PAIR_BEFORE && key_equal(cpu, f.at(V_TEST), f.at(V_KEY), 0)) {
                     var_set_bstr(f.at(V_NAME), gk_lit_bstr_dup(DINPUT_PAIR_NAME));
@@ -242,6 +373,8 @@ void g_0056A4E0(guest_cpu* cpu) {
                 const text_row* t = nullptr;
                 for (const text_row& k : kTexts)
                     if (k.chain == ci && k.key == c->keys[r]) t = &k;
+                text_row own = {ci, c->keys[r], readable ? read[r].name : 0, readable ? read[r].desc : 0, 0, 0};
+                if (!t && own.name) t = &own;
                 if (!t) {
                     if (!g_row_logged[c->first_row + r]) {
                         g_row_logged[c->first_row + r] = true;

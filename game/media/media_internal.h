@@ -67,3 +67,7 @@ enum : uint32_t {
 struct md_sound_row { uint32_t field; int32_t index; uint32_t file; int32_t upper; };
 enum : int { MD_GENERAL_SOUNDS = 43 };
 extern const md_sound_row g_md_general_sounds[MD_GENERAL_SOUNDS];
+
+// The DirectX error report logs a row without texts, and a chain whose code
+// does not read back as its rows, once per run; tests start each case afresh.
+void md_dxerror_forget_logged();

@@ -63,8 +63,8 @@ void blast(guest_cpu* cpu, ob_upd* u, uint32_t o) {
             const uint32_t S = gk_fixed_elem(u->me + me::Players, k.i());
             if (!S || gm_rdi32(S + PR::DeathCounter) != 0) continue;
             const double sx = gm_rdf(S + PR::ShipX), sy = gm_rdf(S + PR::ShipY);
-            if (sx + gk_lit_r4(LIT_SHIP_RIGHT) > left && sx + gk_lit_r4(LIT_SHIP_LEFT) < right &&
-                sy + gk_lit_r4(LIT_SHIP_BOTTOM) > top && sy + gk_lit_r4(LIT_SHIP_TOP) < bottom) {
+            if (gk_gt(sx + gk_lit_r4(LIT_SHIP_RIGHT), left) && gk_lt(sx + gk_lit_r4(LIT_SHIP_LEFT), right) &&
+                gk_gt(sy + gk_lit_r4(LIT_SHIP_BOTTOM), top) && gk_lt(sy + gk_lit_r4(LIT_SHIP_TOP), bottom)) {
                 ob_sound(cpu, u, u->me + me::SndObjectA);
                 gm_wrf(S + PR::Shield, gk_r4((double)gm_rdf(S + PR::Shield) -
                                              SHIELD_STEP * gm_rdi32(st + st::ObjInnerIndex)));

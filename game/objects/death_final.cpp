@@ -157,10 +157,10 @@ void hull_blast(guest_cpu* cpu, ob_upd* u, const box& b) {
     const double r2 = rnd(cpu, u);
     gm_wrf(by, gk_r4(b.y + r2 * (b.h - HULL_SIZE)));
     const double zero = gk_lit_r4(LIT_ZERO);
-    if (gm_rdf(bx) < zero) gm_wrf(bx, 0.0f);
-    if (gm_rdf(by) < zero) gm_wrf(by, 0.0f);
-    if (gm_rdf(bx) > gk_lit_r8(LIT_HULL_MAX_X)) gm_wrf(bx, (float)HULL_MAX_X);
-    if (gm_rdf(by) > gk_lit_r8(LIT_HULL_MAX_Y)) gm_wrf(by, (float)HULL_MAX_Y);
+    if (gk_lt(gm_rdf(bx), zero)) gm_wrf(bx, 0.0f);
+    if (gk_lt(gm_rdf(by), zero)) gm_wrf(by, 0.0f);
+    if (gk_gt(gm_rdf(bx), gk_lit_r8(LIT_HULL_MAX_X))) gm_wrf(bx, (float)HULL_MAX_X);
+    if (gk_gt(gm_rdf(by), gk_lit_r8(LIT_HULL_MAX_Y))) gm_wrf(by, (float)HULL_MAX_Y);
     spawn(cpu, u, gm_rdf(bx), gm_rdf(by), HULL_BLAST);
     burst(cpu, u, gk_lit_r4(LIT_HULL_BURST));
 }
@@ -304,7 +304,7 @@ int ob_death_final(guest_cpu* cpu, ob_upd* u) {
     if (t == RINGS_AT) particle_rings(cpu, u, b);
     // 4. A random rumble while the rings spread; Rnd is drawn in every frame.
     const double r = rnd(cpu, u);
-    const int16_t g = (int16_t)(gk_bool(r < gk_lit_r4(LIT_CHANCE)) & gk_bool(t < RUMBLE_BEFORE) &
+    const int16_t g = (int16_t)(gk_bool(gk_lt(r, gk_lit_r4(LIT_CHANCE))) & gk_bool(t < RUMBLE_BEFORE) &
                                 gk_bool(t > RUMBLE_AFTER) & (int16_t)gm_rd16(gd::SoundEnabled));
     if (g != 0) play(cpu, u, S_RUMBLE, ONCE);
     // 5 to 10.

@@ -116,8 +116,8 @@ void contact_tests(ob_upd* u, int32_t l, int32_t t, int32_t r, int32_t b) {
         const uint32_t W = gk_fixed_elem(u->me + me::PlayerWeapons, p.i());
         if (!S || !W) break;
         const double sx = gm_rdf(S + PR::ShipX), sy = gm_rdf(S + PR::ShipY);
-        if (l < sx + gm_rdi32(W + WR::HitBoxRight) && t < sy + gm_rdi32(W + WR::HitBoxBottom) &&
-            r > sx + gm_rdi32(W + WR::HitBoxLeft) && b > sy + gm_rdi32(W + WR::HitBoxTop)) {
+        if (gk_lt(l, sx + gm_rdi32(W + WR::HitBoxRight)) && gk_lt(t, sy + gm_rdi32(W + WR::HitBoxBottom)) &&
+            gk_gt(r, sx + gm_rdi32(W + WR::HitBoxLeft)) && gk_gt(b, sy + gm_rdi32(W + WR::HitBoxTop))) {
             gm_wr32(flag, 1);
             gm_wrf(S + PR::Shield, gk_r4((double)gm_rdf(S + PR::Shield) - gk_lit_r8(LIT_SHIELD_LOSS)));
         }
@@ -126,7 +126,7 @@ void contact_tests(ob_upd* u, int32_t l, int32_t t, int32_t r, int32_t b) {
         const double fx = gm_rdf(u->me + me::ForceDevice + rec::ForceDevice::X);
         const double fy = gm_rdf(u->me + me::ForceDevice + rec::ForceDevice::Y);
         const double f1 = gk_lit_r4(LIT_FORCE_FAR), f2 = gk_lit_r4(LIT_FORCE_NEAR);
-        if (l < fx + f1 && t < fy + f1 && r > fx + f2 && b > fy + f2) gm_wr32(flag, 1);
+        if (gk_lt(l, fx + f1) && gk_lt(t, fy + f1) && gk_gt(r, fx + f2) && gk_gt(b, fy + f2)) gm_wr32(flag, 1);
     }
     using PP = rec::PyrocoreParticleRecord;
     for (gk_for q(u->st + st::ObjInnerIndex, 0, PYRO_SLOTS); q.test(); q.next()) {
@@ -172,7 +172,7 @@ int ob_death_fragment_burst(guest_cpu* cpu, ob_upd* u) {
     const double gone = gk_lit_r4(LIT_GONE);
     for (gk_for k(u->st + st::ObjPartIndex, 1, FRAGMENTS); k.test(); k.next()) {
         gm_wr32(u->st + st::ObjInnerIndex, SPEED);
-        if (!(gm_rdf(angle_at(o, k.i())) > gone)) continue;
+        if (!gk_gt(gm_rdf(angle_at(o, k.i())), gone)) continue;
         const int32_t v = gm_rdi32(u->st + st::ObjInnerIndex);
         const int32_t a = gk_fpi4(cpu, gm_rdf(angle_at(o, k.i())));
         const double mf = gm_rdf(u->me + me::MotionFactor), d3 = gk_lit_r8(LIT_HALF);

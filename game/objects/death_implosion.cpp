@@ -22,7 +22,7 @@ enum : uint32_t {
     L_FLAG = L_COLOUR + 32, L_SIN_A = L_FLAG + 4, L_COS_A = L_SIN_A + 4, L_SIN_B = L_COS_A + 4,
     L_COS_B = L_SIN_B + 4, L_END = L_COS_B + 4,
 };
-static_assert(L_END <= OBU_OBJ_VARS, "the band's cells fit the frame");
+static_assert((int)L_END <= (int)OBU_OBJ_VARS, "the band's cells fit the frame");
 enum : int32_t {
     BLAST_AT = 50, SQUARE_FROM = 20,
     SPARK_GROUP = 1, CENTRE_SPARKS = 10,
@@ -65,11 +65,11 @@ void measure(guest_cpu* cpu, ob_upd* u, uint32_t o) {
         if (D) {
             const double px = (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX);
             const double py = (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY);
-            if (px + gm_rdi32(D + SD::OutlineLeft) < gm_rdf(o + V0)) gm_wrf(o + V0, gk_r4(px + gm_rdi32(D + SD::OutlineLeft)));
-            if (py + gm_rdi32(D + SD::OutlineTop) < gm_rdf(o + V1)) gm_wrf(o + V1, gk_r4(py + gm_rdi32(D + SD::OutlineTop)));
-            if (px + gm_rdi32(D + SD::OutlineRight) > gm_rdf(o + V2))
+            if (gk_lt(px + gm_rdi32(D + SD::OutlineLeft), gm_rdf(o + V0))) gm_wrf(o + V0, gk_r4(px + gm_rdi32(D + SD::OutlineLeft)));
+            if (gk_lt(py + gm_rdi32(D + SD::OutlineTop), gm_rdf(o + V1))) gm_wrf(o + V1, gk_r4(py + gm_rdi32(D + SD::OutlineTop)));
+            if (gk_gt(px + gm_rdi32(D + SD::OutlineRight), gm_rdf(o + V2)))
                 gm_wrf(o + V2, gk_r4(px + gm_rdi32(D + SD::OutlineRight)));
-            if (py + gm_rdi32(D + SD::OutlineBottom) > gm_rdf(o + V3))
+            if (gk_gt(py + gm_rdi32(D + SD::OutlineBottom), gm_rdf(o + V3)))
                 gm_wrf(o + V3, gk_r4(py + gm_rdi32(D + SD::OutlineBottom)));
         }
         gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_PART_LOCK)});

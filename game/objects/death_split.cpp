@@ -48,13 +48,13 @@ void set_up(guest_cpu* cpu, ob_upd* u, uint32_t o) {
         if (D) {
             const double px = (double)gm_rdf(o + OR::X) + gm_rdf(p + OP::OffsetX);
             const double py = (double)gm_rdf(o + OR::Y) + gm_rdf(p + OP::OffsetY);
-            if (px + gm_rdi32(D + SD::OutlineLeft) < gm_rdf(o + BOX_L))
+            if (gk_lt(px + gm_rdi32(D + SD::OutlineLeft), gm_rdf(o + BOX_L)))
                 gm_wrf(o + BOX_L, gk_r4(px + gm_rdi32(D + SD::OutlineLeft)));
-            if (py + gm_rdi32(D + SD::OutlineTop) < gm_rdf(o + BOX_T))
+            if (gk_lt(py + gm_rdi32(D + SD::OutlineTop), gm_rdf(o + BOX_T)))
                 gm_wrf(o + BOX_T, gk_r4(py + gm_rdi32(D + SD::OutlineTop)));
-            if (px + gm_rdi32(D + SD::OutlineRight) > gm_rdf(o + BOX_R))
+            if (gk_gt(px + gm_rdi32(D + SD::OutlineRight), gm_rdf(o + BOX_R)))
                 gm_wrf(o + BOX_R, gk_r4(px + gm_rdi32(D + SD::OutlineRight)));
-            if (py + gm_rdi32(D + SD::OutlineBottom) > gm_rdf(o + BOX_B))
+            if (gk_gt(py + gm_rdi32(D + SD::OutlineBottom), gm_rdf(o + BOX_B)))
                 gm_wrf(o + BOX_B, gk_r4(py + gm_rdi32(D + SD::OutlineBottom)));
         }
         gk_import(cpu, "__vbaAryUnlock", {u->at(OBU_PART_LOCK)});

@@ -94,7 +94,7 @@ int fire_random(guest_cpu* cpu, gun_ctx* g, double chance) {
     var_set_error(g->u->at(OBU_MISSING), VAR_MISSING);
     const double r = gk_import_fp(cpu, "#593", {g->u->at(OBU_MISSING)});
     const double threshold = gm_rdi32(gd::LastPlayerIndex) * gk_lit_r8(LIT_RANDOM_STEP) + chance;
-    g->fire = r < threshold;
+    g->fire = gk_lt(r, threshold);
     return 0;
 }
 int fire_every25(guest_cpu*, gun_ctx* g) { return fire_period(g, 25); }

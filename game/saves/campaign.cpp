@@ -239,7 +239,7 @@ void g_00540970(guest_cpu* cpu) {
             for (uint32_t s : ships) {
                 get_long(cpu, f.at(C_LONG), fn);
                 int32_t k = gm_rdi32(f.at(C_LONG));
-                k = k < 0 ? 0 : k > SV_OLD_TEXT_MAX ? SV_OLD_TEXT_MAX : k;
+                k = k < 0 ? 0 : k > (int32_t)SV_OLD_TEXT_MAX ? (int32_t)SV_OLD_TEXT_MAX : k;
                 if (s) gk_str_put(s + PR::PlayerName, bstr_alloc_fill((uint32_t)k, ' '));
             }
         }

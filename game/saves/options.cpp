@@ -203,9 +203,9 @@ void g_00504E80(guest_cpu* cpu) {
         gk_import(cpu, "__vbaGet3", {SV_GET_STRING, f.at(36), number});
         // 8. The layout, then its fields in order.
         double version = gk_import_fp(cpu, "#581", {gm_rd32(f.at(36))});
-        if (version <= gk_lit_r8(kLayoutConstant[0])) layout = 1;
+        if (gk_le(version, gk_lit_r8(kLayoutConstant[0]))) layout = 1;
         for (int l = 2; l <= SV_LAYOUTS && !layout; l++)
-            if (version == gk_lit_r8(kLayoutConstant[l - 1])) layout = l;
+            if (gk_eq(version, gk_lit_r8(kLayoutConstant[l - 1]))) layout = l;
         for (const option_field& fd : kFields) {
             if (!layout || fd.first_layout > layout) continue;
             if (fd.kind == F_LANGUAGE) need += layout == 1 ? 2 : bstr_len(gm_rd32(gd::LanguageCode));

@@ -139,7 +139,7 @@ void band_or_tear(const sv_pause& p) {
     const double s = sine ? gm_rdf(sine) : 0.0;
     const double mag = c / r4(LIT_SHIFT) + r8(LIT_AMP_OFFSET);
     gm_wr32(p.at(SV_PM_AMPLITUDE),
-            (uint32_t)gk_fpi4(cpu, s * (mag < 0 ? -mag : mag) * r8(LIT_AMP_SCALE) + r8(LIT_AMP_BIAS)));
+            (uint32_t)gk_fpi4(cpu, s * std::fabs(mag) * r8(LIT_AMP_SCALE) + r8(LIT_AMP_BIAS)));
     const int32_t amp = gm_rdi32(p.at(SV_PM_AMPLITUDE));
     // 6.2, 6.3 Three strips of the snapshot around the scan row.
     const uint32_t local = p.at(SV_PM_RECT), snap = gm_rd32(p.at(SV_PM_SNAPSHOT));

@@ -156,7 +156,7 @@ void g_0051FAA0(guest_cpu* cpu) {
     if (gm_rd16(me + me::DrawThisFrame) != 0) {
         double last = (double)(QUADS_PER_PHASE * phase + QUADS_PER_PHASE);
         gm_wrf(statics + st::SavePointLoop, gk_r4((double)(QUADS_PER_PHASE * phase + 1)));
-        while (gm_rdf(statics + st::SavePointLoop) <= last) {
+        while (gk_le(gm_rdf(statics + st::SavePointLoop), last)) {
             draw_quad(cpu, me, f, statics);
             gm_wrf(statics + st::SavePointLoop, gk_r4((double)gm_rdf(statics + st::SavePointLoop) + 1.0));
         }
@@ -181,7 +181,7 @@ void g_0051FAA0(guest_cpu* cpu) {
     if (gm_rd16(sp + SP::Reached) == 0) {
         double last = gm_rdi32(gd::LastPlayerIndex);
         gm_wrf(statics + st::SavePointLoop, 0.0f);
-        while (gm_rdf(statics + st::SavePointLoop) <= last) {
+        while (gk_le(gm_rdf(statics + st::SavePointLoop), last)) {
             int32_t p = gk_fpi4(cpu, gm_rdf(statics + st::SavePointLoop));
             if (touches(me, p)) reach(cpu, me, f, p);
             gm_wrf(statics + st::SavePointLoop, gk_r4((double)gm_rdf(statics + st::SavePointLoop) + 1.0));

@@ -198,7 +198,7 @@ void g_0057D740(guest_cpu* cpu) {
         uint32_t box = gk_form_control(cpu, me, SD_BANNER_BOX, f.at(0));
         float h = single_get(cpu, box, SD_BOX_INNER_H, GK_IFACE_PICTUREBOX);
         gk_obj_free(cpu, f.at(0));
-        if ((double)gm_rdi32(row) >= (double)h) gm_wr32(row, SD_BANNER_REST);
+        if (gk_ge((double)gm_rdi32(row), (double)h)) gm_wr32(row, SD_BANNER_REST);
     }
     if (gm_rdi32(row) >= 0) banner_row(cpu, me, SD_BANNER_SHIFT, gk_lit_r4(lit::BannerRowShrink));
     RET(1, 0);

@@ -70,7 +70,7 @@ bool keyword(campaign& c, uint32_t key, uint32_t n) {
     var_set_bstr(c.f.at(F_VAR_A), head);
     var_set_bstr(c.f.at(F_VAR_B), gk_lit_bstr_dup(key));
     gk_import(c.cpu, "__vbaStrCompVar", {c.f.at(F_VAR_R), STRCOMP_TEXT, c.f.at(F_VAR_B), c.f.at(F_VAR_A)});
-    bool match = var_to_r8(c.cpu, c.f.at(F_VAR_R)) == 0.0;
+    bool match = gk_eq(var_to_r8(c.cpu, c.f.at(F_VAR_R)), 0.0);
     var_clear(c.cpu, c.f.at(F_VAR_R));
     var_clear(c.cpu, c.f.at(F_VAR_A));
     var_clear(c.cpu, c.f.at(F_VAR_B));

@@ -181,7 +181,7 @@ void g_00549F20(guest_cpu* cpu) {
     // 8.
     gk_method(cpu, work, SURF_UNLOCK, {src}, GK_IFACE_DDSURFACE7);
     // 9.
-    if (gm_rdf(me + me::MosaicDone) == (float)DONE) gk_form1(cpu, me, f1::g_0054A8D0, {});
+    if (gk_eq(gm_rdf(me + me::MosaicDone), (float)DONE)) gk_form1(cpu, me, f1::g_0054A8D0, {});
     // 10.
     gk_import(cpu, "__vbaAryDestruct", {0, f.at(S_ARRAY)});
     f.ret(6, 0);

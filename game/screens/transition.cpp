@@ -70,10 +70,10 @@ void g_00545C70(guest_cpu* cpu) {
         double r = gk_import_fp(cpu, "#593", {f.at(F_MISSING)});
         gm_wrf(f.at(F_EDGE), gk_r4(std::floor(r * (double)gk_lit_r4(LIT_EDGE_RANGE))));
         float e = gm_rdf(f.at(F_EDGE));
-        if (e == gk_lit_r4(LIT_FLOOR)) gm_wr32(src + 0, SQUEEZE);
-        else if (e == 1.0f) gm_wr32(src + 4, SQUEEZE);
-        else if (e == 2.0f) gm_wr32(src + 8, (uint32_t)gk_add32(gm_rdi32(src + 8), -(int32_t)SQUEEZE));
-        else if (e == 3.0f) gm_wr32(src + 12, (uint32_t)gk_add32(gm_rdi32(src + 12), -(int32_t)SQUEEZE));
+        if (gk_eq(e, gk_lit_r4(LIT_FLOOR))) gm_wr32(src + 0, SQUEEZE);
+        else if (gk_eq(e, 1.0f)) gm_wr32(src + 4, SQUEEZE);
+        else if (gk_eq(e, 2.0f)) gm_wr32(src + 8, (uint32_t)gk_add32(gm_rdi32(src + 8), -(int32_t)SQUEEZE));
+        else if (gk_eq(e, 3.0f)) gm_wr32(src + 12, (uint32_t)gk_add32(gm_rdi32(src + 12), -(int32_t)SQUEEZE));
     } else {
         gm_wr32(src + 4, SQUEEZE);
         gm_wr32(src + 12, (uint32_t)gk_add32(gm_rdi32(src + 12), -(int32_t)SQUEEZE));
@@ -102,7 +102,7 @@ void g_00545C70(guest_cpu* cpu) {
         }
         // 11, 12. The capture fades on every frame, drawn or not.
         gm_wrf(me + me::ScreenFade, gk_r4((double)gm_rdf(me + me::ScreenFade) - gk_lit_r8(LIT_FADE_FALL)));
-        if (gm_rdf(me + me::ScreenFade) <= gk_lit_r4(LIT_FLOOR)) {
+        if (gk_le(gm_rdf(me + me::ScreenFade), gk_lit_r4(LIT_FLOOR))) {
             gm_wrf(me + me::ScreenFade, 0.0f);
             gm_wr16(me + me::ScreenFadeOn, GK_FALSE);
         }

@@ -78,7 +78,7 @@ void g_004AC700(guest_cpu* cpu) {
 void g_004B5520(guest_cpu* cpu) {
     const int32_t set = gm_rdi32(ARG(1));
     const num_ref entry = num_of(ARG(2)), time = num_of(ARG(3));
-    if (time.get() < 0) { RET(4, 0); return; }
+    if (gk_lt(time.get(), 0)) { RET(4, 0); return; }
     time.put(time.get() + 1);
 
     gk_ref S = gk_index(gk_dyn(gd::SpriteSets), set, &s_anim_set);
@@ -90,15 +90,15 @@ void g_004B5520(guest_cpu* cpu) {
         if (e.ok() && e.rd32(SE::PictureName)) gk_units(e.rd32(SE::PictureName), &len);
         return len == 1;
     };
-    if (time.get() >= frames(gk_fpi4(cpu, entry.get()))) {
+    if (gk_ge(time.get(), frames(gk_fpi4(cpu, entry.get())))) {
         time.put(0);
         entry.put(entry.get() + 1);
-        if (entry.get() > S.rdi32(rec::SpriteSetRecord::LastEntry, -1)) {
+        if (gk_gt(entry.get(), S.rdi32(rec::SpriteSetRecord::LastEntry, -1))) {
             entry.put(0);
         } else if (is_marker(gk_fpi4(cpu, entry.get()))) {
             do entry.put(entry.get() - 1);
-            while (entry.get() > 0 && !is_marker(gk_fpi4(cpu, entry.get())));
-            if (entry.get() != 0) entry.put(entry.get() + 1);
+            while (gk_gt(entry.get(), 0) && !is_marker(gk_fpi4(cpu, entry.get())));
+            if (gk_ne(entry.get(), 0)) entry.put(entry.get() + 1);
         }
     }
     RET(4, 0);

@@ -2,7 +2,7 @@
 // scripts: one colour component or the rotation of a part of the running
 // object, an overwritten tally, and a stage sound started (once or looping)
 // or stopped.
-#include <cmath>
+#include <cstring>
 #include "game/scripts/scripts_internal.h"
 #include "vbrt/variant.h"
 
@@ -16,11 +16,6 @@ enum : int32_t {
     DEGREES = 360,
     PLAY_ONCE = 0, PLAY_LOOP = 1,
 };
-// Below this an angle would take the adding loop millions of passes (and
-// for ever below about -2^33, where adding a turn no longer changes a
-// Single): it is brought near the range in double first.
-const double kAngleLoopFloor = -1e7;
-
 gk_site s_sounds = {"g_004ACC70 StageSoundSlots", 0};
 
 // The part the cases write: looked up afresh from ScriptWork.
@@ -61,14 +56,24 @@ int sc_op_part_look_case4(guest_cpu*, sc_ctx* c) { return tint_case(c, 2); }
 int sc_op_part_look_case5(guest_cpu* cpu, sc_ctx* c) {
     const uint32_t angle = c->st + st::ScriptAngle;
     const double k = gk_lit_r4(LIT_FULL_TURN);
+    // The game's loop, each sum rounded to Single as it is stored; nothing
+    // else reads the cell meanwhile, so it runs on a local copy. From -1.5e8
+    // it takes some 400,000 passes and rounds on each, and near -2^33 some
+    // 22 million, but it ends. Where one pass no longer changes the value (a
+    // NaN, minus infinity, a value below about -2^33) or the turn is not
+    // positive, the game's loop would never end: it stops, and the angle is 0.
     float a = gm_rdf(angle);
-    int32_t whole = 0;
-    // NaN and minus infinity never reach the range: they give 0.
-    if (!std::isnan(a) && !(std::isinf(a) && a < 0)) {
-        if (a < kAngleLoopFloor) gm_wrf(angle, gk_r4(std::fmod((double)a, k)));
-        while (gk_lt(gm_rdf(angle), k)) gm_wrf(angle, gk_r4((double)gm_rdf(angle) + k));
-        whole = gk_fpi4(cpu, gm_rdf(angle)) % DEGREES;
+    bool stuck = false;
+    while (gk_lt(a, k)) {
+        const float next = gk_r4((double)a + k);
+        if (!gk_gt(k, 0.0) || std::memcmp(&next, &a, sizeof a) == 0) {
+            stuck = true;
+            break;
+        }
+        a = next;
     }
+    gm_wrf(angle, a);
+    const int32_t whole = stuck ? 0 : gk_fpi4(cpu, a) % DEGREES;
     uint32_t p = look_part(c);
     if (p) gm_wrf(p + rec::ObjectPartRecord::Angle, (float)whole);
     return SC_NEXT;

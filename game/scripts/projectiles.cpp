@@ -99,7 +99,7 @@ void upd::ring(int32_t i, uint32_t e) {
         const float dx = gk_r4(gm_rdf(e + BR::X) - cx), dy = gk_r4(gm_rdf(e + BR::Y) - cy);
         const float radius = (float)(RING_STEP * gm_rdi32(e + BR::GunType) + RING_BASE);
         const double d2 = (double)dx * dx + (double)dy * dy;
-        if (!(d2 < (double)radius * radius)) continue;
+        if (!gk_lt(d2, (double)radius * radius)) continue;
         const double depth = radius - std::sqrt(d2);
         gm_wrf(L(L_D), dx);
         gm_wrf(L(L_E), dy);

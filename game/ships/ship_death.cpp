@@ -217,7 +217,7 @@ void g_0050B710(guest_cpu* cpu) {
         const uint32_t s = player(me, p), w = weapons(me, p);
         if (!s || !w) break;
         if (gm_rdi32(s + PR::ControlsLocked) != 0) continue;
-        if ((double)gm_rdf(s + PR::ShipX) < gk_lit_r4(S_ZERO)) gm_wrf(s + PR::ShipX, 0.0f);
+        if (gk_lt((double)gm_rdf(s + PR::ShipX), gk_lit_r4(S_ZERO))) gm_wrf(s + PR::ShipX, 0.0f);
 
         if (gm_rdi32(s + PR::DeathCounter) == 0) {
             if (gm_rdi32(s + PR::InvulnerableFrames) > 0) {
@@ -226,7 +226,7 @@ void g_0050B710(guest_cpu* cpu) {
                 gm_wrf(s + PR::Shield, gm_rdf(history(me, p, HISTORY_NEWEST) + PR::Shield));
                 continue;
             }
-            if (gm_rdf(s + PR::Shield) > gm_rdf(s + PR::MaxShield)) gm_wrf(s + PR::Shield, gm_rdf(s + PR::MaxShield));
+            if (gk_gt(gm_rdf(s + PR::Shield), gm_rdf(s + PR::MaxShield))) gm_wrf(s + PR::Shield, gm_rdf(s + PR::MaxShield));
             const box b = ship_box(cpu, s, w);
             if (scan(cpu, me, b.l, b.t, b.r, b.b)) {
                 destroy(cpu, me, p_cell);
@@ -243,7 +243,7 @@ void g_0050B710(guest_cpu* cpu) {
                 if (gm_rdi32(me + me::LoopI) < RAM_STRENGTH) {
                     gm_wr32(me + me::LoopJ, 1);
                     gm_wrf(s + PR::Shield, gk_r4((double)gm_rdf(s + PR::Shield) - gk_lit_r4(S_RAM_COST)));
-                    if ((double)gm_rdf(s + PR::Shield) < gk_lit_r4(S_ZERO)) {
+                    if (gk_lt((double)gm_rdf(s + PR::Shield), gk_lit_r4(S_ZERO))) {
                         destroy(cpu, me, p_cell);
                         break;
                     }

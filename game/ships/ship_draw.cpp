@@ -120,9 +120,9 @@ void draw_ship(guest_cpu* cpu, uint32_t me, int32_t p, uint32_t s, uint32_t w) {
     // 6. The overlay: red as the shield falls, green while it recovers, blue blinking at full charge.
     const double shield = gm_rdf(s + PR::Shield), max_shield = gm_rdf(s + PR::MaxShield);
     const double oldest = gm_rdf(history(me, p, 0) + PR::Shield);
-    const bool full = gm_rdf(b + BS::Charge) == gk_lit_r4(S_FULL_CHARGE);
+    const bool full = gk_eq(gm_rdf(b + BS::Charge), gk_lit_r4(S_FULL_CHARGE));
     const bool even = (gm_rdi32(me + me::StageClock) & 1) == 0;
-    quad_colour(cpu, me, cell, gk_r4(gk_lit_r4(S_ONE) - shield / max_shield), shield > oldest ? 1.0f : 0.0f,
+    quad_colour(cpu, me, cell, gk_r4(gk_lit_r4(S_ONE) - shield / max_shield), gk_gt(shield, oldest) ? 1.0f : 0.0f,
                 full && even ? 1.0f : 0.0f, 1.0f);
     quad_draw(cpu, me, gm_rd32(cell), 1);
 
@@ -131,7 +131,7 @@ void draw_ship(guest_cpu* cpu, uint32_t me, int32_t p, uint32_t s, uint32_t w) {
     y = gm_rdf(s + PR::ShipY);
     const int32_t hl = gm_rdi32(w + PW::HitBoxLeft), ht = gm_rdi32(w + PW::HitBoxTop);
     const double bw = gm_rdi32(w + PW::HitBoxRight) - hl, bh = gm_rdi32(w + PW::HitBoxBottom) - ht;
-    if (oldest > shield || firing) {
+    if (gk_gt(oldest, shield) || firing) {
         const double r1 = rnd(cpu), r2 = rnd(cpu), r3 = rnd(cpu), r4 = rnd(cpu);
         bolt(cpu, me, gk_r4(x + hl + r1 * bw), gk_r4(y + ht + r2 * bh), gk_r4(x + hl + r3 * bw), gk_r4(y + ht + r4 * bh),
              5.0f, 5, 20.0f, 1.0f, 0.6f, 1.0f, 0, 1);
@@ -139,8 +139,8 @@ void draw_ship(guest_cpu* cpu, uint32_t me, int32_t p, uint32_t s, uint32_t w) {
 
     // 8. Smoke below half the shield, the more often the weaker it is.
     const uint32_t st = gk_form1_statics(me);
-    if (shield < (double)(gk_fpi4(cpu, max_shield) / 2)) {
-        if (gk_lit_r4(S_SMOKE_RATE) * shield / max_shield < (double)gm_rdi32(st + st::SmokeCounter)) {
+    if (gk_lt(shield, (double)(gk_fpi4(cpu, max_shield) / 2))) {
+        if (gk_lt(gk_lit_r4(S_SMOKE_RATE) * shield / max_shield, (double)gm_rdi32(st + st::SmokeCounter))) {
             gm_wr32(st + st::SmokeCounter, 0);
             sparks_box(cpu, me, SMOKE_SPARKS, gk_fpi4(cpu, x + hl), gk_fpi4(cpu, y + ht),
                        gk_fpi4(cpu, x + gm_rdi32(w + PW::HitBoxRight)), gk_fpi4(cpu, y + gm_rdi32(w + PW::HitBoxBottom)), 0);

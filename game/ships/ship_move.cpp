@@ -54,7 +54,7 @@ void g_005078D0(guest_cpu* cpu) {
     gm_wr32(st + st::MoveStep, (uint32_t)gk_fpi4(cpu, ship.rdf(PR::ShipSpeed)));
     const double top = (double)ship.rdf(PR::ShipY) + wpn.rdi32(PW::HitBoxTop);
     const int32_t zone = gm_rdi32(me + me::FieldOffsetY);
-    if ((top > (double)(FIELD_BOTTOM - zone) || zone == FIELD_BOTTOM) && bs.rdi16(BS::BeamFiring) == 0)
+    if ((gk_gt(top, (double)(FIELD_BOTTOM - zone)) || zone == FIELD_BOTTOM) && bs.rdi16(BS::BeamFiring) == 0)
         gm_wr32(st + st::MoveStep,
                 (uint32_t)gk_fpi4(cpu, (double)ship.rdf(PR::ShipSpeed) - gk_lit_r4(LIT_ZONE_SLOWDOWN)));
     if (gm_rdi32(st + st::MoveStep) < 1) gm_wr32(st + st::MoveStep, 1);
@@ -143,7 +143,7 @@ void g_005078D0(guest_cpu* cpu) {
             ship.wrf(PR::ShipY, gk_r4((double)ship.rdf(PR::ShipY) + ship.rdf(PR::VelocityY)));
         }
         const double stop = gk_lit_r4(LIT_GLIDE_STOP);
-        if (std::fabs(vx) < stop && std::fabs((double)ship.rdf(PR::VelocityY)) < stop) glide.wr16(0, GK_FALSE);
+        if (gk_lt(std::fabs(vx), stop) && gk_lt(std::fabs((double)ship.rdf(PR::VelocityY)), stop)) glide.wr16(0, GK_FALSE);
     }
     f.ret(2, 0);
 }

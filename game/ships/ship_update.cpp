@@ -132,7 +132,7 @@ void g_00507DB0(guest_cpu* cpu) {
         const bool collide = gm_rd16(me + me::ShipFlag502) != 0;
         if (collide && blocked(cpu, me, w, gm_rdf(s + PR::ShipX), gm_rdf(s + PR::ShipY))) {
             gm_wrf(s + PR::ShipX, gk_r4((double)gm_rdf(s + PR::ShipX) - speed3()));
-            if ((double)gm_rdf(s + PR::ShipX) < -(double)gm_rdi32(w + PW::HitBoxLeft)) {
+            if (gk_lt((double)gm_rdf(s + PR::ShipX), -(double)gm_rdi32(w + PW::HitBoxLeft))) {
                 gk_form1(cpu, me, f1::g_0050B0D0, {p_cell});
                 f.ret(1, 0);
                 return;
@@ -148,10 +148,10 @@ void g_00507DB0(guest_cpu* cpu) {
         gk_form1(cpu, me, f1::g_005078D0, {p_cell});
         const int32_t hl = gm_rdi32(w + PW::HitBoxLeft), ht = gm_rdi32(w + PW::HitBoxTop),
                       hr = gm_rdi32(w + PW::HitBoxRight), hb = gm_rdi32(w + PW::HitBoxBottom);
-        if ((double)gm_rdf(s + PR::ShipX) + hr > gk_lit_r8(D_FIELD_RIGHT)) gm_wrf(s + PR::ShipX, (float)(FIELD_RIGHT - hr));
-        if ((double)gm_rdf(s + PR::ShipX) + hl < gk_lit_r8(D_FIELD_TOP)) gm_wrf(s + PR::ShipX, (float)-hl);
-        if ((double)gm_rdf(s + PR::ShipY) + ht < gk_lit_r8(D_FIELD_TOP)) gm_wrf(s + PR::ShipY, (float)-ht);
-        if ((double)gm_rdf(s + PR::ShipY) + hb > gk_lit_r8(D_FIELD_BOTTOM))
+        if (gk_gt((double)gm_rdf(s + PR::ShipX) + hr, gk_lit_r8(D_FIELD_RIGHT))) gm_wrf(s + PR::ShipX, (float)(FIELD_RIGHT - hr));
+        if (gk_lt((double)gm_rdf(s + PR::ShipX) + hl, gk_lit_r8(D_FIELD_TOP))) gm_wrf(s + PR::ShipX, (float)-hl);
+        if (gk_lt((double)gm_rdf(s + PR::ShipY) + ht, gk_lit_r8(D_FIELD_TOP))) gm_wrf(s + PR::ShipY, (float)-ht);
+        if (gk_gt((double)gm_rdf(s + PR::ShipY) + hb, gk_lit_r8(D_FIELD_BOTTOM)))
             gm_wrf(s + PR::ShipY, (float)(FIELD_BOTTOM - hb));
 
         if (gm_rd16(me + me::DrawThisFrame) != 0) flame(cpu, me, p, s, w);

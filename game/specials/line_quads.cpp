@@ -236,7 +236,7 @@ void g_00536110(guest_cpu* cpu) {
     int32_t m = gk_fpi4(cpu, (double)last - gk_lit_r4(LIT_SHIFT_BOUND));
     int32_t hi = n;
     if (adv && m >= 0 && gk_add32(m, 1) > hi) hi = gk_add32(m, 1);
-    if (n >= 1 && (double)n < (double)last) hi = gk_add32(n, 1);
+    if (n >= 1 && gk_lt((double)n, (double)last)) hi = gk_add32(n, 1);
     if (!trail_arrays_fit(sax, say, 0, hi)) { f.ret(12, 0); return; }
 
     // 1. The history moves one place toward index 0 and takes the head, drawn or not.
@@ -284,7 +284,7 @@ void g_00536110(guest_cpu* cpu) {
         gm_wr32(st + st::RibbonPointX, gm_rd32(gk_elem(sax, i)));
         gm_wr32(st + st::RibbonPointY, gm_rd32(gk_elem(say, i)));
         // 5.3 A gap marker.
-        if (gm_rdf(st + st::RibbonPointX) == -1.0f) continue;
+        if (gk_eq(gm_rdf(st + st::RibbonPointX), -1.0f)) continue;
         // 5.4 The alpha rises toward the newest point.
         gm_wrf(f.at(8), gk_r4((double)i / (double)gm_rdf(lasta)));
         gm_wr32(st + st::RibbonColour, gk_call(cpu, PROC_PACK_COLOUR, {ra, ga, ba, f.at(8)}));
@@ -292,7 +292,7 @@ void g_00536110(guest_cpu* cpu) {
         q.wr32(vc(2), gm_rd32(st + st::RibbonColour));
         q.wr32(vc(3), gm_rd32(st + st::RibbonColour));
         // 5.5 After a gap: an edge of no width, nothing drawn.
-        if (gm_rdf(st + st::RibbonPrevX) == -1.0f) {
+        if (gk_eq(gm_rdf(st + st::RibbonPrevX), -1.0f)) {
             q.wr32(vx(2), gm_rd32(st + st::RibbonPointX));
             q.wr32(vy(2), gm_rd32(st + st::RibbonPointY));
             q.wr32(vx(3), gm_rd32(st + st::RibbonPointX));
@@ -304,7 +304,7 @@ void g_00536110(guest_cpu* cpu) {
         gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(st + st::RibbonPointY) - gm_rdf(st + st::RibbonPrevY)));
         gm_wr32(st + st::RibbonAngle, (uint32_t)vector_angle(c, st + st::RibbonSegX, st + st::RibbonSegY));
         // 5.7 A mitre along the shorter arc where the trail turns by more than 45 degrees.
-        if ((double)i < (double)gm_rdf(lasta)) {
+        if (gk_lt((double)i, (double)gm_rdf(lasta))) {
             gm_wrf(st + st::RibbonSegX, gk_r4((double)gm_rdf(gk_elem(sax, i + 1)) - gm_rdf(st + st::RibbonPointX)));
             gm_wrf(st + st::RibbonSegY, gk_r4((double)gm_rdf(gk_elem(say, i + 1)) - gm_rdf(st + st::RibbonPointY)));
             gm_wr32(st + st::RibbonNextAngle, (uint32_t)vector_angle(c, st + st::RibbonSegX, st + st::RibbonSegY));

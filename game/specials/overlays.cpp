@@ -66,10 +66,10 @@ void draw_quad(const ovl& o, uint32_t field, uint32_t tex, uint32_t screen, uint
 void echo_step(uint32_t alpha, bool held) {
     float a = gm_rdf(alpha);
     if (held) {
-        if (a < gk_lit_r4(LIT_ECHO_CAP)) gm_wrf(alpha, gk_r4((double)a + gk_lit_r8(LIT_ECHO_RISE)));
+        if (gk_lt(a, gk_lit_r4(LIT_ECHO_CAP))) gm_wrf(alpha, gk_r4((double)a + gk_lit_r8(LIT_ECHO_RISE)));
         else gm_wrf(alpha, 0.5f);
     } else {
-        if (a <= gk_lit_r4(LIT_ALPHA_FLOOR)) gm_wrf(alpha, 0.0f);
+        if (gk_le(a, gk_lit_r4(LIT_ALPHA_FLOOR))) gm_wrf(alpha, 0.0f);
         else gm_wrf(alpha, gk_r4((double)a - gk_lit_r8(LIT_FADE_FALL)));
     }
 }
@@ -97,7 +97,7 @@ void g_00538260(guest_cpu* cpu) {
     if (gk_is_true16(me + me::DrawThisFrame)) {
         // 3. Enlarged, additive, beyond the screen on three sides.
         echo_step(st + st::EchoAlphaB, gk_is_true16(me + me::SceneFlagB));
-        if (gm_rdf(st + st::EchoAlphaB) > floor_) {
+        if (gk_gt(gm_rdf(st + st::EchoAlphaB), floor_)) {
             if (gk_is_true16(me + me::ScreenFlashFlag)) capture(o, me::QuadOverlay, false, &s_overlay);
             gm_wr32(me + me::DestRect + 0, (uint32_t)-50);
             gm_wr32(me + me::DestRect + 4, (uint32_t)-50);
@@ -109,7 +109,7 @@ void g_00538260(guest_cpu* cpu) {
         }
         // 4. At the screen's own size.
         echo_step(st + st::EchoAlphaA, gk_is_true16(me + me::SceneFlagA));
-        if (gm_rdf(st + st::EchoAlphaA) > floor_) {
+        if (gk_gt(gm_rdf(st + st::EchoAlphaA), floor_)) {
             if (gk_is_true16(me + me::ScreenFlashFlag)) capture(o, me::QuadOverlay, false, &s_overlay);
             draw_quad(o, me::QuadOverlay, 0, area, st + st::EchoAlphaA, false, &s_overlay);
             gm_wr16(me + me::SceneFlagC, GK_TRUE);
@@ -126,11 +126,11 @@ void g_00538260(guest_cpu* cpu) {
     uint32_t dim_tex = compat ? 0 : area;
     // 6. The crossfade: restarted at 1.0 from the floor, then falling to it.
     if (gk_is_true16(me + me::ScreenFadeOn)) {
-        if (gm_rdf(me + me::ScreenFade) == floor_) {
+        if (gk_eq(gm_rdf(me + me::ScreenFade), floor_)) {
             gm_wrf(me + me::ScreenFade, 1.0f);
         } else {
             gm_wrf(me + me::ScreenFade, gk_r4((double)gm_rdf(me + me::ScreenFade) - gk_lit_r8(LIT_FADE_FALL)));
-            if (gm_rdf(me + me::ScreenFade) <= floor_) {
+            if (gk_le(gm_rdf(me + me::ScreenFade), floor_)) {
                 gm_wrf(me + me::ScreenFade, 0.0f);
                 gm_wr16(me + me::ScreenFadeOn, GK_FALSE);
             }
@@ -139,9 +139,9 @@ void g_00538260(guest_cpu* cpu) {
         }
     }
     // 7. The flash steps toward the floor, held while the screen state is reset.
-    if (gk_is_true16(flash_on) && gm_rdf(flash_step) != floor_ && !gk_is_true16(me + me::MenuStateReset)) {
+    if (gk_is_true16(flash_on) && gk_ne(gm_rdf(flash_step), floor_) && !gk_is_true16(me + me::MenuStateReset)) {
         gm_wrf(flash_alpha, gk_r4((double)gm_rdf(flash_alpha) + gm_rdf(flash_step)));
-        if (gm_rdf(flash_alpha) <= floor_) {
+        if (gk_le(gm_rdf(flash_alpha), floor_)) {
             gm_wrf(flash_step, 0.0f);
             gm_wrf(flash_alpha, 0.0f);
         }

@@ -300,7 +300,7 @@ void contacts(const water& c) {
                 const uint32_t pp = gk_fixed_elem(me + me::PyrocoreParticles, li.i());
                 if (!pp || gm_rd16(pp + PP::Present) == 0) continue;
                 const int32_t py = gm_rdi32(pp + PP::Y);
-                if ((double)py + PYRO_TOP < w && (double)py + PYRO_BOTTOM > w)
+                if (gk_lt((double)py + PYRO_TOP, w) && gk_gt((double)py + PYRO_BOTTOM, w))
                     splash_r(c, gm_rdi32(pp + PP::X), gk_lit_r4(LIT_SPREAD_X), 0, SHIP_SPLASH_Y - c.fo, false, d3,
                              SIZE_SMALL, LIFE_PYROCORE);
             }

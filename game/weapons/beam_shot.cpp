@@ -25,7 +25,7 @@ void band(guest_cpu* cpu, const wp_visit* v, uint32_t x0, uint32_t y0, uint32_t 
     gm_wr16(a + 36, 0);
     gk_form1(cpu, v->me, f1::g_00535B70,
              {x0, y0, x1, y1, a, a + 4, a + 8, a + 12, alpha, a + 20, a + 24, a + 28, alpha, a + 36});
-    if ((double)gm_rdi32(r + SR::Counter) != (double)gm_rdf(r + SR::Level)) return;
+    if (gk_ne((double)gm_rdi32(r + SR::Counter), (double)gm_rdf(r + SR::Level))) return;
     gm_wrf(a + 0, kCoreHalf);
     for (int k = 0; k < 8; k++) gm_wrf(a + 4 + 4u * k, 1.0f);
     gm_wr16(a + 36, GK_TRUE);
@@ -142,7 +142,7 @@ void wp_kind8(guest_cpu* cpu, const wp_visit* v) {
         gm_wrf(end_x, (float)struck);
         band(cpu, v, r + SR::PosX, r + SR::PosY, end_x, r + SR::PosY);
         const int32_t clock = gm_rdi32(me + me::StageClock);
-        if (clock % 4 == 0 || (clock % 2 == 0 && (double)gm_rdf(r + SR::Level) == gk_lit_r4(WP_S_ZERO)))
+        if (clock % 4 == 0 || (clock % 2 == 0 && gk_eq((double)gm_rdf(r + SR::Level), gk_lit_r4(WP_S_ZERO))))
             spray(cpu, v, right, struck);
         flash(cpu, v, struck);
         hit_strip(cpu, v, right, struck);

@@ -101,7 +101,7 @@ void segment(const chain& c, uint32_t seg, uint32_t lead_seg) {
         gm_wr32(s + st::ChainLeadY, gm_rd32(lead_seg + TR::HistY + 4u * HIST_LAST));
     }
     const float lx = gm_rdf(s + st::ChainLeadX), ly = gm_rdf(s + st::ChainLeadY);
-    if (gm_rdf(seg + TR::HistX) == lx && gm_rdf(seg + TR::HistY) == ly) {
+    if (gk_eq(gm_rdf(seg + TR::HistX), lx) && gk_eq(gm_rdf(seg + TR::HistY), ly)) {
         gm_wr32(s + st::ChainTurnTarget, 0);
         gm_wr32(me + me::LoopJ, REST_STEP);
     } else {
@@ -124,14 +124,19 @@ void segment(const chain& c, uint32_t seg, uint32_t lead_seg) {
     // The turn: the target raised by whole turns while that brings it nearer.
     int64_t t = gm_rdi32(s + st::ChainTurnTarget);
     double a = gm_rdf(seg + TR::Angle);
-    while (std::fabs((double)(t + FULL_TURN) - a) < std::fabs((double)t - a)) t += FULL_TURN;
+    while (gk_lt(std::fabs((double)(t + FULL_TURN) - a), std::fabs((double)t - a))) {
+        // A NaN angle compares nearer for ever, and past the Long range the
+        // game's target wraps and never reaches the angle: there it stops.
+        if (std::isnan(a) || t + FULL_TURN > INT32_MAX) break;
+        t += FULL_TURN;
+    }
     gm_wr32(s + st::ChainTurnTarget, (uint32_t)(int32_t)t);
     const double step = gm_rdi32(me + me::LoopJ);
     const double target = (double)t;
-    if (target - a > gk_lit_r8(D_TURN_SIDE)) a = step < target - a ? a + step : target;
-    else a = step < a - target ? a - step : target;
+    if (gk_gt(target - a, gk_lit_r8(D_TURN_SIDE))) a = gk_lt(step, target - a) ? a + step : target;
+    else a = gk_lt(step, a - target) ? a - step : target;
     gm_wrf(seg + TR::Angle, gk_r4(a));
-    if (gm_rdf(seg + TR::Angle) <= c.lit(S_ANGLE_FLOOR))
+    if (gk_le(gm_rdf(seg + TR::Angle), c.lit(S_ANGLE_FLOOR)))
         gm_wrf(seg + TR::Angle, gk_r4((double)gm_rdf(seg + TR::Angle) + c.lit(S_TURN_OFFSET)));
 
     if (gm_rdi16(me + me::DrawThisFrame) == 0) return;
@@ -233,10 +238,10 @@ void satellites(const chain& c) {
 
         const int16_t held = c.action(f1::g_00550280);
         const float u = c.rnd();
-        const int16_t chance = gk_bool(u < c.lit(S_FIRE_CHANCE));
+        const int16_t chance = gk_bool(gk_lt(u, c.lit(S_FIRE_CHANCE)));
         if ((held & chance & gm_rdi16(me + me::TrailFlagC)) == 0) continue;
         const float v = c.rnd();
-        const bool right = v < c.lit(S_RIGHT_CHANCE);
+        const bool right = gk_lt(v, c.lit(S_RIGHT_CHANCE));
         const double off = c.lit(S_SHOT_OFFSET);
         const float vx = right ? kSatelliteSpeed : -kSatelliteSpeed;
         const float strength = (float)(40.0 * gm_rdi32(c.player + PR::WeaponLevel) + 50.0);

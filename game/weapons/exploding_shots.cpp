@@ -42,7 +42,7 @@ void chain_step(const wp_visit* v, int32_t left_over) {
     const int32_t owner = gm_rdi32(v->shot + SR::Owner);
     const gk_ref mult = gk_index(gk_fixed_sa(v->me + me::ScoreMultiplier), owner, &g_chain_owner);
     if (!mult.ok()) return;
-    if (!(mult.rdf(0) > gk_lit_r4(WP_S_SPREAD)) || left_over <= 0) return;
+    if (!gk_gt(mult.rdf(0), gk_lit_r4(WP_S_SPREAD)) || left_over <= 0) return;
     mult.wrf(0, gk_r4(mult.rdf(0) + gk_lit_r8(WP_D_CHAIN_STEP)));
     const gk_ref chain = gk_index(gk_fixed_sa(v->me + me::ChainCounter), owner, &g_chain_owner);
     chain.wr32(0, (uint32_t)gk_add32(chain.rdi32(0), 1));
@@ -51,8 +51,8 @@ void chain_step(const wp_visit* v, int32_t left_over) {
 
 bool wp_left_field(const wp_visit* v) {
     const double zero = gk_lit_r4(WP_S_ZERO);
-    return px(v) > gk_lit_r8(WP_D_RIGHT) || px(v) + (box(v, st::ShotBoxRight) - box(v, st::ShotBoxLeft)) < zero ||
-           py(v) > gk_lit_r8(WP_D_BOTTOM) || py(v) + (box(v, st::ShotBoxBottom) - box(v, st::ShotBoxTop)) < zero;
+    return gk_gt(px(v), gk_lit_r8(WP_D_RIGHT)) || gk_lt(px(v) + (box(v, st::ShotBoxRight) - box(v, st::ShotBoxLeft)), zero) ||
+           gk_gt(py(v), gk_lit_r8(WP_D_BOTTOM)) || gk_lt(py(v) + (box(v, st::ShotBoxBottom) - box(v, st::ShotBoxTop)), zero);
 }
 
 bool wp_explode_on_contact(guest_cpu* cpu, const wp_visit* v) {
@@ -67,7 +67,7 @@ bool wp_explode_on_contact(guest_cpu* cpu, const wp_visit* v) {
                                        gk_fpi4(cpu, bottom()), gk_fpi4(cpu, gm_rdf(r + SR::Strength)));
     if (kind == 14) gm_wr32(v->statics + st::ShotTempA, (uint32_t)left_over);
     // The Long left over against the Single strength, as numbers.
-    if ((double)left_over == (double)gm_rdf(r + SR::Strength)) {
+    if (gk_eq((double)left_over, (double)gm_rdf(r + SR::Strength))) {
         gm_wr32(l + WX_RIGHT, (uint32_t)gk_fpi4(cpu, right()));
         gm_wr32(l + WX_BOTTOM, (uint32_t)gk_fpi4(cpu, bottom()));
         gm_wr32(l + WX_EXCLUDED, (uint32_t)NO_OBJECT);
@@ -205,7 +205,7 @@ void wp_kind12(guest_cpu* cpu, const wp_visit* v) {
             gk_form1(cpu, me, f1::g_004EA610,
                      {a, gm_rd32(r + SR::PosX), a + 4, a + 8, a + 12, a + 16, a + 20, a + 24, a + 28, a + 32});
         }
-        if (gm_rdf(r + SR::VelX) < gk_lit_r4(WP_S_ENGINE_LIMIT))
+        if (gk_lt(gm_rdf(r + SR::VelX), gk_lit_r4(WP_S_ENGINE_LIMIT)))
             gm_wrf(r + SR::VelX, gk_r4(gm_rdf(r + SR::VelX) + gk_lit_r8(WP_D_ENGINE_STEP)));
         gm_wrf(r + SR::VelY, 0.0f);
     }

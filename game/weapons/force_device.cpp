@@ -150,10 +150,10 @@ struct force {
     }
     // The speeds that push a stuck Force toward its ship.
     void push_out() const {
-        if (ship_x() + lit(S_PUSH_RIGHT) < X()) set_vx(-kPushOut);
-        if (ship_x() + lit(S_PUSH_LEFT) > X()) set_vx(kPushOut);
-        if (ship_y() + lit(S_FRICTION) < Y()) set_vy(-kPushOut);
-        if (ship_y() - lit(S_FRICTION) > Y()) set_vy(kPushOut);
+        if (gk_lt(ship_x() + lit(S_PUSH_RIGHT), X())) set_vx(-kPushOut);
+        if (gk_gt(ship_x() + lit(S_PUSH_LEFT), X())) set_vx(kPushOut);
+        if (gk_lt(ship_y() + lit(S_FRICTION), Y())) set_vy(-kPushOut);
+        if (gk_gt(ship_y() - lit(S_FRICTION), Y())) set_vy(kPushOut);
     }
 
     void draw_quad(int32_t index, bool additive) const {
@@ -193,10 +193,10 @@ int launch_backward(guest_cpu*, force* c) {
 }
 int recall(guest_cpu*, force* c) {
     c->set_state(STATE_RETURNING);
-    if (c->X() + c->lit(S_RECALL_X) < c->ship_x()) c->set_vx(kRecall);
-    if (c->ship_x() + c->lit(S_SHIP_SPAN) < c->X() - c->lit(S_RECALL_X)) c->set_vx(-kRecall);
-    if (c->Y() + c->lit(S_RECALL_Y) < c->ship_y()) c->set_vy(kRecall);
-    if (c->ship_y() + c->lit(S_SHIP_SPAN) < c->Y() - c->lit(S_RECALL_Y)) c->set_vy(-kRecall);
+    if (gk_lt(c->X() + c->lit(S_RECALL_X), c->ship_x())) c->set_vx(kRecall);
+    if (gk_lt(c->ship_x() + c->lit(S_SHIP_SPAN), c->X() - c->lit(S_RECALL_X))) c->set_vx(-kRecall);
+    if (gk_lt(c->Y() + c->lit(S_RECALL_Y), c->ship_y())) c->set_vy(kRecall);
+    if (gk_lt(c->ship_y() + c->lit(S_SHIP_SPAN), c->Y() - c->lit(S_RECALL_Y))) c->set_vy(-kRecall);
     gm_wr32(c->s + st::ForceHurryCount, 0);
     return 0;
 }
@@ -204,19 +204,19 @@ int hurry(guest_cpu*, force* c) {
     gm_wr32(c->s + st::ForceHurryCount, (uint32_t)gk_add32(gm_rdi32(c->s + st::ForceHurryCount), 1));
     if (gm_rdi32(c->s + st::ForceHurryCount) < HURRY_FROM) return 0;
     const double step = c->lit(S_HURRY_STEP);
-    if (c->X() + c->lit(S_RECALL_X) < c->ship_x()) {
+    if (gk_lt(c->X() + c->lit(S_RECALL_X), c->ship_x())) {
         c->set_x(c->X() + step);
         c->set_vx(kHurry);
     }
-    if (c->ship_x() + c->lit(S_SHIP_SPAN) < c->X() - c->lit(S_RECALL_X)) {
+    if (gk_lt(c->ship_x() + c->lit(S_SHIP_SPAN), c->X() - c->lit(S_RECALL_X))) {
         c->set_x(c->X() - step);
         c->set_vx(-kHurry);
     }
-    if (c->Y() + c->lit(S_HURRY_Y) < c->ship_y()) {
+    if (gk_lt(c->Y() + c->lit(S_HURRY_Y), c->ship_y())) {
         c->set_y(c->Y() + step);
         c->set_vy(kHurry);
     }
-    if (c->Y() - c->lit(S_HURRY_Y) > c->ship_y()) {
+    if (gk_gt(c->Y() - c->lit(S_HURRY_Y), c->ship_y())) {
         c->set_y(c->Y() - step);
         c->set_vy(-kHurry);
     }
@@ -266,7 +266,7 @@ void pushed_by_object(const force& c) {
     c.set_vy(o.rdf(rec::ObjectRecord::VelY) / div);
     c.set_vy(c.vy() + 2 * c.sgn(c.vy()));
     const bool hard = o.rdi32(rec::ObjectRecord::Solid) != 0 && gm_rdi16(c.s + st::ForceArmourHit) != 0;
-    if (c.vy() == c.lit(S_REST) && (c.vx() == c.lit(S_REST) || hard)) c.push_out();
+    if (gk_eq(c.vy(), c.lit(S_REST)) && (gk_eq(c.vx(), c.lit(S_REST)) || hard)) c.push_out();
     c.set_x(c.X() + c.vx());
     c.set_y(c.Y() + c.vy());
     if (!hard) c.particle(c.X(), c.Y(), 0, 0, c.red(), 0.2, c.blue(), 64, 0, 12, 2, 10.0);
@@ -300,25 +300,25 @@ void slide(const force& c, double drift) {
 void friction_and_homing(const force& c, uint32_t h) {
     const double hx = h ? gm_rdf(h + PR::ShipX) : 0.0, hy = h ? gm_rdf(h + PR::ShipY) : 0.0;
     const double margin = c.lit(S_MOTION_DIV);
-    if (std::fabs(c.vx()) > c.lit(S_FRICTION)) {
+    if (gk_gt(std::fabs(c.vx()), c.lit(S_FRICTION))) {
         c.set_vx(c.vx() - c.sgn(c.vx()));
     } else {
         c.set_vx(0);
         if (c.state() == STATE_RETURNING) {
-            if (hx + margin < c.X()) c.set_vx(-kHome);
-            if (hx - margin > c.X()) c.set_vx(kHome);
+            if (gk_lt(hx + margin, c.X())) c.set_vx(-kHome);
+            if (gk_gt(hx - margin, c.X())) c.set_vx(kHome);
         }
     }
-    if (std::fabs(c.vy()) > c.lit(S_FRICTION)) {
+    if (gk_gt(std::fabs(c.vy()), c.lit(S_FRICTION))) {
         c.set_vy(c.vy() - c.sgn(c.vy()));
     } else {
         c.set_vy(0);
         if (c.state() == STATE_RETURNING) {
-            if (hy + margin < c.Y()) c.set_vy(-kHome);
-            if (hy - margin > c.Y()) c.set_vy(kHome);
+            if (gk_lt(hy + margin, c.Y())) c.set_vy(-kHome);
+            if (gk_gt(hy - margin, c.Y())) c.set_vy(kHome);
         } else if (c.state() == STATE_FREE_FRONT || c.state() == STATE_FREE_BACK) {
-            if (hy + c.lit(S_HOME_Y) < c.Y()) c.set_vy(-kHomeFree);
-            if (hy - c.lit(S_HOME_Y) > c.Y()) c.set_vy(kHomeFree);
+            if (gk_lt(hy + c.lit(S_HOME_Y), c.Y())) c.set_vy(-kHomeFree);
+            if (gk_gt(hy - c.lit(S_HOME_Y), c.Y())) c.set_vy(kHomeFree);
         }
     }
 }
@@ -343,16 +343,16 @@ void attach_burst(const force& c, bool front) {
 
 void detached(const force& c, uint32_t h) {
     // Trail while fast; at rest the free sides turn back at their limits.
-    if (std::fabs(c.vx()) > c.lit(S_REST)) {
+    if (gk_gt(std::fabs(c.vx()), c.lit(S_REST))) {
         c.particle(c.X(), c.Y(), 0, 0, 1.0, 0.2, 0.3, 64, 0, 5, 1, 0.0);
     } else if (c.state() == STATE_FREE_FRONT) {
-        if (c.X() < c.lit(S_FRONT_LEFT)) c.set_vx(kSideSpeed);
-        else if (c.X() > c.lit(S_FRONT_RIGHT)) c.set_vx(-kSideSpeed);
-        if (c.X() < c.ship_x() + c.lit(S_SIDE_LINE)) c.set_state(STATE_FREE_BACK);
+        if (gk_lt(c.X(), c.lit(S_FRONT_LEFT))) c.set_vx(kSideSpeed);
+        else if (gk_gt(c.X(), c.lit(S_FRONT_RIGHT))) c.set_vx(-kSideSpeed);
+        if (gk_lt(c.X(), c.ship_x() + c.lit(S_SIDE_LINE))) c.set_state(STATE_FREE_BACK);
     } else if (c.state() == STATE_FREE_BACK) {
-        if (c.X() > c.lit(S_BACK_RIGHT)) c.set_vx(-kSideSpeed);
-        else if (c.X() < c.lit(S_BOX_FAR)) c.set_vx(kSideSpeed);
-        if (c.X() > c.ship_x() + c.lit(S_SIDE_LINE)) c.set_state(STATE_FREE_FRONT);
+        if (gk_gt(c.X(), c.lit(S_BACK_RIGHT))) c.set_vx(-kSideSpeed);
+        else if (gk_lt(c.X(), c.lit(S_BOX_FAR))) c.set_vx(kSideSpeed);
+        if (gk_gt(c.X(), c.ship_x() + c.lit(S_SIDE_LINE))) c.set_state(STATE_FREE_FRONT);
     }
 
     const uint32_t drift_rec = gk_fixed_elem(gd::SlotPoolSettings, 3);
@@ -360,20 +360,20 @@ void detached(const force& c, uint32_t h) {
     if (contact(c, false)) pushed_by_object(c);
     friction_and_homing(c, h);
 
-    if (c.X() < c.lit(S_SCREEN_LEFT)) c.set_x(kOffLeft);
-    if (c.X() > c.lit(S_SCREEN_RIGHT)) c.set_x(kOffRight);
-    if (c.Y() < c.lit(S_SCREEN_TOP)) c.set_y(kOffTop);
-    if (c.Y() > c.lit(S_SCREEN_BOTTOM)) c.set_y(kOffBottom);
+    if (gk_lt(c.X(), c.lit(S_SCREEN_LEFT))) c.set_x(kOffLeft);
+    if (gk_gt(c.X(), c.lit(S_SCREEN_RIGHT))) c.set_x(kOffRight);
+    if (gk_lt(c.Y(), c.lit(S_SCREEN_TOP))) c.set_y(kOffTop);
+    if (gk_gt(c.Y(), c.lit(S_SCREEN_BOTTOM))) c.set_y(kOffBottom);
 
     const double band = c.lit(S_BAND);
-    if (!(c.ship_y() - band < c.Y() && c.Y() < c.ship_y() + band)) return;
+    if (!(gk_lt(c.ship_y() - band, c.Y()) && gk_lt(c.Y(), c.ship_y() + band))) return;
     const double reach = c.lit(S_SHIP_SPAN) + c.lit(S_REACH);
-    if (c.ship_x() <= c.X() && c.X() < c.ship_x() + reach) {
+    if (gk_le(c.ship_x(), c.X()) && gk_lt(c.X(), c.ship_x() + reach)) {
         c.set_state(STATE_FRONT);
         attach_burst(c, true);
         c.sound(c.me + me::SndForceAttach);
     }
-    if ((c.ship_x() - c.lit(S_SHIP_SPAN)) - c.lit(S_REACH) < c.X() && c.X() < c.ship_x()) {
+    if (gk_lt((c.ship_x() - c.lit(S_SHIP_SPAN)) - c.lit(S_REACH), c.X()) && gk_lt(c.X(), c.ship_x())) {
         c.set_state(STATE_BACK);
         attach_burst(c, false);
         c.sound(c.me + me::SndForceAttach);
@@ -446,10 +446,10 @@ void block(const force& c) {
         if (part && gm_rdi16(part + rec::PoolAPartRecord::Unblockable) != 0) continue;
         const double rx = gm_rdf(r + BR::X), ry = gm_rdf(r + BR::Y);
         const double x = c.X(), y = c.Y();
-        if (!(x + c.lit(S_BOX_FAR) > rx + gm_rdi32(r + BR::HitLeft))) continue;
-        if (!(x + c.lit(S_BOX_NEAR) < rx + gm_rdi32(r + BR::HitRight))) continue;
-        if (!(y + c.lit(S_BOX_FAR) > ry + gm_rdi32(r + BR::HitTop))) continue;
-        if (!(y + c.lit(S_BOX_NEAR) < ry + gm_rdi32(r + BR::HitBottom))) continue;
+        if (!gk_gt(x + c.lit(S_BOX_FAR), rx + gm_rdi32(r + BR::HitLeft))) continue;
+        if (!gk_lt(x + c.lit(S_BOX_NEAR), rx + gm_rdi32(r + BR::HitRight))) continue;
+        if (!gk_gt(y + c.lit(S_BOX_FAR), ry + gm_rdi32(r + BR::HitTop))) continue;
+        if (!gk_lt(y + c.lit(S_BOX_NEAR), ry + gm_rdi32(r + BR::HitBottom))) continue;
         gk_form1(c.cpu, c.me, f1::g_0050F750,
                  {(uint32_t)gk_fpi4(c.cpu, gm_rdf(r + BR::Damage)), gk_r4_arg(gk_r4(x + c.lit(S_SIDE_LINE))),
                   gk_r4_arg(gk_r4(y + c.lit(S_SIDE_LINE))), gk_r4_arg(-1.0f), c.s + st::ForcePlayer});

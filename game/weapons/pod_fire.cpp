@@ -205,8 +205,8 @@ void wp_pod_fire(guest_cpu* cpu, uint32_t me) {
         if (gm_rdi32(P + PP::Angle) > 0) continue;
         const double swing = gm_rdf(P + PP::Swing);
         int32_t b;
-        if (swing == forward) b = 1;
-        else if (swing == 180.0) b = 0;
+        if (gk_eq(swing, forward)) b = 1;
+        else if (gk_eq(swing, 180.0)) b = 0;
         else continue;
         gm_wr32(s + st::PodFacingRight, (uint32_t)b);
         gm_wr32(s + st::FireDirection, (uint32_t)(2 * b - 1));

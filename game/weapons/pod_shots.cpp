@@ -140,7 +140,7 @@ void fragments(guest_cpu* cpu, const wp_visit* v) {
     const uint32_t r = v->shot, l = v->locals, a = l + P_ARGS + 56;
     const double c = gk_lit_r4(PS_S_SPREAD), step = gk_lit_r4(PS_S_LEVEL_STEP);
     const double vx = gm_rdf(r + SR::VelX), vy = gm_rdf(r + SR::VelY);
-    const bool level_flight = (double)gm_rdf(r + SR::VelY) == gk_lit_r4(WP_S_ZERO);
+    const bool level_flight = gk_eq((double)gm_rdf(r + SR::VelY), gk_lit_r4(WP_S_ZERO));
     for (int k = 0; k < 2; k++) {
         const float ra = wp_rnd(cpu, l), rb = wp_rnd(cpu, l);
         const double ix = std::floor((double)ra * c), iy = std::floor((double)rb * c);
@@ -253,9 +253,9 @@ void wp_kind4(guest_cpu* cpu, const wp_visit* v) {
     }
     const double zero = gk_lit_r4(WP_S_ZERO);
     const int32_t left = box_hit(cpu, v);
-    if ((double)left == zero) {
+    if (gk_eq((double)left, zero)) {
         flash(cpu, v, px(v), py(v), 1.0f, 0.5f, 0.5f, FLASH_LIFE);
-        if ((double)gm_rdf(r + SR::Level) > zero) fragments(cpu, v);
+        if (gk_gt((double)gm_rdf(r + SR::Level), zero)) fragments(cpu, v);
         wp_release(cpu, v);
         return;
     }
@@ -264,7 +264,7 @@ void wp_kind4(guest_cpu* cpu, const wp_visit* v) {
     spark(cpu, v, gk_fpi4(cpu, px(v) - near), gk_fpi4(cpu, py(v) - near), gk_fpi4(cpu, px(v) + far),
           gk_fpi4(cpu, py(v) + far));
     flash(cpu, v, px(v), py(v), 1.0f, 0.3f, 0.3f, 0);
-    if ((double)gm_rdf(r + SR::Level) > zero) fragments(cpu, v);
+    if (gk_gt((double)gm_rdf(r + SR::Level), zero)) fragments(cpu, v);
     wp_release(cpu, v);
 }
 
@@ -278,7 +278,7 @@ void wp_kind5(guest_cpu* cpu, const wp_visit* v) {
                                                             (double)gk_lit_r4(PS_S_LIFE_RANGE) * rnd));
     }
     const double zero = gk_lit_r4(WP_S_ZERO);
-    const bool large = (double)gm_rdf(r + SR::Level) > zero;
+    const bool large = gk_gt((double)gm_rdf(r + SR::Level), zero);
     gm_wr32(s + st::ShotTempA, large ? 1u : 0u);
     const float near = large ? 7.0f : 9.0f, far = large ? 25.0f : 23.0f;
     gm_wrf(s + st::ShotBoxLeft, near);
@@ -291,7 +291,7 @@ void wp_kind5(guest_cpu* cpu, const wp_visit* v) {
     gm_wr32(r + SR::State, (uint32_t)gk_add32(gm_rdi32(r + SR::State), SPIN_STEP));
 
     if (gm_rdi32(r + SR::Counter) == 0) {
-        if ((double)gm_rdf(r + SR::Level) == zero) {
+        if (gk_eq((double)gm_rdf(r + SR::Level), zero)) {
             wp_release(cpu, v);
             return;
         }
@@ -346,7 +346,7 @@ void wp_kind5(guest_cpu* cpu, const wp_visit* v) {
     }
 
     const double off = gk_lit_r4(PS_S_FLASH_OFFSET);
-    if ((double)box_hit(cpu, v) == zero) {
+    if (gk_eq((double)box_hit(cpu, v), zero)) {
         flash(cpu, v, px(v) + off, py(v) + off, 0.8f, 0.6f, 1.0f, 0);
         wp_release(cpu, v);
         return;

@@ -118,8 +118,8 @@ void g_004DFE20(guest_cpu* cpu) {
             const uint32_t Q = slot(me, i.i());
             if (!Q) continue;
             const double speed = gm_rdf(Q + PP::SwingSpeed);
-            if (speed != zero) gm_wrf(Q + PP::SwingSpeed, gk_r4(-speed));
-            else gm_wrf(Q + PP::SwingSpeed, (double)gm_rdf(Q + PP::Swing) == zero ? kTurn : -kTurn);
+            if (gk_ne(speed, zero)) gm_wrf(Q + PP::SwingSpeed, gk_r4(-speed));
+            else gm_wrf(Q + PP::SwingSpeed, gk_eq((double)gm_rdf(Q + PP::Swing), zero) ? kTurn : -kTurn);
         }
     }
 
@@ -169,11 +169,11 @@ void g_004DFE20(guest_cpu* cpu) {
             gm_wr32(loop_j, (uint32_t)((i.i() % 2) * 180));
             if (type > 0) {
                 gm_wrf(Q + PP::Swing, gk_r4((double)gm_rdf(Q + PP::Swing) + gm_rdf(Q + PP::SwingSpeed)));
-                if ((double)gm_rdf(Q + PP::Swing) < zero) {
+                if (gk_lt((double)gm_rdf(Q + PP::Swing), zero)) {
                     gm_wrf(Q + PP::SwingSpeed, 0.0f);
                     gm_wrf(Q + PP::Swing, 0.0f);
                 }
-                if ((double)gm_rdf(Q + PP::Swing) > gk_lit_r4(PY_S_SWING_TOP)) {
+                if (gk_gt((double)gm_rdf(Q + PP::Swing), gk_lit_r4(PY_S_SWING_TOP))) {
                     gm_wrf(Q + PP::SwingSpeed, 0.0f);
                     gm_wrf(Q + PP::Swing, kSwingTop);
                 }
@@ -201,19 +201,19 @@ void g_004DFE20(guest_cpu* cpu) {
                 const double speed = gm_rdf(P + PR::ShipSpeed);
                 const double sx = gm_rdf(P + PR::ShipX), sy = gm_rdf(P + PR::ShipY);
                 const double hx = gm_rdf(H + PR::ShipX), hy = gm_rdf(H + PR::ShipY);
-                if (sy < hy && i.i() % 2 == 0) gm_wrf(s + st::PyrocoreTargetY, gk_r4(ty() + speed));
-                if (sy > hy && i.i() % 2 == 1) gm_wrf(s + st::PyrocoreTargetY, gk_r4(ty() - speed));
-                if (sx < hx && i.i() > 1) gm_wrf(s + st::PyrocoreTargetX, gk_r4(tx() + speed));
-                if (sx > hx && i.i() > 1) gm_wrf(s + st::PyrocoreTargetX, gk_r4(tx() - speed));
+                if (gk_lt(sy, hy) && i.i() % 2 == 0) gm_wrf(s + st::PyrocoreTargetY, gk_r4(ty() + speed));
+                if (gk_gt(sy, hy) && i.i() % 2 == 1) gm_wrf(s + st::PyrocoreTargetY, gk_r4(ty() - speed));
+                if (gk_lt(sx, hx) && i.i() > 1) gm_wrf(s + st::PyrocoreTargetX, gk_r4(tx() + speed));
+                if (gk_gt(sx, hx) && i.i() > 1) gm_wrf(s + st::PyrocoreTargetX, gk_r4(tx() - speed));
             }
             // f. The approach.
             gm_wr32(loop_j, (uint32_t)gk_fpi4(cpu, distance() / gk_lit_r8(PY_D_APPROACH_DIV) +
                                                        gk_lit_r8(PY_D_APPROACH_ADD)));
             const int32_t st_ = gm_rdi32(loop_j);
-            if (X() > tx()) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), -st_));
-            if (X() < tx()) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), st_));
-            if (Y() > ty()) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), -st_));
-            if (Y() < ty()) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), st_));
+            if (gk_gt(X(), tx())) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), -st_));
+            if (gk_lt(X(), tx())) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), st_));
+            if (gk_gt(Y(), ty())) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), -st_));
+            if (gk_lt(Y(), ty())) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), st_));
         }
 
         // g. Solid objects: pushed toward the ship centre, or sparks.
@@ -232,10 +232,10 @@ void g_004DFE20(guest_cpu* cpu) {
             gm_wr32(loop_j, 0);
             while (touching() && gm_rdi32(loop_j) < PUSHES) {
                 gm_wr32(loop_j, (uint32_t)(gm_rdi32(loop_j) + 1));
-                if (X() > tx()) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), -PUSH_STEP));
-                if (X() < tx()) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), PUSH_STEP));
-                if (Y() > ty()) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), -PUSH_STEP));
-                if (Y() < ty()) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), PUSH_STEP));
+                if (gk_gt(X(), tx())) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), -PUSH_STEP));
+                if (gk_lt(X(), tx())) gm_wr32(Q + PP::X, (uint32_t)gk_add32(X(), PUSH_STEP));
+                if (gk_gt(Y(), ty())) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), -PUSH_STEP));
+                if (gk_lt(Y(), ty())) gm_wr32(Q + PP::Y, (uint32_t)gk_add32(Y(), PUSH_STEP));
             }
         } else if (touching()) {
             gm_wr32(l + L_SPARK_ROW, 1);

@@ -40,8 +40,8 @@ void clear_projectiles(guest_cpu* cpu, uint32_t me, uint32_t s, uint32_t Q) {
         if (part && gm_rdi16(part + rec::PoolAPartRecord::Unblockable) != 0) continue;
         const double x = gm_rdi32(Q + PP::X), y = gm_rdi32(Q + PP::Y);
         const double rx = gm_rdf(r + BR::X), ry = gm_rdf(r + BR::Y);
-        if (!(x + BOX > rx + gm_rdi32(r + BR::HitLeft) && x < rx + gm_rdi32(r + BR::HitRight) &&
-              y + BOX > ry + gm_rdi32(r + BR::HitTop) && y < ry + gm_rdi32(r + BR::HitBottom)))
+        if (!(gk_gt(x + BOX, rx + gm_rdi32(r + BR::HitLeft)) && gk_lt(x, rx + gm_rdi32(r + BR::HitRight)) &&
+              gk_gt(y + BOX, ry + gm_rdi32(r + BR::HitTop)) && gk_lt(y, ry + gm_rdi32(r + BR::HitBottom))))
             continue;
         gk_form1(cpu, me, f1::g_0050F750,
                  {(uint32_t)gk_fpi4(cpu, gm_rdf(r + BR::Damage)), gk_r4_arg((float)(x + CENTRE)),

@@ -132,10 +132,10 @@ void simple_shot(guest_cpu* cpu, const wp_visit* v) {
     s.setf(st::ShotBoxBottom, kBoxEdge);
 
     // A trail particle from where the shot was before this frame's move.
-    if (gm_rdf(r + SR::Level) > gk_lit_r4(WP_S_TRAIL_LEVEL)) {
+    if (gk_gt(gm_rdf(r + SR::Level), gk_lit_r4(WP_S_TRAIL_LEVEL))) {
         const double c = gk_lit_r4(WP_S_TRAIL_LEVEL);
         float vx, vy;
-        if (gm_rdf(r + SR::VelY) == gk_lit_r4(WP_S_ZERO)) {
+        if (gk_eq(gm_rdf(r + SR::VelY), gk_lit_r4(WP_S_ZERO))) {
             const float r1 = wp_rnd(cpu, l + L_MISSING);
             vx = gk_r4(2.0 * r1 - c);
             vy = 0.0f;
@@ -155,8 +155,8 @@ void simple_shot(guest_cpu* cpu, const wp_visit* v) {
 
     // Released only once wholly outside the field.
     const double zero = gk_lit_r4(WP_S_ZERO);
-    if (px() > gk_lit_r8(WP_D_RIGHT) || px() + ((double)s.f(st::ShotBoxRight) - s.f(st::ShotBoxLeft)) < zero ||
-        py() > gk_lit_r8(WP_D_BOTTOM) || py() + ((double)s.f(st::ShotBoxBottom) - s.f(st::ShotBoxTop)) < zero) {
+    if (gk_gt(px(), gk_lit_r8(WP_D_RIGHT)) || gk_lt(px() + ((double)s.f(st::ShotBoxRight) - s.f(st::ShotBoxLeft)), zero) ||
+        gk_gt(py(), gk_lit_r8(WP_D_BOTTOM)) || gk_lt(py() + ((double)s.f(st::ShotBoxBottom) - s.f(st::ShotBoxTop)), zero)) {
         wp_release(cpu, v);
         return;
     }
@@ -208,7 +208,7 @@ void simple_shot(guest_cpu* cpu, const wp_visit* v) {
     box(&x0, &y0, &x1, &y1);
     const int32_t left = area_hit(cpu, v, x0, y0, x1, y1, true);
     gm_wrf(r + SR::Strength, (float)left);
-    if ((double)left == gk_lit_r4(WP_S_ZERO)) {
+    if (gk_eq((double)left, gk_lit_r4(WP_S_ZERO))) {
         if (effect_particle(cpu, v, WP_JT_USED_UP, g_wp_used_up_bodies)) wp_release(cpu, v);
         return;
     }
@@ -237,7 +237,7 @@ void sweep_shot(guest_cpu* cpu, const wp_visit* v) {
     s.seti(st::ShotHitBottom, gk_fpi4(cpu, py() + k));
 
     const double zero = gk_lit_r4(WP_S_ZERO);
-    if (px() + k > gk_lit_r8(WP_D_RIGHT) || px() < zero || py() + k > gk_lit_r8(WP_D_BOTTOM) || py() < zero) {
+    if (gk_gt(px() + k, gk_lit_r8(WP_D_RIGHT)) || gk_lt(px(), zero) || gk_gt(py() + k, gk_lit_r8(WP_D_BOTTOM)) || gk_lt(py(), zero)) {
         wp_release(cpu, v);
         return;
     }
@@ -261,7 +261,7 @@ void sweep_shot(guest_cpu* cpu, const wp_visit* v) {
         spark_spray(cpu, v, gk_fpi4(cpu, px()), gk_fpi4(cpu, py() - t), gk_fpi4(cpu, px() + u),
                     gk_fpi4(cpu, py() + t), rule);
     };
-    if ((double)left == zero) {
+    if (gk_eq((double)left, zero)) {
         sparks(false);
         wp_release(cpu, v);
         return;

@@ -51,8 +51,6 @@ double px(const wp_visit* v) { return gm_rdf(v->shot + SR::PosX); }
 double py(const wp_visit* v) { return gm_rdf(v->shot + SR::PosY); }
 double half_h() { return gk_lit_r4(WP_S_SEGMENT_OFFSET); }
 double head_len() { return gk_lit_r4(WP_S_EXTRA1_OFFSET); }
-// An x87 comparison whose equal branch also takes the unordered result.
-bool equal_or_unordered(double a, double b) { return !(a < b) && !(a > b); }
 
 // The countdown a member starts when it stops, and its end particle's life.
 int32_t countdown(guest_cpu* cpu, const wp_visit* v, const member& m) {
@@ -188,8 +186,8 @@ bool on_field(const wp_visit* v, const member& m) {
     const uint32_t s = v->statics;
     const double w = (double)gm_rdf(s + st::ShotBoxRight) - gm_rdf(s + st::ShotBoxLeft);
     const double h = (double)gm_rdf(s + st::ShotBoxBottom) - gm_rdf(s + st::ShotBoxTop);
-    return px(v) <= gk_lit_r8(m.right_lit) && px(v) + w >= gk_lit_r4(m.left_lit) &&
-           py(v) <= gk_lit_r8(WP_D_BOTTOM) && py(v) + h >= gk_lit_r4(WP_S_ZERO);
+    return gk_le(px(v), gk_lit_r8(m.right_lit)) && gk_ge(px(v) + w, gk_lit_r4(m.left_lit)) &&
+           gk_le(py(v), gk_lit_r8(WP_D_BOTTOM)) && gk_ge(py(v) + h, gk_lit_r4(WP_S_ZERO));
 }
 
 // The rest of a flying frame once the bolt has moved and recorded its point.
@@ -200,7 +198,7 @@ void fly_on(guest_cpu* cpu, const wp_visit* v, const member& m) {
     }
     head(cpu, v, m);
     hit(cpu, v);
-    if (equal_or_unordered(gm_rdf(v->shot + SR::Strength), gk_lit_r4(WP_S_ZERO))) {
+    if (gk_eq(gm_rdf(v->shot + SR::Strength), gk_lit_r4(WP_S_ZERO))) {
         stop(cpu, v, m);
         end_particle(cpu, v, m);
         return;
@@ -307,9 +305,9 @@ bool watch(guest_cpu* cpu, const wp_visit* v) {
                   const int32_t half =
                       (int32_t)((uint32_t)def.rdi32(SD::SrcRect + 8) - (uint32_t)def.rdi32(SD::SrcRect)) / 2;
                   const double m = (double)half + ((double)part.rdf(PR::OffsetX) + obj.rdf(OR::X));
-                  if (!(m - gk_lit_r8(WP_D_WATCH_AHEAD) <= px(v) && !(m < px(v)))) return true;
+                  if (!(gk_le(m - gk_lit_r8(WP_D_WATCH_AHEAD), px(v)) && !gk_lt(m, px(v)))) return true;
                   const double y = (double)part.rdf(PR::OffsetY) + obj.rdf(OR::Y);
-                  gm_wrf(r + SR::VelY, y < py(v) ? -kTurnSpeed : kTurnSpeed);
+                  gm_wrf(r + SR::VelY, gk_lt(y, py(v)) ? -kTurnSpeed : kTurnSpeed);
                   gm_wr32(s + st::ShotTempB, 1);
                   return false;
               });
@@ -321,7 +319,7 @@ bool watch(guest_cpu* cpu, const wp_visit* v) {
 void branch_and_turn(guest_cpu* cpu, const wp_visit* v) {
     const uint32_t r = v->shot, me = v->me, a = v->locals + TA;
     const double level = gm_rdf(r + SR::Level);
-    if (level > gk_lit_r4(WP_S_ZERO)) {
+    if (gk_gt(level, gk_lit_r4(WP_S_ZERO))) {
         gm_wr32(a + 0, 1);
         gm_wr32(a + 4, 10);
         gm_wrf(a + 8, gk_r4((double)gm_rdf(r + SR::VelX) + px(v)));
@@ -392,7 +390,7 @@ void wp_kind7(guest_cpu* cpu, const wp_visit* v) {
             if (overlap(cpu, v, further)) {
                 gm_wrf(r + SR::VelY, -gm_rdf(r + SR::VelY));
                 gm_wrf(r + SR::VelX, -gm_rdf(r + SR::VelX));
-                if (gm_rdf(r + SR::VelX) < gk_lit_r4(WP_S_ZERO)) {
+                if (gk_lt(gm_rdf(r + SR::VelX), gk_lit_r4(WP_S_ZERO))) {
                     const uint32_t pool3 = gk_fixed_elem(gd::SlotPoolSettings, 3);
                     gm_wrf(r + SR::PosX, gk_r4(px(v) - gm_rdf(pool3 + rec::SlotPoolSettingRecord::Speed)));
                 }
@@ -413,7 +411,7 @@ void wp_kind9(guest_cpu* cpu, const wp_visit* v) {
         gm_wr32(r + SR::Counter, 0);
         make_trail(cpu, v, kReturning);
     }
-    if (equal_or_unordered(gm_rdf(r + SR::Level), (double)gm_rdi32(r + SR::State))) {
+    if (gk_eq(gm_rdf(r + SR::Level), (double)gm_rdi32(r + SR::State))) {
         const double vx = gm_rdf(r + SR::VelX);
         gm_wrf(r + SR::VelX, gk_r4(-vx - vx));
         gm_wrf(r + SR::VelY, 0.0f);
@@ -437,7 +435,7 @@ void wp_kind10(guest_cpu* cpu, const wp_visit* v) {
         gm_wr32(r + SR::State, 1);
         gm_wr32(r + SR::Counter, 0);
         make_trail(cpu, v, kBranching);
-    } else if (gm_rdf(r + SR::VelX) != gk_lit_r4(WP_S_ZERO) && watch(cpu, v)) {
+    } else if (gk_ne(gm_rdf(r + SR::VelX), gk_lit_r4(WP_S_ZERO)) && watch(cpu, v)) {
         branch_and_turn(cpu, v);
     }
     if (gm_rdi32(r + SR::Counter) > 0) {
@@ -448,16 +446,16 @@ void wp_kind10(guest_cpu* cpu, const wp_visit* v) {
     trail_here(cpu, v, kBranching);
     const uint32_t s = v->statics;
     const double zero = gk_lit_r4(WP_S_ZERO);
-    if (px(v) > gk_lit_r8(WP_D_RIGHT) ||
-        px(v) + ((double)gm_rdf(s + st::ShotBoxRight) - gm_rdf(s + st::ShotBoxLeft)) < zero ||
-        py(v) > gk_lit_r8(WP_D_BOTTOM) ||
-        py(v) + ((double)gm_rdf(s + st::ShotBoxBottom) - gm_rdf(s + st::ShotBoxTop)) < zero) {
+    if (gk_gt(px(v), gk_lit_r8(WP_D_RIGHT)) ||
+        gk_lt(px(v) + ((double)gm_rdf(s + st::ShotBoxRight) - gm_rdf(s + st::ShotBoxLeft)), zero) ||
+        gk_gt(py(v), gk_lit_r8(WP_D_BOTTOM)) ||
+        gk_lt(py(v) + ((double)gm_rdf(s + st::ShotBoxBottom) - gm_rdf(s + st::ShotBoxTop)), zero)) {
         gm_wr32(r + SR::Counter, KIND10_COUNT);
         return;
     }
     head(cpu, v, kBranching);
     hit(cpu, v);
-    if (gm_rdf(r + SR::Strength) == zero) {
+    if (gk_eq(gm_rdf(r + SR::Strength), zero)) {
         gm_wr32(r + SR::Counter, KIND10_COUNT);
     } else {
         if (!overlap(cpu, v, bolt_box(cpu, v))) return;

@@ -55,3 +55,18 @@ uint32_t D3dTest::draw(uint32_t prim, const std::vector<tlv>& vs) {
 uint32_t D3dTest::quad(float l, float t, float r, float b, uint32_t c, float u0, float v0, float u1, float v1) {
     return draw(D3DPT_TRIANGLEFAN, {{l, t, c, u0, v0}, {r, t, c, u1, v0}, {r, b, c, u1, v1}, {l, b, c, u0, v1}});
 }
+
+void D3dModeTest::SetUp() {
+    if (GetParam() > 1) raster_set_threads(GetParam(), 0, 1);
+    else raster_set_threads(1, RASTER_POOL_MIN_AREA, 4);
+    D3dTest::SetUp();
+}
+
+void D3dModeTest::TearDown() {
+    D3dTest::TearDown();
+    raster_set_threads(1, RASTER_POOL_MIN_AREA, 4);
+}
+
+std::string d3d_mode_name(const testing::TestParamInfo<int>& info) {
+    return info.param > 1 ? "Pool" + std::to_string(info.param) : "OneThread";
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 #include "dx7_kit.h"
 #include "dx7/classes.h"
@@ -34,3 +35,16 @@ protected:
     uint32_t d3d = 0, target = 0, dev = 0;
     int tw = 64, th = 64;   // size of the default target
 };
+
+// The rasteriser's tests run in both of its modes: on the calling thread
+// alone (parameter 1), and with a pool of that many threads (parameter > 1)
+// taking every draw, however small, in bands of one row, so that band edges
+// cut through every triangle. The pixels must be the same.
+class D3dModeTest : public D3dTest, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+std::string d3d_mode_name(const testing::TestParamInfo<int>& info);
+#define D3D_IN_BOTH_MODES(fixture) \
+    INSTANTIATE_TEST_SUITE_P(Threads, fixture, testing::Values(1, 4), d3d_mode_name)

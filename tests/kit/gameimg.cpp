@@ -1,5 +1,6 @@
 // The game-image kit (see gameimg.h).
 #include "gameimg.h"
+#include "gamesig.h"
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include "vbrt/bstr.h"
 #include "vbrt/forms.h"
 #include "vbrt/rtc.h"
+#include "vbrt/datetime.h"
 #include "vbrt/variant.h"
 #include "vbrt/vbc.h"
 #include "vbrt/vbfile.h"
@@ -36,6 +38,7 @@ struct double_rec {
     const char* fmt = nullptr;   // trace format (null: no trace line)
     bool method = false;         // the first word is the object, not in fmt
     bool checked = false;        // argument count checked after game-code calls
+    uint32_t proc = 0;           // the translated procedure it stands for (0: none)
 };
 
 struct frame_cap_stop {};  // thrown by gi_frame_tick past the cap, caught by gi_run
@@ -61,6 +64,22 @@ std::string num(double v) {
     return b;
 }
 
+// A Variant as a trace line shows it: its text, its number or its type.
+std::string var_text(uint32_t v) {
+    uint16_t vt = gm_rd16(v) & 0xBFFF;
+    if (gm_rd16(v) & 0x4000) v = gm_rd32(v + 8);  // by reference: the value it points at
+    switch (vt & 0x0FFF) {
+    case VT_EMPTY: return "Empty";
+    case VT_I2: case VT_BOOL: return std::to_string(gm_rdi16(v + 8));
+    case VT_I4: return std::to_string(gm_rdi32(v + 8));
+    case VT_R4: return num(gm_rdf(v + 8));
+    case VT_R8: return num(gm_rdd(v + 8));
+    case VT_BSTR: return kit_read_bstr(gm_rd32(v + 8));
+    case VT_ERROR: return gm_rd32(v + 8) == VAR_MISSING ? "Missing" : "Error";
+    default: return "<type " + std::to_string(vt) + ">";
+    }
+}
+
 void trace_line(const double_rec& d, const std::vector<uint32_t>& a) {
     std::string line = d.name;
     size_t first = d.method ? 1 : 0;
@@ -68,17 +87,61 @@ void trace_line(const double_rec& d, const std::vector<uint32_t>& a) {
         if (first + k >= a.size()) break;
         uint32_t w = a[first + k];
         float f;
+        // A by-reference reading of an address that holds nothing shows the address
+        // (the call check reports the caller) instead of ending the test program.
+        if (strchr("LIFDSV", d.fmt[k]) && !gmem_is_committed(w, d.fmt[k] == 'V' ? 16 : d.fmt[k] == 'D' ? 8 : 2)) {
+            char b[32];
+            snprintf(b, sizeof b, " <no memory at 0x%X>", w);
+            line += b;
+            continue;
+        }
         switch (d.fmt[k]) {
-        case 'v': line += " " + std::to_string((int32_t)w); break;
+        case 'v': case 'a': line += " " + std::to_string((int32_t)w); break;
+        case 'i': line += " " + std::to_string((int16_t)w); break;
         case 'f': memcpy(&f, &w, 4); line += " " + num(f); break;
+        case 'd': line += " " + num(gk_arg_r8(w, first + k + 1 < a.size() ? a[first + k + 1] : 0)); break;
+        case 's': line += " " + kit_read_bstr(w); break;
         case 'L': line += " " + std::to_string(gm_rdi32(w)); break;
         case 'I': line += " " + std::to_string((int16_t)gm_rd16(w)); break;
         case 'F': line += " " + num(gm_rdf(w)); break;
+        case 'D': line += " " + num(gm_rdd(w)); break;
         case 'S': line += " " + kit_read_bstr(gm_rd32(w)); break;
+        case 'V': line += " " + var_text(w); break;
         default: break;
         }
     }
     g_trace.push_back(line);
+}
+
+// A double over a procedure with a row reads its arguments as the row says:
+// its word count and the letters of its trace format are checked against it
+// (the reading may turn a ByVal Integer's 'v' into the 16-bit 'i').
+bool row_words(uint32_t proc, bool with_me, const char* name, int* words) {
+    const gsig_proc* p = proc ? gs_find(proc) : nullptr;
+    if (!p) return true;
+    int n = gs_double_words(p, with_me);
+    if (*words != n) {
+        char g[16];
+        snprintf(g, sizeof g, "g_%08X", proc);
+        ADD_FAILURE() << "double \"" << name << "\" over " << g << ": " << *words << " argument words, its row ("
+                      << p->where << ") takes " << n
+                      << (p->call == GSIG_METHOD && !with_me ? " after Me" : "");
+        *words = n;
+        return false;
+    }
+    return true;
+}
+std::string row_format(uint32_t proc, bool with_me, const char* name, const char* fmt) {
+    const gsig_proc* p = proc ? gs_find(proc) : nullptr;
+    if (!p) return fmt;
+    std::string reading;
+    int words = 0;
+    std::string fault = gs_double_format(p, with_me, fmt, &reading, &words);
+    if (!fault.empty()) {
+        ADD_FAILURE() << "double \"" << name << "\": " << fault;
+        return std::string((size_t)words, '.');
+    }
+    return reading;
 }
 
 void run_double(guest_cpu* cpu, const double_rec& d) {
@@ -94,6 +157,14 @@ void run_double(guest_cpu* cpu, const double_rec& d) {
 }
 
 void double_fn(guest_cpu* cpu) { run_double(cpu, g_doubles[g_dispatch_ud]); }
+
+// The recording double behind a host thunk, or null.
+double_rec* double_of(uint32_t thunk) {
+    if (thunk < GM_THUNK_BASE) return nullptr;
+    uint32_t i = (thunk - GM_THUNK_BASE) / 16;
+    if (i >= (uint32_t)g_host_count || g_host[i] != double_fn || g_host_ud[i] >= g_doubles.size()) return nullptr;
+    return &g_doubles[g_host_ud[i]];
+}
 
 // Procedure doubles: a fixed pool of trampolines, one per registered address.
 double_rec g_proc_doubles[PROC_DOUBLES_MAX];
@@ -165,6 +236,19 @@ uint32_t read_clock() {
 
 void clock_fn(guest_cpu* cpu) { RET(0, read_clock()); }
 
+// The run-time's own clock on the fake one: a fixed local date and time at
+// ms 0, moving on with the fake milliseconds (Timer, Now, Date$, Time$ and
+// every tick count the run-time reads).
+void clock_local(rtc_clock_time* out) {
+    const int64_t s = (int64_t)GI_LOCAL_START_SECOND + g_now / 1000u;
+    rtc_civil_from_days(rtc_days_from_civil(GI_LOCAL_START_YEAR, GI_LOCAL_START_MONTH, GI_LOCAL_START_DAY) + s / 86400,
+                        &out->year, &out->month, &out->day);
+    out->hour = (int)(s % 86400 / 3600);
+    out->minute = (int)(s % 3600 / 60);
+    out->second = (int)(s % 60);
+}
+uint64_t clock_ticks() { return read_clock(); }
+
 void fake_sleep(uint32_t ms) {
     g_slept += ms;
     g_now += ms;
@@ -175,11 +259,10 @@ void fake_sleep(uint32_t ms) {
 // the kit's slot and method doubles; not the run-time's imports.
 bool esp_checked(uint32_t target, std::string* name) {
     if (target >= GM_THUNK_BASE) {
-        uint32_t i = (target - GM_THUNK_BASE) / 16;
-        if (i >= (uint32_t)g_host_count || g_host[i] != double_fn || g_host_ud[i] >= g_doubles.size()) return false;
-        const double_rec& d = g_doubles[g_host_ud[i]];
-        *name = d.name;
-        return d.checked;
+        const double_rec* d = double_of(target);
+        if (!d) return false;
+        *name = d->name;
+        return d->checked;
     }
     if (!dispatch_find_guest(target)) return false;
     char b[16];
@@ -189,6 +272,7 @@ bool esp_checked(uint32_t target, std::string* name) {
 }
 
 void esp_check(guest_cpu* cpu, uint32_t target, uint32_t expected) {
+    gs_after_call(cpu, target, expected);
     if (cpu->esp == expected) return;
     std::string name;
     if (!esp_checked(target, &name) || !g_esp_reported.insert(target).second) return;
@@ -210,6 +294,7 @@ int count_pump() {
 
 void gi_machine() {
     kit_machine();
+    vbi_reset();
     guest_register_all();
     imports_clear();
     vbfile_reset_for_tests();
@@ -219,6 +304,7 @@ void gi_machine() {
     g_trace.clear();
     g_esp_reported.clear();
     g_gk_esp_check = esp_check;
+    gs_begin();
     g_frames = 0;
     g_frame_cap = GI_FRAME_CAP_DEFAULT;
     g_now = g_slept = g_last_read = 0;
@@ -278,9 +364,16 @@ uint32_t gi_import_double(const char* name, int words, uint32_t result, gi_hook 
 
 void gi_proc_double(uint32_t addr, const char* name, int words, uint32_t result, gi_hook hook) {
     ASSERT_LT(g_nproc_doubles, (int)PROC_DOUBLES_MAX);
+    row_words(addr, true, name, &words);
     g_proc_doubles[g_nproc_doubles] = double_rec{name, words, result, hook};
+    g_proc_doubles[g_nproc_doubles].proc = addr;
     dispatch_register_guest(addr, tramps()[g_nproc_doubles]);
     g_nproc_doubles++;
+}
+
+void gi_checks_off() {
+    g_gk_esp_check = nullptr;
+    gs_off();
 }
 
 const char* gi_name(const std::string& name) { return g_names.insert(name).first->c_str(); }
@@ -289,32 +382,45 @@ std::vector<std::string>& gi_trace() { return g_trace; }
 
 void gi_trace_proc(uint32_t addr, const char* name, const char* args, gi_hook hook, uint32_t result) {
     ASSERT_LT(g_nproc_doubles, (int)PROC_DOUBLES_MAX);
-    double_rec d{name, (int)strlen(args), result, hook};
-    d.fmt = gi_name(args);
+    std::string reading = row_format(addr, true, name, args);
+    double_rec d{name, (int)reading.size(), result, hook};
+    d.fmt = gi_name(reading);
+    d.proc = addr;
     g_proc_doubles[g_nproc_doubles] = d;
     dispatch_register_guest(addr, tramps()[g_nproc_doubles]);
     g_nproc_doubles++;
 }
 
 namespace {
-uint32_t method_thunk(const std::string& name, const char* args, gi_hook hook, uint32_t result, bool trace) {
+uint32_t method_thunk(const std::string& name, const char* args, gi_hook hook, uint32_t result, bool trace,
+                      uint32_t proc = 0) {
     EXPECT_LT(g_doubles.size(), (size_t)DOUBLES_MAX);
-    double_rec d{name, 1 + (int)strlen(args), result, hook};
-    d.fmt = trace ? gi_name(args) : nullptr;
+    std::string reading = args;
+    if (trace) {
+        reading = row_format(proc, false, name.c_str(), args);
+    } else {
+        int words = (int)reading.size();
+        if (!row_words(proc, false, name.c_str(), &words)) reading.assign((size_t)words, '.');
+    }
+    double_rec d{name, 1 + (int)reading.size(), result, hook};
+    d.fmt = trace ? gi_name(reading) : nullptr;
     d.method = true;
     d.checked = true;
+    d.proc = proc;
     g_doubles.push_back(d);
     return dispatch_register_host_ud(gi_name(name), double_fn, (uint32_t)(g_doubles.size() - 1));
 }
 }  // namespace
 
 void gi_trace_form1(uint32_t slot, const char* name, const char* args, gi_hook hook, uint32_t result) {
-    gi_form1_slot(slot, method_thunk(name, args, hook, result, true));
+    gi_form1_slot(slot, method_thunk(name, args, hook, result, true, ml_slot_target(ML_FORM1, slot)));
 }
 
 void gi_method_double(uint32_t obj, uint32_t off, const char* name, int words, gi_hook hook, uint32_t result) {
     ASSERT_NE(obj, 0u);
-    gm_wr32(gm_rd32(obj) + off, method_thunk(name, std::string((size_t)words, '.').c_str(), hook, result, false));
+    // Over one of Form1's slots the double stands for the procedure of the slot.
+    uint32_t proc = g_form1 && obj == g_form1 ? ml_slot_target(ML_FORM1, off) : 0;
+    gm_wr32(gm_rd32(obj) + off, method_thunk(name, std::string((size_t)words, '.').c_str(), hook, result, false, proc));
 }
 
 void gi_form1_double(uint32_t off, const char* name, int words, gi_hook hook, uint32_t result) {
@@ -329,9 +435,17 @@ uint32_t gi_object(const char* cls, std::initializer_list<gi_method> methods, ui
     EXPECT_NE(c, nullptr);
     if (!c) return 0;
     vbc_iunknown(c);
-    for (const gi_method& m : methods)
-        gm_wr32(c->vtable + m.off,
-                method_thunk(std::string(label ? label : cls) + "." + m.name, m.args.c_str(), m.hook, m.result, m.trace));
+    // An object of one of the game's own classes: its methods stand for the
+    // procedures of their slots.
+    int object = -1;
+    for (int i = 0; i < ML_OBJECT_COUNT; i++)
+        if (strcmp(g_ml_objects[i].name, cls) == 0) object = i;
+    for (const gi_method& m : methods) {
+        uint32_t base = object == ML_DRAWN ? (uint32_t)ML_DRAWN_BASE : 0u;
+        uint32_t proc = object >= 0 && m.off >= base ? ml_slot_target(object, m.off - base) : 0;
+        gm_wr32(c->vtable + m.off, method_thunk(std::string(label ? label : cls) + "." + m.name, m.args.c_str(), m.hook,
+                                                m.result, m.trace, proc));
+    }
     return vbo_new(c, size);
 }
 
@@ -350,6 +464,7 @@ std::vector<std::string> gi_trace_slice(const std::string& from, const std::stri
 gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args) {
     gi_result r{0, 0, false};
     int removed = 0;
+    gs_run_words(target, args.size());
     try {
         r.eax = kit_call_v(target, args, &removed);
     } catch (const guest_exit& e) {
@@ -456,6 +571,15 @@ uint32_t gi_form1(uint32_t size) {
 
 void gi_form1_slot(uint32_t offset, uint32_t target) {
     ASSERT_NE(g_cls_form1, nullptr);
+    // A recording double put into a slot stands for the slot's procedure: its
+    // words are checked against the row and its callers by the call check.
+    double_rec* d = double_of(target);
+    if (d && !d->proc && !d->method) {
+        d->proc = ml_slot_target(ML_FORM1, offset);
+        d->checked = true;
+        int words = d->words;
+        if (!row_words(d->proc, true, d->name.c_str(), &words)) d->words = words;
+    }
     gm_wr32(g_cls_form1->vtable + offset, target);
 }
 
@@ -494,6 +618,7 @@ void gi_clock(uint32_t ms) {
     g_now = ms;
     if (!g_clock_set) {
         g_clock_set = true;
+        rtc_set_clock_for_tests(clock_local, clock_ticks);
         g_declare_doubles["GetTickCount"] = double_rec{"GetTickCount", 0, 0, [](guest_cpu*, const std::vector<uint32_t>&) {
                                                            return read_clock();
                                                        }};
@@ -534,4 +659,9 @@ const uint8_t* gi_frame(int* w, int* h) {
     if (w) *w = g_fw;
     if (h) *h = g_fh;
     return g_frame;
+}
+
+uint32_t gi_double_proc(uint32_t thunk) {
+    const double_rec* d = double_of(thunk);
+    return d ? d->proc : 0;
 }

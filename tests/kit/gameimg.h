@@ -25,7 +25,9 @@
 // procedure or a double (not the caller-cleaned run-time imports), esp must
 // be where the callee's convention leaves it; a mismatch fails the test once
 // per target, naming it. gi_run checks the same for the procedure a test
-// calls.
+// calls. Every call into a procedure of the signature table, and into a
+// double standing for one, is checked against its row too (gamesig.h), and
+// such doubles take their word count and readings from the row.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -66,7 +68,8 @@ void gi_imports_std();
 // ---- recording doubles -------------------------------------------------------------
 uint32_t gi_double_thunk(const char* name, int words, uint32_t result = 0, gi_hook hook = nullptr); // host thunk
 // Registers a double over a translated procedure's address (for direct calls,
-// vtable slots and thunks alike).
+// vtable slots and thunks alike). Over a procedure of the signature table
+// `words` (Me included) must be its row's.
 void gi_proc_double(uint32_t addr, const char* name, int words, uint32_t result = 0, gi_hook hook = nullptr);
 const std::vector<gi_call>& gi_calls();
 std::vector<std::string> gi_call_names();
@@ -79,8 +82,13 @@ void gi_calls_clear();
 // removes exactly these words (and the object). In the trace line the name is
 // followed by the arguments the characters select:
 //   '.' not shown           'v' the word (signed)     'f' a Single by value
-//   'L' ByRef Long          'I' ByRef Integer         'F' ByRef Single
-//   'S' ByRef String (its text)
+//   'd' a Double by value (its first word; the second is '.')
+//   's' a String by value (its text)                  'a' a ByRef argument's address
+//   'L' ByRef Long          'I' ByRef Integer or Boolean   'F' ByRef Single
+//   'D' ByRef Double        'S' ByRef String (its text)    'V' ByRef Variant (its value)
+// Over a procedure of the signature table (gamesig.h) the count is the row's
+// and every letter must read its argument as the row says (a ByVal Integer's
+// 'v' shows the 16-bit value): the double reads what the procedure reads.
 // Then the hook runs (its value is eax) or the result is returned.
 std::vector<std::string>& gi_trace();
 void gi_trace_proc(uint32_t addr, const char* name, const char* args, gi_hook hook = nullptr, uint32_t result = 0);
@@ -106,7 +114,7 @@ uint32_t gi_object(const char* cls, std::initializer_list<gi_method> methods, ui
                    const char* label = nullptr);
 // A double over one method of an existing object (its vtable entry at `off`;
 // Form1's with gi_form1_double): named `name`, `words` argument words after
-// the object, no trace line.
+// the object (over one of Form1's procedures, its row's), no trace line.
 void gi_method_double(uint32_t obj, uint32_t off, const char* name, int words, gi_hook hook = nullptr,
                       uint32_t result = 0);
 void gi_form1_double(uint32_t off, const char* name, int words, gi_hook hook = nullptr, uint32_t result = 0);
@@ -116,6 +124,9 @@ size_t gi_trace_find(const std::string& line, size_t start = 0);
 std::vector<std::string> gi_trace_slice(const std::string& from, const std::string& until, size_t start = 0);
 // The kit keeps the texts of names it is given for the life of the process.
 const char* gi_name(const std::string& name);
+
+// The program's path for benchmarks: the argument-count and call checks off.
+void gi_checks_off();
 
 // ---- running a procedure, frame cap ----------------------------------------------
 // Calls a translated procedure as the game would (args pushed, fake return
@@ -153,7 +164,9 @@ void gi_lit_jump(uint32_t table, std::initializer_list<uint32_t> targets);
 // procedures, IUnknown/IDispatch stubs below) and one zeroed instance of
 // `size` bytes; sets g_cls_form1 and g_form1 and returns the instance.
 uint32_t gi_form1(uint32_t size = 0x1400);
-void gi_form1_slot(uint32_t offset, uint32_t target);  // overrides one slot of Form1's vtable
+// Overrides one slot of Form1's vtable; a recording double put there stands
+// for the slot's procedure (its words are checked against the row).
+void gi_form1_slot(uint32_t offset, uint32_t target);
 
 // ---- globals and arrays --------------------------------------------------------------
 void gi_str(uint32_t var, const char* utf8);           // String variable := new BSTR (old not freed)
@@ -170,10 +183,16 @@ std::string gi_var_text(uint32_t var);                 // String form of a Strin
 
 // ---- seams -----------------------------------------------------------------------
 // The fake clock. gi_clock(ms) sets it and puts GetTickCount (Declare and
-// import) on it. gi_fake_clock(ms) also puts a DirectX7 object whose
-// TickCount reads it into DirectXObject and the frame pacing's sleep on it (a
-// sleep advances the clock), and makes it a watched clock: read three times
-// without other work it moves on by 1 ms, as a real one does.
+// import) and the run-time's own clock on it: Timer, Now, Date$ and Time$ read
+// the local time GI_LOCAL_START_* at fake ms 0 plus the fake milliseconds, so
+// that Randomize Timer seeds Rnd the same way in every run (gi_machine() gives
+// the run-time its host clock and its starting Rnd state back).
+// gi_fake_clock(ms) also puts a DirectX7 object whose TickCount reads it into
+// DirectXObject and the frame pacing's sleep on it (a sleep advances the
+// clock), and makes it a watched clock: read three times without other work
+// it moves on by 1 ms, as a real one does.
+enum : int { GI_LOCAL_START_YEAR = 2004, GI_LOCAL_START_MONTH = 6, GI_LOCAL_START_DAY = 15,
+             GI_LOCAL_START_SECOND = 14 * 3600 + 30 * 60 };   // 15 Jun 2004, 14:30:00
 void gi_clock(uint32_t ms);
 void gi_fake_clock(uint32_t ms);
 // The same watched fake clock behind GetTickCount, the pacing sleep and the

@@ -45,10 +45,14 @@ void kit_text(const char* utf8) {
 }
 
 void KitInputTest::SetUp() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     for (const char* v : {"QUORB_TOUCH", "QUORB_AUTOTYPE", "QUORB_LOG_TEXT"}) unsetenv(v);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
-        << SDL_GetError();
+    // SDL's dummy video driver for these tests only: a later test of the
+    // process that opens a GL window must not find it still chosen.
+    const char* was = getenv("SDL_VIDEODRIVER");
+    if (!was) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const int ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    if (!was) unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(ok, 0) << SDL_GetError();
     SDL_StopTextInput();
     kit_log_begin();
     dir = kit_tempdir();

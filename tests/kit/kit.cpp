@@ -2,7 +2,11 @@
 #include "game/common/gk.h"
 #include "vbrt/vbc.h"
 #include "vbrt/err.h"
+#include "vbrt/datetime.h"
+#include "vbrt/rtc.h"
+#include "vbrt/vbtimer.h"
 #include <SDL2/SDL_log.h>
+#include <SDL2/SDL_stdinc.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +39,13 @@ std::string kit_log_text() {
 }
 
 namespace {
+// Every test program runs without a sound card: SDL's dummy audio driver,
+// chosen before any test opens audio (a later choice would not take, once
+// SDL's audio has started with another driver).
+struct kit_audio_env {
+    kit_audio_env() { SDL_setenv("SDL_AUDIODRIVER", "dummy", 0); }
+} g_kit_audio_env;
+
 struct kit_cleanup {
     ~kit_cleanup() {
         for (auto& d : g_kit_dirs) { std::error_code ec; std::filesystem::remove_all(d, ec); }
@@ -52,10 +63,17 @@ int kit_machine_reset() {
     gheap_reset_for_tests();
     vbc_reset_for_tests();
     vb_err_reset_for_tests();
+    // The run-time's Rnd state and clocks as at the program's start: Randomize
+    // keeps part of the old state, and Timer keeps the base of its first read.
+    rtc_reset_for_tests();
+    rtc_datetime_reset_for_tests();
+    vbtimer_reset_for_tests();
     rt_reset_stub_memory();
     g_dispatch_missing = nullptr;
     g_dispatch_argc = nullptr;
+    g_dispatch_check = nullptr;
     g_gk_esp_check = nullptr;
+    g_gk_lit_check = nullptr;
     g_running = 0;
     cpu_reset(&g_cpu);
     return 0;

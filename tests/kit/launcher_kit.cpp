@@ -111,7 +111,7 @@ void kit_fake_chooser(const std::string& dir, const std::string& name, const std
     // The answer is kept in a file, so any folder name passes through unquoted.
     kit_put(dir + "/answer_" + name + ".txt", out.empty() ? "" : out + "\n");
     std::string script = "#!/bin/sh\n: > '" + dir + "/args.txt'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                         dir + "/args.txt'; done\ncat '" + dir + "/answer_" + name + ".txt'\nexit " +
+                         dir + "/args.txt'; done\n/bin/cat '" + dir + "/answer_" + name + ".txt'\nexit " +
                          std::to_string(code) + "\n";
     kit_put(dir + "/" + name, script);
     chmod((dir + "/" + name).c_str(), 0755);

@@ -12,6 +12,8 @@ uint32_t g_bump = kScratchBase;
 void wr16(uint32_t a, uint32_t v) { gm_wr16(a, (uint16_t)v); }
 }  // namespace
 
+void vbi_reset() { g_bump = kScratchBase; }
+
 uint32_t vbi_alloc(uint32_t n) {
     uint32_t a = (g_bump + 15) & ~15u;
     if (a + n > kScratchEnd) a = kScratchBase;  // a long test run wraps; earlier pieces are stale by then

@@ -94,6 +94,7 @@ vbi_layout vbi_build(const vbi_image& im);                      // writes it all
 
 // Further image pieces, from the same scratch area of the image.
 uint32_t vbi_alloc(uint32_t n);                               // zeroed bytes in the image scratch area
+void vbi_reset();                                             // the scratch area from its start again (a fresh machine)
 uint32_t vbi_cstr(const std::string& s);                      // NUL-terminated text in the image
 uint32_t vbi_declare(const std::string& dll, const std::string& fn);  // Declare descriptor
 uint32_t vbi_clsid_desc(uint32_t d1, uint16_t d2, uint16_t d3); // New descriptor naming a class id

@@ -23,8 +23,10 @@ struct ChooserTest : ::testing::Test {
         ASSERT_EQ(paths_init_at((base + "/nogame").c_str(), port.c_str(), nullptr), 0);
         const char* p = getenv("PATH");
         saved_path = p ? p : "";
-        // Only our fake choosers are found; /bin stays for the scripts' own shell.
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        // Only our fake choosers are found, never a real chooser this machine
+        // has installed (it would wait for a user); the scripts name their
+        // shell and tools by full path.
+        setenv("PATH", bin.c_str(), 1);
         unsetenv("QUORB_IMPORT_FROM");
     }
     void TearDown() override {
@@ -51,10 +53,6 @@ struct ChooserTest : ::testing::Test {
         return st;
     }
 };
-
-bool have_real_chooser() {
-    return system("command -v zenity >/dev/null 2>&1 || command -v kdialog >/dev/null 2>&1") == 0;
-}
 
 TEST_F(ChooserTest, ZenityAnswerIsImportedWithoutAShell) {
     // A folder name a shell would act on: it must arrive as plain text.
@@ -100,10 +98,12 @@ TEST_F(ChooserTest, OutcomesOfTheChooser) {
 }
 
 TEST_F(ChooserTest, WithoutAChooserTheUserIsToldHowToImport) {
-    if (have_real_chooser()) GTEST_SKIP() << "a real folder chooser is installed here";
+    // Only the empty fake folder is searched, whatever this machine has installed.
+    setenv("PATH", bin.c_str(), 1);
     import_start(nullptr);
     std::string msg;
     EXPECT_EQ(finish(&msg), IMPORT_FAILED);
+    EXPECT_NE(msg.find("instale o zenity"), std::string::npos) << msg;
     EXPECT_NE(msg.find("QUORB_IMPORT_FROM"), std::string::npos) << msg;
     EXPECT_NE(msg.find("primeiro argumento"), std::string::npos) << msg;
 }

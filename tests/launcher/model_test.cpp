@@ -272,4 +272,61 @@ TEST(LauncherArt, TwoLineWrapBreaksAtTheLastSpaceThatFits) {
     EXPECT_EQ(first, 254);
 }
 
+// Half a size unit per character, counted in UTF-8 characters as the font does.
+float half_size_per_char(const char* s, float size) {
+    float n = 0;
+    for (; *s; s++) n += ((unsigned char)*s & 0xC0) != 0x80;
+    return 0.5f * size * n;
+}
+
+// The status line never leaves the help panel (684 units wide, lower edge at
+// 556): a text too wide for one line takes two, shrinking until both fit, and
+// what still does not fit is cut with "...". The importer's longest texts
+// (the message without a folder chooser, a copy of a file with a long name)
+// are among them.
+TEST(LauncherArt, StatusLineWrapsInsideThePanel) {
+    struct Case { std::string text; float size; int lines; bool cut; };
+    std::string word260(260, 'n'), many_words;
+    for (int i = 0; i < 20; i++) many_words += std::string(29, (char)('a' + i)) + " ";
+    const Case cases[] = {
+        {"Controle conectado (1)", 18, 1, false},
+        {std::string(76, 'a'), 18, 1, false},                                   // 684 exactly
+        {std::string(60, 'a') + " " + std::string(60, 'b'), 17, 2, false},      // two lines at 16
+        {std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c') + " " +
+             std::string(40, 'd'), 17, 2, false},                               // two lines only when smaller
+        {"Nenhum seletor de pastas instalado (zenity ou kdialog): instale o zenity, ou inicie o port com "
+         "QUORB_IMPORT_FROM=pasta ou com a pasta do jogo como primeiro argumento.", 17, 2, false},
+        {"Copiando (123): " + word260, 17, 2, true},
+        {word260, 17, 1, true},
+        {many_words, 17, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        char first[LAUNCHER_TEXT + 4], lower[LAUNCHER_TEXT + 4];
+        float size = 0;
+        int lines = launcher_fit_status(c.text.c_str(), c.size, half_size_per_char, first, lower, &size);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(half_size_per_char(first, size), 684.0f);
+        EXPECT_GE(size, 11.0f);
+        std::string shown = first;
+        if (lines == 1) {
+            EXPECT_STREQ(lower, "");
+            if (!c.cut) {
+                EXPECT_EQ(size, c.size);
+            }
+        } else {
+            EXPECT_LE(half_size_per_char(lower, size), 684.0f);
+            EXPECT_LE(size, 16.0f);
+            EXPECT_LE(517 + 2.15f * size, 556.0f) << "the lower line leaves the panel";
+            shown += std::string(" ") + lower;
+        }
+        if (c.cut) {
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            EXPECT_EQ(size, 11.0f);
+        } else {
+            EXPECT_EQ(shown, c.text) << "nothing lost";
+        }
+    }
+}
+
 }  // namespace

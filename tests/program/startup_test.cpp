@@ -1,15 +1,21 @@
-// The program itself, started headless the way a user starts it: with a game
-// folder that holds the data pack but no executable it shows the test scene
-// and writes its screenshot; without the pack it stops with the message.
-// Also: the environment's window size, view and render height, the logo from
-// its pack, QUORB_NO_RUN, the launcher's self-test and headless messages.
+// The program itself, started headless the way a user starts it: with
+// QUORB_NO_RUN it shows the test scene and writes its screenshot; without the
+// pack it stops with the message. A game that cannot start (no executable
+// beside the pack, a file the loader refuses, a fatal error before the first
+// frame) and a port folder that cannot be made are shown in a message box
+// and end with 1; the folder tried and what it lacks is one log line; the
+// previous log is kept. Also: the environment's window size, view and render
+// height, the logo from its pack, the launcher's self-test and headless
+// messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "kit/image_kit.h"
 #include "kit/input_kpa.h"
 #include "kit/launcher_kit.h"
+#include "kit/pe_builder.h"
 #include "launcher/launcher.h"
 #include "app/startup.h"
 
@@ -30,22 +37,67 @@ std::string slurp(const std::string& p) {
     return s.str();
 }
 
-// Runs ./quorb (the tests run in the build folder) with extra environment
-// values; returns the exit status.
-int run_program(const std::vector<std::string>& env) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("CI");
-        for (auto& e : env) putenv(strdup(e.c_str()));
-        if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        freopen("/dev/null", "w", stdout);
-        execl("./quorb", "quorb", (char*)nullptr);
-        _exit(127);
-    }
+int wait_status(pid_t pid) {
     int st = 0;
     waitpid(pid, &st, 0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// In the child about to start the program: the extra environment values, no
+// display needed, no sound device, stdout away and stderr into err ("" keeps it).
+void child_setup(const std::vector<std::string>& env, const std::string& err) {
+    unsetenv("CI");
+    for (auto& e : env) putenv(strdup(e.c_str()));
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    freopen("/dev/null", "w", stdout);
+    if (!err.empty()) freopen(err.c_str(), "w", stderr);
+}
+
+// Runs ./quorb (the tests run in the build folder) with extra environment
+// values; returns the exit status. What it writes to stderr goes to the file
+// err when one is named.
+int run_program(const std::vector<std::string>& env, const std::string& err = "") {
+    pid_t pid = fork();
+    if (pid == 0) {
+        child_setup(env, err);
+        execl("./quorb", "quorb", (char*)nullptr);
+        _exit(127);
+    }
+    return wait_status(pid);
+}
+
+// The start-up of the program in a child of this test process, with the
+// message-box hook writing every box's text to a file instead of showing it.
+std::string g_box_file;
+void box_to_file(const char* message) {
+    FILE* f = fopen(g_box_file.c_str(), "a");
+    if (!f) return;
+    fprintf(f, "%s\n", message);
+    fclose(f);
+}
+
+struct StartRun {
+    int rc = -1;
+    std::string boxes, log;
+};
+
+StartRun run_startup(const std::vector<std::string>& env, const std::string& port) {
+    std::string boxes = kit_tempdir() + "/boxes.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        child_setup(env, "/dev/null");
+        g_box_file = boxes;
+        g_fatal_box_hook = box_to_file;
+        char name[] = "quorb";
+        char* argv[] = {name, nullptr};
+        _exit(startup_main(1, argv));
+    }
+    StartRun r;
+    r.rc = wait_status(pid);
+    r.boxes = slurp(boxes);
+    r.log = slurp(port + "/quorb_log.txt");
+    return r;
 }
 
 void touch(const std::string& p) { std::ofstream(p) << "x"; }
@@ -68,7 +120,7 @@ struct SceneRun {
     }
     void run(std::vector<std::string> env) {
         env.insert(env.end(), {"QUORB_DIR=" + game, "QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1",
-                               "QUORB_AUTOTEST=" + shot, "CI=1"});
+                               "QUORB_NO_RUN=1", "QUORB_AUTOTEST=" + shot, "CI=1"});
         rc = run_program(env);
         log = slurp(port + "/quorb_log.txt");
     }
@@ -89,12 +141,12 @@ struct SceneRun {
 
 }  // namespace
 
-TEST(Program, TestSceneWithoutExecutable) {
+TEST(Program, TestSceneOnRequest) {
     std::string root = kit_tempdir();
     std::string game = root + "/game", port = root + "/port", shot = root + "/shot.bmp";
     ASSERT_EQ(system(("mkdir -p '" + game + "/Data' '" + port + "'").c_str()), 0);
     touch(game + "/Data/Zevovuro.kpa");
-    int rc = run_program({"QUORB_DIR=" + game, "QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1",
+    int rc = run_program({"QUORB_DIR=" + game, "QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1", "QUORB_NO_RUN=1",
                           "QUORB_AUTOTEST=" + shot, "QUORB_WINDOW=640x480", "CI=1"});
     std::string log = slurp(port + "/quorb_log.txt");
     ASSERT_EQ(rc, 0) << log;
@@ -103,7 +155,7 @@ TEST(Program, TestSceneWithoutExecutable) {
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     // The start-up lines come in their order.
     const char* order[] = {"paths: game=", "gl ok", "fonte ok", "guest: memória ok", "funções traduzidas registradas",
-                           "input ok", "Quorb.exe não encontrado", "asset: não achou", "autoteste: "};
+                           "input ok", "paths: falta Quorb.exe na pasta do jogo ", "asset: não achou", "autoteste: "};
     size_t at = 0;
     for (const char* line : order) {
         size_t p = log.find(line, at);
@@ -277,4 +329,192 @@ TEST(Program, FailureMessagesNeverBlockAHeadlessRun) {
     EXPECT_EQ(kit_log_count("Resolução interna não suportada pela GPU."), 1);
     if (keep_ci) setenv("CI", saved_ci.c_str(), 1); else unsetenv("CI");
     if (keep_drv) setenv("SDL_VIDEODRIVER", saved_drv.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+}
+
+namespace {
+
+// 2 KiB that are no program at all, and a Windows program that is not the
+// packed game: headers and one section, no "UPX!" anywhere.
+std::string not_a_program() {
+    std::string b(2048, '\0');
+    for (size_t i = 0; i < b.size(); i++) b[i] = (char)(i * 131 + 7);
+    b[0] = 'Q';
+    return b;
+}
+
+std::string other_windows_program() {
+    std::vector<uint8_t> b(2048, 0);
+    b[0] = 'M', b[1] = 'Z';
+    pe_put32(b, 0x3C, 0x80);
+    memcpy(&b[0x80], "PE\0\0", 4);
+    pe_put16(b, 0x84, 0x14C);     // i386
+    pe_put16(b, 0x86, 1);         // one section
+    pe_put16(b, 0x94, 0xE0);      // optional header size
+    pe_put32(b, 0x98 + 0x10, 0x1000);
+    memcpy(&b[0x98 + 0xE0], ".text", 5);
+    return std::string(b.begin(), b.end());
+}
+
+std::string bytes_of(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// A packed executable the loader takes, entering at an address where no
+// translated procedure lives: the run stops with a fatal error before the
+// game has drawn anything.
+pe_spec entry_without_code() {
+    pe_spec s;
+    s.image = pe_sample_image(4096, 3);
+    s.entry = 0x401000;
+    pe_import(s, "MSVBVM60.DLL", "__vbaEnd", 0x00);
+    return s;
+}
+
+}  // namespace
+
+// Whatever keeps the game from starting is shown in one box that names the
+// file and says why, and the program ends with 1; the log keeps the loader's
+// or the run's own lines.
+TEST(Program, GameThatCannotStartSaysWhyAndEndsWith1) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& game)> make;
+        const char* reason;    // after "Não foi possível carregar <exe>: o arquivo ", or the whole box text
+        const char* log_line;
+        bool packed;           // the fixture needs the pack builder
+    };
+    const Case cases[] = {
+        {"random bytes", [](const std::string& g) { kit_write_file(g, "Quorb.exe", not_a_program()); },
+         "não é um programa do Windows.", "loader: não é um exe", false},
+        {"another Windows program", [](const std::string& g) { kit_write_file(g, "QUORB.EXE", other_windows_program()); },
+         "não é o executável compactado que o port conhece (outra versão do Quorb?).",
+         "loader: formato UPX inesperado", false},
+        {"a folder named like it", [](const std::string& g) { ASSERT_EQ(mkdir((g + "/Quorb.exe").c_str(), 0755), 0); },
+         "não é um arquivo comum (é uma pasta ou um dispositivo).", "loader: falhou ao carregar", false},
+        {"a damaged packed stream",
+         [](const std::string& g) {
+             pe_layout lay;
+             std::vector<uint8_t> f = pe_build(entry_without_code(), &lay);
+             ASSERT_FALSE(f.empty()) << pe_error();
+             pe_put32(f, lay.pack_header + 16, lay.u_len + 1);  // one byte more than the stream gives
+             kit_write_file(g, "Quorb.exe", bytes_of(f));
+         },
+         "está danificado (o conteúdo compactado não se desempacota).", "loader: descompressão falhou", true},
+        {"a fatal error before the first frame",
+         [](const std::string& g) {
+             std::vector<uint8_t> f = pe_build(entry_without_code());
+             ASSERT_FALSE(f.empty()) << pe_error();
+             kit_write_file(g, "Quorb.exe", bytes_of(f));
+         },
+         nullptr, "rtvb: execução interrompida", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.packed && pe_build(entry_without_code()).empty()) {
+            ADD_FAILURE() << "the pack builder is missing: " << pe_error();
+            continue;
+        }
+        SceneRun s;
+        c.make(s.game);
+        StartRun r = run_startup({"QUORB_DIR=" + s.game, "QUORB_PORT_DIR=" + s.port, "QUORB_SKIP_LAUNCHER=1"}, s.port);
+        EXPECT_EQ(r.rc, 1) << r.log;
+        std::string exe = s.game + (std::string(c.what) == "another Windows program" ? "/QUORB.EXE" : "/Quorb.exe");
+        std::string want = c.reason ? "Não foi possível carregar " + exe + ": o arquivo " + c.reason
+                                    : "O jogo " + exe + " parou com um erro antes de mostrar a primeira tela. "
+                                      "Os detalhes estão em " + s.port + "/quorb_log.txt.";
+        EXPECT_EQ(r.boxes, want + "\n") << r.log;
+        EXPECT_NE(r.log.find(c.log_line), std::string::npos) << r.log;
+    }
+}
+
+// No executable beside the pack is no test scene for the user but a message
+// naming the folder; the test scene stays for QUORB_NO_RUN.
+TEST(Program, PackWithoutTheExecutableSaysSo) {
+    SceneRun s;
+    StartRun r = run_startup({"QUORB_DIR=" + s.game, "QUORB_PORT_DIR=" + s.port, "QUORB_SKIP_LAUNCHER=1"}, s.port);
+    EXPECT_EQ(r.rc, 1) << r.log;
+    EXPECT_EQ(r.boxes, "A pasta do jogo " + s.game + " tem o Data\\Zevovuro.kpa, mas não tem o Quorb.exe.\n");
+    EXPECT_EQ(r.log.find("tela de teste"), std::string::npos) << r.log;
+}
+
+// A game folder that is missing or incomplete is named in one log line with
+// what it lacks, also on stderr, instead of a directory error per file the
+// start-up and the launcher look for; the launcher's status text and the box
+// stay as they were.
+TEST(Program, MissingGameFilesAreNamedOnce) {
+    struct Case { const char* what; const char* exe; const char* pack; bool launcher; const char* line; };
+    const Case cases[] = {
+        {"no folder", nullptr, nullptr, true, "paths: a pasta do jogo %s não existe"},
+        {"an empty folder", "", nullptr, false, "paths: faltam Quorb.exe e Data\\Zevovuro.kpa na pasta do jogo %s"},
+        {"the executable only", "Quorb.exe", nullptr, false, "paths: falta Data\\Zevovuro.kpa na pasta do jogo %s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string root = kit_tempdir();
+        std::string game = root + "/jogo", port = root + "/port", err = root + "/stderr.txt";
+        if (c.exe) kit_mkdirs(game);
+        if (c.exe && *c.exe) touch(game + "/" + c.exe);
+        std::vector<std::string> env = {"QUORB_DIR=" + game, "QUORB_PORT_DIR=" + port, "QUORB_WINDOW=320x240",
+                                        "HOME=" + root, "CI=1"};
+        env.push_back(c.launcher ? "QUORB_AUTOTEST_LAUNCHER=" + root + "/l.bmp" : "QUORB_SKIP_LAUNCHER=1");
+        int rc = run_program(env, err);
+        std::string log = slurp(port + "/quorb_log.txt"), out = slurp(err);
+        EXPECT_EQ(rc, 1) << log;
+        char line[512];
+        snprintf(line, sizeof line, c.line, game.c_str());
+        size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said twice\n" << log;
+        EXPECT_EQ(log.find("opendir"), std::string::npos) << log;
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_NE(log.find("Arquivos do Quorb não encontrados."), std::string::npos) << log;
+        if (c.launcher) {
+            EXPECT_NE(log.find("launcher: 0 imagens do jogo carregadas"), std::string::npos) << log;
+        }
+    }
+}
+
+// Settings, saves, the imported copy and the log all live in the port
+// folder: one that cannot be created or written stops the start, named in
+// the box.
+TEST(Program, PortFolderThatCannotBeUsedStops) {
+    std::string root = kit_tempdir();
+    touch(root + "/ocupado");
+    struct Case { std::string port; const char* box; };
+    std::vector<Case> cases = {
+        {root + "/ocupado/portdata", "A pasta de dados do port %s não pôde ser criada (Not a directory).\n"},
+        {root + "/ocupado", "A pasta de dados do port %s não pôde ser criada (Not a directory).\n"},
+    };
+    // Permissions bind only other users than root.
+    if (geteuid() != 0) {
+        kit_mkdirs(root + "/trancada");
+        chmod((root + "/trancada").c_str(), 0555);
+        cases.push_back({root + "/trancada", "A pasta de dados do port %s não aceita gravação (Permission denied).\n"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        StartRun r = run_startup({"QUORB_DIR=" + root, "QUORB_PORT_DIR=" + c.port}, c.port);
+        EXPECT_EQ(r.rc, 1);
+        char want[1024];
+        snprintf(want, sizeof want, c.box, c.port.c_str());
+        EXPECT_EQ(r.boxes, want);
+        EXPECT_EQ(r.log, "");
+    }
+    chmod((root + "/trancada").c_str(), 0755);
+}
+
+// Each start keeps the previous run's log (the crash report the README points
+// to) as quorb_log.old.txt; the one before that goes.
+TEST(Program, PreviousLogIsKept) {
+    std::string root = kit_tempdir();
+    std::string port = root + "/port";
+    for (const char* name : {"primeiro", "segundo", "terceiro"}) {
+        kit_mkdirs(root + "/" + name);
+        EXPECT_EQ(run_program({"QUORB_DIR=" + root + "/" + name, "QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1",
+                               "CI=1"}),
+                  1);
+    }
+    std::string now = slurp(port + "/quorb_log.txt"), old = slurp(port + "/quorb_log.old.txt");
+    EXPECT_NE(now.find("paths: game=" + root + "/terceiro "), std::string::npos) << now;
+    EXPECT_NE(old.find("paths: game=" + root + "/segundo "), std::string::npos) << old;
+    EXPECT_EQ(old.find("terceiro"), std::string::npos) << old;
+    EXPECT_EQ((now + old).find("primeiro"), std::string::npos);
 }

@@ -1,7 +1,8 @@
 // The four- and eight-pixel spans of the rasteriser give the very pixels of
 // the one-pixel-at-a-time loops: random quads (turned, scaled, far-off and
 // wrapping texture coordinates, odd span lengths) through both, compared
-// word by word, target top bytes included.
+// word by word, target top bytes included; and so do their fetches for
+// unturned quads stepping at most one texel a pixel.
 #include "kit/d3d_kit.h"
 #include "dx7/d3d.h"
 #include "dx7/dx7.h"
@@ -12,7 +13,15 @@
 
 namespace {
 
-class RasterSpeed : public D3dTest {
+// Under ThreadSanitizer (ten times slower) fewer quads do: there the point is
+// the pool's threads, which every trial exercises.
+#if defined(__SANITIZE_THREAD__)
+const int k_trials = 50;
+#else
+const int k_trials = 400;
+#endif
+
+class RasterSpeed : public D3dModeTest {
 protected:
     RasterSpeed() {
         tw = 160;
@@ -20,8 +29,9 @@ protected:
     }
     void TearDown() override {
         g_raster_per_pixel_only = 0;
-        D3dTest::TearDown();
+        D3dModeTest::TearDown();
     }
+    void trials(uint32_t seed, bool unturned);
     std::vector<uint32_t> snapshot() {
         std::vector<uint32_t> v((size_t)tw * th);
         for (int y = 0; y < th; y++)
@@ -30,9 +40,12 @@ protected:
     }
 };
 
-TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
+// Random quads drawn in every mode of the spans; `unturned`: axis-aligned,
+// at whole or fractional positions, their texture stepping exactly one texel
+// a pixel or less (magnified).
+void RasterSpeed::trials(uint32_t seed, bool unturned) {
     ASSERT_EQ(dx_rec(target)->bpp, 32);
-    std::mt19937 rng(12345);
+    std::mt19937 rng(seed);
     auto rnd = [&](uint32_t n) { return (uint32_t)(rng() % n); };
     auto uni = [&](double a, double b) { return a + (b - a) * (double)(rng() % 1000000) / 1e6; };
     const int sides[] = {1, 2, 4, 8, 16, 32, 64, 3, 5};
@@ -40,7 +53,7 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
     const uint32_t ops[] = {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_DISABLE};
     std::vector<uint32_t> bgpx((size_t)tw * th);
     int drawn = 0;
-    for (int trial = 0; trial < 400; trial++) {
+    for (int trial = 0; trial < k_trials; trial++) {
         SCOPED_TRACE(trial);
         const int w = sides[rnd(trial % 5 == 4 ? 9 : 7)], h = sides[rnd(trial % 5 == 4 ? 9 : 7)];
         uint32_t tex = dx_create(dd, {.w = w, .h = h, .bits = 32, .rm = 0xFF0000, .gm = 0xFF00, .bm = 0xFF,
@@ -71,10 +84,20 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
         const uint32_t diffuse = rnd(2) ? 0xFFFFFFFFu : rnd(4) == 0 ? (rng() & 0x00FFFFFFu) | 0xFF000000u : rng();
         const uint32_t ck = keyed ? rnd(2) : 0, ckb = keyed ? rnd(2) : 0;
         // A quad of any size up to the target, turned, its texture scaled and shifted.
-        const double cx = uni(-20, tw + 20), cy = uni(-20, th + 20), sx = uni(0.5, 90), sy = uni(0.5, 90);
-        const double ang = uni(0, 6.283);
+        double cx = uni(-20, tw + 20), cy = uni(-20, th + 20), sx = uni(0.5, 90), sy = uni(0.5, 90);
+        double ang = uni(0, 6.283);
         const double u0 = rnd(3) == 0 ? uni(-3e4, 3e4) : uni(-2, 2), v0 = rnd(3) == 0 ? uni(-3e4, 3e4) : uni(-2, 2);
-        const double us = uni(-4, 4), vs = uni(-4, 4);
+        double us = uni(-4, 4), vs = uni(-4, 4);
+        if (unturned) {
+            ang = 0;
+            // One texel a pixel, or a part of one; sometimes at whole pixels.
+            us = sx / w * (rnd(2) ? 1.0 : uni(0.05, 1.0)) * (rnd(4) == 0 ? -1 : 1);
+            if (rnd(2)) {
+                cx = std::floor(cx);
+                us = std::floor(sx) / w;
+                sx = std::floor(sx);
+            }
+        }
         std::vector<tlv> q;
         const double cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
         for (int k = 0; k < 4; k++) {
@@ -84,9 +107,10 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
                          (float)(v0 + cv[k] * vs)});
         }
         const uint32_t filter = rnd(8) == 0 ? 1 : 2;
-        // Mode 1: one pixel at a time; 2: four-pixel SSE2 spans; 0: the fastest (AVX2 where present).
-        std::vector<uint32_t> result[3];
-        for (int mode : {1, 2, 0}) {
+        // Mode 1: one pixel at a time; 2: four-pixel SSE2 spans; 3: the general
+        // four- and eight-pixel spans; 0: the fastest (AVX2 where present).
+        std::vector<uint32_t> result[4];
+        for (int mode : {1, 2, 3, 0}) {
             g_raster_per_pixel_only = mode;
             for (int y = 0; y < th; y++)
                 for (int x = 0; x < tw; x++) dx_set_px(target, x, y, bgpx[(size_t)y * tw + x]);
@@ -104,7 +128,7 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
             ASSERT_EQ(draw(D3DPT_TRIANGLEFAN, q), 0u);
             result[mode] = snapshot();
         }
-        for (int mode : {0, 2})
+        for (int mode : {0, 2, 3})
             for (size_t i = 0; i < result[1].size(); i++)
                 ASSERT_EQ(result[mode][i], result[1][i])
                     << "mode " << mode << " pixel " << i % tw << "," << i / tw << " texture " << w << "x" << h
@@ -112,7 +136,13 @@ TEST_F(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) {
         drawn += result[1] != bgpx;
         dx_call(tex, 0x08, {});
     }
-    EXPECT_GT(drawn, 200) << "most quads land on the target";
+    EXPECT_GT(drawn, k_trials / 2) << "most quads land on the target";
 }
+
+TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) { trials(12345, false); }
+
+TEST_P(RasterSpeed, UnturnedQuadsMatchThePerPixelLoops) { trials(777, true); }
+
+D3D_IN_BOTH_MODES(RasterSpeed);
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 uint32_t d255(uint32_t x) { return (x + (x >> 8) + 1) >> 8; }
 
-class Raster : public D3dTest {
+class Raster : public D3dModeTest {
 protected:
     // A 32-bit texture with an alpha channel (ARGB8888).
     uint32_t argb_texture(int w, int h) {
@@ -42,7 +42,7 @@ protected:
 
 // A textured, alpha-blended quad covers exactly the pixels of the fill rule;
 // each covered pixel is its own texel modulated and blended over the background.
-TEST_F(Raster, TexturedBlendedQuadPixelByPixel) {
+TEST_P(Raster, TexturedBlendedQuadPixelByPixel) {
     uint32_t tex = argb_texture(8, 8);
     auto texel = [](int i, int j) -> uint32_t {
         return (uint32_t)(16 * (i + j)) << 24 | (uint32_t)(i * 30) << 16 | (uint32_t)(j * 30) << 8 | 200u;
@@ -82,7 +82,7 @@ TEST_F(Raster, TexturedBlendedQuadPixelByPixel) {
     }
 }
 
-TEST_F(Raster, FillRuleCoversEachPixelOnce) {
+TEST_P(Raster, FillRuleCoversEachPixelOnce) {
     // Additive ONE/ONE: a pixel drawn twice would read 2.
     struct { float l, t, r, b; int x0, y0, x1, y1; bool split_other_way; } rows[] = {
         {10, 10, 20, 20, 10, 10, 20, 20, false},
@@ -109,7 +109,7 @@ TEST_F(Raster, FillRuleCoversEachPixelOnce) {
     }
 }
 
-TEST_F(Raster, GouraudCorners) {
+TEST_P(Raster, GouraudCorners) {
     rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     dx_fill_all(target, 0x00555555);
     ASSERT_EQ(draw(D3DPT_TRIANGLELIST, {{0, 0, 0xFFFF0000u, 0, 0}, {40, 0, 0xFF00FF00u, 0, 0}, {0, 40, 0xFF0000FFu, 0, 0}}),
@@ -127,7 +127,7 @@ TEST_F(Raster, GouraudCorners) {
     EXPECT_NEAR((int)(mid & 0xFF), 255.0 * 7 / 40, 1);
 }
 
-TEST_F(Raster, Culling) {
+TEST_P(Raster, Culling) {
     struct { std::vector<std::pair<float, float>> v; uint32_t cull; bool drawn; } rows[] = {
         {{{0, 0}, {10, 0}, {0, 10}}, D3DCULL_CCW, true},
         {{{0, 0}, {10, 0}, {0, 10}}, D3DCULL_CW, false},
@@ -149,7 +149,7 @@ TEST_F(Raster, Culling) {
     }
 }
 
-TEST_F(Raster, StripWindingAlternates) {
+TEST_P(Raster, StripWindingAlternates) {
     // Triangle 1 (vertices 1, 2, 3) of the strip runs clockwise in the order given: culled under CCW.
     std::vector<tlv> strip = {{20, 0, 0xFFFFFFFFu, 0, 0}, {30, 0, 0xFFFFFFFFu, 0, 0},
                               {20, 10, 0xFFFFFFFFu, 0, 0}, {10, 10, 0xFFFFFFFFu, 0, 0}};
@@ -165,7 +165,7 @@ TEST_F(Raster, StripWindingAlternates) {
     EXPECT_NE(dx_px(target, 1, 1), 0u);
 }
 
-TEST_F(Raster, WideMarginShiftsVertices) {
+TEST_P(Raster, WideMarginShiftsVertices) {
     setenv("QUORB_WIDE_SURF", "1", 1);
     dd_set_view_probe([] { return (int)GFX_VIEW_WIDE; }, [] { return 1066; });
     uint32_t wide = dx_create(dd, {.w = 800, .h = 600, .caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE});
@@ -184,7 +184,7 @@ TEST_F(Raster, WideMarginShiftsVertices) {
     EXPECT_EQ(dx_px(wide, 123, 10), 0x445566u);
 }
 
-TEST_F(Raster, WrapAddressing) {
+TEST_P(Raster, WrapAddressing) {
     uint32_t tex = dx_create(dd, {.w = 2, .h = 1});
     dx_set_px(tex, 0, 0, 0x00AA0000);
     dx_set_px(tex, 1, 0, 0x000000BB);
@@ -207,7 +207,7 @@ TEST_F(Raster, WrapAddressing) {
     EXPECT_EQ(dx_px(target, 0, 6), 0x080008u);
 }
 
-TEST_F(Raster, BilinearWeightsAndWraps) {
+TEST_P(Raster, BilinearWeightsAndWraps) {
     uint32_t tex = dx_create(dd, {.w = 2, .h = 2});
     for (int y = 0; y < 2; y++) {
         dx_set_px(tex, 0, y, 0x000000);
@@ -221,7 +221,7 @@ TEST_F(Raster, BilinearWeightsAndWraps) {
     for (int x = 0; x < 8; x++) EXPECT_EQ(dx_px(target, x, 0), want[x]) << x;
 }
 
-TEST_F(Raster, BilinearBlendLeavesFullyTransparentSurroundings) {
+TEST_P(Raster, BilinearBlendLeavesFullyTransparentSurroundings) {
     uint32_t tex = argb_texture(4, 4);
     dx_set_px(tex, 0, 0, 0xFFFFFFFFu);  // one opaque white texel, the rest transparent black
     dx_fill_all(target, 0xAA000000u);
@@ -239,7 +239,7 @@ TEST_F(Raster, BilinearBlendLeavesFullyTransparentSurroundings) {
     EXPECT_LT(edge & 0xFF, 0xFFu);
 }
 
-TEST_F(Raster, ColourKeyedTexture) {
+TEST_P(Raster, ColourKeyedTexture) {
     uint32_t tex = dx_create(dd, {.w = 4, .h = 4});
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) dx_set_px(tex, x, y, ((x + y) & 1) ? 0xAAFF00FFu : 0x00204060u);
@@ -272,7 +272,7 @@ TEST_F(Raster, ColourKeyedTexture) {
     }
 }
 
-TEST_F(Raster, BlendFactors) {
+TEST_P(Raster, BlendFactors) {
     // Source (200, 100, 50) with alpha 128 over (40, 80, 160).
     struct { uint32_t fs, fd, want; } rows[] = {
         {2, 2, 0xF0B4D2}, {1, 2, 0x2850A0}, {2, 1, 0xC86432}, {3, 4, 0xA5578A}, {4, 3, 0x4A5C47},
@@ -294,7 +294,7 @@ TEST_F(Raster, BlendFactors) {
     }
 }
 
-TEST_F(Raster, ColorOpOtherThanModulateStillModulates) {
+TEST_P(Raster, ColorOpOtherThanModulateStillModulates) {
     uint32_t tex = dx_create(dd, {.w = 1, .h = 1});
     dx_set_px(tex, 0, 0, 0xFFFFFF);
     set_tex(tex);
@@ -303,7 +303,7 @@ TEST_F(Raster, ColorOpOtherThanModulateStillModulates) {
     EXPECT_EQ(dx_px(target, 0, 0), 0x808040u);
 }
 
-TEST_F(Raster, OtherTargetFormats) {
+TEST_P(Raster, OtherTargetFormats) {
     g_dd_bpp = 16;
     uint32_t t565 = dx_create(dd, {.w = 8, .h = 8});
     uint32_t t24 = dx_create(dd, {.w = 8, .h = 8, .bits = 24, .rm = 0xFF0000, .gm = 0xFF00, .bm = 0xFF});
@@ -325,7 +325,7 @@ TEST_F(Raster, OtherTargetFormats) {
 
 // Coordinates far outside any texture, or not numbers at all, sample some
 // texel of the texture (never memory beside it).
-TEST_F(Raster, AbsurdTextureCoordinatesStayInsideTheTexture) {
+TEST_P(Raster, AbsurdTextureCoordinatesStayInsideTheTexture) {
   for (int tex_h : {3, 4}) {  // odd sizes wrap by comparison, powers of two by masking
     SCOPED_TRACE(tex_h);
     uint32_t tex = dx_create(dd, {.w = 4, .h = tex_h});
@@ -361,7 +361,7 @@ TEST_F(Raster, AbsurdTextureCoordinatesStayInsideTheTexture) {
   }
 }
 
-TEST_F(Raster, NonFiniteOrHugeVerticesSkipTheirTriangle) {
+TEST_P(Raster, NonFiniteOrHugeVerticesSkipTheirTriangle) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     const uint32_t c = 0xFFFFFFFFu;
@@ -390,7 +390,7 @@ TEST_F(Raster, NonFiniteOrHugeVerticesSkipTheirTriangle) {
     EXPECT_NE(dx_px(target, 0, 63), 0u);
 }
 
-TEST_F(Raster, TextureConvertedOncePerChange) {
+TEST_P(Raster, TextureConvertedOncePerChange) {
     uint32_t tex = dx_create(dd, {.w = 4, .h = 4});
     uint32_t src = dx_create(dd, {.w = 4, .h = 4});
     dx_fill_all(tex, 0x00FF0000);
@@ -416,7 +416,7 @@ TEST_F(Raster, TextureConvertedOncePerChange) {
     EXPECT_EQ(dx_px(target, 0, 0), 0x777777u);
 }
 
-TEST_F(Raster, TextureFormatsConvertToARGB) {
+TEST_P(Raster, TextureFormatsConvertToARGB) {
     struct { int bits; uint32_t rm, gm, bm, pixel, want; } rows[] = {
         {16, 0xF800, 0x07E0, 0x001F, 0x8410, 0x848284},      // RGB565: bit replication
         {24, 0xFF0000, 0xFF00, 0xFF, 0x123456, 0x123456},
@@ -434,7 +434,7 @@ TEST_F(Raster, TextureFormatsConvertToARGB) {
     }
 }
 
-TEST_F(Raster, TextureThatIsTheTargetDrawsUntextured) {
+TEST_P(Raster, TextureThatIsTheTargetDrawsUntextured) {
     set_tex(target);
     ASSERT_EQ(quad(0, 0, 4, 4, 0xFF0000FFu), 0u);
     ASSERT_EQ(quad(0, 0, 4, 4, 0xFF0000FFu), 0u);
@@ -442,7 +442,7 @@ TEST_F(Raster, TextureThatIsTheTargetDrawsUntextured) {
     EXPECT_EQ(kit_log_count("d3d: textura igual ao alvo: desenhando sem textura"), 1);
 }
 
-TEST_F(Raster, RejectedCalls) {
+TEST_P(Raster, RejectedCalls) {
     uint32_t v5 = d3d_verts({{0, 0, 0xFFFFFFFFu, 0, 0}, {10, 0, 0xFFFFFFFFu, 0, 0}, {0, 10, 0xFFFFFFFFu, 0, 0},
                              {30, 30, 0xFFFFFFFFu, 0, 0}, {40, 30, 0xFFFFFFFFu, 0, 0}});
     struct { uint32_t prim, fvf; int32_t n; uint32_t st; const char* line; } rows[] = {
@@ -478,5 +478,7 @@ TEST_F(Raster, RejectedCalls) {
     EXPECT_EQ(dev_call(DEV_DRAWPRIMITIVE, {4, D3DFVF_TLVERTEX, v5, 3, 0}), DX_E_FAIL);
     EXPECT_EQ(kit_log_count("d3d: DrawPrimitive ignorado (tipo 4, fvf 0x1c4, 3 vértices, alvo ausente)"), 1);
 }
+
+D3D_IN_BOTH_MODES(Raster);
 
 }  // namespace

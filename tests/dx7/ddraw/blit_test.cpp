@@ -1,5 +1,6 @@
 // Blits, fills and presentation through the real guest vtable slots.
 #include "kit/dx7_kit.h"
+#include "dx7/raster_pool.h"
 #include "kit/vfs_fixture.h"
 #include "dx7/blit.h"
 #include "dx7/dx7.h"
@@ -574,6 +575,35 @@ TEST_F(Present, WhatPresentsAndWhatDoesNot) {
     }
     g_rt_pump = old_pump;
     EXPECT_EQ(kit_log_count("dx7: quadro do jogo"), 1);  // made once, reused
+}
+
+// Every pixel of an XRGB8888 primary whose width is no multiple of four
+// (the last pixels of a row take another road than the rest), converted on
+// one thread and in bands of rows by the rasteriser's workers.
+TEST_F(Present, XrgbConversionOfEveryPixelOfAnOddWidth) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    rpool_resize(threads);
+    dx_call(dd, 0x78, {323, 200, 32, 0, 0});
+    uint32_t prim = dx_create(dd, {.caps = DDSCAPS_PRIMARYSURFACE});
+    uint32_t off = surface(323, 200);
+    auto px = [](int x, int y) { return (uint32_t)(x * 37 + y * 91) * 0x01030507u; };
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 323; x++) dx_set_px(off, x, y, px(x, y));
+    EXPECT_EQ(blt(prim, 0, off, 0, 0), 0u);
+    ASSERT_EQ(g_dx_frames.w, 323);
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 323; x++) {
+            const uint8_t* p = &g_dx_frames.rgba[((size_t)y * 323 + x) * 4];
+            const uint32_t v = px(x, y);
+            EXPECT_EQ(p[0], (uint8_t)(v >> 16)) << x << "," << y;
+            EXPECT_EQ(p[1], (uint8_t)(v >> 8)) << x << "," << y;
+            EXPECT_EQ(p[2], (uint8_t)v) << x << "," << y;
+            EXPECT_EQ(p[3], 255) << x << "," << y;
+        }
+    dx_call(prim, 0x08, {});
+  }
+  rpool_resize(1);
 }
 
 TEST_F(Present, ConversionOfBothCommonFormats) {

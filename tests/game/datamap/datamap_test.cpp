@@ -384,7 +384,7 @@ TEST_F(RecordMapTest, MapRecordsCopyAndReleaseThroughTheRunTime) {
             EXPECT_NE(gm_rd32(d), gm_rd32(a.first)) << "array at +" << (a.first - src) << " shared, not copied";
         }
         for (uint32_t i = 0; i + 4 <= r.size; i += 4)
-            if (!managed_words.count(i)) EXPECT_EQ(gm_rd32(dst + i), 0x11000000u + i) << "plain word at +" << i;
+            if (!managed_words.count(i)) { EXPECT_EQ(gm_rd32(dst + i), 0x11000000u + i) << "plain word at +" << i; }
         kit_call(kit_thunk("__vbaRecDestruct"), {desc, dst});
         for (uint32_t a : strs) EXPECT_EQ(gm_rd32(dst + (a - src)), 0u) << "String at +" << (a - src) << " not released";
         for (auto& a : arrs) EXPECT_EQ(gm_rd32(dst + (a.first - src)), 0u) << "array at +" << (a.first - src) << " not released";

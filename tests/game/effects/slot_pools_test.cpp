@@ -1,6 +1,7 @@
 // Scenery slot pools: creation with and without Append, freeing, the layer's
 // scroll fraction under both bindings of the whole-part slot, leaving at the
 // left bound and the drawing rules.
+#include <cmath>
 #include "fx_kit.h"
 
 using namespace fxt;
@@ -107,6 +108,17 @@ TEST_F(SlotPoolTest, ItemsMoveLeaveAtTheBoundAndDrawWithIntOfTheirPosition) {
     EXPECT_EQ(gm_rdi32(pool(3) + rec::SlotPoolHeader::HighestUsed), 4);
     EXPECT_EQ(gm_rdi32(statics + st::SlotItemIndex), 5);
     EXPECT_EQ(gm_rdi32(statics + st::SlotSpriteIndex), 6);
+}
+
+// A NaN X (a damaged restart save) compares below the left bound, as the
+// game's unordered comparison counts: the item is freed, not drawn for ever.
+TEST_F(SlotPoolTest, AnItemAtANaNPositionIsFreed) {
+    put_item(3, 0, std::nanf(""), 10.0f, SET_BLIT);
+    put_item(3, 1, 300.0f, 0.0f, SET_BLIT);
+    slot_update(3);
+    EXPECT_EQ(trace, (std::vector<std::string>{"blit 6 300 0 quad 0"}));
+    EXPECT_EQ(gm_rd16(item(3, 0) + rec::SlotPoolRecord::Active), 0);
+    EXPECT_EQ(gm_rd16(item(3, 1) + rec::SlotPoolRecord::Active), 0xFFFF);
 }
 
 TEST_F(SlotPoolTest, OnlyLayerThreeIsDrawnWithoutABackgroundAndNothingWhileFramesAreSkipped) {

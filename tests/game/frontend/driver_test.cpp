@@ -155,8 +155,8 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         });
         ASSERT_TRUE(run_front_end());
         EXPECT_EQ(gm_rdi32(gd::GameState), r.after);
-        if (r.step) EXPECT_EQ(count(r.step), 1);
-        if (r.state == 8) EXPECT_EQ(during, 0);  // the closing screen runs while GameState is 0
+        if (r.step) { EXPECT_EQ(count(r.step), 1); }
+        if (r.state == 8) { EXPECT_EQ(during, 0); }  // the closing screen runs while GameState is 0
         int sound_calls = count("snd_release") + count("menu_sounds") + count_prefix("play_ogg") + count("stop_ogg") +
                           count_prefix("ogg_volume");
         EXPECT_EQ(sound_calls, r.sound ? 5 : 0);

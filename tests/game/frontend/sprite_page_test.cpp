@@ -48,7 +48,7 @@ TEST_F(SpritePage, StripsPerLayerRedGapsAndOneRndPerRow) {
         EXPECT_EQ(count_prefix("rect 3 "), red + rows);
         EXPECT_EQ(count_prefix("draw "), red + rows);
         EXPECT_EQ(count_prefix("sin "), red + rows);
-        if (n == 4) EXPECT_EQ(rows, 176);
+        if (n == 4) { EXPECT_EQ(rows, 176); }
         // Red first, then white; the sparks at the first strip's point.
         size_t white = gi_trace_find("colour 3 1 1 1 1");
         EXPECT_EQ(gi_trace_find("colour 3 1 0 0 1"), 0u);

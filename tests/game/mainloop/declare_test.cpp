@@ -52,10 +52,10 @@ TEST_F(Declares, ReturnAddressDuringDllFunctionCall) {
 
 TEST_F(Declares, NonZeroCacheWordIsJumpedToDirectly) {
     uint32_t t = gi_double_thunk("cached", 2, 77);
-    gm_wr32(0x5890C0, t);  // PeekMessageA's cache word
+    gm_wr32(0x589120, t);  // SetBkMode's cache word
     uint32_t esp_seen = 0;
     int removed = -1;
-    EXPECT_EQ(kit_call(0x40FDE4, {1, 2}, &removed), 77u);
+    EXPECT_EQ(kit_call(0x41035C, {1, 2}, &removed), 77u);
     (void)esp_seen;
     EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"cached"}));
     EXPECT_EQ(gi_calls()[0].args, (std::vector<uint32_t>{1, 2}));

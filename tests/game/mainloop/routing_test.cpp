@@ -91,10 +91,11 @@ TEST_F(Routing, Form1Slot980TakesThePlainInstance) {
     uint32_t me = gi_form1();
     gi_proc_double(0x54E270, "key handler", 3);
     g_cpu.esp = GM_STACK_TOP;
-    uint32_t hr = gk_form1(&g_cpu, me, 0x980, {7, 8});
+    uint32_t key = kit_alloc(4);  // KeyCode and Shift, Integers by reference
+    uint32_t hr = gk_form1(&g_cpu, me, 0x980, {key, key + 2});
     EXPECT_EQ(hr, 0u);
     ASSERT_EQ(gi_calls().size(), 1u);
-    EXPECT_EQ(gi_calls()[0].args, (std::vector<uint32_t>{me, 7, 8}));
+    EXPECT_EQ(gi_calls()[0].args, (std::vector<uint32_t>{me, key, key + 2}));
     EXPECT_EQ(g_cpu.esp, GM_STACK_TOP);
 }
 
@@ -103,7 +104,7 @@ TEST_F(Routing, FailedMethodGoesToTheHresultCheck) {
     gi_import_double("__vbaHresultCheckObj", 4, 0x80004005u);
     gi_proc_double(0x4A6F10, "g_004A6F10", 2, 0x80004005u);
     g_cpu.esp = GM_STACK_TOP;
-    uint32_t hr = gk_form1(&g_cpu, me, 0x714, {0x1234});
+    uint32_t hr = gk_form1(&g_cpu, me, 0x714, {kit_alloc(4)});  // the player, a Long by reference
     EXPECT_EQ(hr, 0x80004005u);
     ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"g_004A6F10", "__vbaHresultCheckObj"}));
     EXPECT_EQ(gi_calls()[1].args, (std::vector<uint32_t>{0x80004005u, me, GK_IFACE_FORM1, 0x714}));

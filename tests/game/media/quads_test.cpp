@@ -110,7 +110,7 @@ TEST_F(MediaQuads, WholeQuadWithoutAndWithRotation) {
         EXPECT_EQ(gi_call_count("sin"), 8);
         EXPECT_EQ(gi_call_count("cos"), 8);
         for (const gi_call& c : gi_calls())
-            if (c.name == "sin" || c.name == "cos") EXPECT_EQ((int32_t)c.args[1], r.angle + 90);
+            if (c.name == "sin" || c.name == "cos") { EXPECT_EQ((int32_t)c.args[1], r.angle + 90); }
         for (int k = 0; k < 4; k++) {
             EXPECT_FLOAT_EQ(vx(0, k), r.p[k][0]) << r.angle << " corner " << k;
             EXPECT_FLOAT_EQ(vy(0, k), r.p[k][1]) << r.angle << " corner " << k;

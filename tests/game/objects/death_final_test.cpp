@@ -2,6 +2,7 @@
 // its 570 frames: the time line of flags, sounds, rings and blasts, the first
 // frame's hull effects with their clamps, the beam stop, the flashes and the
 // random sequence on skipped frames, and ring A's angle of 360.
+#include <cmath>
 #include <algorithm>
 #include <map>
 #include "object_kit.h"
@@ -217,6 +218,16 @@ TEST_F(DeathFinalTest, FirstFrameHullEffects) {
                            "sound 104 1", "sound 104 1"}));
     EXPECT_EQ(rnd_calls, 11);
     EXPECT_EQ(loads.size(), 7u);
+}
+
+// A NaN X (a damaged restart save) compares below the hull blast's low
+// clamp, as the game's unordered comparison counts: the blast goes to x 0.
+TEST_F(DeathFinalTest, ANaNPositionClampsTheHullBlastToTheLeftEdge) {
+    gm_wrf(o + OR::X, std::nanf(""));
+    gm_wrf(o + OR::Y, 480.0f);
+    rnd = {1.0f, 1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f};
+    const std::vector<std::string> lines = frame();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "particle 0 486 0 -1 1 1 1 64 0 20 11 0"), lines.end());
 }
 
 TEST_F(DeathFinalTest, SkippedFramesKeepFlashesAndRandomSequence) {

@@ -24,7 +24,7 @@ public:
             gm_wr16(self->object((int)a[1]) + OR::InUse, 0);
             return 0u;
         });
-        gi_trace_form1(f1::g_00535B70, "line", "FFFFFFFFFFFFFF");
+        gi_trace_form1(f1::g_00535B70, "line", "FFFFFFFFFFFFFI");
         gi_lit_r4(0x4016D0u, 1.0f);   // over the ratio: the lines' vertical step
         gi_lit_r8(0x401390u, 0.5);    // corner line step
         gi_lit_r4(0x401748u, 2.0f);   // square radius step

@@ -43,7 +43,7 @@ void ObjectTest::SetUp() {
     gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
     gi_trace_form1(f1::g_0050F750, "points", "vfffL");
     gi_trace_form1(f1::g_004AA8F0, "ring", "LLLFFL");
-    gi_trace_proc(NEW_OBJECT, "new", "LLLLL", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+    gi_trace_proc(NEW_OBJECT, "new", "aLLLL", [this](guest_cpu*, const std::vector<uint32_t>& a) {
         // The record is named by its index in ObjectTypes.
         char b[96];
         snprintf(b, sizeof b, "made type %u script %d clock %d y %d x %d", (a[0] - types) / 96u, gm_rdi32(a[1]),

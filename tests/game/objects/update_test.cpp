@@ -124,7 +124,7 @@ TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
         gm_wrf(c + OR::HitPoints, r.hp);
         static std::vector<int32_t> got;
         got.clear();
-        gi_trace_form1(f1::g_004C3E10, "hit", "vvvvvLLLLLLL", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C3E10, "hit", "vvvvvIILLILL", [](guest_cpu*, const std::vector<uint32_t>& a) {
             got = {(int32_t)a[1], (int32_t)a[3], (int32_t)a[5]};
             gm_wr32(a[12], a[5]);   // nothing hit: the full strength comes back
             return 0u;

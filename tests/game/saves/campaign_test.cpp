@@ -108,7 +108,7 @@ TEST_F(Campaign, DamagedSlotsAreUnreadableNotFatal) {
         sentinels();
         kit_log_begin();
         std::string line = listing(7);
-        if (c.blank_line) EXPECT_EQ(line, "");
+        if (c.blank_line) { EXPECT_EQ(line, ""); }
         gi_result r = continue_from(7);
         EXPECT_EQ(r.exit, 0);
         EXPECT_TRUE(untouched());

@@ -206,9 +206,11 @@ TEST_F(SetupFormTest, ForwardersPassTheirReferencesOn) {
                {setupf::g_0057CA50, "Move", 4, 0, fw("Move")},
                {setupf::g_0057CBB0, "Release", 4, 0, fw("Release")}});
     const uint32_t procs[] = {0x57CCA0, 0x57CD40, 0x57CDE0, 0x57D560, 0x57D600, 0x57D6A0};
-    for (uint32_t p : procs) run(p, {11, 22, 33, 44});
-    EXPECT_EQ(got, (std::vector<std::string>{"Press 11 44", "Move 11 44", "Release 11 44", "Press 11 44",
-                                             "Move 11 44", "Release 11 44"}));
+    const uint32_t cells = kit_alloc(16);  // Button, Shift (Integers), X, Y (Singles)
+    for (uint32_t p : procs) run(p, {cells, cells + 4, cells + 8, cells + 12});
+    const std::string ends = " " + std::to_string(cells) + " " + std::to_string(cells + 12);
+    EXPECT_EQ(got, (std::vector<std::string>{"Press" + ends, "Move" + ends, "Release" + ends, "Press" + ends,
+                                             "Move" + ends, "Release" + ends}));
 }
 
 // Load: the caption from App's version, the intro switch out of use when its

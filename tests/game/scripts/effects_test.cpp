@@ -36,7 +36,7 @@ public:
         };
         gi_trace_form1(f1::g_004A88E0, "effect", "LLL.", with_var(4));
         gi_trace_form1(f1::g_004EA7E0, "particle", "ffFFFFFvLLLF");
-        gi_trace_form1(f1::g_005353A0, "radial", "FFFFFvFFFF.L", with_var(11));
+        gi_trace_form1(f1::g_005353A0, "radial", "FFFFFvFFFF.I", with_var(11));
     }
     float setting(int k) const { return gm_rdf(settings + 20u * k + rec::SlotPoolSettingRecord::Speed); }
     float step(int k) const { return gm_rdf(pool6 + 24u * k + rec::SlotPoolRecord::VelocityX); }

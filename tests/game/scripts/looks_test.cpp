@@ -85,15 +85,23 @@ TEST_F(LooksTest, ASelectorWritesOneTintComponentOrTheAngle) {
     }
 }
 
+// Far below the turn the game's loop rounds every sum to Single, so it ends
+// elsewhere than an exact remainder would; where one pass no longer changes
+// the value (below about -2^33, or a turn of 0) it would never end, and the
+// angle is 0.
 TEST_F(LooksTest, FarNegativeAnglesFinishAtOnceWithinTheTurn) {
-    for (float v : {-3.6e8f, -1e7f - 1, -1.5e30f, -3.0e38f}) {
+    struct row { float v, turn, want; };
+    const row rows[] = {
+        {-1.5e8f, 360, 0}, {-2e8f, 360, 192}, {-5e8f, 360, 288}, {-1e7f - 1, 360, 79},
+        {-8589934592.0f, 360, 64}, {-1e10f, 360, 0}, {-1.5e30f, 360, 0}, {-3.0e38f, 360, 0},
+        {-90, 0, 0}, {-400, -360, 0}, {-90, -360, -90},
+    };
+    for (const row& r : rows) {
         SetUp();
-        scripts({{{OP_LOOK, {{0, 0}, {4, 0}, {v, 0}}}}});
+        gi_lit_r4(0x401410u, r.turn);
+        scripts({{{OP_LOOK, {{0, 0}, {4, 0}, {r.v, 0}}}}});
         run();
-        float a = gm_rdf(part(0) + rec::ObjectPartRecord::Angle);
-        EXPECT_GE(a, 0.0f) << v;
-        EXPECT_LE(a, 359.0f) << v;
-        EXPECT_EQ(a, std::floor(a)) << v;
+        EXPECT_EQ(gm_rdf(part(0) + rec::ObjectPartRecord::Angle), r.want) << r.v << " by " << r.turn;
     }
 }
 

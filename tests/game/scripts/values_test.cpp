@@ -20,7 +20,7 @@ public:
         write_table();
         gm_wr32(me + me::ScriptVarCount, 0xFFFFFFFFu);
         gi_trace_form1(f1::g_004AA6A0, "gun", "LLLIL");
-        gi_trace_proc(0x575FF0u, "object", "vLLLL");
+        gi_trace_proc(0x575FF0u, "object", "aLLLL");
         // Object 7 with parts 0..2; its type table of four types.
         e.set_i(entity::OBJ_INDEX, 7);
         part_data = parts(7, 3);

@@ -98,7 +98,7 @@ public:
             cloud_x1 = v[1];
             return 0u;
         });
-        gi_trace_form1(f1::g_004DD0F0, "shot", "LLFFFFfFv", [this](guest_cpu*, const std::vector<uint32_t>& v) {
+        gi_trace_form1(f1::g_004DD0F0, "shot", "LLFFFFfFa", [this](guest_cpu*, const std::vector<uint32_t>& v) {
             float angle;
             memcpy(&angle, &v[7], 4);
             shots.push_back({gm_rdi32(v[1]), gm_rdi32(v[2]), gm_rdf(v[3]), gm_rdf(v[4]), gm_rdf(v[5]), gm_rdf(v[6]),

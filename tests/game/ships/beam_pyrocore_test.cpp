@@ -201,7 +201,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         trace.clear();
         frame();
         EXPECT_EQ(count("bolt"), r.bolts);
-        if (r.bolt) EXPECT_EQ(lines("bolt")[0], r.bolt);
+        if (r.bolt) { EXPECT_EQ(lines("bolt")[0], r.bolt); }
         for (const auto& ref : bolt_refs) {
             EXPECT_EQ(ref.first, bs() + BS::OriginX);
             EXPECT_EQ(ref.second, bs() + BS::OriginY);

@@ -218,16 +218,16 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_EQ(lines("sparks_around"), (std::vector<std::string>{"sparks_around 0 6 0 130 130 100"}));
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 3 40 0"}));
 
-    // A shield that is NaN (a damaged restart save) never drops below zero:
-    // the ram loop stops after 10 000 passes.
+    // A shield that is NaN (a damaged restart save) compares below zero, as
+    // the game's unordered comparison counts: the first absorbed hit destroys.
     SetUp();
     ship(0, 100.0f, 100.0f);
     gm_wr32(player(0) + PR::Shield, 0x7FC00000u);
     area_answer = [](const Box&) { return 0; };
     gi_run(0x0050B710u, {me});
-    EXPECT_EQ(area_hits.size(), 10000u);
-    EXPECT_EQ(kit_log_count("num só quadro"), 1);
-    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 0);
+    EXPECT_EQ(area_hits.size(), 1u);
+    EXPECT_EQ(kit_log_count("num só quadro"), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 1);
 
     // Solid contact destroys; a ship left of the screen is put back at 0 first.
     SetUp();

@@ -40,7 +40,7 @@ public:
             return 0u;
         });
         gi_trace_form1(f1::g_005202B0, "save", "LLL");
-        gi_trace_form1(f1::g_004D16E0, "item", "vfffLff");
+        gi_trace_form1(f1::g_004D16E0, "item", "vfffFff");
         gi_trace_form1(f1::g_004AC700, "message", "L");
         gi_trace_form1(f1::g_004EEAA0, "sound", "LL....", [](guest_cpu*, const std::vector<uint32_t>& v) {
             bool vol = gm_rd16(v[4]) == (VT_I4 | VT_BYREF) && gm_rd32(v[4] + 8) == gd::MessageSoundVolume;

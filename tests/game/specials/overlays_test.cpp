@@ -1,6 +1,7 @@
 // The screen overlays: the crossfade after a screen reset, the echo overlays'
 // rise and fall, the flash, and the captures that feed them, checked on the
 // pixels of real surfaces.
+#include <cmath>
 #include "specials_kit.h"
 #include "game/specials/specials.h"
 #include "kit/dx7_kit.h"
@@ -142,6 +143,26 @@ TEST_F(Overlays, FlashIsHeldWhileTheScreenStateIsReset) {
     ASSERT_EQ(setups.size(), 4u);  // 0.75, 0.5, 0.25, 0 (the step then stops further updates)
     EXPECT_EQ(setups[3].rgba[3], 0.0f);
     EXPECT_EQ(gm_rdf(sp + rec::StageSavePoint::LevelStep), 0.0f);
+}
+
+// NaN in the shared cells (a damaged restart save): the game's unordered
+// comparison counts as equal to the floor, so a NaN fade restarts at 1.0 and
+// then ends, and a NaN flash step holds the flash instead of making it NaN.
+TEST_F(Overlays, NaNFadeAndFlashStepCountAsTheFloor) {
+    const uint32_t sp = me + me::StageSavePoint;
+    gm_wrf(me + me::ScreenFade, std::nanf(""));
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    gm_wr16(sp + rec::StageSavePoint::Reached, GK_TRUE);
+    gm_wrf(sp + rec::StageSavePoint::Level, 0.5f);
+    gm_wrf(sp + rec::StageSavePoint::LevelStep, std::nanf(""));
+    call();
+    EXPECT_EQ(fade(), 1.0f);
+    EXPECT_EQ(gm_rdf(sp + rec::StageSavePoint::Level), 0.5f);
+    EXPECT_TRUE(setups.empty());
+    for (int k = 0; k < 4; k++) call();
+    EXPECT_EQ(fade(), 0.0f);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
+    EXPECT_EQ(setups.size(), 4u);
 }
 
 class OverlaysOddPool : public Overlays {};

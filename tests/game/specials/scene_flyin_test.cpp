@@ -42,7 +42,7 @@ TEST_F(FlyIn, OneAndTwoPlayersFromBelowTheScreenToTheStartRows) {
             if (hit_frame < 0 && gm_rdi32(me + me::HitTally) == 15) hit_frame = frame;
             if (frame == 1) {
                 EXPECT_EQ(ship_y(0), 796.0f);
-                if (players == 2) EXPECT_EQ(ship_y(1), 596.0f);
+                if (players == 2) { EXPECT_EQ(ship_y(1), 596.0f); }
                 EXPECT_EQ(ship_x(0), 190.0f);
                 for (int k = 0; k <= 10; k++) {
                     EXPECT_EQ(gm_rdf(history(2 * k) + rec::PlayerRecord::ShipY), -64.0f);
@@ -58,7 +58,7 @@ TEST_F(FlyIn, OneAndTwoPlayersFromBelowTheScreenToTheStartRows) {
                     EXPECT_EQ(ship_l(i, rec::PlayerRecord::ControlsLocked), 5) << frame;
                     EXPECT_EQ(ship_l(i, rec::PlayerRecord::ShipHeading), t >= 45 ? 270 : 0) << frame;
                 }
-                if (players == 2 && t >= 45) EXPECT_EQ(ship_y(1), ship_y(0) - 200.0f) << frame;
+                if (players == 2 && t >= 45) { EXPECT_EQ(ship_y(1), ship_y(0) - 200.0f) << frame; }
             }
             if (t == 44) {
                 if (players == 1) {

@@ -57,7 +57,7 @@ TEST_F(Prompt, FadesOverThreeHundredFramesAndSwitchesItselfOff) {
             EXPECT_EQ(trace.back(), "blend_on");
             EXPECT_EQ(count("keyname"), 0);  // a plain double: no trace line
         }
-        if (frame == 301) EXPECT_TRUE(trace.empty());
+        if (frame == 301) { EXPECT_TRUE(trace.empty()); }
     }
     EXPECT_EQ(bright[0], 4);
     EXPECT_EQ(bright[61], 248);

@@ -84,7 +84,7 @@ TEST_F(Ripple, LaterTheInsideMovesAndTheBorderStays) {
             } else {
                 moved += lo.tu != tu0 || lo.tv != tv0;
             }
-            if (k == 1 && i < 20) ASSERT_EQ(s.v[2 * i + 1].tu, tu0);  // grid line 0
+            if (k == 1 && i < 20) { ASSERT_EQ(s.v[2 * i + 1].tu, tu0); }  // grid line 0
         }
     }
     EXPECT_GT(moved, 300);

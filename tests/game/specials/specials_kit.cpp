@@ -149,7 +149,7 @@ void SpecialsTest::SetUp() {
     });
     gi_trace_form1(f1::g_00550790, "menu_key", ".", [this](guest_cpu*, const std::vector<uint32_t>& a) {
         bool down = key_from >= 0 && paced - 1 >= key_from;
-        gm_wr16(a[1], down ? GK_TRUE : (uint16_t)menu_key);
+        gm_wr16(a[1], down ? (uint16_t)GK_TRUE : (uint16_t)menu_key);
         return 0u;
     });
     gi_trace_proc(0x5780C0u, "poll", "");

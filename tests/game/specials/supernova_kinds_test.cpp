@@ -160,7 +160,7 @@ TEST_F(SupernovaKinds, OrbitTrailsFillSparksFollowRndOrderAndBeamsFade) {
         EXPECT_TRUE(b.glow);
         const bool zero = b.v[0] == b.v[2] && b.v[1] == b.v[3];
         EXPECT_EQ(zero, i < 12) << n;
-        if (i < 12) EXPECT_EQ(b.v[0], 232.0f);
+        if (i < 12) { EXPECT_EQ(b.v[0], 232.0f); }
     }
     // The newest point of A after two sub-steps: cos(0.2) sin(0.4) 100 to the right.
     EXPECT_EQ(value(14), (float)(232 + std::cos((double)0.2f) * std::sin((double)0.4f) * 100));
@@ -246,7 +246,7 @@ TEST_F(SupernovaKinds, ChainHitsInSlotOrderAndRipplesEveryDrawnFrame) {
             const blit& b = v[k];
             EXPECT_EQ(b.y, b.t);
             EXPECT_EQ(b.b - b.t, 10);
-            if (prev >= 0) EXPECT_TRUE(b.y - prev >= 10 && b.y - prev <= 20) << f << " " << b.y;
+            if (prev >= 0) { EXPECT_TRUE(b.y - prev >= 10 && b.y - prev <= 20) << f << " " << b.y; }
             EXPECT_TRUE(b.x == 0 ? b.r == 800 && b.l > 0 : b.l == 0 && b.r == 800 - b.x) << f;
             prev = y = b.y;
         }
@@ -456,7 +456,7 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
         const int tally = gm_rdi32(me + me::HitTally);
         size_t b0 = beams.size(), t0 = trace.size();
         step();
-        if (frame == 1) EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), -2);
+        if (frame == 1) { EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), -2); }
         float h = -1;
         for (size_t k = t0; k < trace.size(); k++)
             if (trace[k].rfind("quad_rect 5 ", 0) == 0) h = 400 - std::stof(trace[k].substr(12));
@@ -473,7 +473,7 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
             EXPECT_EQ(gm_rdi32(me + me::HitTally), 5);
             EXPECT_EQ(count("burst"), 2);
         }
-        if (t < 70 && t > 0 && frame != undrawn) EXPECT_NE(gm_rd16(me + me::SceneFlagB), 0) << frame;
+        if (t < 70 && t > 0 && frame != undrawn) { EXPECT_NE(gm_rd16(me + me::SceneFlagB), 0) << frame; }
     }
     EXPECT_EQ(frame, 251);
     EXPECT_EQ(half[0], 0.0f);

@@ -265,7 +265,7 @@ TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
         if (frame > 1 && sounds.size() != s0 && sounds.back().slot == SND_B) sound_frames.push_back(frame);
         if ((size_t)count("score") != sc) score_frames.push_back(frame);
         for (size_t k = m; k < setups.size(); k++) marker_frames[setups[k].rgba[3] == 0.5f].push_back(frame);
-        if (frame == 6) EXPECT_EQ(object_time(0), 20.0f);
+        if (frame == 6) { EXPECT_EQ(object_time(0), 20.0f); }
     }
     // The end time: slot 1 sets CLng(0 + 7 + 20) after slot 0's 45.
     EXPECT_EQ(frame, 28);

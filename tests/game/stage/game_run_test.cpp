@@ -257,7 +257,7 @@ TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
     EXPECT_EQ(gm_rdi32(me + me::ScriptEventCount), -1);
     EXPECT_EQ(gm_rd32(me + me::ScriptEvents), 0u);  // the array itself is erased, not only its count
     // Drained between the normal-play steps of the frame's second half.
-    EXPECT_EQ(slice("small_step", "pool 6"), (names{"small_step", "script_effect 10", "script_effect 20", "save_point 1"}));
+    EXPECT_EQ(slice("small_step", "pool 6"), (names{"small_step", "script_effect", "script_effect", "save_point 1"}));
 }
 
 struct pause_case { const char* name; int16_t key; uint32_t focus; bool pauses; };

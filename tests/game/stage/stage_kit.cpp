@@ -56,7 +56,7 @@ void StageTest::run_doubles() {
         {f1::g_005071C0, "blend_off", ""}, {f1::g_0050FCC0, "text_line", ""}, {f1::g_005299B0, "rumble", ""},
         {f1::g_00520F50, "thumbnail", ""}, {f1::g_00524610, "pause_menu", ""}, {f1::g_0050C790, "loop_sounds", ""},
         {f1::g_0051F8E0, "save_load", ""}, {f1::g_0050A620, "burst", "L.."}, {f1::g_00510070, "sound_slot", ""},
-        {f1::g_0051DC00, "save_delete", ""}, {f1::g_004FBB20, "script_effect", "L....."},
+        {f1::g_0051DC00, "save_delete", ""}, {f1::g_004FBB20, "script_effect", "......"},
     };
     for (const plain& p : kPlain) slot_double(p.slot, p.name, p.args);
     slot_double(f1::g_004D0D80, "present", "I", [this](const std::vector<uint32_t>&) { drawn.back() = 1; });

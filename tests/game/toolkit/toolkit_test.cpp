@@ -15,6 +15,9 @@
 namespace {
 
 enum : uint32_t { PROC = 0x00500000u, OTHER = 0x00500100u, NOCODE = 0x00500200u };
+// Form1 slots below its own procedures: no translated procedure, and so no
+// row of the signature table, stands behind them.
+enum : uint32_t { FN_SLOT = 0x6F0u, METHOD_SLOT = 0x6F4u, TRACE_SLOT = 0x6F8u };
 
 class Toolkit : public ::testing::Test {
 protected:
@@ -59,7 +62,7 @@ TEST_F(Toolkit, SinglesAndDoublesByValueBothWays) {
 TEST_F(Toolkit, Form1FunctionResultsThroughTheHiddenAddress) {
     uint32_t me = gi_form1();
     std::vector<uint32_t> args;
-    gi_form1_double(f1::g_004A6FA0, "fn", 2, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+    gi_form1_double(FN_SLOT, "fn", 2, [&](guest_cpu*, const std::vector<uint32_t>& a) {
         args = a;
         uint32_t cell = a[2];
         switch (a[1]) {
@@ -72,22 +75,22 @@ TEST_F(Toolkit, Form1FunctionResultsThroughTheHiddenAddress) {
         }
         return 0u;
     });
-    EXPECT_EQ(gk_form1_i16(cpu, me, f1::g_004A6FA0, {1}), -1);
+    EXPECT_EQ(gk_form1_i16(cpu, me, FN_SLOT, {1}), -1);
     EXPECT_EQ(args[0], me);
     EXPECT_EQ(args[1], 1u);
-    EXPECT_EQ(gk_form1_i32(cpu, me, f1::g_004A6FA0, {2}), (int32_t)0x89ABCDEFu);
-    EXPECT_EQ(gk_form1_r4(cpu, me, f1::g_004A6FA0, {3}), 2.5f);
-    EXPECT_EQ(gk_form1_r8(cpu, me, f1::g_004A6FA0, {4}), 1.0 / 3.0);
-    uint32_t s = gk_form1_str(cpu, me, f1::g_004A6FA0, {5});
+    EXPECT_EQ(gk_form1_i32(cpu, me, FN_SLOT, {2}), (int32_t)0x89ABCDEFu);
+    EXPECT_EQ(gk_form1_r4(cpu, me, FN_SLOT, {3}), 2.5f);
+    EXPECT_EQ(gk_form1_r8(cpu, me, FN_SLOT, {4}), 1.0 / 3.0);
+    uint32_t s = gk_form1_str(cpu, me, FN_SLOT, {5});
     EXPECT_EQ(kit_read_bstr(s), "text");
     bstr_free(s);
     uint32_t v = kit_alloc(16);
-    gk_form1_var(cpu, me, f1::g_004A6FA0, {6}, v);
+    gk_form1_var(cpu, me, FN_SLOT, {6}, v);
     EXPECT_EQ(gm_rd16(v), (uint16_t)VT_I4);
     EXPECT_EQ(gm_rd32(v + 8), 42u);
     // A named cell (a Static cell, a field) takes the value itself.
     uint32_t cell = kit_var(0);
-    gk_form1_into(cpu, me, f1::g_004A6FA0, {2}, cell);
+    gk_form1_into(cpu, me, FN_SLOT, {2}, cell);
     EXPECT_EQ(gm_rd32(cell), 0x89ABCDEFu);
     EXPECT_EQ(args[2], cell);
 }
@@ -285,10 +288,10 @@ TEST_F(Toolkit, ArgumentCountCheckedAfterEveryCallOfGameCode) {
     EXPECT_NONFATAL_FAILURE(gk_call(cpu, PROC, {1, 2}), "g_00500000");
     gk_call(cpu, PROC, {1, 2});         // reported once
     uint32_t me = gi_form1();
-    gi_form1_double(f1::g_004A7070, "method", 1);
-    EXPECT_NONFATAL_FAILURE(gk_form1(cpu, me, f1::g_004A7070, {}), "of method");
-    gi_trace_form1(f1::g_004A7170, "ok", "L");
-    gk_form1(cpu, me, f1::g_004A7170, {kit_var(3)});
+    gi_form1_double(METHOD_SLOT, "method", 1);
+    EXPECT_NONFATAL_FAILURE(gk_form1(cpu, me, METHOD_SLOT, {}), "of method");
+    gi_trace_form1(TRACE_SLOT, "ok", "L");
+    gk_form1(cpu, me, TRACE_SLOT, {kit_var(3)});
     EXPECT_EQ(gi_trace(), (std::vector<std::string>{"ok 3"}));
     gi_import_double("__vbaVarCat", 0);  // caller-cleaned: removes nothing
     gk_import(cpu, "__vbaVarCat", {1, 2, 3});

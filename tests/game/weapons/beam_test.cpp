@@ -92,7 +92,7 @@ TEST_F(BeamTest, LevelGivesLifetimeAndCore) {
             frames++;
             for (const std::string& l : lines("beam")) cores += l.find(" 3 1 1 1 1 ") != std::string::npos;
             ASSERT_FALSE(lines("beam").empty());
-            if (frames == 1) EXPECT_EQ(lines("beam")[0], "beam 300 200 800 200 6 1 1 0.2 1 1 1 0.2 1 0");
+            if (frames == 1) { EXPECT_EQ(lines("beam")[0], "beam 300 200 800 200 6 1 1 0.2 1 1 1 0.2 1 0"); }
         }
         EXPECT_EQ(frames, w.frames);
         EXPECT_EQ(cores, w.cores);

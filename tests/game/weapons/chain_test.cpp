@@ -1,6 +1,7 @@
 // The chain device: segments following their leads and turning, the
 // lightning to the nearest part in reach, the satellites, the FORCE special,
 // and the players it runs for.
+#include <cmath>
 #include "homing_kit.h"
 #include "game/common/gk.h"
 #include "vbrt/variant.h"
@@ -114,6 +115,21 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
             EXPECT_TRUE(lines("beam").empty());
         }
     }
+}
+
+// The target is raised by whole turns while that brings it nearer; a NaN
+// angle (a damaged restart save) compares nearer for ever, and an angle past
+// the Long range is never reached by the target: both turns end.
+TEST_F(ChainTest, TheTurnEndsForANaNOrFarAngle) {
+    trail = segments(2);
+    rest(0, 107.0f, 207.0f);
+    rest(1, 107.0f, 207.0f);
+    gm_wrf(seg(0) + 0x60, std::nanf(""));
+    gm_wrf(seg(1) + 0x60, 3.0e9f);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(std::isnan(angle_of(0)));
+    EXPECT_EQ(angle_of(1), 3.0e9f);
+    EXPECT_GT(gm_rdi32(statics + st::ChainTurnTarget), 2147483647 - 360);
 }
 
 // The lightning from (160, 220) strikes a part whose centre is 169 away

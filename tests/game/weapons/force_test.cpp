@@ -3,6 +3,7 @@
 // the push, the screen limits, drawing, projectile blocking and the hit
 // flash, and saved values outside their ranges.
 #include <SDL.h>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include "force_kit.h"
@@ -357,7 +358,9 @@ TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
 TEST_F(ForceTest, ScreenLimitsStoreTheFixedValues) {
     struct lcase { float x, y, ex, ey; };
     const lcase cases[] = {{-101, 300, -64, 300}, {701, 300, 736, 300}, {300, -41, 300, -20},
-                           {300, 481, 300, 506}, {-100, 480, -100, 480}};
+                           {300, 481, 300, 506}, {-100, 480, -100, 480},
+                           // NaN (a damaged restart save) compares below the left and top limits.
+                           {std::nanf(""), std::nanf(""), -64, -20}};
     for (const lcase& c : cases) {
         SCOPED_TRACE("at " + num(c.x) + "," + num(c.y));
         SetUp();

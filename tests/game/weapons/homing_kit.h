@@ -51,8 +51,8 @@ public:
 
         gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
         gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");
-        gi_trace_form1(f1::g_00536030, "trails", "vvF");
-        gi_trace_form1(f1::g_00536110, "trail", "FFvvFFFFFII");
+        gi_trace_form1(f1::g_00536030, "trails", "aaF");
+        gi_trace_form1(f1::g_00536110, "trail", "FFaaFFFFFII");
         gi_trace_form1(f1::g_004E9D50, "cos", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wrf(a[2], g_trig->cosv);
             return 0u;

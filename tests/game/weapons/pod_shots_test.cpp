@@ -1,6 +1,7 @@
 // The pod shots: the growing blast (kind 3), the fragmenting shot (kind 4)
 // and the spinning shot that breaks into three (kind 5), over whole visits of
 // the shot update, with the pool's real create and release.
+#include <cmath>
 #include <sstream>
 #include "weapons_kit.h"
 #include "game/common/gk.h"
@@ -276,6 +277,16 @@ TEST_F(PodShotsTest, SpinningShotExpiryAndBreakUp) {
     EXPECT_TRUE(lines("rotated").empty());
     EXPECT_TRUE(lines("hit").empty());
     EXPECT_TRUE(lines("sin").empty());
+
+    // A NaN level counts as the threshold (the game's unordered comparison
+    // is equal): the shot just ends, with no pieces that would break again.
+    SetUp();
+    put(1, 0, {5, std::nanf(""), 6.0f, 1.0f, 0.0f, 100.0f, 200.0f, -1, 1, 30, 1});
+    set_counters(1, 1, 0);
+    ASSERT_EQ(update(1), 0);
+    EXPECT_EQ(get(1, 0).active, 0);
+    EXPECT_TRUE(lines("sin").empty());
+    for (int n = 1; n < 4; n++) EXPECT_EQ(get(1, n).active, 0) << n;
 
     for (int pool : {1, 0}) {
         SCOPED_TRACE(pool);

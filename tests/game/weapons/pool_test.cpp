@@ -23,7 +23,7 @@ TEST_F(PoolTest, SlotChoiceAndCountersOverCreateAndRelease) {
     for (const scenario& sc : cases) {
         SCOPED_TRACE(sc.name);
         SetUp();
-        for (int32_t n : sc.busy) create(0, 0, 1, 1, 0, 0, 0, 1, 0);
+        for ([[maybe_unused]] int32_t n : sc.busy) create(0, 0, 1, 1, 0, 0, 0, 1, 0);
         for (const step& s : sc.steps) {
             if (s.op == 'c') {
                 ASSERT_EQ(create(0, 0, 1, 1, 0, 0, 0, 1, 0), 0);

@@ -203,6 +203,18 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 120) * 40.0)));
     EXPECT_EQ(X(3), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
 
+    // A NaN Swing or SwingSpeed (a damaged restart save) compares below the
+    // lower bound, as the game's unordered comparison counts: both are reset.
+    SetUp();
+    put_pod(2, 1, 0, 0, std::nanf(""), 0.0f);
+    put_pod(3, 1, 0, 0, 5.0f, std::nanf(""));
+    ASSERT_EQ(arrange(), 0);
+    for (int j : {2, 3}) {
+        EXPECT_EQ(gm_rdf(pod_at(j) + 0x18), 0.0f) << j;
+        EXPECT_EQ(gm_rdf(pod_at(j) + 0x1C), 0.0f) << j;
+    }
+    EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
+
     // A saved Swing far outside the bounds of a pod that does not move reads the table wrapped.
     SetUp();
     put_pod(3, 1, 0, 0, 0.0f, 0.0f);

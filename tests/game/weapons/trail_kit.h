@@ -35,11 +35,11 @@ public:
             return 0u;
         });
         gi_trace_form1(f1::g_004D13C0, "head", "LffffI");
-        gi_trace_form1(f1::g_004C6A60, "row right", "vvLLv", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C6A60, "row right", "vvLLa", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], (uint32_t)g_row_answer);
             return 0u;
         });
-        gi_trace_form1(f1::g_004C64B0, "row left", "vvLLv", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gi_trace_form1(f1::g_004C64B0, "row left", "vvLLa", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], (uint32_t)g_row_answer);
             return 0u;
         });
@@ -62,10 +62,10 @@ public:
     }
     // Object k at (x, y) with one part showing the 20 x 20 square.
     void block(int k, float x, float y) { add_object(k, x, y, 1); }
-    // Fake trail array variables, so that the erase shows.
+    // Trail array variables that hold arrays (of Singles, as the ribbon reads them), so that the erase shows.
     void fake_trails(int p, int n) {
-        gm_wr32(at(p, n) + rec::ShotRecord::TrailX, 0x1111);
-        gm_wr32(at(p, n) + rec::ShotRecord::TrailY, 0x2222);
+        gi_dyn_array(at(p, n) + rec::ShotRecord::TrailX, 4, {{13, 0}});
+        gi_dyn_array(at(p, n) + rec::ShotRecord::TrailY, 4, {{13, 0}});
     }
     void box(float l, float t, float r, float b) {
         gm_wrf(statics + st::ShotBoxLeft, l);

@@ -1,6 +1,7 @@
 // The shot update: the simple main-gun bullets of kinds -2 To 1, the loop
 // over the pool, kind 2, and the kinds not handled here.
 #include <cstring>
+#include <cmath>
 #include "weapons_kit.h"
 #include "game/common/gk.h"
 
@@ -162,6 +163,19 @@ TEST_F(UpdateTest, FieldBoundsTrailDrawsAndUndrawnFrames) {
         }
     }
     EXPECT_EQ(mem[0], mem[1]);
+}
+
+// A NaN position (a damaged restart save) compares below the field's left
+// and top bound, as the game's unordered comparison counts: the shot leaves.
+TEST_F(UpdateTest, ANaNPositionLeavesTheField) {
+    const float nan = std::nanf("");
+    put(0, 0, shot{0, 0.0f, 40.0f, 0.0f, 0.0f, nan, 300.0f, -1, 0, 0, 0});
+    put(0, 1, shot{0, 0.0f, 40.0f, 0.0f, 0.0f, 100.0f, nan, -1, 0, 0, 0});
+    put(0, 2, shot{0, 0.0f, 40.0f, 0.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 0});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).active, 0);
+    EXPECT_EQ(get(0, 1).active, 0);
+    EXPECT_EQ(get(0, 2).active, -1);
 }
 
 TEST_F(UpdateTest, TheLoopVisitsUpToTheBoundReadOnce) {

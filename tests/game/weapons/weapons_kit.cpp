@@ -152,11 +152,11 @@ void WeaponsTest::SetUp() {
         return 0u;
     });
     gi_trace_form1(f1::g_004D1190, "sprite", "LvvI");
-    gi_trace_form1(f1::g_005065F0, "rotated", "vvvFFFFv");
+    gi_trace_form1(f1::g_005065F0, "rotated", "vaaFFFFv");
     gi_trace_form1(f1::g_00506270, "corners", "Lffff");
     gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
     gi_trace_form1(f1::g_005072D0, "draw", "vI");
-    gi_trace_form1(f1::g_004EEAA0, "play", "LLvvvv", [](guest_cpu*, const std::vector<uint32_t>& a) {
+    gi_trace_form1(f1::g_004EEAA0, "play", "LLaaaa", [](guest_cpu*, const std::vector<uint32_t>& a) {
         // Start position, volume by reference, frequency and pan omitted.
         EXPECT_EQ(gm_rd16(a[3]), VT_I2);
         EXPECT_EQ(gm_rd16(a[3] + 8), 0);
@@ -169,7 +169,7 @@ void WeaponsTest::SetUp() {
         return 0u;
     });
     gi_trace_form1(f1::g_004EEF50, "stop", "L");
-    gi_trace_form1(f1::g_004EA610, "spark", "LfFFFFFFLL");
+    gi_trace_form1(f1::g_004EA610, "spark", "LfFFFFFFLI");
     gi_trace_form1(f1::g_004E9D50, "cos", "vF", [](guest_cpu*, const std::vector<uint32_t>& a) {
         gm_wrf(a[2], 0.5f);
         return 0u;

@@ -37,7 +37,9 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     uint32_t clock_at_from = 0, clock_at_end = 0;
     std::string pilot;
     int32_t most_bolts = -1;      // the highest enemy projectile slot in use at a presented frame
-    float bolt_x = 0;             // where the first enemy projectile record was last
+    // The first enemy projectile's flight: where it started, where the ship was then, where it was last.
+    float bolt_x0 = 0, bolt_ship_x = 0, bolt_x = 0;
+    bool bolt_flying = false, bolt_flown = false;
     float drone_x = 1e9f;         // the drone's leftmost place while it lived
     int drone_frames = 0;
     stop_when = [&](int frame) {
@@ -63,7 +65,16 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
         const int32_t bolts = gm_rdi32(g_form1 + me::PoolBHighestUsed);
         if (bolts > most_bolts) most_bolts = bolts;
         const uint32_t bolt = gk_fixed_elem(g_form1 + me::PoolB, 0);
-        bolt_x = gm_rdf(bolt + rec::PoolBRecord::X);
+        if (!bolt_flown && bolts >= 0) {
+            bolt_x = gm_rdf(bolt + rec::PoolBRecord::X);
+            if (!bolt_flying) {
+                bolt_x0 = bolt_x;
+                bolt_ship_x = gm_rdf(ship() + PR::ShipX);
+            }
+            bolt_flying = true;
+        } else if (bolt_flying) {
+            bolt_flown = true;
+        }
         const uint32_t drone = gm_rd32(gd::ObjectTable);
         if (drone && gm_rd16(drone + rec::ObjectRecord::InUse) != 0) {
             drone_frames++;
@@ -106,10 +117,12 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     // ship and the status display rolled the shown score up to it.
     EXPECT_GT(drone_frames, 10);
     EXPECT_LT(drone_x, 790.0f);
-    // Its gun's projectiles were in flight at presented frames, and the last
-    // one flew off to the left, aimed at the ship.
+    // Its gun's projectiles were in flight at presented frames; the first one
+    // flew toward the ship, aimed at it.
     EXPECT_GE(most_bolts, 0) << "the drone never fired";
-    EXPECT_LT(bolt_x, drone_x);
+    EXPECT_TRUE(bolt_flown);
+    EXPECT_GT((bolt_x - bolt_x0) * (bolt_ship_x - bolt_x0), 0.0f)
+        << "fired at " << bolt_x0 << " with the ship at " << bolt_ship_x << ", last seen at " << bolt_x;
     EXPECT_EQ(gm_rdi32(ship() + PR::EnemiesDestroyed), 1);
     EXPECT_EQ(gm_rdi32(ship() + PR::Score), 5);
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(g_form1 + me::DisplayedScore, 0)), 5);
@@ -117,11 +130,12 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     // digit pictures, a single whole 5 and no other digit, and the lives
     // left with their own digits.
     std::vector<int> score_digits(10), lives_digits(10);
+    const std::string score_part = image_text(0x411328u), lives_part = image_text(0x411330u), png = image_text(0x4112A4u);
     for (int y = 0; y < frame_h; y++)
         for (int x = 0; x < frame_w; x++)
             for (int d = 0; d <= 9; d++) {
-                score_digits[d] += pixel(x, y) == picture_colour("U" + std::to_string(d) + ".png");
-                lives_digits[d] += pixel(x, y) == picture_colour("V" + std::to_string(d) + ".png");
+                score_digits[d] += pixel(x, y) == picture_colour(score_part + std::to_string(d) + png);
+                lives_digits[d] += pixel(x, y) == picture_colour(lives_part + std::to_string(d) + png);
             }
     EXPECT_EQ(score_digits, (std::vector<int>{0, 0, 0, 0, 0, 16 * 16, 0, 0, 0, 0}));
     const int lives = gm_rdi32(ship() + PR::Lives);

@@ -129,7 +129,7 @@ TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     EXPECT_LT(bright(85, 100, 690, 190), 300);    // above it: the noise's dots only
     EXPECT_GT(bright(330, 490, 470, 512), 150);   // "ACE place 9."
     EXPECT_LT(bright(330, 440, 470, 462), 30);
-    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\QUORB\\over.ogg\" (erro 0)"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("som: não abriu a música \"C:\\QUORB\\Sound\\over.ogg\" (erro 0)"), 1) << kit_log_text();
     EXPECT_EQ(lives_at_end, 0);
     EXPECT_GE(score_at_end, 4 * DRONE_POINTS);
     EXPECT_LT(score_at_end, 5 * DRONE_POINTS);

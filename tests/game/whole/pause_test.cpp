@@ -22,14 +22,6 @@ enum : int32_t {
 class Pause : public FrontEndTest {
 protected:
     Pause() { typing = "ACE\r"; }
-    static int luma(uint32_t p) { return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000; }
-    // Pixels of the box clearly darker than `ref`: the strokes of a dark text written over it.
-    int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) < luma(ref) - 40;
-        return n;
-    }
     // Pixels of the box clearly lighter than `ref`: the strokes of a light text written over it.
     int lighter_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -119,16 +111,17 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
         if (quit_at && !title_at && page() == PAGE_MAIN) title_at = frame;
         if (title_at) {
             title_frames++;
-            if (title_frames == 30) {
-                // The title page presented again: its background, the item strip, the items' texts.
-                const uint32_t background = pixel(790, 40), strip = pixel(700, 550);
-                title_background = pixel(600, 150) == background && pixel(500, 400) == strip && background != strip;
-                title_new = darker_than(background, 265, 185, 350, 220);
-                title_quit = darker_than(strip, 260, 455, 345, 490);
+            if (title_frames == TITLE_FADED_IN) {
+                // The title page presented again: its background, the items' texts.
+                const title_look t = title_menu_look();
+                title_background = t.background;
+                title_new = t.first_item;
+                title_quit = t.quit_item;
             }
             // The selected item back at the top; four steps down to QUIT, then confirm.
-            if (title_frames >= 40 && title_frames < 72 && title_frames % 8 == 0) tap(frame, key_of(ACT_DOWN));
-            if (title_frames == 80) {
+            if (title_frames > TITLE_FADED_IN && title_frames <= TITLE_FADED_IN + 32 && title_frames % 8 == 0)
+                tap(frame, key_of(ACT_DOWN));
+            if (title_frames == TITLE_FADED_IN + 40) {
                 tap(frame, KEY_ENTER);
                 left_at = frame;
             }
@@ -179,9 +172,8 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
     EXPECT_EQ(kit_log_count("jogo> == end =="), 1) << kit_log_text();
     // The options file written whole on the way out; the high-score table
     // as start-up wrote it (a score of 0 stays below the table).
-    typedef rec::KeyConfigRecord KC;
-    EXPECT_EQ(vfs_read(roots.appdata + "/config.cfg").size(),
-              2u + 2 + 4 + 2 + 2 + 2 + 2 + 4 + KC::SIZE + 4 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 4 + 4 + 2);
+    // The version text and the one-letter language code take 3 bytes: 319 in all.
+    EXPECT_EQ(vfs_read(roots.appdata + "/config.cfg").size(), 319u);
     EXPECT_FALSE(scores_at_stage.empty());
     EXPECT_EQ(vfs_read(roots.appdata + "/Highscore.dat"), scores_at_stage);
     EXPECT_TRUE(whole_bmp(roots.appdata + "/load.bmp"));

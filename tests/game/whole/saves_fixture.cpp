@@ -1,5 +1,7 @@
 #include "saves_fixture.h"
+#include "whole_kit.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include "kit/array_desc.h"
@@ -42,21 +44,6 @@ void sink(const gfx_tex* t, const void* px, int w, int h) {
     if (g_test) g_test->on_present(px, w, h);
 }
 
-// The fake clock behind the emulation's TickCount, watched as a real one:
-// read three times without other work it moves on by 1 ms.
-uint32_t watched_ticks() {
-    static uint32_t last = 0, repeats = 0;
-    const uint32_t v = gi_now();
-    if (v != last) {
-        last = v;
-        repeats = 1;
-    } else if (++repeats >= 3) {
-        gi_now()++;
-        repeats = 0;
-    }
-    return v;
-}
-
 // The platform's event pump: no window, nothing asks to quit.
 int pump() { return 1; }
 
@@ -69,70 +56,6 @@ void reset_media() {
     gdi_reset_for_tests();
     gdi_text_reset_for_tests();
     gdi_draw_reset_for_tests();
-}
-
-struct text_lit { uint32_t at; const char* text; };
-// Texts of the image on these roads (the save screen's, the slot names, the
-// options and high-score file names, the default high-score names).
-const text_lit kTexts[] = {
-    {lit::EmptyString, ""},
-    {lit::CharsetLanguage, "es"}, {lit::DefaultLanguage, "pt"}, {lit::OtherLanguage, "en"},
-    {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
-    {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C4C, "Gravado!"},
-    {0x41254C, "Arial"}, {0x4129D4, "save.ogg"}, {0x4129F8, "sem musica"}, {0x412BE8, "musica de novo"},
-    {0x412BDC, ". "}, {0x412C2C, "Jogadores "}, {0x4128A4, "P nave "}, {0x40FD80, " "},
-    {lit::ConfigVersionRead, "  "}  /* the version read back: two characters */, {lit::NoPictureMarker, "\\"}, {0x412698, "o"}, {0x4126A8, "0"},
-    {lit::SoundPack, "sons.kpa"}, {0x412C78, "gravado.wav"},
-    {lit::SaveSlotFileExtension, ".qsv"}, {lit::SaveSlotScratchName, "tmp.bin"}, {lit::FreeSlotText, "- livre -"},
-    {lit::KeyboardGuid, "GUID_SysKeyboard"}, {lit::MissingField, " "},
-    {lit::ConfigFileName, "config.cfg"}, {lit::ConfigVersion, "10"},
-    {lit::HighscoreFileName, "Highscore.dat"},
-    {0x42A5D4, "ALPHA"}, {0x42A5EC, "BRAVO"}, {0x42A5FC, "CHARLIE"}, {0x42A610, "DELTA"}, {0x42A620, "ECHO"},
-    {0x42A630, "FOXTROT"}, {0x42A644, "GIG"}, {0x42A650, "HOTEL"}, {0x42A660, "INDIA"}, {0x42A674, "JULIETT"},
-    // Pack members and sounds.
-    {lit::FieldSeparator, "|"}, {lit::IncludeMarker, ";"}, {0x40E8D0, "#"}, {lit::PackFolder, "Data\\"},
-    {0x40FB54, "kpx\\"}, {0x40FB68, "~\\"}, {0x40FB78, "extrai "}, {0x40FB90, " r "}, {0x40FEFC, "remove"},
-    {0x40FF40, "*.*"}, {0x40FF4C, "."}, {0x40FF54, ".."}, {0x40FF60, "ocupado "}, {0x40FF94, "tentativas "},
-    {0x410900, "som "}, {0x410748, "sem som "}, {0x4103D0, "espaco "}, {0x410958, "espaco ruim"},
-    {0x41098C, "solta"}, {0x4109A8, "_x\\"}, {0x4109B8, "soltos"},
-    // The front end's slot list.
-    {0x4144A8, "Espacos"}, {0x414464, "Continuar"}, {0x41447C, "Continue"}, {0x414368, "Continuar"},
-    {0x4144D8, "Volta"}, {0x4144E8, "Sair"}, {0x4144FC, "Volver"},
-};
-struct num_lit { uint32_t at; bool dbl; double v; };
-const num_lit kNums[] = {
-    // The save screen's layout.
-    {0x401748, false, 20}, {0x4051FC, false, 102}, {0x40250C, false, 100}, {0x4051F8, false, 752},
-    {0x4051F4, false, 750}, {0x4051EC, false, 200}, {0x402628, false, 50}, {0x4051F0, false, 330},
-    {0x401400, false, 0}, {0x4026C8, true, 7}, {lit::RumbleLevelSteps, true, 2}, {lit::PlayerFactorBase, true, 1},
-    {lit::SetupCornerHeightAdd, true, 4},  // the black overlay gone after four frames
-    // Slot format versions: the save screen writes 4.0.
-    {SV_VERSION_NEWEST, false, 4.0}, {SV_VERSION_OLD, false, 2.0}, {SV_VERSION_VARIANT, false, 3.0},
-    {SV_VERSION_STAGE, false, 3.5},
-    // The compression's work buffer: L x 0.01 + L + 12 bytes.
-    {0x407AC0, true, 0.01}, {0x401740, true, 12},
-    // A sound's block alignment: 16 / 8 x 2 bytes (the denominator is also
-    // the options' eighth layout number).
-    {0x4013C8, true, 16},
-    // Colour packing, the high-score key characters.
-    {lit::ColourScale, false, 255}, {lit::ColourBias, true, 2147483648.0}, {lit::KeyCharRange, false, 256},
-    // The options file's layout numbers: Val of the version text at most the
-    // first is layout 1, equal to one of the others layouts 2 .. 10. Three of
-    // them are Doubles the save screen reads too (the fade's start 1, the
-    // slide divisor 2, the grid's 7 slots a column), so the others fall
-    // between them; the current version "10" is the last.
-    {0x4016C8, true, 1.25}, {0x402648, true, 1.5}, {0x401898, true, 2.5},
-    {0x402530, true, 3}, {0x4026A0, true, 8}, {0x403658, true, 9}, {0x401870, true, 10},
-};
-
-struct span { uint32_t from, to; };
-std::vector<span> g_spans;
-// Each literal the fixture writes keeps to its own bytes.
-void claim(uint32_t from, uint32_t to) {
-    for (const span& o : g_spans)
-        EXPECT_TRUE(to <= o.from || from >= o.to) << std::hex << "literal 0x" << from << "..0x" << to
-                                                  << " overlaps 0x" << o.from << "..0x" << o.to;
-    g_spans.push_back({from, to});
 }
 
 }  // namespace
@@ -155,7 +78,10 @@ bool SaveFilesTest::snap_has(uint32_t rgb, int x0, int y0, int x1, int y1) const
     for (int y = std::max(y0, 0); y < std::min(y1, snap_h); y++)
         for (int x = std::max(x0, 0); x < std::min(x1, snap_w); x++) {
             const uint8_t* p = &snap[4 * ((size_t)y * (size_t)snap_w + (size_t)x)];
-            if (((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) == rgb) return true;
+            const double k = std::max({p[0], p[1], p[2]}) / 255.0;
+            bool near = k >= 0.6;
+            for (int c = 0; c < 3; c++) near &= std::abs(p[c] - k * (double)((rgb >> (16 - 8 * c)) & 0xFF)) <= 24.0;
+            if (near) return true;
         }
     return false;
 }
@@ -179,6 +105,7 @@ void SaveFilesTest::on_present(const void* rgba, int w, int h) {
 void SaveFilesTest::SetUp() {
     reset_media();
     gi_machine();
+    wgk::write_image();
     // The imports the image calls through fixed slots first: the others take
     // the free slots.
     gi_import("#578", lit::FileLenSlot);
@@ -200,45 +127,24 @@ void SaveFilesTest::SetUp() {
           "__vbaCopyBytes", "__vbaLsetFixstr", "__vbaRedim", "__vbaRedimPreserve", "__vbaErase", "__vbaFreeStr",
           "__vbaFreeObj", "__vbaObjSet", "__vbaObjSetAddref", "__vbaNew2", "__vbaAryConstruct2", "__vbaAryDestruct",
           "__vbaAryLock", "__vbaAryUnlock", "__vbaUbound", "__vbaExitProc", "__vbaVarVargNofree", "__vbaVarCmpEq",
-          "__vbaBoolVarNull", "__vbaVarCat", "__vbaVarTstEq", "__vbaFpI2", "__vbaAryCopy", "#516", "#520", "#528", "#529",
+          "__vbaBoolVarNull", "__vbaVarCat", "__vbaVarTstEq", "__vbaFpI2", "__vbaAryCopy", "__vbaStrVarMove", "#516", "#520", "#528", "#529",
           "#531", "#532", "#554", "#580", "#581", "#589", "#593", "#609", "#645",
           "#685"})
         gi_import(n);
     gi_declares();
+    gm_wr32(gd::PumpMessageStatics, kit_alloc(28));  // the message pump's Static MSG record, as the run time links it
     lock_install();
     roots = vfs_make_roots();
     fs::create_directories(roots.appdata);
     me = gi_form1();
     statics = gi_form1_statics(me);
 
-    g_spans.clear();
-    for (const text_lit& t : kTexts) {
-        claim(t.at - 4, t.at + 2 * (uint32_t)strlen(t.text) + 2);
-        gi_lit_bstr(t.at, t.text);
-    }
-    for (const num_lit& n : kNums) {
-        claim(n.at, n.at + (n.dbl ? 8 : 4));
-        n.dbl ? gi_lit_r8(n.at, n.v) : gi_lit_r4(n.at, (float)n.v);
-    }
-    // The stage background's kinds -2 .. 6: trails, streaks, picture,
-    // lissajous, blobs, veil, haze, flicker, white.
-    gi_lit_jump(lit::BackgroundKindTable, {0x50F070u, 0x50D4FBu, 0x50EF40u, 0x50D9C4u, 0x50E62Du, 0x50E582u,
-                                           0x50E0A6u, 0x50F19Du, 0x50F258u});
     gi_str(gd::DataFolder, "C:\\APPDATA\\");
     gi_str(gd::AppFolder, "C:\\QUORB\\");
     gi_str(gd::SaveSlotFolder, "C:\\APPDATA\\Saves\\");
     gi_str(gd::GameDataPath, "Mundo\\");
     gi_str(gd::SoundFolder, "C:\\QUORB\\Sons\\");
-    gi_str(gd::LanguageCode, "pt");
-
-    // The record descriptors of the slot's state block and of the high-score file.
-    for (uint32_t at : {lit::CampaignProgressFileDescriptor, lit::PlayerFileDescriptor, lit::ForceDeviceFileDescriptor,
-                        lit::PyrocoreFileDescriptor, lit::HighscoreRecordIO})
-        claim(at, at + gi_record_descriptor(at));
-    claim(lit::BeamStatesFileDescriptor,
-          lit::BeamStatesFileDescriptor + gi_array_file_descriptor(lit::BeamStatesFileDescriptor, "me", me::BeamStates));
-    claim(lit::ByteArrayDescriptor, lit::ByteArrayDescriptor + gi_byte_array_file_descriptor(lit::ByteArrayDescriptor));
-    claim(lit::HighscoreDescriptor, lit::HighscoreDescriptor + kit_rec(HR::SIZE).build_at(lit::HighscoreDescriptor));
+    gi_str(gd::LanguageCode, "E");  // the default language
 
     // Form1's and the modules' arrays, as the forms' and modules' descriptors
     // leave them at start, and the message lines.
@@ -258,17 +164,15 @@ void SaveFilesTest::SetUp() {
 
     // The emulated DirectSound, the sound slots' descriptor, and the save
     // screen's sound in its pack in the game folder.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
-    gm_wr32(gd::DirectSoundObject, dsound_create());
     ASSERT_TRUE(skit_audio_hold());
-    claim(lit::SoundSlotDescriptor, lit::SoundSlotDescriptor + gi_record_descriptor(lit::SoundSlotDescriptor));
+    gm_wr32(gd::DirectSoundObject, dsound_create());
     gm_wr32(gd::SoundHighestSlot, (uint32_t)-1);
     skit_wav_spec w;
     w.channels = 2;
     w.data = skit_pcm16({1, 2, 3, 4, 5, 6, 7, 8});
     std::vector<uint8_t> wav = skit_wav(w);
     fs::create_directories(roots.game + "/Data");
-    vfs_write(roots.game + "/Data/sons.kpa", kit_kpa_bytes({{"gravado.wav", std::string(wav.begin(), wav.end())}}));
+    vfs_write(roots.game + "/Data/Sound.kpa", kit_kpa_bytes({{"gravado.wav", std::string(wav.begin(), wav.end())}}));
 
     // DirectDraw with a flipping primary surface and its back buffer, the
     // Direct3D device on the back buffer.
@@ -323,9 +227,7 @@ void SaveFilesTest::SetUp() {
     ASSERT_EQ(gi_run(0x504BA0u, {me, 0, 0}).exit, 0);
 
     // The frame pacing on the fake clock; the present sink steps the script.
-    gi_fake_clock(1000);
-    gm_wr32(gd::DirectXObject, dx);  // the emulation's DirectX7, its TickCount on the fake clock
-    g_dx7_hooks.ticks = watched_ticks;
+    gi_fake_clock_dx(1000);  // the emulation's DirectX7, its TickCount on the fake clock
     gm_wr16(me + me::FrameLimiterOn, GK_TRUE);
     gm_wr32(me + me::NextFrameTick, 1000);
     g_rt_pump = pump;
@@ -334,6 +236,7 @@ void SaveFilesTest::SetUp() {
 }
 
 void SaveFilesTest::TearDown() {
+    wgk::image_check_off();
     dd_set_present_sink(g_prev_sink);
     g_test = nullptr;
     kit_call(kit_thunk("#554"), {});

@@ -40,7 +40,8 @@ public:
     static std::string bytes_at(uint32_t a, uint32_t n);
     // The presented frame counter and the script step (called by the sink).
     void on_present(const void* rgba, int w, int h);
-    // Whether the kept frame holds a pixel of colour 0xRRGGBB in the box.
+    // Whether the kept frame holds a pixel of colour 0xRRGGBB in the box, at 60 % of its brightness or
+    // more (the thin strokes of a small text are blended with the black around them).
     bool snap_has(uint32_t rgb, int x0, int y0, int x1, int y1) const;
 };
 

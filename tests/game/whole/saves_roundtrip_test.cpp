@@ -5,6 +5,9 @@
 // a cleared state; scores entered into the high-score table, its file
 // written, and read back at the next start.
 #include "saves_fixture.h"
+#include "whole_kit.h"
+#include "kit/image_kit.h"
+#include "kit/vfs_fixture.h"
 #include <algorithm>
 #include "game/frontend/frontend_internal.h"
 #include "game/saves/saves_internal.h"
@@ -121,23 +124,30 @@ TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
     ASSERT_EQ(gi_run(0x577610u, {}).exit, 0);  // the high-score table as start-up loads it
     campaign();
     const campaign_state saved = state();
-    // Down three times to slot 3, then Enter pressed and released.
-    keys = {{3, {DIK_DOWN}}, {5, {}}, {7, {DIK_DOWN}}, {9, {}}, {11, {DIK_DOWN}}, {13, {}}, {16, {DIK_RETURN}}, {19, {}}};
+    // Once the screen's black overlay has faded (50 frames), down three times to slot 3, then Enter
+    // pressed and released.
+    keys = {{63, {DIK_DOWN}}, {65, {}}, {67, {DIK_DOWN}}, {69, {}}, {71, {DIK_DOWN}}, {73, {}}, {76, {DIK_RETURN}}, {79, {}}};
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
     gm_wr16(gd::SoundEnabled, GK_TRUE);
     gm_wr32(gd::SoundVolume, (uint32_t)-600);
-    snap_at = 14;  // slot 3 chosen, Enter not yet down
+    snap_at = 74;  // slot 3 chosen, Enter not yet down
     kit_log_begin();
     gi_result r = gi_run(0x541010u, {me});
     std::string log = kit_log_text();
     ASSERT_EQ(r.exit, 0) << log;
     EXPECT_FALSE(r.capped);
-    EXPECT_GT(frames, 80) << "the screen and its fade-out are presented";
+    EXPECT_GT(frames, 140) << "the screen and its fade-out are presented";
     EXPECT_EQ(gm_rdi32(gd::SoundHighestSlot), 0) << "the banner's sound loaded from its pack";
     EXPECT_TRUE(vfs_read(slot_file(3)).size() > 8) << log;
-    EXPECT_EQ(kit_log_count("TRAP"), 0) << log;
-    EXPECT_EQ(kit_log_count("rtvb:"), 0) << "no fatal stop";
-    EXPECT_EQ(kit_log_count("ainda não"), 0) << "no unimplemented method reached";
+    // The status display behind the screen draws the seeded ship records: its guards speak of their values.
+    EXPECT_EQ(wgk::fault_lines(kit_log(), {"jogo: g_00510E10"}), std::vector<std::string>{}) << log;
+    if (const char* to = getenv("WHOLE_DUMP")) {  // a look at the kept frame while a test is written
+        std::string b = kit_bmp24_of(snap_w, snap_h, [this](int x, int y) {
+            const uint8_t* p = &snap[4 * ((size_t)y * (size_t)snap_w + (size_t)x)];
+            return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        });
+        vfs_write(to, b);
+    }
     EXPECT_EQ(state(), saved) << "the screen itself leaves the campaign as it was";
     // The drawn frame: the no-save line white, slot 3 (first column, third row) yellow.
     ASSERT_EQ(snap_w, 800);
@@ -157,10 +167,11 @@ TEST_F(SaveRoundTrip, SaveScreenSlotContinuesByteExact) {
     uint32_t d = sv_slot_description(&g_cpu, 3);
     std::string line = kit_read_bstr(d);
     bstr_free(d);
-    EXPECT_EQ(line.rfind("Jogadores 2P nave 3C Mundo\\  ", 0), 0u) << line;
+    // Two players, ship kind 3, stage C, the set name up to the data path's separator, the date of the clock.
+    EXPECT_EQ(line, "P2S3C M  06-15-2004");
     std::vector<std::string> rows = slot_page_rows();
     EXPECT_EQ(rows[5], line);
-    EXPECT_EQ(rows[3], "- livre -");
+    EXPECT_EQ(rows[3], "---");
 
     // Continued at a next start: the state restored byte for byte.
     clear_campaign();
@@ -195,25 +206,28 @@ TEST_F(SaveRoundTrip, OptionsWrittenAndReadBackEqual) {
     auto put = [](const cell& c, int32_t v) { c.width == 2 ? gm_wr16(c.at, (uint16_t)v) : gm_wr32(c.at, (uint32_t)v); };
     auto get = [](const cell& c) { return c.width == 2 ? (int32_t)gm_rdi16(c.at) : gm_rdi32(c.at); };
     for (const cell& c : cells) put(c, c.value);
-    gi_str(gd::LanguageCode, "en");
+    gi_str(gd::LanguageCode, "D");
     gm_wr32(gd::KeyConfig + KC::PrimaryKeys + 4, 57);        // row 0's UP rebound
     gm_wr32(gd::KeyConfig + KC::AlternateKeys + 40 + 12, 99); // row 1's alternate DOWN
     const std::string keys_before = bytes_at(gd::KeyConfig, KC::SIZE);
 
     ASSERT_EQ(gi_run(0x505770u, {me}).exit, 0);
     const std::string file = vfs_read(data_file("config.cfg"));
-    EXPECT_EQ(file.size(), 2u + 2 + 4 + 2 + 2 + 2 + 2 + 4 + KC::SIZE + 4 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 4 + 4 + 2);
+    // The version text and the one-letter language code take 3 bytes: 319 in all, the layout the
+    // platform's start-up reader of the key codes expects.
+    EXPECT_EQ(file.size(), 319u);
     EXPECT_EQ(file.substr(0, 2), "10");
 
     // A next start: the settings as before any load.
     for (const cell& c : cells) put(c, 0);
-    gi_str(gd::LanguageCode, "pt");
+    gi_str(gd::LanguageCode, "E");
     gmem_fill(gd::KeyConfig, 0, KC::SIZE, "test");
     ASSERT_EQ(gi_run(0x504E80u, {me}).exit, 0);
     for (const cell& c : cells) EXPECT_EQ(get(c), c.value) << "cell 0x" << std::hex << c.at;
-    EXPECT_EQ(kit_read_bstr(gm_rd32(gd::LanguageCode)), "en");
+    EXPECT_EQ(kit_read_bstr(gm_rd32(gd::LanguageCode)), "D");
     EXPECT_EQ(bytes_at(gd::KeyConfig, KC::SIZE), keys_before);
     EXPECT_EQ(vfs_read(data_file("config.cfg")), file) << "loading leaves the file as it was";
+    EXPECT_EQ(wgk::fault_lines(kit_log(), {}), std::vector<std::string>{}) << kit_log_text();
 }
 
 // Scores entered through the insert write the high-score file; at a next
@@ -260,6 +274,7 @@ TEST_F(SaveRoundTrip, HighScoresEnteredWrittenAndReadAtNextStart) {
     ASSERT_EQ(gi_run(0x577610u, {}).exit, 0);
     EXPECT_EQ(plain(), table) << kit_log_text();
     EXPECT_EQ(vfs_read(data_file("Highscore.dat")), file) << "a table that checks is not written again";
+    EXPECT_EQ(wgk::fault_lines(kit_log(), {}), std::vector<std::string>{}) << kit_log_text();
 }
 
 }  // namespace

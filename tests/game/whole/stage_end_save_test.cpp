@@ -35,7 +35,8 @@ TEST_F(StageEndSave, TheFirstStageEndsAndTheCampaignIsSavedToASlot) {
     size_t log_seen = 0;
     int stage_at = 0, stage_end_at = 0, listed_at = 0, written_at = 0;
     int32_t score = -1, stage = -1, position = -1;
-    const std::string slot = roots.appdata + "/Saves/1.slot";
+    const std::string slot_name = "Saves\\1" + image_text(lit::SaveSlotFileExtension);
+    const std::string slot = roots.appdata + "/Saves/1" + image_text(lit::SaveSlotFileExtension);
     stop_when = [&](int frame) {
         const std::vector<std::string>& log = kit_log();
         if (!stage_at) {
@@ -61,7 +62,7 @@ TEST_F(StageEndSave, TheFirstStageEndsAndTheCampaignIsSavedToASlot) {
         // The save screen lists the slots once it opens: then Down to slot 1 and Enter.
         if (!listed_at) {
             for (; log_seen < log.size(); log_seen++)
-                if (log[log_seen].find("Saves\\1.slot") != std::string::npos) listed_at = frame;
+                if (log[log_seen].find(slot_name) != std::string::npos) listed_at = frame;
             if (listed_at) {
                 stage = gm_rdi32(g_form1 + me::CurrentStage);
                 position = gm_rdi32(g_form1 + me::CampaignProgress + rec::CampaignProgressRecord::CampaignScriptPosition);

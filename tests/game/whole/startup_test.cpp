@@ -16,7 +16,7 @@
 namespace wgk {
 namespace {
 
-enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = 60 };
+enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1, KEY_ENTER = 28, MENU_SETTLED = TITLE_FADED_IN };
 
 class Startup : public WholeGameTest {
 protected:
@@ -45,14 +45,6 @@ protected:
             return on_menu(frame, ++menu_frames);
         };
     }
-    static int luma(uint32_t p) { return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000; }
-    // Pixels of the box clearly darker than `ref`: the strokes of a text written over it.
-    int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) < luma(ref) - 40;
-        return n;
-    }
     void dump_frame() const {
         const char* to = getenv("WHOLE_DUMP");  // a look at the frame while a test is written
         if (!to) return;
@@ -79,21 +71,19 @@ TEST_F(Startup, ReachesTheTitleMenuAndPresentsIt) {
     EXPECT_EQ(item(1), "NEW");
     EXPECT_EQ(item(2), "LOAD");
     EXPECT_EQ(item(3), "OPTIONS");
-    EXPECT_EQ(item(4), "SCORES");
+    EXPECT_EQ(item(4), "SCORE");
     EXPECT_EQ(item(5), "QUIT");
     // The presented frame: the background picture behind everything, the
-    // item strip across the lower right, the items' texts at the page's
-    // place (the selected one first, the others to the right of the markers),
-    // nothing written over the background's upper right.
+    // items' texts at the page's place in black over their grey copies (the
+    // selected one slid to the right), the panel's rippling strips left of
+    // them, nothing written over the background's upper right.
     ASSERT_EQ(frame_w, 800);
     ASSERT_EQ(frame_h, 600);
-    const uint32_t background = pixel(790, 40), strip = pixel(700, 550);
-    EXPECT_EQ(pixel(600, 150), background);
-    EXPECT_EQ(pixel(500, 400), strip);
-    EXPECT_NE(background, strip);
-    EXPECT_NE(background, 0u);
-    EXPECT_GT(darker_than(background, 265, 185, 350, 220), 100);  // "NEW", the selected item
-    EXPECT_GT(darker_than(strip, 260, 455, 345, 490), 100);       // "QUIT"
+    const title_look t = title_menu_look();
+    EXPECT_TRUE(t.background);
+    EXPECT_GT(t.first_item, 100);   // "NEW", the selected item
+    EXPECT_GT(t.quit_item, 100);    // "QUIT"
+    const uint32_t background = pixel(790, 40);
     EXPECT_EQ(darker_than(background, 450, 60, 790, 220), 0);
 }
 

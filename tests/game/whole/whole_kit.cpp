@@ -1,5 +1,7 @@
 #include "whole_kit.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include "game/common/gamedata.h"
@@ -7,6 +9,7 @@
 #include "game/mainloop/mainloop_internal.h"
 #include "game/datafiles/datafiles_internal.h"
 #include "game/scripts/scripts_internal.h"
+#include "game/media/media_internal.h"
 #include "kit/vbimage.h"
 #include "kit/image_kit.h"
 #include "kit/sound_kit.h"
@@ -23,6 +26,9 @@
 #include "dx7/dinput.h"
 #include "dx7/dsound.h"
 #include "dx7/gdi.h"
+#include "dx7/gdi_draw.h"
+#include "dx7/gdi_text.h"
+#include "dx7/music.h"
 #include "dx7/lock.h"
 #include "vbrt/vbfile.h"
 #include "dx7/dx7.h"
@@ -140,24 +146,6 @@ void class_desc(uint32_t at, uint32_t d1, uint16_t d2, uint16_t d3) {
     gm_wr32(at + 4, id);
 }
 
-// The Get/Put and record descriptors of the stage's restart save, from the
-// records' layouts; the two whole fixed arrays it writes are given their own
-// array descriptor.
-void restart_save_descriptors() {
-    for (uint32_t at : {lit::ObjectFileDescriptor, lit::EffectFileDescriptor, lit::SlotPoolFileDescriptor,
-                        lit::SlotPoolSettingFileDescriptor, lit::SparkFileDescriptor, lit::PoolBFileDescriptor,
-                        lit::PoolAFileDescriptor, lit::ParticleFileDescriptor, lit::BeamMoteFileDescriptor,
-                        lit::ItemFileDescriptor, lit::DrifterFileDescriptor, lit::PopupFileDescriptor,
-                        lit::PyrocoreFileDescriptor, lit::ForceDeviceFileDescriptor, lit::ScriptSceneFileDescriptor,
-                        lit::PlayerFileDescriptor, lit::CampaignProgressFileDescriptor, lit::ShotFileDescriptor,
-                        lit::ChainDeviceDescriptor, lit::ObjectRecordDescriptor, lit::EffectDescriptor,
-                        lit::SlotPoolDescriptor, lit::SlotPoolSettingDescriptor, lit::PlayerDescriptor,
-                        lit::ShotDescriptor, lit::TrailDescriptor})
-        gi_record_descriptor(at);
-    gi_array_file_descriptor(lit::BeamStatesFileDescriptor, "me", me::BeamStates);
-    gi_array_file_descriptor(lit::PlayerPairFileDescriptor, "me", me::ScoreMultiplier);
-}
-
 void unbound_slot(guest_cpu* cpu) {
     rt_fatal_nr(cpu, "kit: slot de import 0x%08x sem função", g_dispatch_ud);
 }
@@ -183,6 +171,16 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
         g_test->last_frame.assign((const uint8_t*)rgba, (const uint8_t*)rgba + (size_t)w * h * 4);
         g_test->frame_w = w;
         g_test->frame_h = h;
+        // A sum of every presented frame, to compare two runs frame by frame.
+        if (const char* to = getenv("WHOLE_FRAME_SUMS")) {
+            uint64_t sum = 1469598103934665603ull;
+            for (uint8_t b : g_test->last_frame) sum = (sum ^ b) * 1099511628211ull;
+            if (FILE* f = fopen(to, "a")) {
+                const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+                fprintf(f, "%s.%s %d %016llx\n", t->test_suite_name(), t->name(), g_presented, (unsigned long long)sum);
+                fclose(f);
+            }
+        }
     }
     apply_keys(g_presented);
     if (g_test->stop_when && g_test->stop_when(g_presented)) throw stop_run{};
@@ -191,11 +189,6 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
         throw stop_run{};
     }
 }
-
-// The wall clock of a run: a fixed local time, and the millisecond ticks of
-// the fake clock, so that Randomize seeds the same sequence in every run.
-void fixed_local_time(rtc_clock_time* t) { *t = rtc_clock_time{2026, 6, 15, 12, 0, 0}; }
-uint64_t fake_ticks() { return gi_now(); }
 
 int (*g_prev_pump)() = nullptr;
 int pump() {
@@ -215,6 +208,7 @@ void WholeGameTest::SetUp() {
     g_test = this;
     g_presented = 0;
     gi_machine();
+    write_image();
     forms_reset_for_tests();
     controls_reset_for_tests();
     vbobject_reset_for_tests();
@@ -227,8 +221,14 @@ void WholeGameTest::SetUp() {
     d3d_reset_for_tests();
     di_reset_for_tests();
     dsound_reset_for_tests();
+    music_reset_for_tests();
     gdi_reset_for_tests();
+    gdi_text_reset_for_tests();
+    gdi_draw_reset_for_tests();
     lock_reset_for_tests();
+    // The audio device open and held before the game opens it: SDL's thread
+    // never mixes, so no sound's position or end depends on the machine's load.
+    ASSERT_TRUE(skit_audio_hold());
     // The DirectX families outside the root object and the file and picture
     // hooks, as the program's start-up installs them.
     ds_install();
@@ -259,84 +259,6 @@ void WholeGameTest::SetUp() {
     for (const char* n : kImports)
         if (rt_find_import("MSVBVM60.DLL", n)) gi_import(n);
     gi_import_fn("ReleaseDC", rt_find_import("user32", "ReleaseDC"));
-
-    // Literals.
-    for (int i = 0; i < kTextCount; i++) gi_lit_bstr(kTexts[i].addr, kTexts[i].text);
-    for (int i = 0; i < kNumCount; i++) {
-        if (kNums[i].dbl) gi_lit_r8(kNums[i].addr, kNums[i].v);
-        else gi_lit_r4(kNums[i].addr, (float)kNums[i].v);
-    }
-    // A text written over by its neighbour is a literal longer than the image has room for.
-    for (int i = 0; i < kTextCount; i++) {
-        std::string got = kit_read_bstr(kTexts[i].addr);
-        bool later = false;
-        for (int j = i + 1; j < kTextCount; j++) later |= kTexts[j].addr == kTexts[i].addr;
-        if (!later) {
-            EXPECT_EQ(got, kTexts[i].text) << "literal 0x" << std::hex << kTexts[i].addr << " overlaps another";
-        }
-    }
-    // The pause menu's local arrays: the saved rumble and the message lines.
-    gi_array_template(lit::PauseRumbleTemplate);
-    gi_array_template(lit::PauseLinesTemplate);
-    // The high-score record's Get/Put description (a 16-character name, then
-    // the two Longs raw) and its record descriptor (nothing to release).
-    gi_record_descriptor(lit::HighscoreRecordIO);
-    // Get/Put of a Byte array: raw bytes in Binary files.
-    gi_byte_array_file_descriptor(lit::ByteArrayDescriptor);
-    kit_rec(rec::HighscoreRecord::SIZE).build_at(lit::HighscoreDescriptor);
-
-    // The image's jump tables on the roads of a stage: each index's case body.
-    gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
-    // Stage background kinds -2 .. 6: trails, streaks, picture, lissajous, blobs, veil, haze, flicker, white.
-    gi_lit_jump(lit::BackgroundKindTable, {0x50F070u, 0x50D4FBu, 0x50EF40u, 0x50D9C4u, 0x50E62Du, 0x50E582u,
-                                           0x50E0A6u, 0x50F19Du, 0x50F258u});
-    // Death modes 0 .. 7 and fire modes 1 .. 7.
-    gi_lit_jump(lit::DeathModeTable, {0x4B5A4Au, 0x4B5E8Fu, 0x4B71C9u, 0x4B8117u, 0x4B9394u, 0x4BCF9Bu, 0x4BDFEBu,
-                                      0x4BFF78u});
-    gi_lit_jump(lit::FireModeTable, {0x4C3091u, 0x4C2F38u, 0x4C31EAu, 0x4C345Fu, 0x4C2D8Eu, 0x4C2A3Au, 0x4C2BE4u});
-    // Item kinds 0 .. 4: general, overlay, none, upgrade, force.
-    gi_lit_jump(lit::ItemJumpTable, {0x4D2095u, 0x4D1F91u, 0x4D207Du, 0x4D19BEu, 0x4D331Fu});
-    // Timeline event kinds 0 .. 7.
-    gi_lit_jump(lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CE40u,
-                                         0x50CAF6u});
-    gi_lit_jump(lit::PyrocoreSlotsOnePlayer, {0x51214Cu, 0x51211Eu, 0x512168u, 0x51213Au});
-    gi_lit_jump(lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u});
-    gi_lit_jump(lit::DxErrorChains, {0x56A616u, 0x56C79Cu, 0x56D8BFu, 0x570A52u, 0x571819u, 0x5731F7u, 0x574B79u});
-    // Part-look selectors 0 .. 4.
-    gi_lit_jump(lit::PartLookCases, {0x4B11A0u, 0x4B11EAu, 0x4B1234u, 0x4B127Eu, 0x4B12C8u});
-    // The opcode table: the numbers the interpreter's bodies test themselves
-    // (the moves 1 and 3, the label 11, the block openers 13, 16 and 44 with
-    // else 14 and end-if 15, the loop 35 and 36) reach those bodies; the label
-    // and end-if are markers that do nothing; every other body takes the next
-    // free number in the interpreter's order.
-    {
-        const uint32_t NOP = 0x4ACDAEu, MOVE = 0x4B4845u;
-        const std::map<int, uint32_t> fixed = {{1, MOVE}, {3, MOVE}, {11, NOP}, {13, 0x4AE010u}, {14, 0x4AE589u},
-                                               {15, NOP}, {16, 0x4AE79Du}, {35, 0x4B2108u}, {36, 0x4B2BECu},
-                                               {44, 0x4B4282u}};
-        std::set<uint32_t> taken;
-        for (const auto& e : fixed) taken.insert(e.second);
-        std::vector<uint32_t> rest;
-        for (const gk_case<sc_ctx>& b : sc_bodies)
-            if ((b.addr < 0x4B11A0u || b.addr > 0x4B12C8u) && !taken.count(b.addr)) rest.push_back(b.addr);
-        size_t next = 0;
-        for (int op = 0; op <= SC_OP_LAST; op++) {
-            auto it = fixed.find(op);
-            const uint32_t body = it != fixed.end() ? it->second : next < rest.size() ? rest[next++] : NOP;
-            gm_wr32(lit::OpcodeTable + 4u * (uint32_t)op, body);
-        }
-    }
-    restart_save_descriptors();
-    // The object type record: its part array (plain elements) and its name.
-    gi_record_descriptor(lit::ObjectTypeDescriptor);
-    // The front end's page table: an index byte per page, then the bodies.
-    const uint32_t bodies[] = {0x55A66D, 0x55BDC4, 0x55C7A9, 0x55CE5A, 0x55DD63, 0x55F100,
-                               0x5603C7, 0x5653A8, 0x565F52, 0x5671E4, 0x5689E7};
-    const int pages[] = {3, 10, 20, 30, 31, 32, 33, 40, 50, 1, 2};
-    for (int p = 1; p <= 50; p++) gm_wr8(0x56A1BEu + (uint32_t)(p - 1), 0);
-    for (int k = 0; k < 11; k++) gm_wr8(0x56A1BEu + (uint32_t)(pages[k] - 1), (uint8_t)(k + 1));
-    gm_wr32(0x56A18Eu, 0x5693C2u);
-    for (int k = 0; k < 11; k++) gm_wr32(0x56A18Eu + 4u * (uint32_t)(k + 1), bodies[k]);
 
     // The project: Form1, the other forms at the addresses New is given, the module.
     vbi_image im;
@@ -370,6 +292,16 @@ void WholeGameTest::SetUp() {
     m.static_block_size = 0x40;
     m.static_off = gd::SlotAllocStatics - MODULE_BASE;
     im.objects.push_back(m);
+    // The message pump's module: its Static block is the MSG record the pump
+    // hands to PeekMessageA, linked into PumpMessageStatics.
+    vbi_object pump_module;
+    pump_module.name = "Module2";
+    pump_module.form = false;
+    pump_module.module_at = MODULE_BASE;
+    pump_module.statics = {true, 0x20, {}};
+    pump_module.static_block_size = 0x20;
+    pump_module.static_off = gd::PumpMessageStatics - MODULE_BASE;
+    im.objects.push_back(pump_module);
     vbi_layout lay = vbi_build(im);
     for (size_t i = 0; i < im.objects.size(); i++)
         if (im.objects[i].form) gm_wr32(lay.objects[i].info + 4, lay.objtab);
@@ -378,21 +310,23 @@ void WholeGameTest::SetUp() {
     class_desc(lit::GlobalClass, 0xFCFB3D23u, 0xA0FA, 0x1068);
 
     gi_fake_clock_dx(1000);
-    rtc_set_clock_for_tests(fixed_local_time, fake_ticks);
     g_prev_sink = dd_set_present_sink(sink);
     g_prev_pump = g_rt_pump;
     g_rt_pump = pump;
 }
 
 void WholeGameTest::TearDown() {
-    rtc_set_clock_for_tests(nullptr, nullptr);
+    image_check_off();
     dd_set_present_sink(g_prev_sink);
     g_rt_pump = g_prev_pump;
     g_dx7_hooks.ticks = nullptr;
     g_pic_image_dc = nullptr;
     g_pic_release_dc = nullptr;
     dsound_reset_for_tests();
+    music_reset_for_tests();
     picture_reset_for_tests();
+    rtc_datetime_reset_for_tests();
+    stage_set_delay(nullptr);
     g_rt_run_end = nullptr;
     memset(g_dik, 0, sizeof g_dik);
     g_running = 0;
@@ -432,6 +366,68 @@ std::string picture_of(const std::string& name, int w, int h) {
     return kit_bmp24_of(w, h, [c](int, int) { return c; });
 }
 
+std::string image_text(uint32_t addr) {
+    for (int i = 0; i < kTextCount; i++)
+        if (kTexts[i].addr == addr) return kTexts[i].text;
+    ADD_FAILURE() << "no image text at 0x" << std::hex << addr;
+    return "";
+}
+
+std::vector<std::string> status_picture_names() {
+    auto T = [](uint32_t a) { return image_text(a); };
+    auto N = [](int i) { return std::to_string(i); };
+    const std::string png = T(0x4112A4u), sym = T(0x41141Cu), single = T(0x4114C0u);
+    std::set<std::string> v;
+    v.insert(T(0x411264u));
+    for (int i = 1; i <= 3; i++) v.insert(T(0x411288u) + N(i + 1) + png);
+    const int rows[3] = {1, 1, 3};   // picture rows of ship kinds 0, 1 and 2
+    for (int kind = 0; kind < 3; kind++) {
+        if (kind == 1)
+            for (int j = 1; j <= 3; j++)
+                for (int k = 0; k <= 7; k++) v.insert(T(0x4112CCu) + N(j) + T(0x4112E0u) + N(k) + png);
+        if (kind == 2)
+            for (int k = 0; k <= 9; k++) v.insert(T(0x4112ECu) + N(1) + T(lit::NoPictureMarker) + N(k) + png);
+        for (int j = 1; j <= 5; j++)
+            for (int k = 1; k <= rows[kind]; k++) v.insert(T(0x4112F8u) + N(kind) + N(j) + N(k) + png);
+    }
+    for (int i = 0; i <= 9; i++) {
+        v.insert(T(0x411328u) + N(i) + png);
+        v.insert(T(0x411330u) + N(i) + png);
+    }
+    // The panel sets: one per ship kind of player 1, and the two-player set.
+    for (int set = 0; set <= 3; set++) {
+        const std::string P = T(0x411340u) + N(set);
+        for (uint32_t a : {0x411358u, 0x411374u, 0x4111A8u, 0x411390u, 0x4113A4u}) v.insert(P + T(a));
+        for (int i = 0; i <= 1; i++) {
+            v.insert(P + T(0x4111C8u) + N(i) + png);
+            v.insert(P + T(0x4111D8u) + N(i) + png);
+        }
+        for (int i = 0; i <= 2; i++) v.insert(P + T(0x4113B8u) + N(i) + png);
+    }
+    for (int i = 0; i <= 2; i++) {
+        v.insert(T(0x4113C8u) + N(i) + png);
+        v.insert(T(0x4113ECu) + N(i) + png);
+    }
+    for (int i = 0; i <= 4; i++) v.insert(T(lit::OtherLanguage) + N(i) + sym);
+    v.insert(T(0x41142Cu));
+    v.insert(T(0x41144Cu));
+    for (int i = 0; i <= 4; i++) {
+        for (uint32_t y : {0x41146Cu, 0x41147Cu})
+            for (int j = 0; j <= 5; j++) v.insert(T(y) + N(i) + N(j) + png);
+        v.insert(T(0x41146Cu) + N(i) + png);
+    }
+    v.insert(T(0x411490u));
+    for (int i = 0; i <= 13; i++) v.insert(T(0x4112B4u) + N(i) + png);
+    // The items: one picture per variant, no frames of their own.
+    for (int i = 0; i <= 9; i++) v.insert(T(0x4114B4u) + N(i) + single);
+    for (uint32_t a : {0x4114D0u, 0x411500u, 0x411530u, 0x411558u, 0x411574u, 0x411590u, 0x4115A8u, 0x4115CCu,
+                       0x4115E4u, 0x4115FCu, 0x411614u})
+        v.insert(T(a));
+    // The ticker's characters, numbered 1 to 32.
+    for (int i = 1; i <= 32; i++) v.insert(T(0x41162Cu) + N(i) + png);
+    return std::vector<std::string>(v.begin(), v.end());
+}
+
 void WholeGameTest::write_packs() {
     std::vector<kit_kpa_member> menu;
     for (const char* n : {"over.png", "dim.png", "dimc.png", "spin.png", "full.png", "back.png", "rot.png",
@@ -458,7 +454,9 @@ void WholeGameTest::write_packs() {
     std::vector<kit_kpa_member> logos;
     for (const char* n : {"logo1.png", "logo2.png", "logo3.png"}) logos.push_back({n, picture_of(n, 64, 32)});
     vfs_write(game_file("Data/Logo.kpa"), kit_kpa_bytes(logos));
-    for (const char* n : {"move.wav", "a.wav", "c.wav", "logo.wav"}) {
+    std::set<std::string> sound_names = {"move.wav", "a.wav", "c.wav", "logo.wav"};
+    for (const md_sound_row& row : g_md_general_sounds) sound_names.insert(image_text(row.file));
+    for (const std::string& n : sound_names) {
         skit_wav_spec w;
         w.data = skit_pcm16(std::vector<int16_t>(441, 1000));
         std::vector<uint8_t> b = skit_wav(w);
@@ -470,32 +468,13 @@ void WholeGameTest::write_packs() {
               kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nCurtain\r\n"}}));
     // The pause menu's picture.
     vfs_write(game_file("Data/Pause.kpa"), kit_kpa_bytes({{"pause.png", picture_of("pause.png", 400, 300)}}));
-    // The status display's pictures, every name its picture set asks for.
-    const char* status_names =
-        "A.png B.png C.png D.png E.png F.png G.png H.png I.png J.png K.png L.png M.png N.png P2.png P3.png "
-        "P4.png Q0.png Q1.png Q10.png Q11.png Q12.png Q13.png Q2.png Q3.png Q4.png Q5.png Q6.png Q7.png Q8.png "
-        "Q9.png T011.png T021.png T031.png T041.png T051.png U0.png U1.png U2.png U3.png U4.png U5.png U6.png "
-        "U7.png U8.png U9.png V0.png V1.png V2.png V3.png V4.png V5.png V6.png V7.png V8.png V9.png W0.png "
-        "W1.png W2.png Y0.png Y1.png Y2.png Y3.png Y4.png Z0.png Z00.png Z01.png Z02.png Z03.png Z04.png "
-        "Z05.png Z1.png Z10.png Z11.png Z12.png Z13.png Z14.png Z15.png Z2.png Z20.png Z21.png Z22.png Z23.png "
-        "Z24.png Z25.png Z3.png Z30.png Z31.png Z32.png Z33.png Z34.png Z35.png Z4.png Z40.png Z41.png Z42.png "
-        "Z43.png Z44.png Z45.png a00.png a01.png a02.png a03.png a04.png a05.png a10.png a11.png a12.png "
-        "a13.png a14.png a15.png a20.png a21.png a22.png a23.png a24.png a25.png a30.png a31.png a32.png "
-        "a33.png a34.png a35.png a40.png a41.png a42.png a43.png a44.png a45.png b0.png b1.png b2.png b3.png "
-        "b4.png b5.png b6.png b7.png b8.png b9.png c1.png c10.png c11.png c12.png c13.png c14.png c15.png "
-        "c16.png c17.png c18.png c19.png c2.png c20.png c21.png c22.png c23.png c24.png c25.png c26.png c27.png "
-        "c28.png c29.png c3.png c30.png c31.png c32.png c4.png c5.png c6.png c7.png c8.png c9.png dimc.png "
-        "f0g.png f0h.png f0j.png f0k.png f0l0.png f0l1.png f0n0.png f0n1.png f0n2.png ";
+    // The status display's pictures: every name its picture set asks for, with both players and all
+    // three ship kinds.
     std::vector<kit_kpa_member> status;
-    for (const char* p = status_names; *p;) {
-        const char* e = strchr(p, ' ');
-        std::string n(p, e ? e : p + strlen(p));
-        if (!n.empty()) status.push_back({n, picture_of(n, 16, 16)});
-        p = e ? e + 1 : p + strlen(p);
-    }
+    for (const std::string& n : status_picture_names()) status.push_back({n, picture_of(n, 16, 16)});
     vfs_write(game_file("Data/status"), kit_kpa_bytes(status));
-    // The stage's music: the file only needs to be there.
-    vfs_write(game_file("m.ogg"), "");
+    // The stage's music in the sound folder: the file only needs to be there.
+    vfs_write(game_file("Sound/m.ogg"), "");
     // The stage's pack: its data file and the pictures its sprite sets name.
     write_stage_pack(*this, stage_opts());
 }
@@ -507,16 +486,43 @@ void write_stage_pack(const WholeGameTest& t, const stage_opts& o) {
 
 std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }
 
-std::vector<std::string> WholeGameTest::faults() const {
+namespace {
+// Where an error-class line starts, or a text it holds.
+const char* const kFaultStarts[] = {
+    "jogo: ",                        // the game code's guards: indexes, table entries, data out of range
+    "dispatch: ",                    // registers not kept, arguments not removed as the callee does
+    "heap", "kpa: ", "vfs: caminho", "vfs: componente",
+    "dx7: CreateSurfaceFromFile: ",  // a picture that did not open or decode
+    "dx7: CreateSurfaceFromFile com tamanho", "dx7: superfície inválida", "d3d: SetTexture com superfície inválida",
+    "som: CreateSoundBufferFromFile falhou", "som: formato de .wav", "som: não abriu a música",
+    "vb: Err.Raise", "vb: AVISO", "vb: Get/Put: Type", "vb: Get/Put: item", "vb: Get: array", "vb: array ",
+    "vb: cópia de array", "vb: Type 0x", "vb: descritor", "vb: objeto ", "vb: gravação inacabada",
+};
+const char* const kFaultTexts[] = {
+    "TRAP", "FALTA: ", "ainda não implementado", "ainda não disponível", "fora dos limites", "intervalo inválido",
+    "Err.Number definido", "erro 91", "(erro 9,", "(erro 380)", "-> FALHOU", "\" falhou (erro",
+    "não foi possível gravar", "Variant de tipo",
+};
+// The kit makes no Ogg music: its music files are empty or absent.
+const char* const kKitMusic = "som: não abriu a música \"";
+}  // namespace
+
+std::vector<std::string> fault_lines(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
     std::vector<std::string> v;
-    for (const std::string& l : kit_log()) {
-        bool fatal = l.rfind("rtvb: ", 0) == 0 && l.rfind("rtvb: saída com código 0", 0) != 0;
-        bool missing = l.find("ainda não implementado (chamado") != std::string::npos ||
-                       (l.rfind("vb: Declare ", 0) == 0 && l.find("ainda não implementado") != std::string::npos);
-        if (fatal || missing || l.find("TRAP") != std::string::npos || l.find("fora dos limites") != std::string::npos)
-            v.push_back(l);
+    for (const std::string& l : log) {
+        bool fault = l.rfind("rtvb: ", 0) == 0 && l.rfind("rtvb: saída com código 0", 0) != 0;
+        for (const char* s : kFaultStarts) fault |= l.rfind(s, 0) == 0;
+        for (const char* s : kFaultTexts) fault |= l.find(s) != std::string::npos;
+        if (!fault || l.rfind(kKitMusic, 0) == 0) continue;
+        bool named = false;
+        for (const std::string& e : expected) named |= l.find(e) != std::string::npos;
+        if (!named) v.push_back(l);
     }
     return v;
+}
+
+std::vector<std::string> WholeGameTest::faults(const std::vector<std::string>& expected) const {
+    return fault_lines(kit_log(), expected);
 }
 
 uint64_t WholeGameTest::heap_live_bytes() {
@@ -531,6 +537,26 @@ uint64_t WholeGameTest::heap_live_bytes() {
         a += 1u << k;
     }
     return live;
+}
+
+int WholeGameTest::luma(uint32_t p) {
+    return (299 * (int)(p >> 16) + 587 * (int)((p >> 8) & 0xFF) + 114 * (int)(p & 0xFF)) / 1000;
+}
+
+int WholeGameTest::darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) < luma(ref) / 2;
+    return n;
+}
+
+WholeGameTest::title_look WholeGameTest::title_menu_look() const {
+    title_look t;
+    const uint32_t background = pixel(790, 40);
+    t.background = background != 0 && pixel(600, 150) == background && pixel(700, 550) == background;
+    t.first_item = darker_than(background, 318, 255, 400, 292);
+    t.quit_item = darker_than(background, 312, 525, 395, 560);
+    return t;
 }
 
 uint32_t WholeGameTest::pixel(int x, int y) const {

@@ -56,22 +56,42 @@ public:
     run_end run();
     // Host path of a file in the game folder (C:\QUORB\...), appdata or temp folder.
     std::string game_file(const std::string& rel) const;
-    // The fatal stops, traps and unimplemented slots the log shows.
-    std::vector<std::string> faults() const;
+    // The lines of an error class the log shows (fault_lines), but those
+    // holding one of `expected`.
+    std::vector<std::string> faults(const std::vector<std::string>& expected = {}) const;
     // RGBA of the last frame at (x, y).
     uint32_t pixel(int x, int y) const;
+    // The luma of a pixel, and the pixels of a box of the last frame clearly
+    // darker than `ref`: the strokes of a dark text written over it.
+    static int luma(uint32_t p);
+    int darker_than(uint32_t ref, int x0, int y0, int x1, int y1) const;
+    // The title menu's main page as the last frame shows it once it has faded
+    // in (TITLE_FADED_IN frames on the page): the background picture behind
+    // everything, and the strokes of the black texts of the first item
+    // (selected, slid right) and of the quit item where the page writes them.
+    struct title_look { bool background = false; int first_item = 0, quit_item = 0; };
+    title_look title_menu_look() const;
     // Frames presented so far in the run.
     static int presented();
     // Bytes of the live blocks of the guest's small heap.
     static uint64_t heap_live_bytes();
 };
 
+// Frames on the title menu's main page until its background has faded in
+// (the fade rises by 0.01 a frame).
+enum : int { TITLE_FADED_IN = 110 };
+
 // A whole-game test that goes through the front end by keys as a player
 // starting a new campaign: the menu key through the logo screens, Enter on
-// each page once it has settled, the pilot's name typed on its page.
+// each page once it has settled (one step down first on the players page for
+// two players), the pilots' names typed on their page.
 class FrontEndTest : public WholeGameTest {
 protected:
-    enum : int32_t { FE_PAGE_MAIN = 3, FE_PAGE_PILOT = 2, FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30 };
+    enum : int32_t {
+        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_PILOT = 2,
+        FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
+    };
+    int players = 1;               // the players page's choice
     int logo_frames = -1;          // the frame the main page was first seen (-1 before)
     std::vector<int32_t> pages;    // every page the front end showed, in order
     int32_t last_page = -1;
@@ -86,6 +106,18 @@ protected:
     void tap(int frame, int dik) {
         keys.push_back({frame + 1, {dik}});
         keys.push_back({frame + 3, {}});
+    }
+    // Through the front end until the first stage's loader has read its data:
+    // true from then on, `stage_at` that presented frame.
+    int stage_at = 0;
+    size_t stage_log_seen = 0;
+    bool front_end_to_stage(int frame) {
+        if (stage_at) return true;
+        front_end(frame);
+        const std::vector<std::string>& log = kit_log();
+        for (; stage_log_seen < log.size(); stage_log_seen++)
+            if (log[stage_log_seen] == "jogo> Stage1 <- data") stage_at = frame;
+        return stage_at != 0;
     }
     void front_end(int frame) {
         const int32_t p = page();
@@ -108,9 +140,17 @@ protected:
             }
         } else if (page_since == FE_MENU_SETTLED) {
             tap(frame, FE_KEY_ENTER);
+        } else if (p == FE_PAGE_PLAYERS && players == 2 && page_since == FE_MENU_SETTLED - 10) {
+            tap(frame, key_of(FE_ACT_DOWN));   // the second item: two players
         }
     }
 };
+
+// The text the kit writes at an image address.
+std::string image_text(uint32_t addr);
+// Every picture name the status display's picture set asks for, with both
+// players, all three ship kinds and either option, made of the kit's texts.
+std::vector<std::string> status_picture_names();
 
 // The colour of the one-colour picture the kit makes for a pack member's name.
 uint32_t picture_colour(const std::string& name);
@@ -135,12 +175,39 @@ std::string stage_file(const stage_opts& o = stage_opts());
 // The first stage's pack (its data file and the pictures it names) in the game folder.
 void write_stage_pack(const WholeGameTest& t, const stage_opts& o);
 
-// Literal texts and values of the image as the kit writes them.
+// Literal texts, values and jump tables of the image as the kit writes them.
 struct lit_text { uint32_t addr; const char* text; };
 struct lit_num { uint32_t addr; bool dbl; double v; };
+struct lit_jump { uint32_t addr; std::vector<uint32_t> targets; };
 extern const lit_text kTexts[];
 extern const int kTextCount;
 extern const lit_num kNums[];
 extern const int kNumCount;
+extern const lit_jump kJumps[];
+extern const int kJumpCount;
+
+// The game image of every whole-game test, written right after gi_machine():
+// its pages from the literal pool up to the module data start as
+// IMAGE_PATTERN bytes, then the literals, the jump tables and the record and
+// array descriptors the run-time reads are written, each address once and
+// each inside the room the image's own layout leaves it (up to where the next
+// literal, length word or descriptor that any procedure names begins); a
+// literal read of an address the kit never wrote fails the test naming it
+// until image_check_off().
+enum : uint8_t { IMAGE_PATTERN = 0xA7 };
+void write_image();
+void image_check_off();
+// Where an ASCII text at `addr` would run past the room the image leaves it
+// ("" when it fits), after write_image().
+std::string image_text_overrun(uint32_t addr, const char* utf8);
+
+// The log lines of an error class: fatal stops, traps, unimplemented calls,
+// indexes out of range and the game code's other guards, failed picture,
+// sound and file loads, run-time errors raised (Err.Raise, a failed HRESULT,
+// a call on Nothing, "erro N"), invalid string or array ranges, heap, pack
+// and typed-file faults; but the lines holding one of `expected`, and those
+// of the music the kit does not make (it has no Ogg encoder: every music file
+// fails to open, once per try).
+std::vector<std::string> fault_lines(const std::vector<std::string>& log, const std::vector<std::string>& expected);
 
 }  // namespace wgk

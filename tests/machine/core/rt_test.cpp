@@ -389,7 +389,8 @@ TEST_F(KitTest, CrashOnAThunkAddressNamesTheThunk) {
 namespace {
 void host_fault_in_a_run() {
     crash_setup();
-    volatile uint32_t* wild = (volatile uint32_t*)(uintptr_t)16;
+    volatile uintptr_t wild_at = 16;  // through a variable: a constant address reads as an empty array to GCC
+    volatile uint32_t* wild = (volatile uint32_t*)wild_at;
     uint32_t v = *wild;
     fprintf(stderr, "still alive %u\n", v);
     _exit(0);

@@ -1,7 +1,9 @@
 // Renderer: size rules, and real GL read-backs of the three views, the side
 // fill, circles and the window screenshot.
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "kit/gfx_window.h"
@@ -55,7 +57,7 @@ protected:
 
     // Configures the view and presents the frame like the frame pump does,
     // then reads back the window.
-    void present(int view, int frame_w, int render_h = 600) {
+    void present(int view, int frame_w, int render_h = 600, int opaque = 0) {
         gfx_cfg cfg = { view, render_h, 1 };
         int dw, dh;
         kit_gl_drawable(&dw, &dh);
@@ -64,6 +66,7 @@ protected:
         ASSERT_EQ(gfx_configure(&cfg, dw, dh), 0);
         std::vector<uint8_t> f = quadrant_frame(frame_w, 600);
         ASSERT_EQ(gfx_tex_rgba(&frame, f.data(), frame_w, 600), 0);
+        gfx_tex_opaque(&frame, opaque);
         gfx_game_begin(0, 0, 0);
         if (frame_w > 800 && frame_w == gfx_logical_w()) {
             gfx_set_content_full(1);
@@ -169,6 +172,49 @@ TEST_F(GfxView, WideViewFillsTheSidesWithADarkBlurOfThe43Frame) {
     EXPECT_GT(green(left_bottom), 50);
     // The edge shadow darkens the fill next to the content.
     EXPECT_LT(red(at(158, 150)), red(left_top));
+}
+
+// The side fill is the running average of nine shifted, darkened copies of
+// the content under twelve overlapping shadow strips, whichever way it is
+// drawn: here against the nine passes and the strips drawn one by one, the
+// copies from the frame itself (at 600 lines the canvas holds the frame
+// texel for texel), for an opaque frame (the fill drawn only beside the
+// content) and one with see-through texels declared (drawn under it all).
+TEST_F(GfxView, SideFillIsTheAverageOfNineShiftedCopies) {
+    for (int opaque : { 0, 1 }) {
+        SCOPED_TRACE(opaque);
+        present(GFX_VIEW_WIDE, 800, 600, opaque);
+        const std::vector<uint8_t> got = px;
+        const float fw = (float)win_w, fh = (float)win_h;
+        float area[4];
+        gfx_game_rect_on_window(win_w, win_h, area);
+        const float E = std::max(area[2] / 800.0f, fh / 600.0f) * 1.08f, bw = 800.0f * E, bh = 600.0f * E;
+        const float bx = (fw - bw) / 2.0f, by = (fh - bh) / 2.0f, step = 0.012f * fh;
+        const float off[9][2] = { { 0, 0 }, { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { 2, 2 }, { -2, 2 }, { 2, -2 }, { -2, -2 } };
+        gfx_window_begin(win_w, win_h, 0, 0, 0);
+        for (int k = 1; k <= 9; k++)
+            gfx_draw_tex_uv(&frame, bx + step * off[k - 1][0], by + step * off[k - 1][1], bw, bh, 0, 0, 1, 1,
+                            gfx_rgba{ 0.3f, 0.3f, 0.34f, 1.0f / (float)k });
+        const float sc = area[2] / (float)gfx_logical_w(), K = 133.0f * sc + area[0], M = K + 800.0f * sc;
+        for (int j = 1; j <= 6; j++) {
+            const float N = (float)j * (0.03f * fh) / 6.0f;
+            gfx_overlay_rect(K - N, area[1], N, area[3], gfx_rgba{ 0, 0, 0, 0.1f });
+            gfx_overlay_rect(M, area[1], N, area[3], gfx_rgba{ 0, 0, 0, 0.1f });
+        }
+        const std::vector<uint8_t> want = kit_gl_read_window(win_w, win_h);
+        // Everything beside the content.
+        int compared = 0;
+        for (int y = 0; y < win_h; y += 3)
+            for (int x = 0; x < win_w; x += 3) {
+                if (x >= K - 1 && x <= M + 1) continue;
+                const uint32_t g = kit_gl_pixel(got, win_w, x, y), w = kit_gl_pixel(want, win_w, x, y);
+                for (int sh = 8; sh < 32; sh += 8)
+                    ASSERT_LE(std::abs((int)(g >> sh & 0xFF) - (int)(w >> sh & 0xFF)), 3)
+                        << x << "," << y << std::hex << " got " << g << " want " << w;
+                compared++;
+            }
+        EXPECT_GT(compared, 10000);
+    }
 }
 
 TEST_F(GfxView, ContentScalesWithTheRenderHeight) {

@@ -85,6 +85,10 @@ protected:
         g_test_press_tick = 0;
         g_fake_now = 1000;
         g_wait = { 0, 0, 0 };
+        // No key held from an earlier test of the process (the scripts and the autopilot inject theirs).
+        memset(g_kbd, 0, sizeof g_kbd);
+        memset(g_inject, 0, sizeof g_inject);
+        memset(g_dik, 0, sizeof g_dik);
         g_host_clock = fake_clock;
         g_host_wait = fake_wait;
     }
@@ -276,7 +280,7 @@ TEST_F(Host, AutopilotPressesEnterInMenusFromFrame1500) {
         host_pump();
         bool want = n >= 1500 && (n - 1500) % 240 < 4;
         if (n < 1490 && down(0x1C)) FAIL() << "Enter before frame 1500, at " << n;
-        if (n >= 1490) EXPECT_EQ(down(0x1C), want) << "frame " << n;
+        if (n >= 1490) { EXPECT_EQ(down(0x1C), want) << "frame " << n; }
         present();
     }
 }

@@ -60,6 +60,7 @@ TEST(Translate, OutputIsCutToTheBuffer) {
 
 TEST(Translate, EnglishKeepsTextsButStillLogs) {
     setenv("QUORB_LOG_TEXT", "1", 1);
+    lang_reset_for_tests();   // the switch is read at the first text: earlier tests of the process drew some
     kit_log_begin();
     g_port_lang = LANG_EN;
     EXPECT_EQ(tr("Score"), "<none>");
@@ -78,6 +79,8 @@ TEST(Translate, EnglishKeepsTextsButStillLogs) {
         tr(t);
     }
     EXPECT_EQ(kit_log_count("texto:"), LANG_SEEN_MAX);
+    unsetenv("QUORB_LOG_TEXT");
+    lang_reset_for_tests();
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "vbrt/bstr.h"
 #include "vbrt/datetime.h"
 #include "vbrt/rtc.h"
+#include "vbrt/vbtimer.h"
+#include "vbrt/win32.h"
+#include "dx7/dx7.h"
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -144,6 +147,26 @@ TEST_F(RtcTest, TimerAdvancesWithTicksAndWrapsAtMidnight) {
     g_fake_time.second = 50;
     g_fake_ticks += 250;
     EXPECT_EQ(pushed(timer, {}), 10.25);
+}
+
+// The run-time has one millisecond clock: GetTickCount, DirectX7's
+// TickCount and the VB timers read it too, so that a test that pins it pins
+// every tick count the game sees.
+TEST_F(RtcTest, EveryTickCountReadsTheRunTimeClock) {
+    vbtimer_reset_for_tests();
+    dx7_reset_for_tests();
+    g_fake_ticks = 0x12345678;
+    int removed = -1;
+    EXPECT_EQ(kit_call(kv_thunk(k_GetTickCount), {}, &removed), 0x12345678u);
+    EXPECT_EQ(removed, 0);
+    const uint32_t out = kit_alloc(4);
+    EXPECT_EQ(kit_call(kv_thunk(dx_TickCount), {0, out}, &removed), 0u);
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(gm_rd32(out), 0x12345678u);
+    EXPECT_EQ(vbtimer_now(), 0x12345678u);
+    g_fake_ticks += 250;
+    EXPECT_EQ(kit_call(kv_thunk(k_GetTickCount), {}), 0x12345678u + 250u);
+    EXPECT_EQ(vbtimer_now(), 0x12345678u + 250u);
 }
 
 TEST_F(RtcTest, LeftRightMidCountUnsigned) {

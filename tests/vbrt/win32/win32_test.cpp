@@ -179,10 +179,12 @@ TEST_F(Win32, CompressWritesStoredBlocksZlibInflates) {
         ASSERT_EQ(uncompress(back.data(), &outn, z.data(), zn), Z_OK) << n;
         back.resize(outn);
         EXPECT_EQ(back, in) << n;
-        if (n == 0)
+        if (n == 0) {
             EXPECT_EQ(z, (std::vector<uint8_t>{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01}));
-        if (n == 3)
+        }
+        if (n == 3) {
             EXPECT_EQ(std::vector<uint8_t>(z.end() - 4, z.end()), (std::vector<uint8_t>{0x02, 0x4D, 0x01, 0x27}));
+        }
     }
 }
 
