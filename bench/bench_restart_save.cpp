@@ -30,7 +30,7 @@ fixture setup() {
     std::map<std::string, uint32_t> data = svt::snap_arrays(x.me);
     uint32_t seed = 1;
     for (const svt::arr_t& a : svt::kArrays)
-        svt::pattern(data[a.name], a.cb * a.n1 * (a.n2 ? a.n2 : 1), ++seed);
+        svt::pattern(data[a.name], a.cb() * a.count(), ++seed);
     for (const svt::cell_t& c : svt::kCells) svt::pattern(c.on_me ? x.me + c.at : c.at, c.width, ++seed);
     svt::snap_counters(x.me, ++seed);
     for (int p = 0; p < 2; p++) {

@@ -5,6 +5,7 @@ from the source tables in tools/gamedata/*.tsv.
 
 Run:  python3 tools/gen_gamedata.py              (rewrites both headers)
       python3 tools/gen_gamedata.py --out DIR    (writes them into DIR instead)
+      python3 tools/gen_gamedata.py --tables DIR (reads the tables from DIR)
 
 One row per cell, tab-separated, columns in the order of the header line:
   base     gd (module data, offset = guest address), me (Form1, offset from
@@ -18,9 +19,11 @@ One row per cell, tab-separated, columns in the order of the header line:
   offset   hex (0x...); empty for a rec row.
   name     the canonical name (an identifier).
   type     Byte Integer Boolean Long Single Double Currency Date String
-           Variant Object, a record name, Untyped (size required), or an
-           array: T(0 To 1), T(0 To 1, 0 To 1000), T(?) (bounds not fixed
-           here), T() (dynamic: the cell holds the descriptor's address).
+           Variant Object, String * N (a fixed-length String of N UTF-16
+           units, inline), a record name, Untyped (size required), or an
+           array: T(0 To 1), T(0 To 1, 0 To 1000) (at most two
+           dimensions), T() (dynamic: the cell holds the descriptor's
+           address).
            A fixed array of gd/me/st/object bases is named by its
            data-pointer word; the 16 bytes below it are the array variable
            (the descriptor's address) and the descriptor's first 12 bytes,
@@ -30,7 +33,9 @@ One row per cell, tab-separated, columns in the order of the header line:
            Untyped, Class, ImportSlot, JumpTable,
            PrintDescriptor, RecordDescriptor(NAME) (the descriptor Erase and
            record copies walk), FileDescriptor(NAME) or FileDescriptor (the
-           typed-record file I/O descriptor of a record or of an array).
+           typed-record file I/O descriptor of a record or of an array),
+           ArrayTemplate(T(0 To 7)) (the descriptor template of a local
+           fixed array: element type and bounds).
   size     bytes; empty when the type gives it (must agree when given).
   aliases  names other code gives the same cell, comma-separated. An alias
            OUTER.FIELD says the cell is field FIELD of the record-typed cell
@@ -40,6 +45,16 @@ One row per cell, tab-separated, columns in the order of the header line:
   chosen   "chosen" when the game's description gives the cell no offset
            and one was picked here, in space nothing else uses; else empty.
   note     free text for the comment.
+  uses     arrays only, table data the headers never show: every place of the
+           game's description that gives the array's bounds or indexes it,
+           "; "-separated, each "WHERE: (BOUNDS) how it indexes" or
+           "WHERE: how it indexes", BOUNDS written as in the type
+           ("0 To 2, 0 To 7"). WHERE names the place: a section number
+           such as 7.203, N.M@F for section N.M of the description's file F
+           (a number several files use), ov@F for that file's overview.
+  settled  when the places' bounds differ from one another or from the
+           type's: "(BOUNDS) why", BOUNDS those of the type, the choice
+           that settles them. A difference without it fails the table.
 Lines starting with "#" and empty lines are ignored. A row goes in the
 table of a subsystem that fills the cell (s00 for subsystems 1 to 4).
 """
@@ -49,7 +64,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, 'tools', 'gamedata')
-COLUMNS = ['base', 'offset', 'name', 'type', 'size', 'aliases', 'by', 'chosen', 'note']
+COLUMNS = ['base', 'offset', 'name', 'type', 'size', 'aliases', 'by', 'chosen', 'note', 'uses', 'settled']
 
 SCALARS = {'Byte': 1, 'Integer': 2, 'Boolean': 2, 'Long': 4, 'Single': 4, 'Double': 8,
            'Currency': 8, 'Date': 8, 'String': 4, 'Variant': 16, 'Object': 4}
@@ -99,13 +114,10 @@ def where(r):
 
 
 def parse_dims(text, r):
-    """Bounds of an array type: a list of (count, lower) or None when not fixed."""
+    """Bounds of an array type: a list of (count, lower), first dimension first."""
     dims = []
     for d in text.split(','):
         d = d.strip()
-        if d == '?':
-            dims.append(None)
-            continue
         m = re.match(r'^(-?\d+)\s+To\s+(-?\d+)$', d)
         if m:
             lo, hi = int(m.group(1)), int(m.group(2))
@@ -117,6 +129,49 @@ def parse_dims(text, r):
             raise Fail('%s: upper bound below lower bound in "%s"' % (where(r), d))
         dims.append((hi - lo + 1, lo))
     return dims
+
+
+PLACE = re.compile(r'^((?:\d+\.\d+|ov)(?:@\d+)?):\s*(.*)$')
+BOUNDS = re.compile(r'^\((\s*-?\d+\s+To\s+-?\d+\s*(?:,\s*-?\d+\s+To\s+-?\d+\s*)*)\)\s*(.*)$')
+
+
+def bounds_text(dims):
+    return ', '.join('%d To %d' % (lo, lo + c - 1) for c, lo in dims)
+
+
+def check_uses(r, dims, is_array):
+    """The uses and settled columns of an array row: every place's bounds are
+    the type's, or a settled choice names the type's bounds and says why."""
+    uses = [u.strip() for u in r['uses'].split(';') if u.strip()]
+    if not is_array:
+        if uses or r['settled']:
+            raise Fail('%s: uses and settled belong to array rows' % where(r))
+        return
+    given = []
+    for u in uses:
+        m = PLACE.match(u)
+        if not m:
+            raise Fail('%s: a use is "PLACE: (BOUNDS) how" or "PLACE: how", not "%s"' % (where(r), u))
+        if not m.group(2):
+            raise Fail('%s: the use of %s says nothing' % (where(r), m.group(1)))
+        b = BOUNDS.match(m.group(2))
+        if b:
+            given.append((m.group(1), parse_dims(b.group(1), r)))
+    fixed = bool(dims)
+    if fixed:
+        differ = [(p, d) for p, d in given if d != dims]
+    else:
+        differ = given if len({tuple(d) for _, d in given}) > 1 else []
+    if r['settled']:
+        s = BOUNDS.match(r['settled'])
+        if not s or not s.group(2):
+            raise Fail('%s: settled is "(BOUNDS) why"' % where(r))
+        if fixed and parse_dims(s.group(1), r) != dims:
+            raise Fail('%s: settled on (%s), the type has (%s)' % (where(r), s.group(1).strip(), bounds_text(dims)))
+    elif differ:
+        raise Fail('%s: %s: %s, the type (%s); settle the bounds in the settled column' % (
+            where(r), r['name'], ', '.join('%s gives (%s)' % (p, bounds_text(d)) for p, d in differ),
+            bounds_text(dims) if fixed else 'dynamic'))
 
 
 def build(rows):
@@ -162,12 +217,22 @@ def build(rows):
         if r['size'] and given is None:
             raise Fail('%s: size must be a number of bytes' % where(r))
         below, size, kind, esize, ekind, erec, ndims = 0, None, 0, 0, 0, '', 0
+        tdims = []
         if base == 'lit':
             m = re.match(r'^(?:RecordDescriptor|FileDescriptor)\(([A-Za-z_][A-Za-z0-9_]*)\)$', t)
+            tm = re.match(r'^ArrayTemplate\(([A-Za-z_][A-Za-z0-9_]*)\((.+)\)\)$', t)
             if m:
                 if m.group(1) not in recs:
                     raise Fail('%s: no record %s' % (where(r), m.group(1)))
                 erec = m.group(1)
+            elif tm:
+                if tm.group(1) not in SCALARS:
+                    raise Fail('%s: an array template of "%s"' % (where(r), tm.group(1)))
+                esize, ekind = SCALARS[tm.group(1)], KIND.get(tm.group(1), 0)
+                tdims = parse_dims(tm.group(2), r)
+                ndims = len(tdims)
+                if ndims > 2:
+                    raise Fail('%s: at most two dimensions' % where(r))
             elif t not in LIT_TYPES:
                 raise Fail('%s: bad literal type "%s"' % (where(r), t))
             size = given or 0
@@ -183,10 +248,14 @@ def build(rows):
                 if given is None:
                     raise Fail('%s: Untyped needs a size' % where(r))
                 esize = given
+            elif re.match(r'^String \* \d+$', t):
+                esize = 2 * int(t.split('*')[1])      # a fixed-length String: UTF-16 units inline
             else:
                 raise Fail('%s: bad type "%s"' % (where(r), t))
+            dims = []
             if inl:
                 ndims = 1
+                dims = [(int(inl.group(2)), 0)]
                 size, kind = int(inl.group(2)) * esize, 6     # N elements inline, no descriptor
             elif not m:
                 size, kind = esize, ekind
@@ -195,9 +264,9 @@ def build(rows):
             else:
                 dims = parse_dims(m.group(2), r)
                 ndims = len(dims)
+                if ndims > 2:
+                    raise Fail('%s: at most two dimensions' % where(r))
                 if base.startswith('rec.'):
-                    if None in dims:
-                        raise Fail('%s: an inline array needs its bounds' % where(r))
                     n = 1
                     for c, _ in dims:
                         n *= c
@@ -208,7 +277,10 @@ def build(rows):
                 raise Fail('%s: size %d, the type gives %d' % (where(r), given, size))
             if given is not None:
                 size = given
-        r.update(below=below, nsize=size, kind=kind, esize=esize, ekind=ekind, erec=erec, ndims=ndims)
+        if base == 'lit':
+            dims = tdims
+        check_uses(r, dims, bool(m or inl) if base != 'lit' else False)
+        r.update(below=below, nsize=size, kind=kind, esize=esize, ekind=ekind, erec=erec, ndims=ndims, dims=dims)
         cells.append(r)
     return recs, cells
 
@@ -314,6 +386,11 @@ def emit_map(recs, cells):
            '#pragma once',
            '#include <cstdint>',
            '',
+           'struct gdmap_dim {',
+           '    uint32_t count;',
+           '    int32_t lower;',
+           '};',
+           '',
            'struct gdmap_cell {',
            '    const char* base;     // gd, me, st, lit, rec.NAME or another object',
            '    const char* name;',
@@ -330,6 +407,7 @@ def emit_map(recs, cells):
            '    const char* by;       // filling subsystems',
            '    bool chosen;          // offset chosen by the table, not given by the game\'s description',
            '    const char* where;    // table file and line',
+           '    gdmap_dim dim[2];     // fixed and inline arrays: (count, lower bound) per dimension, first dimension first',
            '};',
            '',
            'struct gdmap_record {',
@@ -347,24 +425,32 @@ def emit_map(recs, cells):
     out.append('')
     out.append('static const gdmap_cell gdmap_cells[] = {')
     for c in sorted(cells, key=lambda c: (c['base'], c['noff'], c['name'])):
-        out.append('    {%s, %s, 0x%Xu, %du, %du, %s, %d, %d, %du, %du, %s, %s, %s, %s, %s},' % (
+        dims = list(c['dims']) + [(0, 0)] * (2 - len(c['dims']))
+        out.append('    {%s, %s, 0x%Xu, %du, %du, %s, %d, %d, %du, %du, %s, %s, %s, %s, %s, {%s}},' % (
             cstr(c['base']), cstr(c['name']), c['noff'], c['below'], c['nsize'], cstr(c['type']),
             c['kind'], c['ekind'], c['esize'], c['ndims'], cstr(c['erec']),
             cstr(','.join(a.strip() for a in c['aliases'].split(',') if a.strip())), cstr(c['by']),
-            'true' if c['chosen'] else 'false', cstr(where(c))))
+            'true' if c['chosen'] else 'false', cstr(where(c)),
+            ', '.join('{%du, %d}' % d for d in dims)))
     out.append('};')
     return '\n'.join(out) + '\n'
 
 
 def main(argv):
+    global TABLES
     out_dir = os.path.join(ROOT, 'game', 'common')
-    if len(argv) == 3 and argv[1] == '--out':
-        out_dir = argv[2]
-    elif len(argv) != 1:
-        sys.stderr.write('usage: gen_gamedata.py [--out DIR]\n')
-        return 2
+    args = argv[1:]
+    while args:
+        if len(args) >= 2 and args[0] == '--out':
+            out_dir = args[1]
+        elif len(args) >= 2 and args[0] == '--tables':
+            TABLES = args[1]
+        else:
+            sys.stderr.write('usage: gen_gamedata.py [--out DIR] [--tables DIR]\n')
+            return 2
+        args = args[2:]
     try:
-        recs, cells = build(read_tables())
+        recs, cells = build(read_tables(TABLES))
     except Fail as e:
         sys.stderr.write('gen_gamedata: %s\n' % e)
         return 1

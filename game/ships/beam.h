@@ -11,31 +11,31 @@ namespace shp {
 enum : uint32_t {
     LIT_BEAM_EMPTY = 0x401400u,         // charge a release, the glow and the common end need
     LIT_BEAM_CAP = 0x4037B0u,           // charge above which a step stores the full charge
-    LIT_BEAM_STEP = 0x402380u,          // Double: charge per charging frame
-    LIT_PITCH0_SLOPE = 0x4023D0u,       // kind-0 charging sound: frequency per unit of charge
+    LIT_BEAM_STEP = lit::EntryBarFade,  // Double: charge per charging frame
+    LIT_PITCH0_SLOPE = lit::LoadBandY,  // kind-0 charging sound: frequency per unit of charge
     LIT_PITCH0_BASE = 0x40268Cu,
-    LIT_PITCH1_SLOPE = 0x402378u,       // kind-1 charging sound
+    LIT_PITCH1_SLOPE = lit::PercentScale, // kind-1 charging sound
     LIT_PITCH1_BASE = 0x403988u,
     LIT_RELEASE_SOUND0 = 0x4024A8u,     // kind 0: charge above which the release sounds
     LIT_TALLY_DIV = 0x401748u,          // charge per HitTally point
     LIT_CHARGE_PER_PIXEL = 0x4024B8u,   // kind 0: charge per pixel of thickness
     LIT_FLASH_OFFSET = 0x401750u,       // flash particle offset; half the side of a mote
-    LIT_BODY_MARGIN = lit::PivotDivisor,           // Double: margin above and below a fading body
+    LIT_BODY_MARGIN = lit::PivotDivisor, // Double: margin above and below a fading body
     LIT_TAIL_LENGTH = 0x402524u,        // length of the body's tail piece
-    LIT_GREEN_FACTOR = 0x401858u,       // Double: green of the body per weapon level
-    LIT_GREEN_OFFSET = 0x4023A0u,       // Double
+    LIT_GREEN_FACTOR = lit::SetBarRedScale, // Double: green of the body per weapon level
+    LIT_GREEN_OFFSET = lit::SetBarGreenBias, // Double
     LIT_FADE_DIV = 0x401870u,           // Double: EndTimer per unit of alpha; curtain gap
-    LIT_RIBBON_DIV = lit::ErrorFormCentreDivisor,  // Size per unit of ribbon half width
-    LIT_MOTE_SPEED = 0x4016D0u,         // base mote speed; closing factor of the lower band
+    LIT_RIBBON_DIV = lit::ErrorFormCentreDivisor, // Size per unit of ribbon half width
+    LIT_MOTE_SPEED = lit::ExtentSizeBias, // base mote speed; closing factor of the lower band
     LIT_MOTE_SPAWN_TOP = 0x403910u,     // charge up to which new motes appear
     LIT_MOTE_FADE = 0x403918u,          // Double: distance at which a mote is transparent
     LIT_MOTE_ARRIVED = 0x403914u,       // opacity at which a mote has arrived
-    LIT_SPAWN_WIDTH = 0x4016B0u,        // Double: spawn area
+    LIT_SPAWN_WIDTH = lit::SetupOpeningDivisor, // Double: spawn area
     LIT_SPAWN_HEIGHT = 0x402540u,       // Double
     LIT_CURTAIN_OPAQUE = 0x40390Cu,     // charge of a fully opaque curtain
     LIT_CURTAIN_CLOSE = 0x403908u,      // charge at which the bands start to close
-    LIT_CURTAIN_SPAN = 0x4023C8u,       // charge over which they close
-    LIT_BEAM_MIN = 0x4023C8u,           // least released charge a kind-0 beam flies with
+    LIT_CURTAIN_SPAN = lit::LoadBandRise, // charge over which they close
+    LIT_BEAM_MIN = lit::LoadBandRise,   // least released charge a kind-0 beam flies with
 };
 
 // Values of the procedure itself.

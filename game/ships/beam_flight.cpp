@@ -25,14 +25,14 @@ gk_site s_count = {"g_00513940 ChainCounter", 0};
 gk_site s_bonus = {"g_00513940 ChainBonus", 0};
 
 int32_t w_of(const beam_pass& b) { return gk_fpi4(b.cpu, gm_rdf(b.bs + BS::Size)); }
-// The green of the beam's colour at the player's weapon level.
-float level_green(const beam_pass& b) {
-    return gk_r4(gm_rdi32(b.pl + PR::WeaponLevel) * gk_lit_r8(LIT_GREEN_FACTOR) + gk_lit_r8(LIT_GREEN_OFFSET));
-}
 
 }  // namespace
 
 bool released_full(const beam_pass& b) { return gm_rd32(b.bs + BS::ChargeAtRelease) == FULL_CHARGE_BITS; }
+
+float level_green(const beam_pass& b) {
+    return gk_r4(gm_rdi32(b.pl + PR::WeaponLevel) * gk_lit_r8(LIT_GREEN_FACTOR) + gk_lit_r8(LIT_GREEN_OFFSET));
+}
 
 void hit_box(const beam_pass& b) {
     const uint32_t r = b.me + me::SrcRect;

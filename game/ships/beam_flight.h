@@ -13,15 +13,15 @@ namespace fly {
 // Constants of the image the flying beams read (Single unless marked Double).
 enum : uint32_t {
     LIT_HIT_REACH = 0x40378Cu,               // how far the hit box reaches behind the front
-    LIT_OFF_SCREEN = lit::SetupOpeningDivisor,   // Double: x beyond which the front has left the screen
+    LIT_OFF_SCREEN = lit::SetupOpeningDivisor, // Double: x beyond which the front has left the screen
     LIT_FRONT_STEP = LIT_TALLY_DIV,          // step of the front per frame; speed of the fan's shots
     LIT_TRAIL_LIFE = LIT_TAIL_LENGTH,        // base life of the trail particles
     LIT_TRAIL_EXTRA = 0x401410u,             // scale of the trail particles' Extra; of the sparks'
     LIT_LEVEL3_X = 0x402528u,                // x offset of the full-charge particle
     LIT_PHASE_A = 0x403970u,                 // Double: degrees of ribbon phase per pixel, pair 1
     LIT_PHASE_B = lit::PlayerFactorStep,     // Double: the same, pair 2
-    LIT_AMPLITUDE_A = 0x401868u,             // ribbon amplitudes of the two pairs
-    LIT_AMPLITUDE_B = 0x401754u,
+    LIT_AMPLITUDE_A = lit::LoadLineGap,      // ribbon amplitudes of the two pairs
+    LIT_AMPLITUDE_B = lit::SetBarTravel,
     LIT_SMOKE = LIT_CHARGE_PER_PIXEL,        // smoke offset and base size; debris speed offset
     LIT_SMOKE_RANGE = LIT_FLASH_OFFSET,      // scale of the smoke size; of the debris speed
     LIT_MULT_STEP = lit::PlayerFactorStep,   // Double: score multiplier per damaging pass
@@ -31,7 +31,7 @@ enum : uint32_t {
     LIT_BURST_FLASH_Y = 0x401848u,
     LIT_BODY_FADE = 0x403980u,               // Double: -EndTimer per unit of the strip's alpha
     LIT_GLOW_FADE = 0x403978u,               // Double: the same for the glow
-    LIT_SPARKS_X = 0x4024F0u,                // Double: x offset of the spark debris
+    LIT_SPARKS_X = lit::FadeRemainingDivisor, // Double: x offset of the spark debris
     LIT_SPARKS_Y = 0x40171Cu,                // y offset and speed offset of the spark debris
     LIT_DEBRIS_VY = 0x4024B0u,               // vertical speed scale of the debris
     LIT_DEBRIS_VX = lit::BannerRowShrink,    // horizontal speed offset of the plain debris
@@ -49,6 +49,8 @@ enum : int32_t {
 
 // Whether ChargeAtRelease is exactly the full charge.
 bool released_full(const beam_pass& b);
+// The green of the beam's colour at the player's weapon level.
+float level_green(const beam_pass& b);
 // The hit box at the front into SrcRect.
 void hit_box(const beam_pass& b);
 // Level 3 and a full release: the particle thrown back from the front.
@@ -60,7 +62,8 @@ void ribbons(const beam_pass& b);
 void ribbon_heads(const beam_pass& b);
 // A puff of smoke while the whole hit box lies below the ground line.
 void ground_smoke(const beam_pass& b);
-// The flash particle at the front (Delay 0 for a contact, 1 for the burst).
+// The flash particle at the front (Delay 0 for a contact, 1 for the burst);
+// the Pyrocore ship's beam flashes the same.
 void front_flash(const beam_pass& b, int32_t delay);
 // ScoreMultiplier 1.0, ChainCounter 0, ChainBonus 0 of the player.
 void chain_reset(const beam_pass& b);
@@ -72,7 +75,8 @@ void chain_raise(const beam_pass& b);
 bool off_screen(const beam_pass& b);
 // The object scan over SrcRect, Right and Bottom passed as the Form1 cells.
 bool contact(const beam_pass& b);
-// One hit pass over SrcRect with `strength`: the strength left.
+// One hit pass over SrcRect with `strength`: the strength left, also stored
+// in BeamStrengthLeft (every flying beam's passes use it).
 int32_t hit_pass(const beam_pass& b, int32_t strength);
 // The burst of a used-up beam: the flash and Round(ChargeAtRelease) \ 5 + 1 debris.
 void exhaustion(const beam_pass& b);

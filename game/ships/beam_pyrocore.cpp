@@ -14,9 +14,7 @@ namespace {
 enum : uint32_t {
     LIT_STEP = 0x40378Cu,             // front's step per frame
     LIT_TRAIL_X = 0x402528u,          // full-charge trail particle ahead of the front
-    LIT_OFF_SCREEN = 0x4016B0u,       // Double: x beyond which the beam has left the screen
-    LIT_SINE_PER_PX2 = fly::LIT_MULT_STEP,  // Double: the score multiplier's step per hit
-    LIT_SIZE_EXP_NUM = 0x4016D0u,     // strength ^ (num / den) gives the size
+    LIT_SIZE_EXP_NUM = lit::ExtentSizeBias,  // strength ^ (num / den) gives the size
     LIT_SIZE_EXP_DEN = 0x403964u,
     LIT_SIZE_CAP = 0x402688u,         // largest size kept as computed
     LIT_FLAGGED_Y = 0x4013C0u,        // burst particles
@@ -25,23 +23,18 @@ enum : uint32_t {
     LIT_BURST_VY = 0x4024B8u,
     LIT_FLAGGED_EXTRA = 0x401410u,
     LIT_PLAIN_VX_SPREAD = 0x401750u,
-    LIT_PLAIN_VX = 0x4024B4u,
+    LIT_PLAIN_VX = fly::LIT_DEBRIS_VX,
 };
 enum : int32_t {
     TRAIL_LIFE = 15, TRAIL_KIND = 3,
     CHARGE_PER_BOLT = 60, PX_PER_SEGMENT = 18, BOLTS_LEVEL = 2, RIBBONS_LEVEL = 3,
-    FLASH_LIFE = 10, FLASH_KIND = 1,
     CHARGE_PER_BURST = 5,
     FLAGGED_SIZE = 32, FLAGGED_LIFE = 13, FLAGGED_KIND = 5,
     PLAIN_SIZE = 8, PLAIN_LIFE = 23, PLAIN_KIND = 1,
-    NO_OBJECT = -1,
 };
 const float kRed = 0.7f, kRibbonGreen = 0.4f, kTrailVX = -2.0f, kJitter = 10.0f,
             kSizeCapped = 55.0f;
 
-float green(const beam_pass& b) {
-    return gk_r4(gm_rdi32(b.pl + PR::WeaponLevel) * gk_lit_r8(LIT_GREEN_FACTOR) + gk_lit_r8(LIT_GREEN_OFFSET));
-}
 int32_t half(const beam_pass& b) { return gk_fpi4(b.cpu, gm_rdf(b.bs + BS::Size)) / 2; }
 
 void body(const beam_pass& b) {
@@ -51,7 +44,7 @@ void body(const beam_pass& b) {
     gm_wrf(b.st + st::BeamBodyBottom, gk_r4(oy + h + margin));
     const float top = gm_rdf(b.st + st::BeamBodyTop), bottom = gm_rdf(b.st + st::BeamBodyBottom);
     const double ox = gm_rdf(b.bs + BS::OriginX), tail = gk_lit_r4(LIT_TAIL_LENGTH);
-    const float g = green(b);
+    const float g = fly::level_green(b);
     const uint32_t layer = b.me + me::QuadStageLayer, tail_quad = b.me + me::QuadBeamTail;
     quad_rect(b.cpu, b.me, layer, gk_r4(tail + ox), top, gk_r4((double)gm_rdf(b.bs + BS::HeadX) + h), bottom);
     quad_colour(b.cpu, b.me, layer, kRed, g, 1.0f, 1.0f);
@@ -86,28 +79,6 @@ void bolts(const beam_pass& b) {
     }
 }
 
-// One pass of the area hit over SrcRect: the strength left.
-int32_t area_hit(const beam_pass& b) {
-    typedef rec::RectRecord RR;
-    const uint32_t sr = b.me + me::SrcRect;
-    gk_frame f(b.cpu, 20);
-    gm_wr16(f.at(0), GK_TRUE);
-    gm_wr16(f.at(4), (uint16_t)gk_bool(gm_rd32(b.bs + BS::ChargeAtRelease) == FULL_CHARGE_BITS));
-    gm_wr32(f.at(8), (uint32_t)NO_OBJECT);
-    gm_wr32(f.at(12), 0);
-    gm_wr32(f.at(16), 0);
-    gk_form1(b.cpu, b.me, f1::g_004C3E10,
-             {gm_rd32(sr + RR::Left), gm_rd32(sr + RR::Top), gm_rd32(sr + RR::Right), gm_rd32(sr + RR::Bottom),
-              gm_rd32(b.bs + BS::Strength), f.at(0), f.at(4), f.at(8), f.at(12), b.st + st::BeamHitFlagged,
-              b.st + st::BeamPlayer, f.at(16)});
-    return gm_rdi32(f.at(16));
-}
-
-void flash(const beam_pass& b, int32_t delay) {
-    particle(b.cpu, b.me, gm_rdf(b.bs + BS::HeadX), gk_r4((double)gm_rdf(b.bs + BS::HeadY) - half(b)), 0.0f, 0.0f,
-             kRed, green(b), 1.0f, gk_fpi4(b.cpu, gm_rdf(b.bs + BS::Size)), delay, FLASH_LIFE, FLASH_KIND, 0.0f);
-}
-
 void burst(const beam_pass& b) {
     const int32_t n = gk_fpi4(b.cpu, gm_rdf(b.bs + BS::ChargeAtRelease)) / CHARGE_PER_BURST;
     const auto L = [](uint32_t a) { return (double)gk_lit_r4(a); };
@@ -121,21 +92,14 @@ void burst(const beam_pass& b) {
         } else {
             const double r1 = rnd(b.cpu), r2 = rnd(b.cpu);
             particle(b.cpu, b.me, gk_r4(x), gk_r4(y), gk_r4(L(LIT_PLAIN_VX_SPREAD) * r1 - L(LIT_PLAIN_VX)),
-                     gk_r4(L(LIT_BURST_VY_SPREAD) * r2 - L(LIT_BURST_VY)), kRed, green(b), 1.0f, PLAIN_SIZE, 0,
-                     PLAIN_LIFE, PLAIN_KIND, 0.0f);
+                     gk_r4(L(LIT_BURST_VY_SPREAD) * r2 - L(LIT_BURST_VY)), kRed, fly::level_green(b), 1.0f,
+                     PLAIN_SIZE, 0, PLAIN_LIFE, PLAIN_KIND, 0.0f);
         }
     }
 }
 
-void add_chain(const beam_pass& b, int32_t d) {
-    static gk_site s_count = {"g_00513940 ChainCounter", 0};
-    const uint32_t c = gk_elem_checked(gk_fixed_sa(b.me + me::ChainCounter), b.p, &s_count);
-    if (c) gm_wr32(c, (uint32_t)gk_add32(gm_rdi32(c), d));
-}
-
 void hits(const beam_pass& b) {
     typedef rec::RectRecord RR;
-    static gk_site s_mult = {"g_00513940 ScoreMultiplier", 0};
     const uint32_t sr = b.me + me::SrcRect;
     // 1. The rectangle at the front.
     {
@@ -149,7 +113,7 @@ void hits(const beam_pass& b) {
     // 2. Its glow.
     if (gm_rdi16(b.me + me::DrawThisFrame) != 0) {
         const uint32_t full = b.me + me::QuadFullScreen;
-        quad_colour(b.cpu, b.me, full, kRed, green(b), 1.0f, 1.0f);
+        quad_colour(b.cpu, b.me, full, kRed, fly::level_green(b), 1.0f, 1.0f);
         quad_rect(b.cpu, b.me, full, (float)gm_rdi32(sr + RR::Left), (float)gm_rdi32(sr + RR::Top),
                   (float)gm_rdi32(sr + RR::Right), (float)gm_rdi32(sr + RR::Bottom));
         quad_draw(b.cpu, b.me, gm_rd32(full), 0);
@@ -163,27 +127,25 @@ void hits(const beam_pass& b) {
              gm_rdi32(sr + RR::Bottom))) {
         gm_wr16(b.bs + BS::InFlight, 0);
         gm_wr32(b.bs + BS::EndTimer, END_FRAMES);
-        flash(b, 0);
+        fly::front_flash(b, 0);
     }
     // 5. One above while the passes run, taken back at the end.
-    add_chain(b, 1);
+    fly::chain_count(b, 1);
     // 6. Passes until one hits nothing or the strength is gone; each ends
     // because the hit destroys what it counts.
     const uint32_t left = b.st + st::BeamStrengthLeft;
     for (;;) {
-        gm_wrf(left, (float)area_hit(b));
+        fly::hit_pass(b, gm_rdi32(b.bs + BS::Strength));
         if (gk_eq(gm_rdf(left), gk_lit_r4(LIT_BEAM_EMPTY))) {
             // 7.-8. Used up.
             gm_wr16(b.bs + BS::InFlight, 0);
             gm_wr32(b.bs + BS::EndTimer, END_FRAMES);
-            flash(b, 1);
+            fly::front_flash(b, 1);
             burst(b);
             break;
         }
         if (gk_eq(gm_rdf(left), (double)gm_rdi32(b.bs + BS::Strength))) break;
-        const uint32_t m = gk_elem_checked(gk_fixed_sa(b.me + me::ScoreMultiplier), b.p, &s_mult);
-        if (m) gm_wrf(m, gk_r4((double)gm_rdf(m) + gk_lit_r8(LIT_SINE_PER_PX2)));
-        add_chain(b, 1);
+        fly::chain_raise(b);
         gm_wr32(b.bs + BS::Strength, (uint32_t)gk_fpi4(b.cpu, gm_rdf(left)));
         const double e = (double)gk_lit_r4(LIT_SIZE_EXP_NUM) / gk_lit_r4(LIT_SIZE_EXP_DEN);
         const double p = gk_import_fp(b.cpu, "__vbaPowerR8",
@@ -192,7 +154,7 @@ void hits(const beam_pass& b) {
         if (gk_gt(gm_rdf(b.bs + BS::Size), gk_lit_r4(LIT_SIZE_CAP))) gm_wrf(b.bs + BS::Size, kSizeCapped);
     }
     // 9.
-    add_chain(b, -1);
+    fly::chain_count(b, -1);
 }
 
 }  // namespace
@@ -205,7 +167,7 @@ void beam_pyrocore(const beam_pass& b) {
     if (gm_rd32(b.bs + BS::ChargeAtRelease) == FULL_CHARGE_BITS) {
         const int32_t h = half(b);
         particle(b.cpu, b.me, gk_r4((double)gk_lit_r4(LIT_TRAIL_X) + gm_rdf(b.bs + BS::HeadX)),
-                 gk_r4((double)gm_rdf(b.bs + BS::HeadY) - h), kTrailVX, 0.0f, 1.0f, green(b), 1.0f,
+                 gk_r4((double)gm_rdf(b.bs + BS::HeadY) - h), kTrailVX, 0.0f, 1.0f, fly::level_green(b), 1.0f,
                  gk_fpi4(b.cpu, gm_rdf(b.bs + BS::Size)), 0, TRAIL_LIFE, TRAIL_KIND, (float)h);
     }
     // 4.
@@ -215,7 +177,7 @@ void beam_pyrocore(const beam_pass& b) {
     if (level >= BOLTS_LEVEL) bolts(b);
     if (gk_eq(gm_rdf(b.bs + BS::ChargeAtRelease), gk_lit_r4(LIT_BEAM_CAP)) && level >= RIBBONS_LEVEL) fly::ribbon_heads(b);
     // 6. Off the screen: nothing is hit.
-    if (gk_gt(gm_rdf(b.bs + BS::HeadX), gk_lit_r8(LIT_OFF_SCREEN))) {
+    if (gk_gt(gm_rdf(b.bs + BS::HeadX), gk_lit_r8(fly::LIT_OFF_SCREEN))) {
         gm_wr32(b.bs + BS::EndTimer, END_FRAMES);
         gm_wr16(b.bs + BS::InFlight, 0);
         return;

@@ -33,7 +33,11 @@ enum : int32_t {
     RESPAWN_TRIES_MAX = 10000, RAM_PASSES_MAX = 10000,
 };
 
-bool key_down(int32_t code) { return gm_rd16(gd::KeyState + 2u * (uint32_t)code) != 0; }
+// KeyState(code): the key table's element, through its data pointer.
+bool key_down(int32_t code) {
+    const uint32_t e = gk_fixed_elem(gd::KeyState, code);
+    return e && gm_rd16(e) != 0;
+}
 
 // The ship's box at its position, rounded to Longs.
 struct box { int32_t l, t, r, b; };

@@ -84,14 +84,25 @@ kit_rec& kit_rec::raw(std::initializer_list<uint8_t> b) {
     return *this;
 }
 
-uint32_t kit_rec::build() const {
+static std::vector<uint8_t> rec_image(const kit_rec& r) {
     std::vector<uint8_t> all(REC_ENTRIES, 0);
-    put16(all, REC_SIZE, size);
-    put16(all, REC_COUNT, count);
-    all.insert(all.end(), bytes.begin(), bytes.end());
+    put16(all, REC_SIZE, r.size);
+    put16(all, REC_COUNT, r.count);
+    all.insert(all.end(), r.bytes.begin(), r.bytes.end());
+    return all;
+}
+
+uint32_t kit_rec::build() const {
+    std::vector<uint8_t> all = rec_image(*this);
     uint32_t a = gheap_alloc(all.size());
     EXPECT_EQ(gmem_write(a, all.data(), all.size(), "kit_rec"), 0);
     return a;
+}
+
+uint32_t kit_rec::build_at(uint32_t at) const {
+    std::vector<uint8_t> all = rec_image(*this);
+    EXPECT_EQ(gmem_write(at, all.data(), all.size(), "kit_rec"), 0);
+    return (uint32_t)all.size();
 }
 
 // ---- owner_desc --------------------------------------------------------------
@@ -145,6 +156,13 @@ uint32_t kit_owner::build() const {
     uint32_t a = gheap_alloc(out.size());
     EXPECT_EQ(gmem_write(a, out.data(), out.size(), "kit_owner"), 0);
     return a;
+}
+
+uint32_t kit_owner::build_at(uint32_t at) const {
+    std::vector<uint8_t> out;
+    owner_place(*this, out);
+    EXPECT_EQ(gmem_write(at, out.data(), out.size(), "kit_owner"), 0);
+    return (uint32_t)out.size();
 }
 
 // ---- files -------------------------------------------------------------------

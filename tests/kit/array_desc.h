@@ -31,6 +31,7 @@ struct kit_rec {
     kit_rec& record(uint16_t off, uint32_t desc);                 // kind 9 nested record
     kit_rec& raw(std::initializer_list<uint8_t> bytes);           // any entry bytes (unknown kinds)
     uint32_t build() const;                                       // the descriptor in guest memory
+    uint32_t build_at(uint32_t at) const;                         // the same written at `at` (an image literal); its bytes
     uint16_t size;
     uint16_t count = 0;
     std::vector<uint8_t> bytes;
@@ -47,6 +48,7 @@ struct kit_owner {
     kit_owner& dyn_array(uint32_t raw, uint16_t kind, uint16_t item_size = 0, uint16_t extra_flags = 0); // 0x20 array; item size for kind 4
     kit_owner& nested(uint32_t raw, const kit_owner& inner, int32_t count = 1, uint16_t array_flags = 0); // kind 2
     uint32_t build() const;
+    uint32_t build_at(uint32_t at) const;   // the same written at `at` (an image literal); its bytes
     int32_t size;
     int16_t slack;
     struct entry { uint32_t raw; uint16_t flags; int32_t count; uint16_t extra; int child; };

@@ -593,27 +593,6 @@ uint32_t gi_fixed_array(uint32_t at, uint32_t cb, std::initializer_list<kit_dim>
     return gm_rd32(at);
 }
 
-uint32_t gi_declared_array(uint32_t at, const char* base, const char* name) {
-    for (const gdmap_cell& c : gdmap_cells) {
-        if (strcmp(c.base, base) != 0 || strcmp(c.name, name) != 0) continue;
-        // "T(0 To 2, 0 To 7)": (count, lower bound) of each dimension, first dimension first.
-        std::vector<kit_dim> d;
-        const char* p = strchr(c.type, '(');
-        while (p && *p && *p != ')') {
-            char* end = nullptr;
-            long lo = strtol(p + 1, &end, 10);
-            if (strncmp(end, " To ", 4) != 0) break;
-            long hi = strtol(end + 4, &end, 10);
-            d.push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
-            p = end;
-        }
-        if (c.kind != 6 || d.empty() || d.size() > 2) break;
-        return d.size() == 1 ? gi_fixed_array(at, c.elem_size, {d[0]}) : gi_fixed_array(at, c.elem_size, {d[0], d[1]});
-    }
-    ADD_FAILURE() << "the data map declares no fixed array " << base << "." << name << " of one or two dimensions";
-    return 0;
-}
-
 uint32_t gi_dyn_array(uint32_t var, uint32_t cb, std::initializer_list<kit_dim> dims, uint16_t features) {
     uint32_t sa = kit_sa_new(features, cb, dims);
     gm_wr32(var, sa);

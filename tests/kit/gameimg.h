@@ -36,6 +36,7 @@
 #include <vector>
 #include "kit.h"
 #include "array_desc.h"
+#include "gamelayout.h"
 
 struct gi_call {
     std::string name;
@@ -174,10 +175,6 @@ std::string gi_read_str(uint32_t var);                 // text of the String var
 // word, its inline descriptor 12 bytes below), with a zeroed data block;
 // returns the data address.
 uint32_t gi_fixed_array(uint32_t at, uint32_t cb, std::initializer_list<kit_dim> dims);
-// The same with the element size and bounds the data map declares for the
-// cell `name` of `base` ("me", "gd", ...), so that every folder's fixture of
-// a shared table has the one shape (one or two dimensions).
-uint32_t gi_declared_array(uint32_t at, const char* base, const char* name);
 // A dynamic array stored into the variable at `var`; returns the descriptor.
 uint32_t gi_dyn_array(uint32_t var, uint32_t cb, std::initializer_list<kit_dim> dims, uint16_t features = 0x0080);
 uint32_t gi_var_str(const char* utf8);                 // a String Variant (small heap)

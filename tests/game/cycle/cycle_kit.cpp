@@ -42,16 +42,16 @@ void CycleTest::SetUp() {
 
     me = gi_form1();
     // Module arrays.
-    gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
-    gi_fixed_array(gd::JoyLeftCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyUpCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyRightCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyDownCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+    gi_declared_array("gd", 0, gd::SlotPools);
+    gi_declared_array("gd", 0, gd::JoyLeftCode);
+    gi_declared_array("gd", 0, gd::JoyUpCode);
+    gi_declared_array("gd", 0, gd::JoyRightCode);
+    gi_declared_array("gd", 0, gd::JoyDownCode);
+    gi_declared_array("gd", 0, gd::JoyButtonCode);
     // Form1 arrays.
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PyrocoreParticles);
+    gi_declared_array("me", me, me::PlayerWeapons);
     gm_wr32(gd::VbGlobalObject, vbglobal_new());
 }
 

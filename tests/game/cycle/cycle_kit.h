@@ -40,7 +40,7 @@ protected:
     // Runs target with the form as argument inside a game run; the exit code
     // of the run (1 for End), or 0 when it returned.
     int run(uint32_t target, std::initializer_list<uint32_t> extra = {});
-    uint32_t player(int i) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)i; }
+    uint32_t player(int i) const { return gk_fixed_elem(me + me::Players, i); }
 };
 
 }  // namespace cyct

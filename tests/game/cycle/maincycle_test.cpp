@@ -130,7 +130,7 @@ TEST_F(MainCycle, StartUpFrontEndStageAndShutdownInOrder) {
     EXPECT_EQ(gm_rdi16(me + me::DirectStart), 0);
     EXPECT_EQ(gi_read_str(gd::GameDataPath), "DATA\\");
     EXPECT_EQ(gm_rd32(me + me::LoopI), 0u);  // no switch separator in the command line
-    EXPECT_EQ(gm_rd32(player(0) + 0x44), 3u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Lives), 3u);
     EXPECT_EQ(gm_rd16(gm_rd32(gd::JoyButtonCode) + 4 * 31), 247u);
     EXPECT_EQ(gm_rd16(gm_rd32(gd::JoyLeftCode) + 2), 247u);
 }

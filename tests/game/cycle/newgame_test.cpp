@@ -7,8 +7,8 @@ namespace {
 
 class NewGame : public CycleTest {
 protected:
-    uint32_t particle(int i) const { return gm_rd32(me + me::PyrocoreParticles) + 48u * (uint32_t)i; }
-    uint32_t weapon(int i) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)i; }
+    uint32_t particle(int i) const { return gk_fixed_elem(me + me::PyrocoreParticles, i); }
+    uint32_t weapon(int i) const { return gk_fixed_elem(me + me::PlayerWeapons, i); }
 };
 
 TEST_F(NewGame, OneAndTwoPlayers) {
@@ -17,10 +17,10 @@ TEST_F(NewGame, OneAndTwoPlayers) {
         gm_wr32(gd::LastPlayerIndex, (uint32_t)r.last);
         gm_wr32(gd::HighestStageReached, 4);
         for (int p = 0; p < 2; p++) {
-            gm_wr32(player(p) + 0x3C, 12345);    // score
-            gm_wr32(player(p) + 0x28, 3);        // weapon level
-            gm_wrf(player(p) + 0x34, 9.0f);      // speed
-            gm_wrf(player(p) + 0x40, 1.0f);      // shield: left to the respawn
+            gm_wr32(player(p) + rec::PlayerRecord::Score, 12345);    // score
+            gm_wr32(player(p) + rec::PlayerRecord::WeaponLevel, 3);        // weapon level
+            gm_wrf(player(p) + rec::PlayerRecord::ShipSpeed, 9.0f);      // speed
+            gm_wrf(player(p) + rec::PlayerRecord::Shield, 1.0f);      // shield: left to the respawn
         }
         int removed = -1;
         kit_call(0x4A6D50u, {me}, &removed);
@@ -40,7 +40,7 @@ TEST_F(NewGame, OneAndTwoPlayers) {
     // The respawn after it fills the shield from the new maximum.
     uint32_t p1 = kit_var(1);
     kit_call(0x4A6F10u, {me, p1});
-    EXPECT_EQ(gm_rdf(player(1) + 0x40), 100.0f);
+    EXPECT_EQ(gm_rdf(player(1) + rec::PlayerRecord::Shield), 100.0f);
 }
 
 TEST_F(NewGame, ParticlesTrailAndSession) {
@@ -69,32 +69,32 @@ TEST_F(NewGame, StartPositions) {
     struct { int32_t last; float y0, y1; } rows[] = {{0, 260.0f, 324.0f}, {1, 228.0f, 292.0f}};
     for (auto& r : rows) {
         gm_wr32(gd::LastPlayerIndex, (uint32_t)r.last);
-        gm_wr32(player(0) + 0x5C, 1);
-        gm_wrf(player(1) + 0x08, 3.0f);
+        gm_wr32(player(0) + rec::PlayerRecord::ControlsLocked, 1);
+        gm_wrf(player(1) + rec::PlayerRecord::PushX, 3.0f);
         kit_call(0x4A6A90u, {me});
         EXPECT_EQ(gm_rdf(player(0)), 100.0f);
-        EXPECT_EQ(gm_rdf(player(0) + 4), r.y0);
-        EXPECT_EQ(gm_rdf(player(1) + 4), r.y1);
-        EXPECT_EQ(gm_rd32(player(0) + 0x1C), 2u);
-        EXPECT_EQ(gm_rd32(player(0) + 0x5C), 0u);
-        EXPECT_EQ(gm_rdf(player(1) + 0x08), 0.0f);
+        EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipY), r.y0);
+        EXPECT_EQ(gm_rdf(player(1) + rec::PlayerRecord::ShipY), r.y1);
+        EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::TiltFrame), 2u);
+        EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::ControlsLocked), 0u);
+        EXPECT_EQ(gm_rdf(player(1) + rec::PlayerRecord::PushX), 0.0f);
     }
 }
 
 TEST_F(NewGame, ParticlesCentreOnThePyrocoreShip) {
     // Player 0 box 10..30 x 20..60 (half 10, 20), player 1 box 0..9 x 0..5 (half 4, 2).
-    gm_wr32(weapon(0) + 0x64, 10); gm_wr32(weapon(0) + 0x6C, 30);
-    gm_wr32(weapon(0) + 0x68, 20); gm_wr32(weapon(0) + 0x70, 60);
-    gm_wr32(weapon(1) + 0x64, 0); gm_wr32(weapon(1) + 0x6C, 9);
-    gm_wr32(weapon(1) + 0x68, 0); gm_wr32(weapon(1) + 0x70, 5);
+    gm_wr32(weapon(0) + rec::PlayerWeaponRecord::HitBoxLeft, 10); gm_wr32(weapon(0) + rec::PlayerWeaponRecord::HitBoxRight, 30);
+    gm_wr32(weapon(0) + rec::PlayerWeaponRecord::HitBoxTop, 20); gm_wr32(weapon(0) + rec::PlayerWeaponRecord::HitBoxBottom, 60);
+    gm_wr32(weapon(1) + rec::PlayerWeaponRecord::HitBoxLeft, 0); gm_wr32(weapon(1) + rec::PlayerWeaponRecord::HitBoxRight, 9);
+    gm_wr32(weapon(1) + rec::PlayerWeaponRecord::HitBoxTop, 0); gm_wr32(weapon(1) + rec::PlayerWeaponRecord::HitBoxBottom, 5);
     gm_wr32(gd::LastPlayerIndex, 1);
     struct { uint32_t kind0; int32_t x, y; } rows[] = {
         {0, 10 + 100 - 5, 20 + 228 - 3},   // kind 0 (Pyrocore) on player 0
         {1, 4 + 100 - 5, 2 + 292 - 3},     // otherwise on player 1
     };
     for (auto& r : rows) {
-        gm_wr32(weapon(0) + 0xA8, r.kind0);
-        gm_wr32(weapon(1) + 0xA8, 0);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, r.kind0);
+        gm_wr32(weapon(1) + rec::PlayerWeaponRecord::ShipKind, 0);
         kit_call(0x4A6A90u, {me});
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(gm_rdi32(particle(i) + 8), r.x) << r.kind0;
@@ -125,7 +125,7 @@ TEST_F(NewGame, TrailPointsOnShipZero) {
 // The start positions empty the table of shown messages: play limits do not
 // reach into the next stage.
 TEST_F(NewGame, StartPositionsEmptyTheMessageHistory) {
-    uint32_t sa = gi_dyn_array(me + me::MessageShownTable, 8, {{2, 0}});
+    uint32_t sa = gi_declared_dyn("me", me, me::MessageShownTable, 2);
     gm_wr32(kit_sa_data(sa), 2);
     gm_wr32(me + me::MessageShownHighest, 1);
     kit_call(0x4A6A90u, {me});
@@ -152,7 +152,7 @@ TEST_F(NewGame, RespawnKeepsScoreLivesAndPosition) {
     EXPECT_EQ(gm_rd32(a + 0x3C), 777u);
     EXPECT_EQ(gm_rd32(a + 0x44), 2u);
     EXPECT_EQ(gm_rdf(a), 12.5f);
-    EXPECT_EQ(gm_rd32(player(0) + 0x48), 0u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::InvulnerableFrames), 0u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ protected:
         });
         proc(0x4A6D50u, "new_game", 1);
     }
-    uint32_t pool(int k) const { return gm_rd32(gd::SlotPools) + 16u * (uint32_t)k; }
+    uint32_t pool(int k) const { return gk_fixed_elem(gd::SlotPools, k); }
 };
 
 TEST_F(Startup, DefaultsPoolsAndJoystickCodes) {
@@ -92,8 +92,8 @@ TEST_F(Startup, FoldersFromTheProgramFolderWhenTheSetUpFails) {
 
 TEST_F(Startup, ReleaseEmptiesTheTables) {
     kit_call(0x4A5E20u, {me});
-    uint32_t sets = gi_dyn_array(gd::SpriteSets, 24, {{3, 0}});
-    gi_dyn_array(gd::ScriptCode, 12, {{2, 0}});
+    uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 3);
+    gi_declared_dyn("gd", 0, gd::ScriptCode, 2);
     (void)sets;
     gm_wr32(gd::ObjectTypes, 0);  // never dimensioned: nothing to do
     kit_call(0x4A5D50u, {me});

@@ -148,7 +148,7 @@ TEST_F(Alpha, SmallerMaskAndFailedLockReadNothingOutsideTheArrays) {
 }
 
 TEST_F(Alpha, TrimTakesOnePixelOffSizeAndSourceEdgesOnly) {
-    uint32_t sa = gi_dyn_array(gd::SpriteDefs, R::SIZE, {{2, 0}});
+    uint32_t sa = gi_declared_dyn("gd", 0, gd::SpriteDefs, 2);
     gm_wr32(gd::SpriteDefHighest, 1);
     uint32_t e = gm_rd32(sa + 12) + R::SIZE;
     for (uint32_t k = 0; k < R::SIZE; k++) gm_wr8(e + k, (uint8_t)(0xA0 + k));

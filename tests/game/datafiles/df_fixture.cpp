@@ -166,7 +166,7 @@ int32_t PictureTest::load(const std::string& name, int16_t as_texture, int16_t k
 
 uint32_t PictureTest::entry(int32_t i) const {
     uint32_t sa = gm_rd32(gd::SpriteDefs);
-    return sa ? gm_rd32(sa + 12) + 184u * (uint32_t)i : 0;
+    return sa ? gk_elem(sa, i) : 0;
 }
 
 }  // namespace dft

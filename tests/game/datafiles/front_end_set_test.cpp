@@ -37,10 +37,10 @@ public:
         PictureTest::SetUp();
         for (const lit_text& l : LITS) gi_lit_bstr(l.addr, l.text);
         gi_lit_bstr(lit::MissingField, "~");
-        gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
-        gi_fixed_array(me + me::QuadExplosionFrames, 4, {{7, 0}});
+        gi_declared_array("me", me, me::QuadPuffSprites);
+        gi_declared_array("me", me, me::QuadExplosionFrames);
         // Stale pictures of an earlier set, which the reset drops.
-        gi_dyn_array(gd::SpriteDefs, R::SIZE, {{2, 0}});
+        gi_declared_dyn("gd", 0, gd::SpriteDefs, 2);
         gm_wr32(gd::SpriteDefHighest, 1);
         gi_proc_double(0x4EF360, "reset", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>&) {
             trace.push_back("reset");

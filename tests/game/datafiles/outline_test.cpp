@@ -64,7 +64,7 @@ public:
             gm_wr32(box + 4, gm_rd32(box + 4) + 1);  // the getter hands out a reference
             return box;
         }, 0);
-        gi_dyn_array(gd::SpriteDefs, R::SIZE, {{1, 0}});
+        gi_declared_dyn("gd", 0, gd::SpriteDefs, 1);
         gm_wr32(gd::SpriteDefHighest, 0);
     }
     void TearDown() override {

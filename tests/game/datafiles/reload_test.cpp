@@ -52,9 +52,9 @@ public:
             trace.push_back("delete " + kit_read_bstr(gm_rd32(a[1])));
             return 0u;
         });
-        uint32_t folders = gi_dyn_array(me + me::ExtractionFolders, 4, {{2, 0}}, 0x0180);
+        uint32_t folders = gi_declared_dyn("me", me, me::ExtractionFolders, 2);
         gm_wr32(gm_rd32(folders + 12) + 4, kit_bstr("pack1|C:\\QUORB\\data"));
-        uint32_t sa = gi_dyn_array(gd::SpriteDefs, R::SIZE, {{N, 0}});
+        uint32_t sa = gi_declared_dyn("gd", 0, gd::SpriteDefs, N);
         gm_wr32(gd::SpriteDefHighest, N - 1);
         dx_surf_req q;
         q.w = 2; q.h = 2; q.caps = 0x840;

@@ -193,8 +193,8 @@ TEST_F(StageHeader, AlternatePictures) {
 // Counts of -1 leave the previous stage's arrays; a set without entries and
 // a type without parts read no further.
 TEST_F(StageHeader, EmptyCountsKeepThePreviousArrays) {
-    const uint32_t old_sets = gi_dyn_array(gd::SpriteSets, SS::SIZE, {{1, 0}});
-    const uint32_t old_types = gi_dyn_array(gd::ObjectTypes, OT::SIZE, {{1, 0}});
+    const uint32_t old_sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 1);
+    const uint32_t old_types = gi_declared_dyn("gd", 0, gd::ObjectTypes, 1);
     StageFile f;
     f.L(-1).L(-1).L(0x7A7A7A7A);
     open(f.b);

@@ -47,7 +47,7 @@ void StageTest::SetUp() {
     uint32_t owner = kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED).build();
     gmem_move(lit::ByteArrayDescriptor, owner, 22, "test");
     me = gi_form1();
-    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{64, 0}});
+    gi_declared_dyn("gd", 0, gd::SpriteDefs, 64);
     gi_form1_double(f1::g_004F3700, "load picture", 8, [this](guest_cpu*, const std::vector<uint32_t>& a) {
         Load l;
         l.path = gi_read_str(a[1]);

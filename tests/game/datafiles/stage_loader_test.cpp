@@ -20,7 +20,7 @@ protected:
         for (const char* n : {"__vbaOnError", "__vbaExitProc", "__vbaFPInt", "__vbaStrR4", "#588", "#571",
                               "__vbaLineInputStr", "__vbaRedimPreserve", "__vbaObjSet", "__vbaFreeObj"})
             gi_import(n);
-        gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+        gi_declared_array("gd", 0, gd::SlotPoolSettings);
         gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
         struct text { uint32_t at; const char* s; };
         for (const text& t : std::vector<text>{
@@ -57,7 +57,7 @@ protected:
         gi_str(gd::DataFolder, "C:\\TEMP\\d\\");
         gi_str(gd::LanguageCode, "EN");
         gm_wr32(gd::MainWindowHandle, kHwnd);
-        uint32_t sines = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+        uint32_t sines = gi_declared_array("me", me, me::SinTable);
         for (int k = 0; k < 360; k++) gm_wrf(sines + 4 * k, k == 1 ? 0.5f : k == 2 ? -1.0f : 0.0f);
 
         // Drawing, texts and the frame, traced.
@@ -416,8 +416,8 @@ TEST_F(StageLoader, FromARealPack) {
                                           {0x40FB90, " r "}, {0x40FEFC, "remove"}, {0x40FF40, "*.*"}, {0x40FF4C, "."},
                                           {0x40FF54, ".."}, {0x40FF60, "busy "}, {0x40FF94, "attempts "}})
         gi_lit_bstr(t.at, t.s);
-    gm_wr32(me + 0x1288, kit_alloc(0x680));   // the Static block
-    gi_dyn_array(me + me::ExtractionFolders, 4, {{1, 0}}, 0x0180);
+    gi_form1_statics(me);
+    gi_declared_dyn("me", me, me::ExtractionFolders, 1);
     gi_proc_double(0x577C00u, "temp folder", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
         var_set_bstr(a[0], bstr_from_utf8("C:\\TEMP\\"));
         return a[0];

@@ -20,7 +20,7 @@ class StageTables : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
-        gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+        gi_declared_array("gd", 0, gd::SlotPoolSettings);
         gi_lit_jump(lit::MotionKindCases, {DF_MOTION_HOLD, DF_MOTION_LINEAR, DF_MOTION_STEADY, DF_MOTION_ACCEL});
         gi_lit_r4(lit::ExtentSizeBias, 0.0f);
         gi_lit_r4(lit::ErrorFormCentreDivisor, 1.0f);
@@ -123,9 +123,9 @@ TEST_F(StageTables, BoundaryKeyframes) {
 
 TEST_F(StageTables, SegmentValuesAndExtent) {
     // Set 0's first picture is 32 wide.
-    gi_dyn_array(gd::SpriteSets, rec::SpriteSetRecord::SIZE, {{1, 0}});
+    gi_declared_dyn("gd", 0, gd::SpriteSets, 1);
     const uint32_t set0 = gk_elem(gk_dyn(gd::SpriteSets), 0);
-    gi_dyn_array(set0 + rec::SpriteSetRecord::Entries, rec::SpriteSetEntry::SIZE, {{1, 0}});
+    gi_declared_dyn("rec.SpriteSetRecord", set0, rec::SpriteSetRecord::Entries, 1);
     gm_wr32(gk_elem(gk_dyn(set0 + rec::SpriteSetRecord::Entries), 0) + rec::SpriteSetEntry::SpriteIndex, 1);
     const uint32_t sd1 = gk_elem(gk_dyn(gd::SpriteDefs), 1);
     gm_wr32(sd1 + SD::SrcRect + rec::RectRecord::Left, 10);

@@ -4,8 +4,8 @@
 #include "game/common/gamedata.h"
 #include "game/common/gamedata_map.h"
 #include "kit/array_desc.h"
-#include "kit/map_desc.h"
 #include "kit/kit.h"
+#include "kit/gamelayout.h"
 #include "vbrt/safearray.h"
 #include "vbrt/typedio.h"
 #include "vbrt/vbfile.h"
@@ -188,6 +188,47 @@ TEST(DataMap, CheckedInHeadersAreWhatTheTablesGenerate) {
     }
 }
 
+// The generator's bounds check: the places that give an array's bounds
+// agree with its type, or a settled choice names the type's bounds; open
+// bounds are refused. Each case is one small table; nullptr: it generates.
+TEST(DataMap, GeneratorRefusesUnsettledBounds) {
+    std::string py = QUORB_PYTHON;
+    ASSERT_FALSE(py.empty());
+    const std::string head = "base\toffset\tname\ttype\tsize\taliases\tby\tchosen\tnote\tuses\tsettled\n";
+    struct cse { const char* what; const char* row; const char* expect; };
+    const cse cases[] = {
+        {"every place agrees", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (0 To 2, 0 To 7) (j, k); 12.109: (Level, Frame)\t",
+         nullptr},
+        {"two places differ", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (1 To 3, 0 To 7) (j, k); 12.109: (0 To 2, 0 To 6) (Level, Frame)\t",
+         "A: 7.203 gives (1 To 3, 0 To 7), 12.109 gives (0 To 2, 0 To 6), the type (0 To 2, 0 To 7)"},
+        {"settled on the type", "me\t0x10\tA\tLong(0 To 2, 0 To 7)\t\t\t7\t\t\t7.203: (1 To 3, 0 To 7) (j, k)\t(0 To 2, 0 To 7) level j is element j - 1",
+         nullptr},
+        {"settled on other bounds", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t7.203: (1 To 3)\t(1 To 3) the loader's",
+         "settled on (1 To 3), the type has (0 To 2)"},
+        {"settled without a reason", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t7.203: (1 To 3)\t(0 To 2)", "settled is \"(BOUNDS) why\""},
+        {"open bounds", "me\t0x10\tA\tLong(?)\t\t\t7\t\t\t\t", "bad array bounds \"?\""},
+        {"a use without its place", "me\t0x10\tA\tLong(0 To 2)\t\t\t7\t\t\t(0 To 2) by kind\t", "a use is"},
+        {"uses on a scalar", "me\t0x10\tA\tLong\t\t\t7\t\t\t7.203: once\t", "uses and settled belong to array rows"},
+    };
+    for (const cse& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = kit_tempdir(), tables = dir + "/tables";
+        ASSERT_EQ(std::system(("mkdir -p \"" + tables + "\"").c_str()), 0);
+        std::ofstream(tables + "/s07_t.tsv") << head << c.row << "\n";
+        const std::string log = dir + "/out.txt";
+        const std::string cmd = "\"" + py + "\" \"" QUORB_SOURCE_DIR "/tools/gen_gamedata.py\" --tables \"" + tables +
+                                "\" --out \"" + dir + "\" > \"" + log + "\" 2>&1";
+        const int rc = std::system(cmd.c_str());
+        const std::string said = read_file(log);
+        if (!c.expect) {
+            EXPECT_EQ(rc, 0) << said;
+        } else {
+            EXPECT_NE(rc, 0);
+            EXPECT_NE(said.find(c.expect), std::string::npos) << said;
+        }
+    }
+}
+
 TEST(DataMap, MapHasNoOverlapsMisplacedAliasesOrSizelessRecords) {
     std::vector<std::string> faults = check_map(gdmap_cells, sizeof gdmap_cells / sizeof gdmap_cells[0], gdmap_records,
                                                 sizeof gdmap_records / sizeof gdmap_records[0]);
@@ -226,7 +267,7 @@ TEST(DataMap, CheckFindsEachKindOfFault) {
     };
     auto C = [](const char* base, const char* name, uint32_t off, uint32_t below, uint32_t size, const char* aliases = "",
                 uint8_t kind = 0, const char* record = "") {
-        return gdmap_cell{base, name, off, below, size, "Long", kind, 0, 0, 0, record, aliases, "5", false, "t"};
+        return gdmap_cell{base, name, off, below, size, "Long", kind, 0, 0, 0, record, aliases, "5", false, "t", {}};
     };
     std::vector<cse> cases = {
         {"disjoint cells", {C("me", "A", 0x10, 0, 4), C("me", "B", 0x14, 0, 4)}, nullptr},
@@ -266,12 +307,9 @@ struct RecordMapTest : KitTest {
     }
 };
 
-const gdmap_record* find_record(const std::string& name) { return kit_map_record(name); }
-std::vector<const gdmap_cell*> fields_of(const std::string& record) { return kit_map_fields(record); }
-bool managed(const std::string& record) { return kit_map_managed(record); }
-uint32_t descriptor_of(const std::string& record, std::map<std::string, uint32_t>& made) {
-    return kit_map_rec(record, made);
-}
+const gdmap_record* find_record(const std::string& name) { return gi_record(name.c_str()); }
+std::vector<const gdmap_cell*> fields_of(const std::string& record) { return gi_record_fields(record.c_str()); }
+bool managed(const std::string& record) { return gi_record_managed(record.c_str()); }
 
 // The String cells of a record laid out at rec, recursively (nested records
 // and inline arrays), as absolute addresses.
@@ -305,13 +343,12 @@ void arrays_of(const std::string& record, uint32_t at, std::vector<std::pair<uin
 // in the map (a String that is a Long, a record size the descriptor cannot
 // hold) shows up as a copied or lost cell here.
 TEST_F(RecordMapTest, MapRecordsCopyAndReleaseThroughTheRunTime) {
-    std::map<std::string, uint32_t> made;
     int checked = 0;
     for (const gdmap_record& r : gdmap_records) {
         if (!managed(r.name)) continue;
         SCOPED_TRACE(r.name);
         ASSERT_LT(r.size, 0x10000u) << "a record descriptor holds the size in 16 bits";
-        uint32_t desc = descriptor_of(r.name, made);
+        uint32_t desc = gi_record_rec_desc(r.name);
         ASSERT_NE(desc, 0u);
         uint32_t src = kit_alloc(r.size), dst = kit_alloc(r.size);
         std::vector<uint32_t> strs;
@@ -390,40 +427,6 @@ struct RecordFileTest : RecordMapTest {
     void TearDown() override { vbfile_reset_for_tests(); }
 };
 
-bool plain_record(const std::string& r) { return !managed(r); }
-
-// The typed-record file descriptor (owner_desc) the map's field types give,
-// or false when the record holds something this builder leaves out (arrays
-// of records with Strings, Variants, objects).
-bool owner_of(const std::string& record, kit_owner& o, int depth = 0) {
-    if (depth > 4) return false;
-    uint32_t s = 0;
-    for (const gdmap_cell* f : fields_of(record)) {
-        if (f->offset < s) return false;  // fields overlap: the map test reports that
-        uint32_t raw = f->offset - s;
-        if (f->kind == 1) {
-            o.str(raw); s = f->offset + 4;
-        } else if (f->kind == 6 && f->elem_kind == 1) {
-            o.str(raw, (int32_t)(f->size / 4)); s = f->offset + f->size;
-        } else if (f->kind == 5) {
-            if (f->elem_kind == 1) o.dyn_array(raw, 0);
-            else if (f->elem_kind == 0 || (f->elem_kind == 9 && plain_record(f->record))) {
-                if (f->elem_size > 255) return false;
-                o.dyn_array(raw, 4, (uint16_t)f->elem_size);
-            } else return false;
-            s = f->offset + 4;
-        } else if (f->kind == 9 && managed(f->record)) {
-            kit_owner inner((int32_t)find_record(f->record)->size);
-            if (!owner_of(f->record, inner, depth + 1)) return false;
-            o.nested(raw, inner); s = f->offset + f->size;
-        } else if (f->kind == 2 || f->kind == 3 || (f->kind == 6 && f->elem_kind >= 2 && f->elem_kind != 9) ||
-                   (f->kind == 6 && f->elem_kind == 9 && managed(f->record))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // Every record the game writes to its save files with a typed-record
@@ -440,7 +443,7 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
         SCOPED_TRACE(r);
         uint32_t size = find_record(r)->size;
         kit_owner o((int32_t)size);
-        if (!owner_of(r, o)) continue;
+        if (!gi_record_owner(r.c_str(), &o)) continue;
         uint32_t owner = o.build();
         uint32_t src = kit_alloc(size), dst = kit_alloc(size);
         std::vector<uint32_t> strs;
@@ -452,9 +455,18 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
         std::set<uint32_t> managed_words;
         for (uint32_t a : strs) managed_words.insert(a - src);
         for (auto& a : arrs) managed_words.insert(a.first - src);
+        // Fixed-length Strings go through the file as text: letters, one per unit.
+        std::vector<const gdmap_cell*> fixstrs;
+        for (const gdmap_cell* f : fields_of(r))
+            if (std::string(f->type).rfind("String * ", 0) == 0) {
+                fixstrs.push_back(f);
+                for (uint32_t k = 0; k < f->size; k += 4) managed_words.insert(f->offset + k);
+            }
         for (uint32_t i = 0; i + 4 <= size; i += 4)
             if (!managed_words.count(i)) gm_wr32(src + i, 0x22000000u + i);
         for (uint32_t a : strs) gm_wr32(a, kit_bstr(("f" + std::to_string(a - src)).c_str()));
+        for (const gdmap_cell* f : fixstrs)
+            for (uint32_t k = 0; k < f->size; k += 2) gm_wr16(src + f->offset + k, (uint16_t)('A' + k / 2 % 26));
         for (auto& a : arrs) {
             uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
             uint32_t sa = kit_sa_new(a.second->elem_kind == 1 ? 0x0180 : 0x0080, esz, {{2, 0}});
@@ -480,14 +492,19 @@ TEST_F(RecordFileTest, FileRecordsRoundTripThroughTypedIo) {
             uint32_t esz = a.second->elem_kind == 1 ? 4 : a.second->elem_size;
             for (uint32_t k = 0; k < 2; ++k) {
                 if (a.second->elem_kind == 1)
-                    EXPECT_EQ(kit_read_bstr(gm_rd32(kit_sa_data(sa) + 4 * k)), k ? "y" : "x");
+                    EXPECT_EQ(kit_read_bstr(gm_rd32(gk_elem(sa, k))), k ? "y" : "x");
                 else
                     for (uint32_t b = 0; b + 4 <= esz; b += 4)
                         EXPECT_EQ(gm_rd32(kit_sa_data(sa) + k * esz + b), 0x33000000u + k * esz + b);
             }
         }
         for (uint32_t i = 0; i + 4 <= size; i += 4)
-            if (!managed_words.count(i)) { EXPECT_EQ(gm_rd32(dst + i), 0x22000000u + i) << "plain word at +" << i; }
+            if (!managed_words.count(i)) {
+                EXPECT_EQ(gm_rd32(dst + i), 0x22000000u + i) << "plain word at +" << i;
+            }
+        for (const gdmap_cell* f : fixstrs)
+            for (uint32_t k = 0; k < f->size; k += 2)
+                EXPECT_EQ(gm_rd16(dst + f->offset + k), 'A' + k / 2 % 26) << "fixed-length String " << f->name << " unit " << k / 2;
         EXPECT_EQ(kit_log_count("Type pa"), 0) << kit_log_text();
         ++checked;
     }

@@ -9,6 +9,18 @@
 
 namespace fxt {
 
+typedef rec::SpriteDefRecord SD;
+typedef rec::RectRecord RC;
+typedef rec::ParticleRecord PR;
+typedef rec::SparkRecord SK;
+typedef rec::SlotPoolHeader SH;
+typedef rec::SlotPoolRecord SP;
+typedef rec::PathKeyframe KF;
+typedef rec::EffectDefRecord ED;
+typedef rec::EffectPathRecord EP;
+typedef rec::EffectRecord ER;
+typedef rec::EffectPathState PS;
+
 namespace {
 FxTest* g_t = nullptr;
 std::map<uint32_t, std::string> g_surfaces;
@@ -67,14 +79,13 @@ void FxTest::SetUp() {
         return 0u;
     });
     me = gi_form1();
-    statics = kit_alloc(0x600);
-    gm_wr32(me + me::StaticBlock, statics);
-    particles = gi_fixed_array(me + me::Particles, 60, {{4001, 0}});
-    drifters = gi_fixed_array(me + me::Drifters, 20, {{201, 0}});
+    statics = gi_form1_statics(me);
+    particles = gi_declared_array("me", me, me::Particles);
+    drifters = gi_declared_array("me", me, me::Drifters);
     gm_wr32(me + me::ParticleHighestUsed, 0xFFFFFFFFu);
     gm_wr32(me + me::DrifterHighestUsed, 0xFFFFFFFFu);
-    sin_table = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-    cos_table = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    sin_table = gi_declared_array("me", me, me::SinTable);
+    cos_table = gi_declared_array("me", me, me::CosTable);
     for (int i = 0; i < 360; i++) {
         gm_wrf(sin_table + 4u * i, 2000.0f + (float)i);
         gm_wrf(cos_table + 4u * i, 1000.0f + (float)i);
@@ -107,15 +118,15 @@ void FxTest::SetUp() {
     gi_lit_r4(0x4023C8, 16.0f);
 
     // Pictures: entry i is 16 + i wide, 8 + i high, its source rectangle (i, 2i)-(i + 16, 2i + 8).
-    uint32_t defs = gi_dyn_array(gd::SpriteDefs, 184, {{SPR_COUNT, 0}});
+    uint32_t defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPR_COUNT);
     for (int i = 0; i < SPR_COUNT; i++) {
-        uint32_t e = gm_rd32(defs + 12) + 184u * (uint32_t)i;
-        gm_wr16(e + 4, (uint16_t)(16 + i));
-        gm_wr16(e + 6, (uint16_t)(8 + i));
-        gm_wr32(e + 0x0C, (uint32_t)i);
-        gm_wr32(e + 0x10, (uint32_t)(2 * i));
-        gm_wr32(e + 0x14, (uint32_t)(i + 16));
-        gm_wr32(e + 0x18, (uint32_t)(2 * i + 8));
+        uint32_t e = gk_elem(defs, i);
+        gm_wr16(e + SD::TexWidth, (uint16_t)(16 + i));
+        gm_wr16(e + SD::TexHeight, (uint16_t)(8 + i));
+        gm_wr32(e + SD::SrcRect + RC::Left, (uint32_t)i);
+        gm_wr32(e + SD::SrcRect + RC::Top, (uint32_t)(2 * i));
+        gm_wr32(e + SD::SrcRect + RC::Right, (uint32_t)(i + 16));
+        gm_wr32(e + SD::SrcRect + RC::Bottom, (uint32_t)(2 * i + 8));
     }
     gm_wr32(gd::SpriteDefHighest, SPR_COUNT - 1);
     const struct { uint32_t field; int32_t v; } fields[] = {
@@ -124,18 +135,18 @@ void FxTest::SetUp() {
         {me::QuadChargeBar, SPR_GLOW}, {me::QuadRotParticle2, SPR_ROT2}, {me::QuadDrifter, SPR_DRIFTER},
     };
     for (auto& f : fields) gm_wr32(me + f.field, (uint32_t)f.v);
-    uint32_t puffs = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+    uint32_t puffs = gi_declared_array("me", me, me::QuadPuffSprites);
     for (int i = 0; i < 4; i++) gm_wr32(puffs + 4u * i, (uint32_t)(SPR_PUFF0 + i));
-    uint32_t frames = gi_fixed_array(me + me::QuadExplosionFrames, 4, {{7, 0}});
+    uint32_t frames = gi_declared_array("me", me, me::QuadExplosionFrames);
     for (int i = 0; i < 7; i++) gm_wr32(frames + 4u * i, (uint32_t)(SPR_EXPLOSION0 + i));
-    snd_explosion = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    snd_explosion = gi_declared_array("me", me, me::SndExplosion);
     gm_wr32(snd_explosion, 77);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
 
     // Sparks: both layers empty, the pool on.
-    sparks = gi_fixed_array(me + me::Sparks, 48, {{2, 0}, {1501, 0}});
-    gi_fixed_array(me + me::SparkFree, 4, {{2, 0}});
-    gi_fixed_array(me + me::SparkUsed, 4, {{2, 0}});
+    sparks = gi_declared_array("me", me, me::Sparks);
+    gi_declared_array("me", me, me::SparkFree);
+    gi_declared_array("me", me, me::SparkUsed);
     set_spark_counters(0, 0, -1);
     set_spark_counters(1, 0, -1);
     gm_wr16(gd::SparksEnabled, 0xFFFF);
@@ -279,24 +290,24 @@ std::string FxTest::surface_name(uint32_t obj) const {
     return it == g_surfaces.end() ? "?" : it->second;
 }
 
-uint32_t FxTest::sprite(int32_t i) const { return gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * (uint32_t)i; }
+uint32_t FxTest::sprite(int32_t i) const { return gk_elem(gk_dyn(gd::SpriteDefs), i); }
 
 void FxTest::put(int i, const particle& p) {
     uint32_t r = particle_at(i);
-    gm_wrf(r + 0x00, p.x);
-    gm_wrf(r + 0x04, p.y);
-    gm_wrf(r + 0x08, p.vx);
-    gm_wrf(r + 0x0C, p.vy);
-    gm_wrf(r + 0x10, p.red);
-    gm_wrf(r + 0x14, p.green);
-    gm_wrf(r + 0x18, p.blue);
-    gm_wr32(r + 0x20, (uint32_t)p.size);
-    gm_wr32(r + 0x24, (uint32_t)p.delay);
-    gm_wr32(r + 0x28, (uint32_t)p.life);
-    gm_wr32(r + 0x2C, (uint32_t)p.max_life);
-    gm_wr16(r + 0x30, 0xFFFF);
-    gm_wr32(r + 0x34, (uint32_t)p.kind);
-    gm_wrf(r + 0x38, p.param);
+    gm_wrf(r + PR::X, p.x);
+    gm_wrf(r + PR::Y, p.y);
+    gm_wrf(r + PR::VX, p.vx);
+    gm_wrf(r + PR::VY, p.vy);
+    gm_wrf(r + PR::Red, p.red);
+    gm_wrf(r + PR::Green, p.green);
+    gm_wrf(r + PR::Blue, p.blue);
+    gm_wr32(r + PR::Size, (uint32_t)p.size);
+    gm_wr32(r + PR::Delay, (uint32_t)p.delay);
+    gm_wr32(r + PR::Life, (uint32_t)p.life);
+    gm_wr32(r + PR::MaxLife, (uint32_t)p.max_life);
+    gm_wr16(r + PR::Active, 0xFFFF);
+    gm_wr32(r + PR::Kind, (uint32_t)p.kind);
+    gm_wrf(r + PR::Param, p.param);
     if (i > highest()) gm_wr32(me + me::ParticleHighestUsed, (uint32_t)i);
     if (first_free() == i) gm_wr32(me + me::ParticleFirstFree, (uint32_t)(i + 1));
 }
@@ -305,18 +316,18 @@ particle FxTest::get(int i) const {
     uint32_t r = particle_at(i);
     particle p;
     p.x = gm_rdf(r);
-    p.y = gm_rdf(r + 4);
-    p.vx = gm_rdf(r + 8);
-    p.vy = gm_rdf(r + 12);
-    p.red = gm_rdf(r + 16);
-    p.green = gm_rdf(r + 20);
-    p.blue = gm_rdf(r + 24);
-    p.size = gm_rdi32(r + 0x20);
-    p.delay = gm_rdi32(r + 0x24);
-    p.life = gm_rdi32(r + 0x28);
-    p.max_life = gm_rdi32(r + 0x2C);
-    p.kind = gm_rdi32(r + 0x34);
-    p.param = gm_rdf(r + 0x38);
+    p.y = gm_rdf(r + PR::Y);
+    p.vx = gm_rdf(r + PR::VX);
+    p.vy = gm_rdf(r + PR::VY);
+    p.red = gm_rdf(r + PR::Red);
+    p.green = gm_rdf(r + PR::Green);
+    p.blue = gm_rdf(r + PR::Blue);
+    p.size = gm_rdi32(r + PR::Size);
+    p.delay = gm_rdi32(r + PR::Delay);
+    p.life = gm_rdi32(r + PR::Life);
+    p.max_life = gm_rdi32(r + PR::MaxLife);
+    p.kind = gm_rdi32(r + PR::Kind);
+    p.param = gm_rdf(r + PR::Param);
     return p;
 }
 
@@ -366,45 +377,45 @@ void FxTest::place(float x, float y, int32_t size) {
 
 void FxTest::put_spark(int k, int i, const spark& s) {
     uint32_t r = spark_at(k, i);
-    gm_wrf(r + 0x00, s.x);
-    gm_wrf(r + 0x04, s.y);
-    gm_wrf(r + 0x08, s.vx);
-    gm_wrf(r + 0x0C, s.vy);
-    gm_wr32(r + 0x10, (uint32_t)s.pixel);
-    gm_wrf(r + 0x14, s.red);
-    gm_wrf(r + 0x18, s.green);
-    gm_wrf(r + 0x1C, s.blue);
-    gm_wrf(r + 0x20, s.spare);
-    gm_wr32(r + 0x24, (uint32_t)s.size);
-    gm_wr16(r + 0x28, (uint16_t)s.life);
-    gm_wr16(r + 0x2A, (uint16_t)s.max_life);
-    gm_wr16(r + 0x2C, 0xFFFF);
+    gm_wrf(r + SK::X, s.x);
+    gm_wrf(r + SK::Y, s.y);
+    gm_wrf(r + SK::SpeedX, s.vx);
+    gm_wrf(r + SK::SpeedY, s.vy);
+    gm_wr32(r + SK::Pixel, (uint32_t)s.pixel);
+    gm_wrf(r + SK::Red, s.red);
+    gm_wrf(r + SK::Green, s.green);
+    gm_wrf(r + SK::Blue, s.blue);
+    gm_wrf(r + SK::Spare, s.spare);
+    gm_wr32(r + SK::Size, (uint32_t)s.size);
+    gm_wr16(r + SK::Life, (uint16_t)s.life);
+    gm_wr16(r + SK::MaxLife, (uint16_t)s.max_life);
+    gm_wr16(r + SK::Active, 0xFFFF);
 }
 
 spark FxTest::get_spark(int k, int i) const {
     uint32_t r = spark_at(k, i);
     spark s;
     s.x = gm_rdf(r);
-    s.y = gm_rdf(r + 4);
-    s.vx = gm_rdf(r + 8);
-    s.vy = gm_rdf(r + 12);
-    s.pixel = gm_rdi32(r + 0x10);
-    s.red = gm_rdf(r + 0x14);
-    s.green = gm_rdf(r + 0x18);
-    s.blue = gm_rdf(r + 0x1C);
-    s.spare = gm_rdf(r + 0x20);
-    s.size = gm_rdi32(r + 0x24);
-    s.life = (int16_t)gm_rd16(r + 0x28);
-    s.max_life = (int16_t)gm_rd16(r + 0x2A);
-    s.active = (int16_t)gm_rd16(r + 0x2C);
+    s.y = gm_rdf(r + SK::Y);
+    s.vx = gm_rdf(r + SK::SpeedX);
+    s.vy = gm_rdf(r + SK::SpeedY);
+    s.pixel = gm_rdi32(r + SK::Pixel);
+    s.red = gm_rdf(r + SK::Red);
+    s.green = gm_rdf(r + SK::Green);
+    s.blue = gm_rdf(r + SK::Blue);
+    s.spare = gm_rdf(r + SK::Spare);
+    s.size = gm_rdi32(r + SK::Size);
+    s.life = (int16_t)gm_rd16(r + SK::Life);
+    s.max_life = (int16_t)gm_rd16(r + SK::MaxLife);
+    s.active = (int16_t)gm_rd16(r + SK::Active);
     return s;
 }
 
-int32_t FxTest::spark_free(int k) const { return gm_rdi32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k); }
-int32_t FxTest::spark_used(int k) const { return gm_rdi32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k); }
+int32_t FxTest::spark_free(int k) const { return gm_rdi32(gk_fixed_elem(me + me::SparkFree, k)); }
+int32_t FxTest::spark_used(int k) const { return gm_rdi32(gk_fixed_elem(me + me::SparkUsed, k)); }
 void FxTest::set_spark_counters(int k, int32_t first_free, int32_t used) {
-    gm_wr32(gm_rd32(me + me::SparkFree) + 4u * (uint32_t)k, (uint32_t)first_free);
-    gm_wr32(gm_rd32(me + me::SparkUsed) + 4u * (uint32_t)k, (uint32_t)used);
+    gm_wr32(gk_fixed_elem(me + me::SparkFree, k), (uint32_t)first_free);
+    gm_wr32(gk_fixed_elem(me + me::SparkUsed, k), (uint32_t)used);
 }
 
 void FxTest::colours_565() {
@@ -454,24 +465,24 @@ void LayerTest::SetUp() {
     for (const char* n : {"__vbaRedim", "__vbaErase", "#592", "__vbaVarVargNofree", "__vbaR4Var"}) gi_import(n);
     gi_lit_r8(0x4016B0, 800.0);  // entry edge of scrolling effects
     // Sprite sets: set k draws pictures 3 + 2k and 4 + 2k, showing its entry 1.
-    uint32_t sets = gi_dyn_array(gd::SpriteSets, 24, {{SET_COUNT, 0}});
+    uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, SET_COUNT);
     for (int32_t k = 0; k < SET_COUNT; k++) {
-        uint32_t s = gm_rd32(sets + 12) + 24u * (uint32_t)k;
+        uint32_t s = gk_elem(sets, k);
         gm_wr16(s + rec::SpriteSetRecord::DrawAsQuad, k == SET_QUAD ? 0xFFFF : 0);
-        uint32_t e = gi_dyn_array(s + rec::SpriteSetRecord::Entries, 16, {{2, 0}});
+        uint32_t e = gi_declared_dyn("rec.SpriteSetRecord", s, rec::SpriteSetRecord::Entries, 2);
         for (int32_t i = 0; i < 2; i++)
-            gm_wr32(gm_rd32(e + 12) + 16u * (uint32_t)i + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
+            gm_wr32(gk_elem(e, i) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(3 + 2 * k + i));
         gm_wr32(s + rec::SpriteSetRecord::LastEntry, 1);
         gm_wr32(s + rec::SpriteSetRecord::AnimEntry, 1);
     }
-    gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+    gi_declared_array("gd", 0, gd::SlotPools);
     for (int32_t k = 0; k < 7; k++) {
-        if (kPoolUpper[k] >= 0) gi_dyn_array(pool(k) + rec::SlotPoolHeader::Entries, 24, {{(uint32_t)kPoolUpper[k] + 1, 0}});
+        if (kPoolUpper[k] >= 0) gi_declared_dyn("rec.SlotPoolHeader", pool(k), rec::SlotPoolHeader::Entries, (uint32_t)kPoolUpper[k] + 1);
         gm_wr32(pool(k) + rec::SlotPoolHeader::UpperBound, (uint32_t)kPoolUpper[k]);
         gm_wr32(pool(k) + rec::SlotPoolHeader::HighestUsed, 0xFFFFFFFFu);
     }
-    gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
-    gi_fixed_array(gd::EffectPool, 28, {{301, 0}});
+    gi_declared_array("gd", 0, gd::SlotPoolSettings);
+    gi_declared_array("gd", 0, gd::EffectPool);
     gm_wr32(gd::EffectHighestUsed, 0xFFFFFFFFu);
     gm_wr32(gd::EffectDefCount, 0xFFFFFFFFu);
     gm_wr32(me + me::StageBackgroundKind, 1);
@@ -485,69 +496,69 @@ void LayerTest::SetUp() {
 
 void LayerTest::bind_whole_part(const char* name) { gi_import(name, lit::WholePartSlot); }
 
-uint32_t LayerTest::pool(int32_t k) const { return gm_rd32(gd::SlotPools) + 16u * (uint32_t)k; }
+uint32_t LayerTest::pool(int32_t k) const { return gk_fixed_elem(gd::SlotPools, k); }
 uint32_t LayerTest::item(int32_t k, int32_t i) const {
-    return gm_rd32(gm_rd32(pool(k)) + 12) + 24u * (uint32_t)i;
+    return gk_elem(gk_dyn(pool(k) + SH::Entries), i);
 }
-uint32_t LayerTest::settings(int32_t k) const { return gm_rd32(gd::SlotPoolSettings) + 20u * (uint32_t)k; }
-uint32_t LayerTest::effect(int32_t i) const { return gm_rd32(gd::EffectPool) + 28u * (uint32_t)i; }
-uint32_t LayerTest::set(int32_t k) const { return gm_rd32(gm_rd32(gd::SpriteSets) + 12) + 24u * (uint32_t)k; }
+uint32_t LayerTest::settings(int32_t k) const { return gk_fixed_elem(gd::SlotPoolSettings, k); }
+uint32_t LayerTest::effect(int32_t i) const { return gk_fixed_elem(gd::EffectPool, i); }
+uint32_t LayerTest::set(int32_t k) const { return gk_elem(gk_dyn(gd::SpriteSets), k); }
 
 void LayerTest::put_item(int32_t k, int32_t i, float x, float y, int32_t sprite_set, float vx, float vy) {
     uint32_t e = item(k, i);
-    gm_wrf(e + 0x00, x);
-    gm_wrf(e + 0x04, y);
-    gm_wr32(e + 0x08, (uint32_t)sprite_set);
-    gm_wrf(e + 0x0C, vx);
-    gm_wrf(e + 0x10, vy);
-    gm_wr16(e + 0x14, 0xFFFF);
-    if (i > gm_rdi32(pool(k) + 4)) gm_wr32(pool(k) + 4, (uint32_t)i);
+    gm_wrf(e + SP::X, x);
+    gm_wrf(e + SP::Y, y);
+    gm_wr32(e + SP::SpriteSet, (uint32_t)sprite_set);
+    gm_wrf(e + SP::VelocityX, vx);
+    gm_wrf(e + SP::VelocityY, vy);
+    gm_wr16(e + SP::Active, 0xFFFF);
+    if (i > gm_rdi32(pool(k) + SH::HighestUsed)) gm_wr32(pool(k) + SH::HighestUsed, (uint32_t)i);
 }
 
 void LayerTest::defs(int32_t count) {
-    gi_dyn_array(gd::EffectDefs, 32, {{(uint32_t)count, 0}});
+    gi_declared_dyn("gd", 0, gd::EffectDefs, (uint32_t)count);
     gm_wr32(gd::EffectDefCount, (uint32_t)(count - 1));
 }
 
 namespace {
 void write_key(uint32_t a, const key& k) {
-    gm_wr32(a + 0x00, (uint32_t)k.time);
-    gm_wrf(a + 0x04, k.x);
-    gm_wrf(a + 0x08, k.y);
-    gm_wrf(a + 0x0C, k.red);
-    gm_wrf(a + 0x10, k.green);
-    gm_wrf(a + 0x14, k.blue);
-    gm_wrf(a + 0x18, k.alpha);
-    gm_wr32(a + 0x1C, (uint32_t)k.angle);
-    gm_wr32(a + 0x20, (uint32_t)k.frame);
-    gm_wr16(a + 0x24, (uint16_t)k.visible);
-    gm_wr16(a + 0x26, (uint16_t)k.blend);
-    gm_wrf(a + 0x28, k.sx);
-    gm_wrf(a + 0x2C, k.sy);
-    gm_wr32(a + 0x30, (uint32_t)k.motion);
-    gm_wrf(a + 0x38, k.stepx);
-    gm_wrf(a + 0x3C, k.accelx);
-    gm_wrf(a + 0x40, k.stepy);
-    gm_wrf(a + 0x44, k.accely);
+    gm_wr32(a + KF::Time, (uint32_t)k.time);
+    gm_wrf(a + KF::X, k.x);
+    gm_wrf(a + KF::Y, k.y);
+    gm_wrf(a + KF::Red, k.red);
+    gm_wrf(a + KF::Green, k.green);
+    gm_wrf(a + KF::Blue, k.blue);
+    gm_wrf(a + KF::Alpha, k.alpha);
+    gm_wr32(a + KF::Angle, (uint32_t)k.angle);
+    gm_wr32(a + KF::Frame, (uint32_t)k.frame);
+    gm_wr16(a + KF::Visible, (uint16_t)k.visible);
+    gm_wr16(a + KF::Blend, (uint16_t)k.blend);
+    gm_wrf(a + KF::Size, k.sx);
+    gm_wrf(a + KF::ScaleY, k.sy);
+    gm_wr32(a + KF::MotionKind, (uint32_t)k.motion);
+    gm_wrf(a + KF::VelocityX, k.stepx);
+    gm_wrf(a + KF::AccelX, k.accelx);
+    gm_wrf(a + KF::VelocityY, k.stepy);
+    gm_wrf(a + KF::AccelY, k.accely);
 }
 }  // namespace
 
 void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick, bool loops, bool scrolls,
                        int32_t extent) {
-    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)i;
-    gm_wr16(d + 0x14, loops ? 0xFFFF : 0);
-    gm_wr16(d + 0x16, scrolls ? 0xFFFF : 0);
-    gm_wr32(d + 0x18, (uint32_t)last_tick);
-    gm_wr32(d + 0x1C, (uint32_t)extent);
-    gm_wr32(d + 0x0C, (uint32_t)((int32_t)paths.size() - 1));
+    uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), i);
+    gm_wr16(d + ED::Loops, loops ? 0xFFFF : 0);
+    gm_wr16(d + ED::ScrollsWithLayer, scrolls ? 0xFFFF : 0);
+    gm_wr32(d + ED::LastTick, (uint32_t)last_tick);
+    gm_wr32(d + ED::Extent, (uint32_t)extent);
+    gm_wr32(d + ED::LastPath, (uint32_t)((int32_t)paths.size() - 1));
     if (paths.empty()) return;
-    uint32_t pa = gi_dyn_array(d + 0x08, 12, {{(uint32_t)paths.size(), 0}});
+    uint32_t pa = gi_declared_dyn("rec.EffectDefRecord", d, ED::Paths, (uint32_t)paths.size());
     for (size_t j = 0; j < paths.size(); j++) {
-        uint32_t p = gm_rd32(pa + 12) + 12u * (uint32_t)j;
-        gm_wr32(p + 0x08, (uint32_t)paths[j].set);
+        uint32_t p = gk_elem(pa, (int32_t)j);
+        gm_wr32(p + EP::SpriteSet, (uint32_t)paths[j].set);
         const std::vector<key>& file = paths[j].keys;
         const int32_t n = (int32_t)file.size();
-        gm_wr32(p + 0x04, (uint32_t)(n == 0 ? -1 : n));
+        gm_wr32(p + EP::LastKeyframe, (uint32_t)(n == 0 ? -1 : n));
         if (n == 0) continue;
         // Keyframes 0 To n + 1: the file's 1 To n and the loader's two sentinels.
         std::vector<key> k(n + 2);
@@ -567,41 +578,40 @@ void LayerTest::define(int32_t i, std::vector<path_def> paths, int32_t last_tick
         }
         if (k[0].time < 0) k[0].time = -1;
         if (k[n + 1].time <= last_tick) k[n + 1].time = last_tick + 1;
-        uint32_t ka = gi_dyn_array(p + 0x00, 100, {{(uint32_t)n + 2, 0}});
-        uint32_t base = gm_rd32(ka + 12);
+        uint32_t ka = gi_declared_dyn("rec.EffectPathRecord", p, EP::Keyframes, (uint32_t)n + 2);
         for (int32_t m = 0; m <= n + 1; m++) {
-            uint32_t a = base + 100u * (uint32_t)m;
+            uint32_t a = gk_elem(ka, m);
             write_key(a, k[m]);
             if (m > n) continue;
             const key& a0 = k[m];
             const key& a1 = k[m + 1];
             const float dt = (float)(a1.time - a0.time);
             if (a1.motion == 1) {
-                gm_wrf(a + 0x38, (a1.x - a0.x) / dt);
-                gm_wrf(a + 0x40, (a1.y - a0.y) / dt);
+                gm_wrf(a + KF::VelocityX, (a1.x - a0.x) / dt);
+                gm_wrf(a + KF::VelocityY, (a1.y - a0.y) / dt);
             }
-            gm_wrf(a + 0x48, (a1.red - a0.red) / dt);
-            gm_wrf(a + 0x4C, (a1.green - a0.green) / dt);
-            gm_wrf(a + 0x50, (a1.blue - a0.blue) / dt);
-            gm_wrf(a + 0x54, (a1.alpha - a0.alpha) / dt);
-            gm_wrf(a + 0x58, (float)(a1.angle - a0.angle) / dt);
-            gm_wrf(a + 0x5C, (a1.sx - a0.sx) / dt);
-            gm_wrf(a + 0x60, (a1.sy - a0.sy) / dt);
+            gm_wrf(a + KF::StepRed, (a1.red - a0.red) / dt);
+            gm_wrf(a + KF::StepGreen, (a1.green - a0.green) / dt);
+            gm_wrf(a + KF::StepBlue, (a1.blue - a0.blue) / dt);
+            gm_wrf(a + KF::StepAlpha, (a1.alpha - a0.alpha) / dt);
+            gm_wrf(a + KF::StepAngle, (float)(a1.angle - a0.angle) / dt);
+            gm_wrf(a + KF::StepScaleX, (a1.sx - a0.sx) / dt);
+            gm_wrf(a + KF::StepScaleY, (a1.sy - a0.sy) / dt);
         }
     }
 }
 
 uint32_t LayerTest::keyframe(int32_t def, int32_t path, int32_t k) const {
-    uint32_t d = gm_rd32(gm_rd32(gd::EffectDefs) + 12) + 32u * (uint32_t)def;
-    uint32_t p = gm_rd32(gm_rd32(d + 0x08) + 12) + 12u * (uint32_t)path;
-    return gm_rd32(gm_rd32(p) + 12) + 100u * (uint32_t)k;
+    uint32_t d = gk_elem(gk_dyn(gd::EffectDefs), def);
+    uint32_t p = gk_elem(gk_dyn(d + ED::Paths), path);
+    return gk_elem(gk_dyn(p + EP::Keyframes), k);
 }
 
 state LayerTest::path_state(int32_t e, int32_t j) const {
-    uint32_t s = gm_rd32(gm_rd32(effect(e) + 0x14) + 12) + 52u * (uint32_t)j;
-    return state{gm_rdf(s), gm_rdf(s + 4), gm_rdf(s + 8), gm_rdf(s + 12), gm_rdf(s + 16), gm_rdf(s + 20),
-                 gm_rdf(s + 24), gm_rdi32(s + 28), (int16_t)gm_rd16(s + 32), gm_rdf(s + 36), gm_rdf(s + 40),
-                 gm_rdi32(s + 44), gm_rdi32(s + 48)};
+    uint32_t s = gk_elem(gk_dyn(effect(e) + ER::PathStates), j);
+    return state{gm_rdf(s + PS::X), gm_rdf(s + PS::Y), gm_rdf(s + PS::Red), gm_rdf(s + PS::Green), gm_rdf(s + PS::Blue),
+                 gm_rdf(s + PS::Alpha), gm_rdf(s + PS::Angle), gm_rdi32(s + PS::Frame), (int16_t)gm_rd16(s + PS::Visible),
+                 gm_rdf(s + PS::ScaleX), gm_rdf(s + PS::ScaleY), gm_rdi32(s + PS::Keyframe), gm_rdi32(s + PS::FrameTimer)};
 }
 
 void LayerTest::slot_new(int32_t pool_, int32_t sprite_set, int32_t y, int32_t x, int32_t append) {
@@ -629,8 +639,8 @@ ItemTest* g_it = nullptr;
 void ItemTest::SetUp() {
     FxTest::SetUp();
     g_it = this;
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
     for (int p = 0; p < 2; p++) {
         gm_wrf(player(p) + rec::PlayerRecord::ShipX, 100.0f);
         gm_wrf(player(p) + rec::PlayerRecord::ShipY, 100.0f);
@@ -640,21 +650,21 @@ void ItemTest::SetUp() {
         gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxRight, 64);
         gm_wr32(weapons(p) + rec::PlayerWeaponRecord::HitBoxBottom, 54);
     }
-    uint32_t mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
+    uint32_t mult = gi_declared_array("me", me, me::ScoreMultiplier);
     gm_wrf(mult, 1.0f);
     gm_wrf(mult + 4, 1.0f);
-    gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-    gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-    gi_fixed_array(me + me::NumberPopups, 24, {{101, 0}});
+    gi_declared_array("me", me, me::ChainCounter);
+    gi_declared_array("me", me, me::ChainBonus);
+    gi_declared_array("me", me, me::PyrocoreParticles);
+    gi_declared_array("me", me, me::NumberPopups);
     gm_wr32(me + me::PopupHighestUsed, 0xFFFFFFFFu);
-    gi_fixed_array(me + me::Items, 40, {{16, 0}});
+    gi_declared_array("me", me, me::Items);
     gm_wr32(me + me::ItemHighestUsed, 0xFFFFFFFFu);
-    uint32_t digits = gi_fixed_array(me + me::DigitQuads, 4, {{10, 0}});
+    uint32_t digits = gi_declared_array("me", me, me::DigitQuads);
     for (int d = 0; d < 10; d++) gm_wr32(digits + 4u * d, (uint32_t)(40 + d));
-    uint32_t pics = gi_fixed_array(me + me::ItemSprites, 4, {{60, 0}});
+    uint32_t pics = gi_declared_array("me", me, me::ItemSprites);
     for (int e = 0; e < 60; e++) gm_wr32(pics + 4u * e, (uint32_t)(100 + e));
-    uint32_t up = gi_fixed_array(me + me::UpgradeItemSprites, 4, {{2, 0}, {30, 0}});
+    uint32_t up = gi_declared_array("me", me, me::UpgradeItemSprites);
     for (int k = 0; k < 30; k++)
         for (int c = 0; c < 2; c++) gm_wr32(up + 4u * (2 * k + c), (uint32_t)(200 + 100 * c + k));
     gm_wr32(me + me::SndItemPickup, SND_PICKUP);
@@ -693,11 +703,11 @@ void ItemTest::SetUp() {
     }));
 }
 
-uint32_t ItemTest::player(int p) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)p; }
-uint32_t ItemTest::weapons(int p) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)p; }
-uint32_t ItemTest::popup(int i) const { return gm_rd32(me + me::NumberPopups) + 24u * (uint32_t)i; }
-uint32_t ItemTest::item(int i) const { return gm_rd32(me + me::Items) + 40u * (uint32_t)i; }
-uint32_t ItemTest::pslot(int j) const { return gm_rd32(me + me::PyrocoreParticles) + 48u * (uint32_t)j; }
+uint32_t ItemTest::player(int p) const { return gk_fixed_elem(me + me::Players, p); }
+uint32_t ItemTest::weapons(int p) const { return gk_fixed_elem(me + me::PlayerWeapons, p); }
+uint32_t ItemTest::popup(int i) const { return gk_fixed_elem(me + me::NumberPopups, i); }
+uint32_t ItemTest::item(int i) const { return gk_fixed_elem(me + me::Items, i); }
+uint32_t ItemTest::pslot(int j) const { return gk_fixed_elem(me + me::PyrocoreParticles, j); }
 
 void ItemTest::award(int32_t value, float x, float y, float speed_y, int32_t p) {
     uint32_t pa = kit_alloc(4);

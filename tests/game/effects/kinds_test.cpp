@@ -175,7 +175,7 @@ TEST_F(KindTest, TheExplosionFrameClimbsWithAgeAndAFramePastTheTableIsNotDrawn) 
     trace.clear();
     frame();
     EXPECT_TRUE(trace.empty());
-    EXPECT_EQ(gm_rdi32(statics + 0x418), 8);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), 8);
     EXPECT_EQ(get(0).size, 18);
 }
 
@@ -187,10 +187,10 @@ public:
     void SetUp() override {
         FxTest::SetUp();
         // Set 1 has three entries; entry 2 shows picture 21 (37 x 29, source (21, 42)-(37, 50)).
-        sets = gi_dyn_array(gd::SpriteSets, 24, {{2, 0}});
-        uint32_t set1 = gm_rd32(sets + 12) + 24;
-        uint32_t entries = gi_dyn_array(set1 + 8, 16, {{3, 0}});
-        for (int k = 0; k < 3; k++) gm_wr32(gm_rd32(entries + 12) + 16u * k + 4, (uint32_t)(k == 2 ? SPR_DEBRIS : 0));
+        sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 2);
+        uint32_t entries = gi_declared_dyn("rec.SpriteSetRecord", gk_elem(sets, 1), rec::SpriteSetRecord::Entries, 3);
+        for (int k = 0; k < 3; k++)
+            gm_wr32(gk_elem(entries, k) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)(k == 2 ? SPR_DEBRIS : 0));
         gm_wrf(me + me::MotionFactor, 0.5f);
         gi_form1_slot(f1::g_004EABE0, gi_double_thunk("burst", 5, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             trace.push_back("burst " + num(gm_rdf(a[1])) + " " + num(gm_rdf(a[2])) + " " + num(gm_rdf(a[3])) + " " +
@@ -219,9 +219,9 @@ TEST_F(DebrisTest, FallsTurnsAndShrinksOrRotatesByItsSet) {
     EXPECT_EQ(q.vy, 2.5f);   // gravity
     EXPECT_EQ(q.red, 27.0f);
     EXPECT_EQ(q.green, 2.0f);
-    EXPECT_EQ(gm_rdi32(statics + 0x418), SPR_DEBRIS);
-    EXPECT_EQ(gm_rdi32(statics + 0x41C), 5);
-    EXPECT_EQ(gm_rdi32(statics + 0x420), 2);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), SPR_DEBRIS);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleHalfW), 5);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleHalfH), 2);
     EXPECT_EQ(rnd_calls, 0);
 
     gm_wr16(set1() + 4, 0xFFFF);  // the set draws as quads: rotated by Red, white, alpha 2 frac

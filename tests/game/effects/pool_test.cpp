@@ -80,14 +80,14 @@ TEST_F(PoolTest, ReleasingTheHighestRescansDownToTheNextActiveOrMinusOne) {
     gm_wr32(me + me::ParticleFirstFree, 6);
     frame();
     EXPECT_EQ(highest(), 5);
-    EXPECT_EQ(gm_rdi32(statics + 0x418), 5);  // the scan stops on the active record
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), 5);  // the scan stops on the active record
     EXPECT_EQ(first_free(), 6);               // 9 is not below the hint
 
     for (int i : {2, 5}) gm_wr32(particle_at(i) + 0x28, 1);
     frame();
     EXPECT_EQ(highest(), -1);
     EXPECT_EQ(first_free(), 2);
-    EXPECT_EQ(gm_rdi32(statics + 0x418), -1);
+    EXPECT_EQ(gm_rdi32(statics + st::ParticleScratch), -1);
     EXPECT_EQ(active_count(), 0);
 
     // The next request takes the freed record at the hint.

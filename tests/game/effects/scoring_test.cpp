@@ -9,9 +9,9 @@ typedef rec::PlayerRecord PL;
 
 class ScoreTest : public ItemTest {
 public:
-    uint32_t mult(int p) const { return gm_rd32(me + me::ScoreMultiplier) + 4u * (uint32_t)p; }
-    uint32_t chain(int p) const { return gm_rd32(me + me::ChainCounter) + 4u * (uint32_t)p; }
-    uint32_t bonus(int p) const { return gm_rd32(me + me::ChainBonus) + 4u * (uint32_t)p; }
+    uint32_t mult(int p) const { return gk_fixed_elem(me + me::ScoreMultiplier, p); }
+    uint32_t chain(int p) const { return gk_fixed_elem(me + me::ChainCounter, p); }
+    uint32_t bonus(int p) const { return gk_fixed_elem(me + me::ChainBonus, p); }
     int32_t score(int p) const { return gm_rdi32(player(p) + PL::Score); }
     int32_t highest() const { return gm_rdi32(me + me::PopupHighestUsed); }
     int32_t first_free() const { return gm_rdi32(me + me::PopupFirstFree); }
@@ -68,7 +68,8 @@ TEST_F(ScoreTest, AwardsScoreChainBonusTallyAndPopUp) {
 TEST_F(ScoreTest, PlayersOutsideTheArrayChangeNothing) {
     gm_wr32(chain(0), 1);
     gm_wr32(bonus(0), 5);
-    const uint32_t past = gm_rd32(player(2) + PL::Score);
+    const uint32_t after = player(1) + PL::SIZE;  // the bytes after the two players' records
+    const uint32_t past = gm_rd32(after + PL::Score);
     for (int32_t p : {-1, 2, 7}) {
         award(5000, 1, 2, 0, p);
         EXPECT_EQ(score(0), 0);
@@ -78,7 +79,7 @@ TEST_F(ScoreTest, PlayersOutsideTheArrayChangeNothing) {
         EXPECT_EQ(highest(), -1);
     }
     // The record after the two players (what p = 2 would write) stays as it was.
-    EXPECT_EQ(gm_rd32(player(2) + PL::Score), past);
+    EXPECT_EQ(gm_rd32(after + PL::Score), past);
     EXPECT_EQ(kit_log_count("g_0050F750 Players"), 1);
 }
 

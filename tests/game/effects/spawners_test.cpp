@@ -110,7 +110,7 @@ TEST_F(SpawnerTest, ABurstThrowsGlowAndSmokeFasterNearTheCentreThenFills) {
         {84, 84, -1, -1, 0.9f, 0.42f, 0.25f, 64, 20, 36, 6, 0},
         {100, 76, 0, 0, 0.9f, 0.42f, 0.25f, 64, 20, 36, 8, 0},
     });
-    EXPECT_EQ(gm_rdf(statics + 0x404), 2.25f);
+    EXPECT_EQ(gm_rdf(statics + st::BurstSpeedFactor), 2.25f);
 
     // The centre with the unit offset literal equal to cx - x1: F is exactly 1.
     gi_lit_r8(0x402360, 16.0);

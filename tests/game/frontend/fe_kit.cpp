@@ -97,9 +97,8 @@ void FrontEndTest::SetUp() {
     }
     // Form1 and the data the front end reads.
     me = gi_form1();
-    statics = kit_alloc(STATIC_BYTES);
-    gm_wr32(me + me::StaticBlock, statics);
-    sprites = gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITES, 1}});
+    statics = gi_form1_statics(me);
+    sprites = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPRITES + 1);
     gm_wr32(me + me::QuadBackground, Q_BACKGROUND);
     gm_wr32(me + me::QuadScreenDim, Q_SCREENDIM);
     gm_wr32(me + me::QuadFullScreen, Q_FULLSCREEN);
@@ -107,14 +106,14 @@ void FrontEndTest::SetUp() {
     gm_wr32(me + me::MenuQuadG, Q_MENU_G);
     gm_wr32(me + me::QuadMenuPicture, Q_HEADER);
     gm_wr32(me + me::SndMenuMove, 7);
-    gi_fixed_array(me + me::MenuItemTexts, 4, {{ITEM_TEXTS, 0}});
-    gi_fixed_array(me + me::MenuItemSlide, 4, {{ITEM_SLIDES, 0}});
-    gi_fixed_array(me + me::MenuQuadD, 4, {{1, 0}});
-    gi_fixed_array(me + me::MenuQuadE, 4, {{2, 0}});
-    gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::ShipPreviewFrames, 4, {{2, 0}, {37, 0}});
-    gi_fixed_array(gd::HighscoreTable, rec::HighscoreRecord::SIZE, {{10, 0}});
-    keystate = gi_fixed_array(gd::KeyState, 2, {{KEYSTATE_CODES, 0}});
+    gi_declared_array("me", me, me::MenuItemTexts);
+    gi_declared_array("me", me, me::MenuItemSlide);
+    gi_declared_array("me", me, me::MenuQuadD);
+    gi_declared_array("me", me, me::MenuQuadE);
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::ShipPreviewFrames);
+    gi_declared_array("gd", 0, gd::HighscoreTable);
+    keystate = gi_declared_array("gd", 0, gd::KeyState);
     gm_wr32(gd::MainWindowHandle, HWND);
     gm_wr16(gd::SoundEnabled, GK_TRUE);
     gm_wr16(gd::LogEnabled, GK_TRUE);
@@ -139,7 +138,8 @@ void FrontEndTest::SetUp() {
     gi_trace_proc(0x5780C0, "poll", "", [this](guest_cpu*, const std::vector<uint32_t>&) {
         if (!script.empty()) now = script[(size_t)polls < script.size() ? (size_t)polls : script.size() - 1];
         polls++;
-        for (int c = 0; c < (int)KEYSTATE_CODES; c++) gm_wr16(keystate + 2u * (uint32_t)c, now.codes.count(c) ? 0x80 : 0);
+        for (int c = 0; c < (int)gi_array_count("gd", gd::KeyState); c++)
+            gm_wr16(gk_fixed_elem(gd::KeyState, c), now.codes.count(c) ? 0x80 : 0);
         if (now.typed && gm_rd16(gd::TypedChar) == 0) gm_wr16(gd::TypedChar, (uint16_t)now.typed);
         return 0u;
     });
@@ -218,7 +218,7 @@ void FrontEndTest::SetUp() {
 
 uint32_t FrontEndTest::sprite(int i) const {
     if (i < 1 || i > (int)SPRITES) return 0;
-    return gm_rd32(sprites + 12) + rec::SpriteDefRecord::SIZE * (uint32_t)(i - 1);
+    return gk_elem(sprites, i);
 }
 
 void FrontEndTest::language(const char* code) { gi_str(gd::LanguageCode, code); }

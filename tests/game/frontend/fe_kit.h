@@ -20,12 +20,8 @@
 namespace fek {
 
 enum : uint32_t {
-    STATIC_BYTES = 0x800u,
-    SPRITES = 8,               // SpriteDefs 1 To SPRITES
+    SPRITES = 8,               // the pictures 1 To SPRITES of SpriteDefs (0 To SPRITES)
     HWND = 0x1234u,            // MainWindowHandle
-    ITEM_TEXTS = 6,            // MenuItemTexts 0 To 5
-    ITEM_SLIDES = 5,           // MenuItemSlide 0 To 4
-    KEYSTATE_CODES = 284,      // KeyState 0 To 283
     Q_BACKGROUND = 1, Q_SCREENDIM = 2, Q_FULLSCREEN = 3, Q_MENU_F = 4, Q_MENU_G = 5, Q_HEADER = 6,
 };
 // The language literals: three distinct codes.

@@ -73,16 +73,16 @@ public:
         gi_lit_bstr(lit::JoyButtonInfix, "b");
         gi_lit_bstr(lit::JoyButtonSuffix, ")");
         // The joysticks' tables: none present unless a test says so.
-        buttons = gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+        buttons = gi_declared_array("gd", 0, gd::JoyButtonCode);
         for (int j = 0; j < 2; j++)
             for (int b = 0; b < 32; b++) gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
-        names = gi_fixed_array(gd::JoystickNames, 4, {{2, 0}});
+        names = gi_declared_array("gd", 0, gd::JoystickNames);
         gi_str(gk_fixed_elem(gd::JoystickNames, 0), "PadA");
         gi_str(gk_fixed_elem(gd::JoystickNames, 1), "PadB");
-        present = gi_fixed_array(gd::JoystickPresent, 2, {{2, 0}});
-        flag = gi_fixed_array(gd::JoystickFlag, 2, {{2, 0}});
-        feedback = gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
-        rumble = gi_fixed_array(me + me::RumbleStrength, 4, {{2, 0}});
+        present = gi_declared_array("gd", 0, gd::JoystickPresent);
+        flag = gi_declared_array("gd", 0, gd::JoystickFlag);
+        feedback = gi_declared_array("gd", 0, gd::ForceFeedbackEnabled);
+        rumble = gi_declared_array("me", me, me::RumbleStrength);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 0), 9500);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 1), 500);
         // Row 0 of the keyboard: SHOOT on Space; the menu keys.

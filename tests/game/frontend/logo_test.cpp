@@ -48,8 +48,8 @@ public:
         gi_lit_r4(0x40268C, 100.0f);
         gi_lit_r8(0x401398, 1.0);
         gi_lit_r4(0x4016D0, 1.0f);
-        uint32_t s = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-        uint32_t c = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+        uint32_t s = gi_declared_array("me", me, me::SinTable);
+        uint32_t c = gi_declared_array("me", me, me::CosTable);
         for (int d = 0; d < 360; d++) {
             gm_wrf(s + 4u * (uint32_t)d, (float)std::sin(d * M_PI / 180.0));
             gm_wrf(c + 4u * (uint32_t)d, (float)std::cos(d * M_PI / 180.0));
@@ -361,7 +361,7 @@ TEST_F(PolyTest, RegularGridWithoutWobble) {
     uint32_t sa = gm_rd32(me + me::PolyVertices);
     ASSERT_NE(sa, 0u);
     EXPECT_EQ(gm_rd32(sa + 16), 43u);
-    EXPECT_EQ(gm_rd32(gm_rd32(sa + 12) + 42 * 32 + 0x10), 0x54FFFFFFu);
+    EXPECT_EQ(gm_rd32(gk_elem(sa, 32) + 0x10), 0x54FFFFFFu);
     EXPECT_EQ(gi_call_count("DirectX7.vertex"), 43);
     ASSERT_EQ(draws.size(), 20u);
     for (int j = 1; j <= 20; j++) {
@@ -386,8 +386,8 @@ TEST_F(PolyTest, RegularGridWithoutWobble) {
 TEST_F(PolyTest, WobbleMatchesSingleStepsBitForBit) {
     const float wu = 0.123f, wv = -0.0371f;
     ASSERT_EQ(poly(0, 0, 800, 600, 20, wu, wv, Q_SCREENDIM, true).exit, 0);
-    auto S = [&](int d) { return (double)gm_rdf(gm_rd32(me + me::SinTable) + 4u * (uint32_t)d); };
-    auto C = [&](int d) { return (double)gm_rdf(gm_rd32(me + me::CosTable) + 4u * (uint32_t)d); };
+    auto S = [&](int d) { return (double)gm_rdf(gk_fixed_elem(me + me::SinTable, d)); };
+    auto C = [&](int d) { return (double)gm_rdf(gk_fixed_elem(me + me::CosTable, d)); };
     auto ang = [](int m) { return (int)std::nearbyint(180.0 * m / 20.0); };
     auto dsp = [&](int a, float w, int b) {
         float p1 = (float)(S(a) * w);

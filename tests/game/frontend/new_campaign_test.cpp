@@ -36,7 +36,7 @@ public:
         after_ask.clear();
         gm_wr32(statics + st::MenuPage, 3);  // not the first call
         gm_wr32(me + me::MenuPanelQuad, PANEL);
-        gi_fixed_array(me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
+        gi_declared_array("me", me, me::PlayerWeapons);
         for (uint32_t a : {0x41453Cu, 0x41450Cu, 0x414548u, 0x414578u, 0x414524u, 0x414560u, 0x414590u, 0x4144FCu,
                            0x4144E8u, 0x4145A8u, 0x415594u, 0x4155D8u, 0x4155A8u, 0x4155C0u, 0x4155E8u, 0x415618u,
                            0x412E74u, 0x415654u}) {

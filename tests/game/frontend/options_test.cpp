@@ -170,7 +170,8 @@ TEST_F(Options, ItemsByLanguageAndStagesReached) {
     };
     for (const auto& t : cases) {
         SetUp();
-        for (int k = 0; k < (int)ITEM_TEXTS; k++) gm_wr32(gk_fixed_elem(me + me::MenuItemTexts, k), kit_bstr("-"));
+        for (int k = 0; k < (int)gi_array_count("me", me::MenuItemTexts); k++)
+            gm_wr32(gk_fixed_elem(me + me::MenuItemTexts, k), kit_bstr("-"));
         language(t.lang);
         gm_wr32(gd::HighestStageReached, (uint32_t)t.stages);
         start_on(BODY_30);

@@ -117,7 +117,7 @@ TEST_F(SpritePage, SlideLawWrapLatchesAndInputLocked) {
 
 TEST_F(SpritePage, ItemsPastTheImagesArraysAreSkippedNotWritten) {
     // MenuItemSlide has 5 elements and MenuItemTexts 6: n = 6 has items 0 to 6.
-    uint32_t after_slides = gm_rd32(me + me::MenuItemSlide) + 4u * ITEM_SLIDES;
+    uint32_t after_slides = gi_array_end("me", me, me::MenuItemSlide);
     uint32_t guard = gm_rd32(after_slides);
     gm_wr32(me + me::MenuSelection, 6);
     draw(6);

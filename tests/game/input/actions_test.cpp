@@ -16,7 +16,7 @@ protected:
         gi_imports_std();
         module_arrays();
         me = gi_form1();
-        gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+        gi_declared_array("me", me, me::Players);
         // Row 0: keyboard keys; row 1: joystick 0 directions and buttons as
         // primaries, keyboard keys as alternates; row 2 left unbound.
         const int32_t row0[10] = {203, 200, 205, 208, 31, 45, 44, 46, 47, 48};

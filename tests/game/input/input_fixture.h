@@ -24,12 +24,12 @@ inline uint32_t elem(uint32_t named, int32_t i) { return gk_fixed_elem(named, i)
 // The module's arrays and joystick code tables (212 + 35j + 0..3 directions,
 // 216 + 35j + b buttons).
 inline void module_arrays() {
-    gi_fixed_array(gd::KeyState, 2, {{KEY_CODES, 0}});
-    gi_fixed_array(gd::JoyLeftCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyUpCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyRightCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyDownCode, 2, {{2, 0}});
-    gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+    gi_declared_array("gd", 0, gd::KeyState);
+    gi_declared_array("gd", 0, gd::JoyLeftCode);
+    gi_declared_array("gd", 0, gd::JoyUpCode);
+    gi_declared_array("gd", 0, gd::JoyRightCode);
+    gi_declared_array("gd", 0, gd::JoyDownCode);
+    gi_declared_array("gd", 0, gd::JoyButtonCode);
     for (int32_t j = 0; j < 2; j++) {
         gm_wr16(elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
         gm_wr16(elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
@@ -38,16 +38,16 @@ inline void module_arrays() {
         for (int32_t b = 0; b < 32; b++)
             gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
     }
-    gi_fixed_array(gd::JoystickPresent, 2, {{2, 0}});
-    gi_fixed_array(gd::JoystickFlag, 2, {{2, 0}});
-    gi_fixed_array(gd::JoystickGuids, 4, {{2, 0}});
-    gi_fixed_array(gd::JoystickNames, 4, {{2, 0}});
-    gi_fixed_array(gd::JoystickDevices, 4, {{2, 0}});
-    gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
-    gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
-    gi_fixed_array(gd::ForceEffectParams, 4, {{2, 0}});
-    gi_fixed_array(gd::ForceEffects, rec::ForceEffectRecord::SIZE, {{2, 0}});
-    gi_fixed_array(gd::ForceEffectInfo, 4, {{2, 0}});
+    gi_declared_array("gd", 0, gd::JoystickPresent);
+    gi_declared_array("gd", 0, gd::JoystickFlag);
+    gi_declared_array("gd", 0, gd::JoystickGuids);
+    gi_declared_array("gd", 0, gd::JoystickNames);
+    gi_declared_array("gd", 0, gd::JoystickDevices);
+    gi_declared_array("gd", 0, gd::ForceFeedbackEnabled);
+    gi_declared_array("gd", 0, gd::ForceEffectState);
+    gi_declared_array("gd", 0, gd::ForceEffectParams);
+    gi_declared_array("gd", 0, gd::ForceEffects);
+    gi_declared_array("gd", 0, gd::ForceEffectInfo);
 }
 
 inline void input_imports() {

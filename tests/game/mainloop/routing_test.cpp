@@ -155,7 +155,7 @@ TEST_F(Routing, CheckedElementReadsNeutralAndLogsOncePerSite) {
     EXPECT_EQ(kit_log_count("fora dos limites"), 1);
     // A fixed Form1 array is named by its data pointer, the descriptor 12 bytes below.
     uint32_t form = gi_form1();
-    uint32_t data = gi_fixed_array(form + me::ScoreMultiplier, 4, {{2, 0}});
+    uint32_t data = gi_declared_array("me", form, me::ScoreMultiplier);
     EXPECT_EQ(gk_elem(gk_fixed_sa(form + me::ScoreMultiplier), 1), data + 4);
     EXPECT_EQ(gk_elem_checked(gk_fixed_sa(form + me::ScoreMultiplier), 2, &site), 0u);
     uint32_t m = kit_sa_new(0x80, 2, {{3, 0}, {2, 1}});

@@ -173,12 +173,12 @@ protected:
     void SetUp() override {
         MediaTest::SetUp();
         for (uint32_t a : {me::RumbleRequestLevel, me::RumbleRequestFrames, me::RumbleRequestPlayer})
-            gi_fixed_array(me + a, 4, {{21, 0}});
-        gi_fixed_array(me + me::RumbleStrength, 4, {{2, 0}});
+            gi_declared_array("me", me, a);
+        gi_declared_array("me", me, me::RumbleStrength);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 0), 2000);
         gm_wr32(gk_fixed_elem(me + me::RumbleStrength, 1), 1000);
-        gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
-        levels = gi_fixed_array(statics + st::RumbleDeviceLevels, 4, {{2, 0}});
+        gi_declared_array("gd", 0, gd::ForceEffectState);
+        levels = gi_declared_array("st", statics, st::RumbleDeviceLevels);
         gi_lit_r8(lit::RumbleLevelSteps, 4.0);
         gm_wr32(SCHEME, 1);       // row 0: device 0
         gm_wr32(SCHEME + 4, 2);   // row 1: device 1

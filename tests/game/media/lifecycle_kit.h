@@ -49,11 +49,12 @@ protected:
             return 0u;
         });
         // The module and Form1 arrays the start-up writes and reads.
-        for (uint32_t a : {gd::ForceFeedbackEnabled, gd::JoystickFlag, gd::JoystickPresent}) gi_fixed_array(a, 2, {{2, 0}});
-        for (uint32_t a : {gd::JoystickNames, gd::JoystickGuids}) gi_fixed_array(a, 4, {{2, 0}});
-        gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-        gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
-        gi_fixed_array(me + me::GreyLevelColours, 4, {{256, 0}});
+        for (uint32_t a : {gd::ForceFeedbackEnabled, gd::JoystickFlag, gd::JoystickPresent, gd::JoystickNames,
+                           gd::JoystickGuids})
+            gi_declared_array("gd", 0, a);
+        gi_declared_array("me", me, me::SinTable);
+        gi_declared_array("me", me, me::CosTable);
+        gi_declared_array("me", me, me::GreyLevelColours);
         gm_wrf(me + me::Pi, 3.14159265358979f);
         gi_lit_r8(lit::HalfTurnDegrees, 180.0);
         gi_str(gd::AppFolder, "C:\\QUORB\\");

@@ -29,7 +29,6 @@ using SD = rec::SpriteDefRecord;
 using RR = rec::RectRecord;
 using TL = rec::TLVertexRecord;
 
-enum : uint32_t { STATICS_BYTES = 0x680u };
 
 inline uint32_t f2u(float f) { uint32_t u; memcpy(&u, &f, 4); return u; }
 inline float u2f(uint32_t u) { float f; memcpy(&f, &u, 4); return f; }
@@ -47,8 +46,7 @@ protected:
                               "__vbaAryUnlock", "__vbaRedimPreserve", "__vbaUbound", "__vbaOnError", "#593", "#685"})
             gi_import(n);
         me = gi_form1();
-        statics = kit_alloc(STATICS_BYTES);
-        gm_wr32(me + me::StaticBlock, statics);
+        statics = gi_form1_statics(me);
         before_directx();
         dx = dx7_create();
         ASSERT_NE(dx, 0u);
@@ -94,7 +92,7 @@ protected:
 
     // SpriteDefs with n zeroed entries (0 To n - 1).
     uint32_t sprite_table(uint32_t n) {
-        gi_dyn_array(gd::SpriteDefs, SD::SIZE, {{n, 0}});
+        gi_declared_dyn("gd", 0, gd::SpriteDefs, n);
         gm_wr32(gd::SpriteDefHighest, n - 1);
         return gk_dyn(gd::SpriteDefs);
     }

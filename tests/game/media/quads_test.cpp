@@ -129,7 +129,7 @@ TEST_F(MediaQuads, DropTheLastEntryAndFolder) {
     uint32_t a = surface(8, 8), b = surface(8, 8);
     set_entry(0, a, 8, 8, 0, 0, 8, 8);
     set_entry(1, b, 8, 8, 0, 0, 8, 8);
-    uint32_t folders = gi_dyn_array(me + me::ExtractionFolders, 4, {{2, 0}}, GK_FADF_STRINGS);
+    uint32_t folders = gi_declared_dyn("me", me, me::ExtractionFolders, 2);
     gi_str(gk_elem(folders, 0), "first");
     gi_str(gk_elem(folders, 1), "second");
     method(f1::g_005296B0, {intv(-1)}, 2);

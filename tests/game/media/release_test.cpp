@@ -25,9 +25,9 @@ public:
         });
     }
     void set_folders(std::initializer_list<const char*> entries) {
-        uint32_t sa = gi_dyn_array(me + me::ExtractionFolders, 4, {{(uint32_t)entries.size(), 0}}, 0x0180);
+        uint32_t sa = gi_declared_dyn("me", me, me::ExtractionFolders, (uint32_t)entries.size());
         uint32_t i = 0;
-        for (const char* e : entries) gi_str(gm_rd32(sa + 12) + 4 * i++, e);
+        for (const char* e : entries) gi_str(gk_elem(sa, i++), e);
     }
     void run() {
         int removed = 0;
@@ -46,12 +46,12 @@ public:
 
 TEST_F(ReleaseTest, SurfacesFilesAndRememberedFoldersGo) {
     gm_wr16(gd::LogEnabled, 0xFFFF);
-    uint32_t sa = gi_dyn_array(gd::SpriteDefs, 184, {{3, 0}}, 0);
+    uint32_t sa = gi_declared_dyn("gd", 0, gd::SpriteDefs, 3);
     uint32_t surfaces[3];
     for (uint32_t i = 0; i < 3; i++) {
         surfaces[i] = gi_object("FakeSurface", {}, 16);
         gm_wr32(surfaces[i] + 4, 2);  // one reference is the test's own
-        gm_wr32(gm_rd32(sa + 12) + 184 * i, surfaces[i]);
+        gm_wr32(gk_elem(sa, i), surfaces[i]);
     }
     gm_wr32(gd::SpriteDefHighest, 2);
     vfs_write(roots.temp + "/open.txt", "x");

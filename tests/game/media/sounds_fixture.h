@@ -94,12 +94,12 @@ public:
     // Slots built directly: slot s gets uppers[s] + 1 recording buffers with ids 10 s + i.
     void fake_slots(std::initializer_list<int32_t> uppers) {
         uint32_t n = (uint32_t)uppers.size();
-        gi_dyn_array(gd::SoundBuffers, 16, {{n, 0}}, 0);
+        gi_declared_dyn("gd", 0, gd::SoundBuffers, n);
         int32_t s = 0;
         for (int32_t up : uppers) {
             uint32_t r = record(s);
-            uint32_t sa = gi_dyn_array(r, 4, {{(uint32_t)(up + 1), 0}}, 0x240);
-            for (int32_t i = 0; i <= up; i++) gm_wr32(gm_rd32(sa + 12) + 4u * (uint32_t)i, fake_buffer(10 * s + i));
+            uint32_t sa = gi_declared_dyn("rec.SoundSlotRecord", r, rec::SoundSlotRecord::Buffers, (uint32_t)(up + 1));
+            for (int32_t i = 0; i <= up; i++) gm_wr32(gk_elem(sa, i), fake_buffer(10 * s + i));
             gm_wr32(r + rec::SoundSlotRecord::BufferUpper, (uint32_t)up);
             s++;
         }

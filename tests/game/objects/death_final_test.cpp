@@ -39,7 +39,7 @@ public:
         gi_lit_bstr(lit::SequenceSoundPack, "boss.kpa");
         gi_lit_bstr(lit::SequenceSoundPrefix, "end");
         gi_lit_bstr(lit::SequenceSoundSuffix, ".wav");
-        gi_fixed_array(me + me::SndObjectSeries, 4, {{7, 0}});
+        gi_declared_array("me", me, me::SndObjectSeries);
         gi_lit_r4(0x401400u, 0.0f);     // the hull blast's low clamp
         gi_lit_r4(0x401718u, 64.0f);    // hull burst size
         gi_lit_r4(0x40184Cu, 0.25f);    // rumble chance

@@ -11,6 +11,7 @@ namespace {
 using OR = rec::ObjectRecord;
 using OP = rec::ObjectPartRecord;
 using SD = rec::SpriteDefRecord;
+using RC = rec::RectRecord;
 using obk::part;
 
 class DeathSplitTest : public obk::ObjectTest {
@@ -27,9 +28,10 @@ public:
         });
         // Each drawing names the rows of the image's source rectangle it was given.
         gi_trace_form1(f1::g_004D1190, "draw", "LvvI", [](guest_cpu*, const std::vector<uint32_t>& a) {
-            const uint32_t d = self->defs + 184u * gm_rd32(a[1]);
+            const uint32_t d = gk_elem(self->defs, gm_rdi32(a[1]));
             char b[64];
-            snprintf(b, sizeof b, "rows %d..%d", gm_rdi32(d + SD::SrcRect + 4), gm_rdi32(d + SD::SrcRect + 12));
+            snprintf(b, sizeof b, "rows %d..%d", gm_rdi32(d + SD::SrcRect + RC::Top),
+                     gm_rdi32(d + SD::SrcRect + RC::Bottom));
             gi_trace().push_back(b);
             return 0u;
         });
@@ -44,9 +46,9 @@ public:
         return trace;
     }
     bool whole() const {
-        const uint32_t d = defs + 184u * 7;
-        return gm_rdi32(d + SD::SrcRect) == 0 && gm_rdi32(d + SD::SrcRect + 4) == 0 &&
-               gm_rdi32(d + SD::SrcRect + 8) == 16 && gm_rdi32(d + SD::SrcRect + 12) == 33;
+        const uint32_t d = gk_elem(defs, 7) + SD::SrcRect;
+        return gm_rdi32(d + RC::Left) == 0 && gm_rdi32(d + RC::Top) == 0 && gm_rdi32(d + RC::Right) == 16 &&
+               gm_rdi32(d + RC::Bottom) == 33;
     }
 };
 

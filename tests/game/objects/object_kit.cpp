@@ -6,15 +6,15 @@ void ObjectTest::SetUp() {
     FireTest::SetUp();
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(gd::SoundVolume, (uint32_t)-300);
-    uint32_t snd = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    uint32_t snd = gi_declared_array("me", me, me::SndExplosion);
     gm_wr32(snd, 30);
     gm_wr32(snd + 4, 31);
     gm_wr32(snd + 8, 32);
     gm_wr32(me + me::SndObjectB, 33);
-    gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
-    gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-    gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-    gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+    gi_declared_array("me", me, me::BeamStates);
+    gi_declared_array("me", me, me::ScoreMultiplier);
+    gi_declared_array("me", me, me::ChainCounter);
+    gi_declared_array("me", me, me::ChainBonus);
     gm_wr32(gd::LastPlayerIndex, 0);
     gm_wr32(me + me::StageClock, 77);
     gi_lit_r4(0x4018A0u, 360.0f);   // ring particle spread
@@ -30,10 +30,7 @@ void ObjectTest::SetUp() {
     gi_lit_jump(lit::DeathModeTable, {B_FROZEN, B_SPLIT, B_DELAYED, B_FRAGMENTS, B_FINAL, B_AREA_BLAST,
                                       B_IMPLOSION, B_PART_BY_PART});
     gi_lit_jump(lit::FireModeTable, {B_EVERY50, B_EVERY25, B_EVERY100, B_ONCE, B_RANDOM_C, B_RANDOM_A, B_RANDOM_B});
-    gm_wr16(lit::ParamsTemplate, 1);
-    gm_wr16(lit::ParamsTemplate + 2, 0x0011);
-    gm_wr32(lit::ParamsTemplate + 4, 4);
-    gm_wr32(lit::ParamsTemplate + 16, 14);
+    gi_array_template(lit::ParamsTemplate);
     gi_lit_r4(0x401838u, 0.5f);   // facing: straight below
     gi_lit_r4(0x401738u, 2.0f);   // facing: diagonal up to (the script kit gives the cell the same value)
     gi_lit_r8(0x401830u, 0.25);   // random guns: the second player's share, FireRandomB
@@ -63,8 +60,8 @@ void ObjectTest::solid_image(int i, int32_t w, int32_t h, bool quad) {
     gm_wr32(d + SD::OutlineBottom, (uint32_t)(h - 1));
     gm_wr32(d + SD::OutlineLeft, 0);
     gm_wr32(d + SD::OutlineRight, (uint32_t)(w - 1));
-    uint32_t l = kit_sa_data(gi_dyn_array(d + SD::OutlineRowStart, 4, {{(uint32_t)h, 0}}));
-    uint32_t r = kit_sa_data(gi_dyn_array(d + SD::OutlineRowEnd, 4, {{(uint32_t)h, 0}}));
+    uint32_t l = kit_sa_data(gi_declared_dyn("rec.SpriteDefRecord", d, SD::OutlineRowStart, (uint32_t)h));
+    uint32_t r = kit_sa_data(gi_declared_dyn("rec.SpriteDefRecord", d, SD::OutlineRowEnd, (uint32_t)h));
     for (int32_t k = 0; k < h; k++) {
         gm_wr32(l + 4u * (uint32_t)k, 0);
         gm_wr32(r + 4u * (uint32_t)k, (uint32_t)(w - 1));
@@ -83,7 +80,7 @@ uint32_t ObjectTest::put(int k, float x, float y, int32_t w, int32_t h, const st
     gm_wr32(o + OR::HitHeight, (uint32_t)h);
     gm_wrf(o + OR::HitPoints, 10.0f);
     gm_wr32(o + OR::LastPart, (uint32_t)(ps.size() - 1));
-    uint32_t p = kit_sa_data(gi_dyn_array(o + OR::Parts, 136, {{(uint32_t)ps.size(), 0}}));
+    uint32_t p = kit_sa_data(gi_declared_dyn("rec.ObjectRecord", o, OR::Parts, (uint32_t)ps.size()));
     for (size_t j = 0; j < ps.size(); j++) {
         uint32_t q = p + 136u * (uint32_t)j;
         const part& s = ps[j];
@@ -109,7 +106,7 @@ uint32_t ObjectTest::part_at(int k, int j) const {
 }
 
 void ObjectTest::object_types(int n) {
-    types = kit_sa_data(gi_dyn_array(gd::ObjectTypes, 96, {{(uint32_t)n, 0}}));
+    types = kit_sa_data(gi_declared_dyn("gd", 0, gd::ObjectTypes, (uint32_t)n));
     gm_wr32(gd::ObjectTypeCount, (uint32_t)(n - 1));
     for (int k = 0; k < n; k++) {
         uint32_t t = types + 96u * (uint32_t)k;

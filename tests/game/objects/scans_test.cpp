@@ -20,14 +20,14 @@ public:
         gi_machine();
         gi_imports_std();
         me = gi_form1();
-        gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        defs = kit_sa_data(gi_dyn_array(gd::SpriteDefs, 184, {{4, 0}}));
+        defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, 4);
         // Sets 0..3: set k shows image k; set 3's own animation stands on its entry 1 (image 1).
-        sets = kit_sa_data(gi_dyn_array(gd::SpriteSets, 24, {{4, 0}}));
+        sets = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteSets, 4));
         for (uint32_t k = 0; k < 4; k++) {
             uint32_t s = sets + 24u * k;
-            uint32_t en = kit_sa_data(gi_dyn_array(s + rec::SpriteSetRecord::Entries, 16, {{2, 0}}));
+            uint32_t en = kit_sa_data(gi_declared_dyn("rec.SpriteSetRecord", s, rec::SpriteSetRecord::Entries, 2));
             gm_wr32(en + rec::SpriteSetEntry::SpriteIndex, k);
             gm_wr32(en + 16 + rec::SpriteSetEntry::SpriteIndex, 1);
             gm_wr32(s + rec::SpriteSetRecord::LastEntry, 1);
@@ -39,16 +39,16 @@ public:
         outline(1, 20, 10, {{12, 17}, {12, 17}, {12, 17}, {E, 0}, {E, 0}, {E, 0}, {E, 0}, {12, 17}, {12, 17}, {12, 17}},
                 0, 9);
         outline(2, 10, 10, std::vector<std::pair<int, int>>(5, {0, 9}), 0, 9);
-        gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+        gi_declared_array("gd", 0, gd::SlotPools);
     }
     void outline(int i, int32_t w, int32_t h, const std::vector<std::pair<int, int>>& rows, int32_t top, int32_t bottom) {
-        uint32_t d = defs + 184u * (uint32_t)i;
-        gm_wr32(d + SD::SrcRect + 8, (uint32_t)w);
-        gm_wr32(d + SD::SrcRect + 12, (uint32_t)h);
+        uint32_t d = gk_elem(defs, i);
+        gm_wr32(d + SD::SrcRect + rec::RectRecord::Right, (uint32_t)w);
+        gm_wr32(d + SD::SrcRect + rec::RectRecord::Bottom, (uint32_t)h);
         gm_wr32(d + SD::OutlineTop, (uint32_t)top);
         gm_wr32(d + SD::OutlineBottom, (uint32_t)bottom);
-        uint32_t l = kit_sa_data(gi_dyn_array(d + SD::OutlineRowStart, 4, {{(uint32_t)rows.size(), 0}}));
-        uint32_t r = kit_sa_data(gi_dyn_array(d + SD::OutlineRowEnd, 4, {{(uint32_t)rows.size(), 0}}));
+        uint32_t l = kit_sa_data(gi_declared_dyn("rec.SpriteDefRecord", d, SD::OutlineRowStart, (uint32_t)rows.size()));
+        uint32_t r = kit_sa_data(gi_declared_dyn("rec.SpriteDefRecord", d, SD::OutlineRowEnd, (uint32_t)rows.size()));
         for (size_t k = 0; k < rows.size(); k++) {
             gm_wr32(l + 4u * (uint32_t)k, (uint32_t)rows[k].first);
             gm_wr32(r + 4u * (uint32_t)k, (uint32_t)rows[k].second);
@@ -56,12 +56,12 @@ public:
     }
     // Object k at (x, y) with one part (offset 0) showing image `image`.
     uint32_t object(int k, float x, float y, int image, int32_t solid = 1) {
-        uint32_t o = gm_rd32(gd::ObjectTable) + 240u * (uint32_t)k;
+        uint32_t o = gk_fixed_elem(gd::ObjectTable, k);
         gm_wr16(o + OR::InUse, 0xFFFF);
         gm_wr32(o + OR::Solid, (uint32_t)solid);
         gm_wrf(o + OR::X, x);
         gm_wrf(o + OR::Y, y);
-        uint32_t p = kit_sa_data(gi_dyn_array(o + OR::Parts, 136, {{1, 0}}));
+        uint32_t p = kit_sa_data(gi_declared_dyn("rec.ObjectRecord", o, OR::Parts, 1));
         gm_wr32(p + OP::SpriteSet, (uint32_t)image);
         gm_wr16(p + OP::Visible, 0xFFFF);
         if (k > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)k);
@@ -135,7 +135,7 @@ TEST_F(ScanTest, EdgesTakeTheExtremesOfAllOverlaps) {
 
 TEST_F(ScanTest, SlotPoolThreeIsSceneryInItsSetsCurrentFrame) {
     uint32_t pool = gm_rd32(gd::SlotPools) + 48;
-    uint32_t en = kit_sa_data(gi_dyn_array(pool + rec::SlotPoolHeader::Entries, 24, {{2, 0}}));
+    uint32_t en = kit_sa_data(gi_declared_dyn("rec.SlotPoolHeader", pool, rec::SlotPoolHeader::Entries, 2));
     gm_wr32(pool + rec::SlotPoolHeader::HighestUsed, 1);
     gm_wrf(en + 24 + rec::SlotPoolRecord::X, 400.0f);
     gm_wrf(en + 24 + rec::SlotPoolRecord::Y, 100.0f);

@@ -117,10 +117,10 @@ public:
         owner(lit::PyrocoreFileDescriptor, kit_owner(48));
         owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52));
         owner(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED));
-        ships = gi_fixed_array(me + me::Players, PR::SIZE, {{2, 0}});
-        weapons = gi_fixed_array(me + me::PlayerWeapons, PW_SIZE, {{2, 0}});
-        pyro = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-        beams = gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
+        ships = gi_declared_array("me", me, me::Players);
+        weapons = gi_declared_array("me", me, me::PlayerWeapons);
+        pyro = gi_declared_array("me", me, me::PyrocoreParticles);
+        beams = gi_declared_array("me", me, me::BeamStates);
         zlib_doubles();
     }
     void TearDown() override { kit_call(kit_thunk("#554"), {}); }

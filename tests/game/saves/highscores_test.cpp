@@ -33,8 +33,8 @@ protected:
         gi_lit_bstr(lit::HighscoreFileName, "Highscore.dat");
         for (int k = 0; k < 10; k++) gi_lit_bstr(kNameLits[k], kNames[k]);
         gi_lit_r4(lit::KeyCharRange, 256.0f);
-        gi_fixed_array(gd::HighscoreTable, HR::SIZE, {{10, 0}});
-        gi_fixed_array(gd::HighscoreNameKey, 4, {{2, 0}});
+        gi_declared_array("gd", 0, gd::HighscoreTable);
+        gi_declared_array("gd", 0, gd::HighscoreNameKey);
         // The record's Get/Put description (a 16-character name, then the two
         // Longs raw) and its record descriptor (nothing to release).
         gmem_move(lit::HighscoreRecordIO, kit_owner(HR::SIZE).fixstr(0, 16).build(), 22, "test");  // one entry: 10 + 12 bytes

@@ -38,17 +38,17 @@ protected:
         for (int l = 2; l <= 10; l++) gi_lit_r8(kLayoutConstant[l - 1], (double)(l - 1));
         for (uint32_t t : {(uint32_t)gd::JoyLeftCode, (uint32_t)gd::JoyUpCode, (uint32_t)gd::JoyRightCode,
                            (uint32_t)gd::JoyDownCode}) {
-            gi_fixed_array(t, 2, {{2, 0}});
+            gi_declared_array("gd", 0, t);
             for (int j = 0; j < 2; j++)
                 gm_wr16(gk_fixed_elem(t, j), (uint16_t)(212 + 35 * j + (int)(t == gd::JoyUpCode) +
                                                         2 * (int)(t == gd::JoyRightCode) + 3 * (int)(t == gd::JoyDownCode)));
         }
-        gi_fixed_array(gd::JoyButtonCode, 2, {{2, 0}, {32, 0}});
+        gi_declared_array("gd", 0, gd::JoyButtonCode);
         for (int j = 0; j < 2; j++)
             for (int b = 0; b < 32; b++)
                 gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
-        gi_fixed_array(gd::ForceFeedbackEnabled, 2, {{2, 0}});
-        gi_fixed_array(me + me::RumbleStrength, 4, {{2, 0}});
+        gi_declared_array("gd", 0, gd::ForceFeedbackEnabled);
+        gi_declared_array("me", me, me::RumbleStrength);
         startup_values();
     }
     // What the start-up initialisation leaves before the loader runs.

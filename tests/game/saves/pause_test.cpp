@@ -46,12 +46,9 @@ public:
         gm_wr32(player(1) + rec::PlayerRecord::Score, 300);
         gm_wr32(gk_fixed_elem(gd::ForceEffectState, 0), 3);
         gm_wr32(gk_fixed_elem(gd::ForceEffectState, 1), 5);
-        // The local arrays' templates: Long (0 To 1) and String (0 To 6).
-        for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
-            gm_wr16(t.first, 1);
-            gm_wr32(t.first + 4, 4);
-            gm_wr32(t.first + 16, t.second);
-        }
+        // The local arrays' templates: the saved rumble and the message lines.
+        gi_array_template(lit::PauseRumbleTemplate);
+        gi_array_template(lit::PauseLinesTemplate);
         // The box and the wrapping width; the fade loses a quarter per frame.
         gi_lit_r8(0x404420u, 288.0);
         gi_lit_r8(0x404418u, 77.0);
@@ -104,7 +101,7 @@ public:
     }
     void run() { EXPECT_EQ(gi_run(0x524610u, {me}).exit, 0); }
     void messages(const std::vector<std::string>& m) {
-        gi_dyn_array(me + me::MessageLines, 4, {{(uint32_t)std::max<size_t>(m.size(), 1), 0}}, 0x0180);
+        gi_declared_dyn("me", me, me::MessageLines, (uint32_t)std::max<size_t>(m.size(), 1));
         for (size_t i = 0; i < m.size(); i++) gi_str(gk_elem(gk_dyn(me + me::MessageLines), (int32_t)i), m[i].c_str());
         gm_wr32(me + me::MessageCount, (uint32_t)((int32_t)m.size() - 1));
     }
@@ -190,12 +187,10 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
                      {0x44, "Play", "v", nullptr, 0, true},
                      {0x48, "SetCurrentPosition", "v", nullptr, 0, true}},
                     64, "dsb");
-    gi_dyn_array(gd::SoundBuffers, 16, {{2, 0}});
+    gi_declared_dyn("gd", 0, gd::SoundBuffers, 2);
     uint32_t slot = gk_elem(gk_dyn(gd::SoundBuffers), VOICE_SLOT);
-    uint32_t buffers = kit_alloc(4);
-    gi_dyn_array(buffers, 4, {{1, 0}});
-    gm_wr32(gk_elem(gk_dyn(buffers), 0), dsb);
-    gm_wr32(slot, gk_dyn(buffers));
+    gi_declared_dyn("rec.SoundSlotRecord", slot, rec::SoundSlotRecord::Buffers, 1);
+    gm_wr32(gk_elem(gk_dyn(slot + rec::SoundSlotRecord::Buffers), 0), dsb);
     back_from = 2;
     back_calls = 4;  // down when the loop tests it, then three more polls
     run();

@@ -114,7 +114,7 @@ public:
         gi_lit_r8(0x401758u, 600.0);
         gm_wrf(me + me::ShotZoomX, 100.0f);
         gm_wrf(me + me::ShotZoomY, 100.0f);
-        gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+        gi_declared_array("gd", 0, gd::KeyState);
     }
     std::string shot(const char* name) const { return roots.game + "/Fotos/" + name; }
 };

@@ -47,7 +47,7 @@ protected:
     uint32_t base(bool on_me, uint32_t at) const { return on_me ? me + at : at; }
     uint32_t elem(const char* name, uint32_t i) const {
         for (const arr_t& a : kArrays)
-            if (std::string(a.name) == name) return data.at(name) + i * a.cb;
+            if (std::string(a.name) == name) return data.at(name) + i * a.cb();
         return 0;
     }
     uint32_t ship(int p) const { return elem("Players", (uint32_t)p); }
@@ -95,17 +95,17 @@ protected:
     void fill(uint32_t seed) {
         uint32_t s = seed * 1000;
         for (const arr_t& a : kArrays)
-            if (std::string(a.name) != "PlayerWeapons") pattern(data[a.name], a.cb * a.n1 * (a.n2 ? a.n2 : 1), ++s);
+            if (std::string(a.name) != "PlayerWeapons") pattern(data[a.name], a.cb() * a.count(), ++s);
         for (const cell_t& c : kCells) pattern(base(c.on_me, c.at), c.width, ++s);
         snap_counters(me, ++s);
-        pattern(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6, ++s);
-        pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * 501, ++s);
+        pattern(gk_elem(gk_dyn(me + me::BackgroundLayers), 0), rec::BackgroundLayerRecord::SIZE * 6, ++s);
+        pattern(gk_elem(gk_dyn(me + me::ScriptVars), 0), 4 * 501, ++s);
         std::string tag = seed == 1 ? "" : "junk";
         for (int p = 0; p < 2; p++) gm_wr32(ship(p) + NAME_AT, kit_bstr((tag + (p ? "Bruno" : "Ana")).c_str()));
-        for (uint32_t k = 0; k < 22; k++)
+        for (uint32_t k = 0; k < gi_array_count("me", me::ShipHistory); k++)
             gm_wr32(elem("ShipHistory", k) + NAME_AT, k % 3 ? kit_bstr((tag + "h" + std::to_string(k)).c_str()) : 0);
         for (int p = 0; p < 2; p++)
-            for (int n = 0; n < 1001; n++) {
+            for (int n = 0; n < (int)gi_array_count("me", me::PlayerShots, 1); n++) {
                 uint32_t r = shot(p, n);
                 gm_wr32(r + TRAIL_X, 0);
                 gm_wr32(r + TRAIL_Y, 0);
@@ -116,9 +116,8 @@ protected:
                     gm_wr32(r + off, sa);
                 }
             }
-        uint32_t trail = kit_sa_new(0x0080, 112, {{seed == 1 ? 3u : 1u, 0}});
-        pattern(kit_sa_data(trail), 112 * (seed == 1 ? 3 : 1), ++s);
-        gm_wr32(me + me::ChainDeviceState, trail);
+        uint32_t trail = gi_declared_dyn("me", me, me::TrailPoints, seed == 1 ? 3u : 1u);
+        pattern(kit_sa_data(trail), rec::TrailRecord::SIZE * (seed == 1 ? 3 : 1), ++s);
     }
 
     // What the snapshot holds, in memory: every saved byte and the texts of
@@ -128,10 +127,10 @@ protected:
         for (const arr_t& a : kArrays) {
             std::string name = a.name;
             if (name == "PlayerWeapons") continue;
-            uint32_t n = a.n1 * (a.n2 ? a.n2 : 1), first = (name == "SlotPools" || name == "SlotPoolSettings") ? 1 : 0;
+            uint32_t n = a.count(), first = (name == "SlotPools" || name == "SlotPoolSettings") ? 1 : 0;
             for (uint32_t k = first; k < n; k++) {
-                uint32_t e = data.at(name) + k * a.cb;
-                std::string b = bytes_at(e, a.cb);
+                uint32_t e = data.at(name) + k * a.cb();
+                std::string b = bytes_at(e, a.cb());
                 if (name == "Players" || name == "ShipHistory") {
                     b.replace(NAME_AT, 4, std::string(4, 0));
                     b += "|" + kit_read_bstr(gm_rd32(e + NAME_AT));
@@ -146,30 +145,49 @@ protected:
         m["EffectHighestUsed"] = bytes_at(gd::EffectHighestUsed, 4);
         m["ScriptVars"] = array_text(gk_dyn(me + me::ScriptVars));
         m["ScriptVarCount"] = bytes_at(me + me::ScriptVarCount, 4);
-        m["BackgroundLayers"] = bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 4);
+        m["BackgroundLayers"] = bytes_at(gk_elem(gk_dyn(me + me::BackgroundLayers), 0), rec::BackgroundLayerRecord::SIZE * 4);
         m["TrailPoints"] = array_text(gm_rd32(me + me::ChainDeviceState));
         return m;
     }
 
-    // The file's size from the typed layouts of the fixture's descriptors.
+    // The file's size from the typed layouts of the fixture's descriptors,
+    // the arrays' counts and the records' sizes of the data map.
     size_t expected_size() const {
         auto str = [](uint32_t b) { return 2 + (size_t)bstr_len(b); };
-        auto arr = [](uint32_t sa) { return sa ? 2 + 8 + (size_t)gm_rd32(sa + 16) * gm_rd32(sa + 4) : 2; };
-        size_t n = 4 + 101 * 240 + 12 + (size_t)(gm_rdi32(gd::EffectHighestUsed) + 1) * 28 + 6 * (16 + 20) + 12 +
-                   101 * 28;
-        for (int p = 0; p < 2; p++) n += PR::SIZE - 4 + str(gm_rd32(ship(p) + NAME_AT));
-        for (uint32_t k = 0; k < 22; k++) n += PR::SIZE - 4 + str(gm_rd32(elem("ShipHistory", k) + NAME_AT));
+        auto arr = [](uint32_t sa) { return sa ? 2 + 8 + (size_t)gm_rd32(sa + SA_BOUNDS) * gm_rd32(sa + SA_CBELEMENTS) : 2; };
+        auto all = [](const char* name) {  // every element of an array, plain
+            for (const arr_t& a : kArrays)
+                if (std::string(a.name) == name) return (size_t)a.count() * a.cb();
+            return (size_t)0;
+        };
+        auto count = [](const char* name) {
+            for (const arr_t& a : kArrays)
+                if (std::string(a.name) == name) return a.count();
+            return 0u;
+        };
+        const uint32_t players = gi_array_count("me", me::Players), shots = gi_array_count("me", me::PlayerShots, 1),
+                       pools = gi_array_count("gd", gd::SlotPools);
+        const uint32_t pair = 2 * 4;  // a player pair's two Longs, raw
+        size_t n = 4 + all("ObjectTable") + 12 + (size_t)(gm_rdi32(gd::EffectHighestUsed) + 1) * rec::EffectRecord::SIZE +
+                   (pools - 1) * (rec::SlotPoolHeader::SIZE + rec::SlotPoolSettingRecord::SIZE) + 12 +
+                   all("BackgroundStars");
+        for (uint32_t p = 0; p < players; p++) n += PR::SIZE - 4 + str(gm_rd32(ship((int)p) + NAME_AT));
+        for (uint32_t k = 0; k < count("ShipHistory"); k++)
+            n += PR::SIZE - 4 + str(gm_rd32(elem("ShipHistory", k) + NAME_AT));
         n += 2;
-        for (int p = 0; p < 2; p++) {
-            for (int s = 0; s < 1001; s++)
-                n += 52 - 8 + arr(gm_rd32(shot(p, s) + TRAIL_X)) + arr(gm_rd32(shot(p, s) + TRAIL_Y));
-            n += 8 + 1501 * 48 + 8;
+        for (uint32_t p = 0; p < players; p++) {
+            for (uint32_t s = 0; s < shots; s++)
+                n += rec::ShotRecord::SIZE - 8 + arr(gm_rd32(shot((int)p, (int)s) + TRAIL_X)) +
+                     arr(gm_rd32(shot((int)p, (int)s) + TRAIL_Y));
+            n += pair + all("Sparks") / players + pair;
         }
-        n += 501 * 276 + 8 + 51 * 120 + 8 + 4001 * 60 + 8 + 11 * 24 + 2 * 52 + 11 * 24 + 8 + 16 * 40 + 2 * 8 + 4;
-        n += 201 * 20 + 8 + 101 * 24 + 8;
+        n += all("PoolB") + 8 + all("PoolA") + 8 + all("Particles") + 8 + all("BeamAux") + all("BeamStates") +
+             all("BeamAux") + 8 + all("Items") + 2 * pair + 4;
+        n += all("Drifters") + 8 + all("NumberPopups") + 8;
         n += 4 + (size_t)(gm_rdi32(me + me::ScriptVarCount) + 1) * 4;
-        n += 4 * 48 + 2 + rec::ForceDevice::SIZE + (size_t)(gm_rdi32(me + me::SavedValue1DC) + 1) * 16;
-        n += rec::ScriptSceneRecord::SIZE + 4 + (48 - 4) + arr(gm_rd32(me + me::ChainDeviceState));
+        n += all("PyrocoreParticles") + 2 + rec::ForceDevice::SIZE +
+             (size_t)(gm_rdi32(me + me::SavedValue1DC) + 1) * rec::BackgroundLayerRecord::SIZE;
+        n += rec::ScriptSceneRecord::SIZE + 4 + (rec::ChainDeviceState::SIZE - 4) + arr(gm_rd32(me + me::ChainDeviceState));
         return n;
     }
 
@@ -212,7 +230,7 @@ TEST_F(RestartSave, RoundTripRestoresEveryBlockAndMovesTheTestedShipInTheFile) {
 
     fill(2);
     gm_wr32(me + me::ScriptVarCount, 9);
-    gi_dyn_array(me + me::ScriptVars, 4, {{10, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 10);
     gm_wr16(me + me::BackgroundReset, 0xFFFF);
     ASSERT_NE(state(), before);
     r = load();
@@ -252,16 +270,16 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
         SCOPED_TRACE(std::to_string(c.effects) + " " + std::to_string(c.vars) + " " + std::to_string(c.layers));
         gm_wr32(gd::EffectHighestUsed, (uint32_t)c.effects);
         gm_wr32(me + me::ScriptVarCount, (uint32_t)c.vars);
-        gi_dyn_array(me + me::ScriptVars, 4, {{(uint32_t)(c.vars + 1), 0}});
-        pattern(gm_rd32(gk_dyn(me + me::ScriptVars) + 12), 4 * (uint32_t)(c.vars + 1), 77);
+        gi_declared_dyn("me", me, me::ScriptVars, (uint32_t)(c.vars + 1));
+        pattern(gk_elem(gk_dyn(me + me::ScriptVars), 0), 4 * (uint32_t)(c.vars + 1), 77);
         std::string vars = array_text(gk_dyn(me + me::ScriptVars));
         gm_wr32(me + me::SavedValue1DC, (uint32_t)c.layers);
-        std::string layers = bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6);
+        std::string layers = bytes_at(gk_elem(gk_dyn(me + me::BackgroundLayers), 0), rec::BackgroundLayerRecord::SIZE * 6);
         ASSERT_EQ(save(1).exit, 0);
         size_t want = expected_size();
         gm_wr32(gd::EffectHighestUsed, 99);
         gm_wr32(me + me::ScriptVarCount, 7);
-        gi_dyn_array(me + me::ScriptVars, 4, {{2, 0}});
+        gi_declared_dyn("me", me, me::ScriptVars, 2);
         ASSERT_EQ(load().exit, 0);
         EXPECT_EQ(fs::file_size(snap_file(0)), want);
         EXPECT_EQ(gm_rdi32(gd::EffectHighestUsed), c.effects);
@@ -272,13 +290,13 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
         } else {
             EXPECT_EQ(array_text(sa), vars);
         }
-        EXPECT_EQ(bytes_at(gm_rd32(gk_dyn(me + me::BackgroundLayers) + 12), 16 * 6), layers);
+        EXPECT_EQ(bytes_at(gk_elem(gk_dyn(me + me::BackgroundLayers), 0), rec::BackgroundLayerRecord::SIZE * 6), layers);
     }
     // 500 values: elements 0 to 500 after reading.
     gm_wr32(me + me::ScriptVarCount, 500);
-    gi_dyn_array(me + me::ScriptVars, 4, {{501, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 501);
     ASSERT_EQ(save(1).exit, 0);
-    gi_dyn_array(me + me::ScriptVars, 4, {{3, 0}});
+    gi_declared_dyn("me", me, me::ScriptVars, 3);
     ASSERT_EQ(load().exit, 0);
     uint32_t sa = gk_dyn(me + me::ScriptVars);
     EXPECT_EQ(gm_rd32(sa + 16), 501u);

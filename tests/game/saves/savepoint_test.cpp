@@ -30,7 +30,7 @@ protected:
     uint32_t sp = 0, phase = 0, ships = 0, boxes = 0;
     void SetUp() override {
         SavesTest::SetUp();
-        gm_wr32(me + 0x1288u, kit_alloc(0x800));
+        gi_form1_statics(me);
         gi_lit_r4(K1, 20.0f);
         gi_lit_r4(K2, 2.0f);
         gi_lit_r4(K3, 12.0f);
@@ -39,10 +39,10 @@ protected:
         gi_lit_r8(D1, 8.0);
         gi_lit_r8(D2, 6.0);
         gi_lit_r4(K6, 25.0f);
-        uint32_t sin = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+        uint32_t sin = gi_declared_array("me", me, me::SinTable);
         for (uint32_t i = 0; i < 360; i++) gm_wrf(sin + 4 * i, (float)i / 10.0f);
-        ships = gi_fixed_array(me + me::Players, PR::SIZE, {{2, 0}});
-        boxes = gi_fixed_array(me + me::PlayerWeapons, PW::SIZE, {{2, 0}});
+        ships = gi_declared_array("me", me, me::Players);
+        boxes = gi_declared_array("me", me, me::PlayerWeapons);
         for (uint32_t p = 0; p < 2; p++) {
             uint32_t w = boxes + PW::SIZE * p;
             gm_wr32(w + PW::HitBoxLeft, (uint32_t)-10);
@@ -52,7 +52,7 @@ protected:
             away(p);
             gm_wrf(ship(p) + PR::Shield, 50.0f + (float)p);
         }
-        uint32_t pools = gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+        uint32_t pools = gi_declared_array("gd", 0, gd::SlotPoolSettings);
         gm_wrf(pools + 3 * rec::SlotPoolSettingRecord::SIZE + rec::SlotPoolSettingRecord::Speed, 2.5f);
         gm_wr32(me + me::QuadFullScreen, QUAD);
         gm_wr32(me + me::SndSavePoint, 9);
@@ -241,10 +241,10 @@ TEST_F(SavePoint, TheReachSoundPlaysTheSavePointSlot) {
     for (const char* n : {"__vbaAryLock", "__vbaAryUnlock", "__vbaVarTstEq", "__vbaI4Var"}) gi_import(n);
     gi_form1_slot(f1::g_004EEAA0, 0x4EEAA0u);
     gm_wr32(gd::SoundVolume, (uint32_t)-700);
-    gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{10, 0}}, 0);
+    gi_declared_dyn("gd", 0, gd::SoundBuffers, 10);
     gm_wr32(gd::SoundHighestSlot, 9);
     uint32_t slot9 = gk_elem(gk_dyn(gd::SoundBuffers), 9);
-    uint32_t buffers = gi_dyn_array(slot9 + rec::SoundSlotRecord::Buffers, 4, {{1, 0}}, 0x240);
+    uint32_t buffers = gi_declared_dyn("rec.SoundSlotRecord", slot9, rec::SoundSlotRecord::Buffers, 1);
     gm_wr32(gm_rd32(buffers + 12), gi_object("Buffer", {{0x44, "Play", "v", nullptr, 0, true},
                                                          {0x48, "SetPosition", "v", nullptr, 0, true},
                                                          {0x50, "SetVolume", "v", nullptr, 0, true},

@@ -70,7 +70,7 @@ protected:
             gm_wr32(ship(p) + PR::Score, (uint32_t)(p ? 5000 : 12000));
             gm_wr32(ship(p) + PR::RunId, (uint32_t)(p ? 22 : 11));
         }
-        uint32_t hs = gi_fixed_array(gd::HighscoreTable, HR::SIZE, {{10, 0}});
+        uint32_t hs = gi_declared_array("gd", 0, gd::HighscoreTable);
         for (uint32_t i = 0; i < 10; i++) {
             for (uint32_t c = 0; c < 16; c++) gm_wr16(hs + HR::SIZE * i + 2 * c, (uint16_t)(c < 3 ? 'A' + i : ' '));
             gm_wr32(hs + HR::SIZE * i + HR::Score, 100000 - 1000 * i);

@@ -47,7 +47,7 @@ uint32_t ScreenTest::surface(int32_t w, int32_t h) {
 }
 
 void ScreenTest::sprites(int32_t n) {
-    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{(uint32_t)n, 0}});
+    gi_declared_dyn("gd", 0, gd::SpriteDefs, (uint32_t)n);
     gm_wr32(gd::SpriteDefHighest, (uint32_t)(n - 1));
 }
 
@@ -83,13 +83,12 @@ void ScreenTest::SetUp() {
         gi_import(n);
     lock_install();
     gi_declares();
-    statics = kit_alloc(0x680);
-    gm_wr32(me + me::StaticBlock, statics);
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(gd::ForceEffectState, 4, {{2, 0}});
-    gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+    statics = gi_form1_statics(me);
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("gd", 0, gd::ForceEffectState);
+    gi_declared_array("me", me, me::SinTable);
     for (int d = 0; d < 360; d++) gm_wrf(gk_fixed_elem(me + me::SinTable, d), (float)std::sin(d * M_PI / 180.0));
-    gi_fixed_array(me + me::GreyLevelColours, 4, {{256, 0}});
+    gi_declared_array("me", me, me::GreyLevelColours);
     gm_wr32(gk_fixed_elem(me + me::GreyLevelColours, 255), 0xFFFFFFu);
     gm_wr32(gd::MainWindowHandle, WINDOW);
     gi_lit_bstr(lit::MissingField, " ");

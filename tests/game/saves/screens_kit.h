@@ -35,7 +35,7 @@ public:
 
     void SetUp() override;
     void TearDown() override;
-    uint32_t player(int i) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)i; }
+    uint32_t player(int i) const { return gk_fixed_elem(me + me::Players, i); }
     uint32_t surface(int32_t w, int32_t h);
     // A SpriteDefs table of n entries; entry i gets a w x h surface and its source rectangle.
     void sprites(int32_t n);

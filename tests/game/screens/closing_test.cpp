@@ -37,12 +37,8 @@ public:
         gi_lit_bstr(0x41254C, "CapFace");
         pattern_a({"X X", " X ", "", "", ""});
         pattern_b({"X X", " X ", "", "", ""});
-        // The pattern's array: one dimension of five Strings from 0.
-        gm_wr16(lit::ClosingPatternTemplate, 1);
-        gm_wr16(lit::ClosingPatternTemplate + 2, 0x0011);
-        gm_wr32(lit::ClosingPatternTemplate + 4, 4);
-        gm_wr32(lit::ClosingPatternTemplate + 16, 5);
-        keys = gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+        gi_array_template(lit::ClosingPatternTemplate);  // the pattern's five Strings
+        keys = gi_declared_array("gd", 0, gd::KeyState);
         gm_wr32(me + me::QuadSpinParticle, 8);
         gm_wr32(me + me::BackBuffer, surface(800, 600));
         for (const char* n : {"__vbaAryConstruct2", "__vbaAryDestruct"}) gi_import(n);

@@ -38,7 +38,7 @@ public:
     gi_result tick() { return gi_run(0x50FCC0, {me}); }
     std::string line(int i) {
         uint32_t sa = gm_rd32(me + me::MessageLines);
-        return kit_read_bstr(gm_rd32(kit_sa_data(sa) + 4u * (uint32_t)i));
+        return kit_read_bstr(gm_rd32(gk_elem(sa, i)));
     }
     int32_t timer() const { return gm_rdi32(me + me::MessageTimer); }
 };

@@ -32,7 +32,7 @@ public:
         gi_lit_bstr(0x413180, "spare");
         gi_lit_bstr(0x4131AC, "mosaic");
         gi_str(gd::PictureFolder, "C:\\P\\");
-        keys = gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+        keys = gi_declared_array("gd", 0, gd::KeyState);
         bb = surface(800, 600);
         primary = surface(800, 600);
         gm_wr32(me + me::BackBuffer, bb);

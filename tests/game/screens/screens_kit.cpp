@@ -31,7 +31,7 @@ void CampaignTest::SetUp() {
     gi_str(gd::AppFolder, "C:\\QUORB\\");
     gi_str(me + me::MediaFolder, "C:\\QUORB\\media\\");
     gm_wr32(me + me::BackBuffer, surface(800, 600));
-    uint32_t players = gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
+    uint32_t players = gi_declared_array("me", me, me::Players);
     for (int p = 0; p < 2; p++) {
         uint32_t r = players + rec::PlayerRecord::SIZE * (uint32_t)p;
         gi_str(r + rec::PlayerRecord::PlayerName, p ? "Bea" : "Al");

@@ -31,7 +31,7 @@ public:
         });
     }
     void globals(std::initializer_list<float> v) {
-        uint32_t d = kit_sa_data(gi_dyn_array(me + me::ScriptVars, 4, {{(uint32_t)v.size(), 0}}));
+        uint32_t d = kit_sa_data(gi_declared_dyn("me", me, me::ScriptVars, (uint32_t)v.size()));
         uint32_t k = 0;
         for (float x : v) gm_wrf(d + 4u * k++, x);
         gm_wr32(me + me::ScriptVarCount, (uint32_t)(v.size() - 1));

@@ -21,11 +21,11 @@ public:
         table[OP_RADIAL] = B_RADIAL;
         table[OP_QUEUE] = B_QUEUE_ROTATING;
         write_table();
-        settings = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
-        pools = gi_fixed_array(gd::SlotPools, 16, {{7, 0}});
+        settings = gi_declared_array("gd", 0, gd::SlotPoolSettings);
+        pools = gi_declared_array("gd", 0, gd::SlotPools);
         for (int k = 0; k < 7; k++) gm_wr32(pools + 16u * k + rec::SlotPoolHeader::HighestUsed, 0xFFFFFFFFu);
         // Pool 6: entries 0..3, the highest used 2.
-        pool6 = kit_sa_data(gi_dyn_array(pools + 6 * 16 + rec::SlotPoolHeader::Entries, 24, {{4, 0}}));
+        pool6 = kit_sa_data(gi_declared_dyn("rec.SlotPoolHeader", pools + 6 * 16, rec::SlotPoolHeader::Entries, 4));
         gm_wr32(pools + 6 * 16 + rec::SlotPoolHeader::HighestUsed, 2);
         gm_wr32(me + me::ScriptEventCount, 0xFFFFFFFFu);
         auto with_var = [this](size_t at) {

@@ -50,25 +50,25 @@ public:
             fpu_push(cpu, v);
             return 0u;
         });
-        pool_a = gi_fixed_array(me + me::PoolA, 120, {{51, 0}});
-        pool_b = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
+        pool_a = gi_declared_array("me", me, me::PoolA);
+        pool_b = gi_declared_array("me", me, me::PoolB);
         gm_wr32(me + me::PoolAHighestUsed, (uint32_t)-1);
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
         gm_wr32(gd::LastPlayerIndex, 1);
-        uint32_t blink = gi_fixed_array(me + me::ProjectileBlinkSprites, 4, {{2, 0}});
+        uint32_t blink = gi_declared_array("me", me, me::ProjectileBlinkSprites);
         gm_wr32(blink, 5);
-        gm_wr32(blink + 4, 6);
-        defs = kit_sa_data(gi_dyn_array(gd::SpriteDefs, 184, {{10, 0}}));
+        gm_wr32(gk_fixed_elem(me + me::ProjectileBlinkSprites, 1), 6);
+        defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, 10);
         for (int i = 0; i < 10; i++) def(i, 0, 0, 16, 16, false);
         // Sprite set 0: one frame, image 1 (20 x 10); set 1: images 2, 3 (24 x 12, quads).
         sprite_sets({{1}, {2, 3}});
         def(1, 0, 0, 20, 10, false);
         def(2, 0, 0, 24, 12, true);
         def(3, 0, 0, 24, 12, true);
-        uint32_t snd = kit_sa_data(gi_dyn_array(gd::StageSoundSlots, 4, {{2, 0}}));
-        gm_wr32(snd, 40);
-        gm_wr32(snd + 4, 41);
+        uint32_t snd = gi_declared_dyn("gd", 0, gd::StageSoundSlots, 2);
+        gm_wr32(gk_elem(snd, 0), 40);
+        gm_wr32(gk_elem(snd, 1), 41);
 
         gi_lit_r8(0x401398u, 1.0);     // full opacity of a fade-in
         gi_lit_r4(0x40171Cu, 8.0f);    // half the built-in shot
@@ -84,22 +84,10 @@ public:
         gi_lit_r8(0x401758u, 600.0);
         gi_lit_r8(0x401760u, 800.0);
         gi_lit_r4(0x401768u, 16.0f);
-        // The array templates: 8 and 13 Singles from 0.
-        for (uint32_t t : {(uint32_t)lit::VarsTemplate, (uint32_t)lit::TrailTemplate}) {
-            gm_wr16(t, 1);
-            gm_wr16(t + 2, 0x0011);
-            gm_wr32(t + 4, 4);
-            gm_wr32(t + 16, t == lit::VarsTemplate ? 8u : 13u);
-            gm_wr32(t + 20, 0);
-        }
-        // The shared Params: 14 Singles in the Static block.
-        uint32_t params = kit_alloc(56);
-        uint32_t d = st + st::ProjectileParams - 12u;
-        gm_wr16(d, 1);
-        gm_wr16(d + 2, 0x0011);
-        gm_wr32(d + 4, 4);
-        gm_wr32(d + 12, params);
-        gm_wr32(d + 16, 14);
+        // The array templates of the Vars and the trail, and the shared Params in the Static block.
+        gi_array_template(lit::VarsTemplate);
+        gi_array_template(lit::TrailTemplate);
+        gi_declared_array("st", st, st::ProjectileParams);
 
         gi_trace_form1(f1::g_00529870, "rumble", "LLL");
         gi_trace_form1(f1::g_004EEAA0, "sound", "LL....");
@@ -121,39 +109,40 @@ public:
     }
 
     uint32_t def(int i, int32_t l, int32_t t, int32_t r, int32_t b, bool quad) {
-        uint32_t d = defs + 184u * (uint32_t)i;
+        typedef rec::RectRecord RC;
+        uint32_t d = gk_elem(defs, i);
         gm_wr16(d + rec::SpriteDefRecord::TexWidth, (uint16_t)(r - l));
         gm_wr16(d + rec::SpriteDefRecord::TexHeight, (uint16_t)(b - t));
         gm_wr16(d + rec::SpriteDefRecord::LoadFlag, quad ? 0xFFFF : 0);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 0, (uint32_t)l);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 4, (uint32_t)t);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 8, (uint32_t)r);
-        gm_wr32(d + rec::SpriteDefRecord::SrcRect + 12, (uint32_t)b);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + RC::Left, (uint32_t)l);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + RC::Top, (uint32_t)t);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + RC::Right, (uint32_t)r);
+        gm_wr32(d + rec::SpriteDefRecord::SrcRect + RC::Bottom, (uint32_t)b);
         return d;
     }
     void sprite_sets(const std::vector<std::vector<int32_t>>& sets) {
-        uint32_t ss = kit_sa_data(gi_dyn_array(gd::SpriteSets, 24, {{(uint32_t)sets.size(), 0}}));
+        uint32_t ss = gi_declared_dyn("gd", 0, gd::SpriteSets, (uint32_t)sets.size());
         for (size_t k = 0; k < sets.size(); k++) {
-            uint32_t r = ss + 24u * (uint32_t)k;
-            uint32_t en = kit_sa_data(gi_dyn_array(r + rec::SpriteSetRecord::Entries, 16, {{(uint32_t)sets[k].size(), 0}}));
+            uint32_t r = gk_elem(ss, (int32_t)k);
+            uint32_t en = gi_declared_dyn("rec.SpriteSetRecord", r, rec::SpriteSetRecord::Entries, (uint32_t)sets[k].size());
             gm_wr32(r + rec::SpriteSetRecord::LastEntry, (uint32_t)(sets[k].size() - 1));
             for (size_t j = 0; j < sets[k].size(); j++) {
-                gm_wr32(en + 16u * (uint32_t)j + rec::SpriteSetEntry::SpriteIndex, (uint32_t)sets[k][j]);
-                gm_wr32(en + 16u * (uint32_t)j + rec::SpriteSetEntry::Frames, 1);
+                gm_wr32(gk_elem(en, (int32_t)j) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)sets[k][j]);
+                gm_wr32(gk_elem(en, (int32_t)j) + rec::SpriteSetEntry::Frames, 1);
             }
         }
     }
     // Gun types, each a list of parts.
     void gun_types(const std::vector<std::vector<gun_part>>& types) {
-        uint32_t ts = kit_sa_data(gi_dyn_array(gd::PoolATypes, 16, {{(uint32_t)types.size(), 0}}));
+        uint32_t ts = gi_declared_dyn("gd", 0, gd::PoolATypes, (uint32_t)types.size());
         gm_wr32(gd::PoolATypeCount, (uint32_t)(types.size() - 1));
         for (size_t k = 0; k < types.size(); k++) {
-            uint32_t t = ts + 16u * (uint32_t)k;
+            uint32_t t = gk_elem(ts, (int32_t)k);
             gm_wr32(t + rec::PoolATypeRecord::LastPart, (uint32_t)(types[k].size() - 1));
-            uint32_t ps = kit_sa_data(gi_dyn_array(t + rec::PoolATypeRecord::Parts, 56, {{(uint32_t)types[k].size(), 0}}));
+            uint32_t ps = gi_declared_dyn("rec.PoolATypeRecord", t, rec::PoolATypeRecord::Parts, (uint32_t)types[k].size());
             for (size_t j = 0; j < types[k].size(); j++) {
                 const gun_part& g = types[k][j];
-                uint32_t p = ps + 56u * (uint32_t)j;
+                uint32_t p = gk_elem(ps, (int32_t)j);
                 using AP = rec::PoolAPartRecord;
                 gm_wr32(p + AP::StartDelay, (uint32_t)g.start_delay);
                 gm_wr32(p + AP::Shots, (uint32_t)g.shots);
@@ -173,16 +162,16 @@ public:
         }
     }
     void shot_types(const std::vector<shot_type>& types) {
-        uint32_t ts = kit_sa_data(gi_dyn_array(gd::PoolBTypes, 64, {{(uint32_t)types.size(), 0}}));
+        uint32_t ts = gi_declared_dyn("gd", 0, gd::PoolBTypes, (uint32_t)types.size());
         for (size_t k = 0; k < types.size(); k++) {
             const shot_type& s = types[k];
-            uint32_t t = ts + 64u * (uint32_t)k;
+            uint32_t t = gk_elem(ts, (int32_t)k);
             using BT = rec::PoolBTypeRecord;
             gm_wr16(t + BT::DrawFlag, (uint16_t)s.draw_flag);
-            gm_wr32(t + BT::HitRect + 0, (uint32_t)s.hl);
-            gm_wr32(t + BT::HitRect + 4, (uint32_t)s.ht);
-            gm_wr32(t + BT::HitRect + 8, (uint32_t)s.hr);
-            gm_wr32(t + BT::HitRect + 12, (uint32_t)s.hb);
+            gm_wr32(t + BT::HitRect + rec::RectRecord::Left, (uint32_t)s.hl);
+            gm_wr32(t + BT::HitRect + rec::RectRecord::Top, (uint32_t)s.ht);
+            gm_wr32(t + BT::HitRect + rec::RectRecord::Right, (uint32_t)s.hr);
+            gm_wr32(t + BT::HitRect + rec::RectRecord::Bottom, (uint32_t)s.hb);
             gm_wr16(t + BT::PassesObjects, s.passes ? 0xFFFF : 0);
             gm_wr32(t + BT::Look, (uint32_t)s.look);
             gm_wr32(t + BT::SpriteSet, (uint32_t)s.set);
@@ -195,8 +184,8 @@ public:
             gm_wr32(t + BT::Sound, (uint32_t)s.sound);
         }
     }
-    uint32_t gun(int i) const { return pool_a + 120u * (uint32_t)i; }
-    uint32_t shot(int i) const { return pool_b + 276u * (uint32_t)i; }
+    uint32_t gun(int i) const { return gk_fixed_elem(me + me::PoolA, i); }
+    uint32_t shot(int i) const { return gk_fixed_elem(me + me::PoolB, i); }
     float sf(int i, uint32_t off) const { return gm_rdf(shot(i) + off); }
     int32_t si(int i, uint32_t off) const { return gm_rdi32(shot(i) + off); }
     bool active(int i) const { return gm_rd16(shot(i) + rec::PoolBRecord::Active) != 0; }

@@ -25,7 +25,7 @@ public:
         // Sound on, slots loaded up to 10, three stage sounds.
         gm_wr16(gd::SoundEnabled, 0xFFFF);
         gm_wr32(gd::SoundHighestSlot, 10);
-        uint32_t s = kit_sa_data(gi_dyn_array(gd::StageSoundSlots, 4, {{3, 0}}));
+        uint32_t s = kit_sa_data(gi_declared_dyn("gd", 0, gd::StageSoundSlots, 3));
         for (int k = 0; k < 3; k++) gm_wr32(s + 4u * k, 40u + k);
         gm_wr32(gd::StageSoundCount, 2);
         gm_wr32(gd::MessageSoundVolume, (uint32_t)-1500);

@@ -9,7 +9,7 @@ class MessageTest : public FireTest {
 public:
     // MessageDefs 0 To n - 1: {limit, text section}.
     void defs_(std::vector<std::pair<int32_t, int32_t>> d) {
-        uint32_t a = kit_sa_data(gi_dyn_array(gd::MessageDefs, 20, {{(uint32_t)d.size(), 0}}));
+        uint32_t a = kit_sa_data(gi_declared_dyn("gd", 0, gd::MessageDefs, (uint32_t)d.size()));
         gm_wr32(gd::MessageDefCount, (uint32_t)(d.size() - 1));
         for (size_t k = 0; k < d.size(); k++) {
             gm_wr32(a + 20u * (uint32_t)k + MD::ShowLimit, (uint32_t)d[k].first);
@@ -17,7 +17,7 @@ public:
         }
     }
     void shown(std::vector<std::pair<int32_t, int32_t>> h) {
-        uint32_t a = kit_sa_data(gi_dyn_array(me + me::MessageShownTable, 8, {{(uint32_t)h.size(), 0}}));
+        uint32_t a = kit_sa_data(gi_declared_dyn("me", me, me::MessageShownTable, (uint32_t)h.size()));
         gm_wr32(me + me::MessageShownHighest, (uint32_t)(h.size() - 1));
         for (size_t k = 0; k < h.size(); k++) {
             gm_wr32(a + 8u * (uint32_t)k, (uint32_t)h[k].first);
@@ -73,8 +73,8 @@ class AnimTest : public FireTest {
 public:
     // Set 0 from entries {name, frames}.
     void set_(std::vector<std::pair<const char*, int32_t>> en) {
-        uint32_t ss = kit_sa_data(gi_dyn_array(gd::SpriteSets, 24, {{1, 0}}));
-        uint32_t a = kit_sa_data(gi_dyn_array(ss + rec::SpriteSetRecord::Entries, 16, {{(uint32_t)en.size(), 0}}));
+        uint32_t ss = kit_sa_data(gi_declared_dyn("gd", 0, gd::SpriteSets, 1));
+        uint32_t a = kit_sa_data(gi_declared_dyn("rec.SpriteSetRecord", ss, rec::SpriteSetRecord::Entries, (uint32_t)en.size()));
         gm_wr32(ss + rec::SpriteSetRecord::LastEntry, (uint32_t)(en.size() - 1));
         for (size_t k = 0; k < en.size(); k++) {
             gi_str(a + 16u * (uint32_t)k + rec::SpriteSetEntry::PictureName, en[k].first);

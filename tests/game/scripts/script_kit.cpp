@@ -36,12 +36,11 @@ void ScriptTest::SetUp() {
     gi_imports_std();
     for (const char* n : {"#593", "__vbaRedimPreserve", "__vbaAryLock", "__vbaAryUnlock"}) gi_import(n);
     me = gi_form1();
-    st = kit_alloc(0x800);  // the whole Static block: the procedures around the scripts use its far end too
-    gm_wr32(me + me::StaticBlock, st);
-    gi_fixed_array(st + st::ScriptArgs, 4, {{12, 0}});
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
-    gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+    st = gi_form1_statics(me);
+    gi_declared_array("st", st, st::ScriptArgs);
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
+    gi_declared_array("gd", 0, gd::ObjectTable);
     gm_wrf(me + me::Pi, 3.14159265f);
 
     // The constant pool: zero, one, the comparison operators, the operand codes.
@@ -109,29 +108,27 @@ void ScriptTest::write_table() {
 }
 
 void ScriptTest::scripts(const std::vector<script>& s, int32_t code_lbound, std::vector<int32_t> lbounds) {
-    uint32_t code = gi_dyn_array(gd::ScriptCode, 12, {{(uint32_t)s.size(), code_lbound}});
+    typedef rec::ScriptRecord SR;
+    typedef rec::ScriptInstruction SI;
+    // The game's ReDims start every array at 0; other lower bounds are the tests' own on purpose.
+    uint32_t code = gi_misshapen_dyn("gd", 0, gd::ScriptCode, {{(uint32_t)s.size(), code_lbound}});
     gm_wr32(gd::ScriptCount, (uint32_t)(code_lbound + (int32_t)s.size() - 1));
-    uint32_t recs = kit_sa_data(code);
     for (size_t k = 0; k < s.size(); k++) {
         int32_t lb = k < lbounds.size() ? lbounds[k] : 0;
-        uint32_t r = recs + 12u * (uint32_t)k;
-        uint32_t ins = kit_sa_new(0x80, 12, {{(uint32_t)s[k].size(), lb}});
-        gm_wr32(r + rec::ScriptRecord::Instructions, ins);
-        gm_wr32(r + rec::ScriptRecord::LastInstruction, (uint32_t)(lb + (int32_t)s[k].size() - 1));
-        uint32_t d = kit_sa_data(ins);
+        uint32_t r = gk_elem(code, code_lbound + (int32_t)k);
+        uint32_t ins = gi_misshapen_dyn("rec.ScriptRecord", r, SR::Instructions, {{(uint32_t)s[k].size(), lb}});
+        gm_wr32(r + SR::LastInstruction, (uint32_t)(lb + (int32_t)s[k].size() - 1));
         for (size_t j = 0; j < s[k].size(); j++) {
             const instr& in = s[k][j];
-            uint32_t a = d + 12u * (uint32_t)j;
-            gm_wr32(a + rec::ScriptInstruction::Opcode, (uint32_t)in.op);
+            uint32_t a = gk_elem(ins, lb + (int32_t)j);
+            gm_wr32(a + SI::Opcode, (uint32_t)in.op);
             if (in.slots.empty()) continue;
-            uint32_t sa = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
-            uint32_t sb = kit_sa_new(0x80, 4, {{(uint32_t)in.slots.size(), 0}});
+            uint32_t sa = gi_declared_dyn("rec.ScriptInstruction", a, SI::OperandsA, (uint32_t)in.slots.size());
+            uint32_t sb = gi_declared_dyn("rec.ScriptInstruction", a, SI::OperandsB, (uint32_t)in.slots.size());
             for (size_t i = 0; i < in.slots.size(); i++) {
-                gm_wrf(kit_sa_data(sa) + 4u * (uint32_t)i, in.slots[i].first);
-                gm_wrf(kit_sa_data(sb) + 4u * (uint32_t)i, in.slots[i].second);
+                gm_wrf(gk_elem(sa, (int32_t)i), in.slots[i].first);
+                gm_wrf(gk_elem(sb, (int32_t)i), in.slots[i].second);
             }
-            gm_wr32(a + rec::ScriptInstruction::OperandsA, sa);
-            gm_wr32(a + rec::ScriptInstruction::OperandsB, sb);
         }
     }
 }
@@ -145,7 +142,7 @@ int16_t ScriptTest::run() {
 }
 
 uint32_t ScriptTest::parts(int k, uint32_t count, int32_t lbound) {
-    return kit_sa_data(gi_dyn_array(object(k) + rec::ObjectRecord::Parts, 136, {{count, lbound}}));
+    return kit_sa_data(gi_misshapen_dyn("rec.ObjectRecord", object(k), rec::ObjectRecord::Parts, {{count, lbound}}));
 }
 
 float ScriptTest::operand(float code) {

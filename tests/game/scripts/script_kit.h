@@ -111,10 +111,11 @@ public:
     // One call of the interpreter for the entity; its Result.
     int16_t run();
     // The same with a different caller kind / object (part and projectile scripts).
-    uint32_t player(int p) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)p; }
-    uint32_t weapons(int p) const { return gm_rd32(me + me::PlayerWeapons) + 172u * (uint32_t)p; }
-    uint32_t object(int k) const { return gm_rd32(gd::ObjectTable) + 240u * (uint32_t)k; }
-    // Parts for object k: `count` zeroed 136-byte records from index lbound; their data.
+    uint32_t player(int p) const { return gk_fixed_elem(me + me::Players, p); }
+    uint32_t weapons(int p) const { return gk_fixed_elem(me + me::PlayerWeapons, p); }
+    uint32_t object(int k) const { return gk_fixed_elem(gd::ObjectTable, k); }
+    // Parts for object k: `count` zeroed records from index lbound (0 as the
+    // game's ReDim gives; another one on purpose); their data.
     uint32_t parts(int k, uint32_t count, int32_t lbound = 0);
     float stf(uint32_t off) const { return gm_rdf(st + off); }
     int32_t sti(uint32_t off) const { return gm_rdi32(st + off); }

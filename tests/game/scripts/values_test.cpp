@@ -25,7 +25,7 @@ public:
         e.set_i(entity::OBJ_INDEX, 7);
         part_data = parts(7, 3);
         gm_wr32(object(7) + rec::ObjectRecord::LastPart, 2);
-        types = kit_sa_data(gi_dyn_array(gd::ObjectTypes, 96, {{4, 0}}));
+        types = kit_sa_data(gi_declared_dyn("gd", 0, gd::ObjectTypes, 4));
     }
     uint32_t part(int k) const { return part_data + 136u * (uint32_t)k; }
     uint32_t type(int k) const { return types + 96u * (uint32_t)k; }
@@ -132,11 +132,11 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
         gm_wrf(part(1) + rec::ObjectPartRecord::OffsetY, -4.0f);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteSet, 2);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteEntry, 1);
-        uint32_t sets = kit_sa_data(gi_dyn_array(gd::SpriteSets, 24, {{3, 0}}));
-        uint32_t entries = kit_sa_data(gi_dyn_array(sets + 2 * 24 + rec::SpriteSetRecord::Entries, 16, {{2, 0}}));
-        gm_wr32(entries + 16 + rec::SpriteSetEntry::SpriteIndex, 6);
-        uint32_t defs = kit_sa_data(gi_dyn_array(gd::SpriteDefs, 184, {{8, 0}}));
-        uint32_t d = defs + 6 * 184 + rec::SpriteDefRecord::SrcRect;
+        uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 3);
+        uint32_t entries = gi_declared_dyn("rec.SpriteSetRecord", gk_elem(sets, 2), rec::SpriteSetRecord::Entries, 2);
+        gm_wr32(gk_elem(entries, 1) + rec::SpriteSetEntry::SpriteIndex, 6);
+        uint32_t defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, 8);
+        uint32_t d = gk_elem(defs, 6) + rec::SpriteDefRecord::SrcRect;
         gm_wr32(d + rec::RectRecord::Left, 3);
         gm_wr32(d + rec::RectRecord::Right, 24);   // half width 10
         gm_wr32(d + rec::RectRecord::Top, 1);

@@ -36,8 +36,8 @@ public:
         gi_lit_r4(0x402378, 6.0f);
         gi_lit_r4(0x403838, -640.0f);
         gi_lit_r4(0x403348, 640.0f);
-        stars = gi_fixed_array(me + me::BackgroundStars, SR::SIZE, {{101, 0}});
-        gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+        stars = gi_declared_array("me", me, me::BackgroundStars);
+        gi_declared_array("me", me, me::QuadPuffSprites);
         gm_wr32(gm_rd32(me + me::QuadPuffSprites), 21);
         gm_wr32(me + me::QuadBackground, 5);
         gm_wr32(me + me::QuadStageLayer, 6);

@@ -61,10 +61,10 @@ public:
             if (c.dbl) gi_lit_r8(c.addr, c.v);
             else gi_lit_r4(c.addr, (float)c.v);
         }
-        gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
-        gi_fixed_array(me + me::SndBeamC, 4, {{2, 0}});
+        gi_declared_array("me", me, me::ScoreMultiplier);
+        gi_declared_array("me", me, me::ChainCounter);
+        gi_declared_array("me", me, me::ChainBonus);
+        gi_declared_array("me", me, me::SndBeamC);
         gm_wrf(gm_rd32(me + me::ScoreMultiplier), 1.0f);
         gm_wr32(me + me::QuadStageLayer, Q_LAYER);
         gm_wr32(me + me::QuadLens, Q_LENS);
@@ -275,8 +275,8 @@ TEST_F(FlightTest, ChainContactBurstAndEnd) {
                 ASSERT_EQ(shots.size(), full ? 8u : 0u);
                 for (size_t k = 0; k < shots.size(); k++) {
                     const int a = 110 + 20 * (int)k;
-                    const float c = gm_rdf(gm_rd32(me + me::CosTable) + 4u * a);
-                    const float s = gm_rdf(gm_rd32(me + me::SinTable) + 4u * a);
+                    const float c = gm_rdf(gk_fixed_elem(me + me::CosTable, a));
+                    const float s = gm_rdf(gk_fixed_elem(me + me::SinTable, a));
                     EXPECT_EQ(shots[k].list, 1);
                     EXPECT_EQ(shots[k].kind, 14);
                     EXPECT_EQ(shots[k].x, 304.0f);

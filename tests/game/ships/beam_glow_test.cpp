@@ -49,10 +49,10 @@ public:
         gi_import("__vbaPowerR8");
         gi_import("__vbaFPInt");
         freqs.clear();
-        gi_fixed_array(me + me::SndBeamC, 4, {{2, 0}});
-        gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+        gi_declared_array("me", me, me::SndBeamC);
+        gi_declared_array("me", me, me::ScoreMultiplier);
+        gi_declared_array("me", me, me::ChainCounter);
+        gi_declared_array("me", me, me::ChainBonus);
         gm_wr32(gm_rd32(me + me::SndBeamB), 7);
         gm_wr32(me + me::QuadStageLayer, Q_LAYER);
         gm_wr32(me + me::QuadChargeRing, Q_RING);

@@ -43,10 +43,10 @@ public:
         hits.clear();
         bolt_refs.clear();
         trails.clear();
-        gi_fixed_array(me + me::SndBeamC, 4, {{2, 0}});
-        gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+        gi_declared_array("me", me, me::SndBeamC);
+        gi_declared_array("me", me, me::ScoreMultiplier);
+        gi_declared_array("me", me, me::ChainCounter);
+        gi_declared_array("me", me, me::ChainBonus);
         gm_wr32(me + me::QuadStageLayer, Q_LAYER);
         gm_wr32(me + me::QuadBeamTail, Q_TAIL);
         gm_wr16(me + me::DrawThisFrame, 0xFFFF);

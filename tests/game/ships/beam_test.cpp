@@ -50,12 +50,12 @@ public:
         gm_wr32(me + me::SndBeam, SND_CLICK);
         gm_wr32(gm_rd32(me + me::SndBeamB), SND_B0);
         gm_wr32(gm_rd32(me + me::SndBeamB) + 4, SND_B1);
-        uint32_t c = gi_fixed_array(me + me::SndBeamC, 4, {{2, 0}});
+        uint32_t c = gi_declared_array("me", me, me::SndBeamC);
         gm_wr32(c, SND_C0);
         gm_wr32(c + 4, SND_C1);
-        gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
+        gi_declared_array("me", me, me::ScoreMultiplier);
+        gi_declared_array("me", me, me::ChainCounter);
+        gi_declared_array("me", me, me::ChainBonus);
         gm_wr32(me + me::QuadStageLayer, Q_LAYER);
         gm_wr32(me + me::QuadBeamTail, Q_TAIL);
         gm_wr32(me + me::QuadBackground, Q_BACK);

@@ -259,17 +259,27 @@ TEST_F(DeathTest, DeveloperKeysAndLockedShips) {
     gm_wr32(player(0) + PR::DeathCounter, 5);
     gm_wr32(player(0) + PR::Score, 1234);
     gm_wr32(me + me::StageLength, 1000);
-    gm_wr16(gd::KeyState + 2 * 87, 0xFFFF);
-    gm_wr16(gd::KeyState + 2 * 2, 0xFFFF);
+    gi_declared_array("gd", 0, gd::KeyState);
+    auto key = [](int32_t code) { return gk_fixed_elem(gd::KeyState, code); };
+    // The keys are the table's elements, not the module cells at the table's
+    // name plus twice the code (F11's is in another array's descriptor, the 1
+    // key's in the table's own bounds): with only F11's cell there, nothing.
+    gm_wr16(gd::KeyState + 2u * 87, 0xFFFF);
+    gm_wr16(key(2), 0xFFFF);   // 1
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::Score), 1234);
+    gm_wr16(gd::KeyState + 2u * 87, 0);
+    gm_wr16(key(87), 0xFFFF);  // F11
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 849);
     EXPECT_EQ(gm_rdi32(player(0) + PR::Score), 0);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 5);  // a locked ship neither dies nor counts
-    gm_wr16(gd::KeyState + 2 * 2, 0);
-    gm_wr16(gd::KeyState + 2 * 3, 0xFFFF);
+    gm_wr16(key(2), 0);
+    gm_wr16(key(3), 0xFFFF);   // 2
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdi32(player(0) + PR::InvulnerableFrames), 200);
-    gm_wr16(gd::KeyState + 2 * 4, 0xFFFF);
+    gm_wr16(key(4), 0xFFFF);   // 3
     gm_wr32(player(0) + PR::Lives, 3);
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdi32(me + me::StageOutcome), 1);

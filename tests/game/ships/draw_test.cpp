@@ -157,7 +157,7 @@ TEST_F(DrawTest, SpriteSetStep) {
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(gm_rdi32(st + st::SpriteSetLoop), 0);
 
-    uint32_t sets = gi_dyn_array(gd::SpriteSets, rec::SpriteSetRecord::SIZE, {{3, 0}});
+    uint32_t sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 3);
     gm_wr32(gd::SpriteSetCount, 2);
     gi_run(0x00507780u, {me});
     std::vector<std::string> want;
@@ -180,7 +180,7 @@ TEST_F(DrawTest, StopContinuingSounds) {
                                    gm_rd32(me + me::SndObjectSeries) + 4, gm_rd32(me + me::SndObjectSeries) + 16,
                                    me + me::SndScriptedB};
     for (uint32_t i = 0; i < 10; i++) gm_wr32(form_slots[i], i + 1);
-    uint32_t stage = gi_dyn_array(gd::StageSoundSlots, 4, {{2, 0}});
+    uint32_t stage = gi_declared_dyn("gd", 0, gd::StageSoundSlots, 2);
     gm_wr32(kit_sa_data(stage), 11);
     gm_wr32(kit_sa_data(stage) + 4, 12);
     struct row { int16_t enabled; int32_t stage_count; int calls; };

@@ -33,9 +33,9 @@ public:
         gi_lit_r4(0x402714, 16.0f);
         gi_lit_r4(0x4038E0, 0.1f);
         gi_lit_r4(0x401748, 6.0f);
-        defs = kit_sa_data(gi_dyn_array(gd::MessageDefs, MD::SIZE, {{3, 0}}));
+        defs = kit_sa_data(gi_declared_dyn("gd", 0, gd::MessageDefs, 3));
         gm_wr32(defs + 2 * MD::SIZE + MD::TextSection, 1);
-        uint32_t secs = kit_sa_data(gi_dyn_array(me + me::MessageTextSections, rec::MessageTextSection::SIZE, {{2, 0}}));
+        uint32_t secs = kit_sa_data(gi_declared_dyn("me", me, me::MessageTextSections, 2));
         uint32_t sa = kit_sa_new(0x0180, 4, {{1, 0}});
         gm_wr32(secs + rec::MessageTextSection::SIZE + rec::MessageTextSection::Lines, sa);
         line_data = kit_sa_data(sa);
@@ -43,7 +43,7 @@ public:
         line("face|v1.wav|640|Hello there|x|v2.wav|0|Bye");
         gm_wr32(me + me::MessageIndex, 2);
         gm_wr32(me + me::MessageShownHighest, (uint32_t)-1);
-        uint32_t pf = gi_fixed_array(me + me::PortraitSprites, 4, {{32, 0}});
+        uint32_t pf = gi_declared_array("me", me, me::PortraitSprites);
         for (uint32_t i = 0; i < 32; i++) gm_wr32(pf + 4 * i, 4 + i);
         gm_wr32(me + me::QuadFlash, 33);
         gm_wr16(me + me::DrawThisFrame, 0xFFFF);

@@ -24,9 +24,9 @@ public:
     }
     uint32_t s() const { return player(p); }
     int32_t tilt() const { return gm_rdi32(s() + PR::TiltFrame); }
-    int32_t timer() const { return gm_rdi32(gm_rd32(st + st::TiltTimer) + 4u * (uint32_t)p); }
-    int32_t key_frames() const { return gm_rdi32(gm_rd32(st + st::KeyFrameCount) + 4u * (uint32_t)p); }
-    int16_t gliding() const { return (int16_t)gm_rd16(gm_rd32(st + st::Gliding) + 2u * (uint32_t)p); }
+    int32_t timer() const { return gm_rdi32(gk_fixed_elem(st + st::TiltTimer, p)); }
+    int32_t key_frames() const { return gm_rdi32(gk_fixed_elem(st + st::KeyFrameCount, p)); }
+    int16_t gliding() const { return (int16_t)gm_rd16(gk_fixed_elem(st + st::Gliding, p)); }
 };
 
 TEST_F(MoveTest, StepByKeysSpeedAndBottomZone) {

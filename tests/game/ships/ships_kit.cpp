@@ -70,16 +70,16 @@ void ShipsTest::SetUp() {
     gmem_move(lit::PlayerDescriptor, player_desc, 64, "test");
 
     me = gi_form1();
-    gi_fixed_array(me + me::Players, PR::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, PW::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::ShipHistory, PR::SIZE, {{22, 0}});
-    gi_fixed_array(me + me::BeamStates, BS::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::BeamAux, rec::BeamMoteRecord::SIZE, {{11, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
-    gi_fixed_array(me + me::SndBeamB, 4, {{2, 0}});
-    gi_fixed_array(me + me::SndObjectSeries, 4, {{7, 0}});
-    uint32_t sn = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-    uint32_t cs = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
+    gi_declared_array("me", me, me::ShipHistory);
+    gi_declared_array("me", me, me::BeamStates);
+    gi_declared_array("me", me, me::BeamAux);
+    gi_declared_array("me", me, me::PyrocoreParticles);
+    gi_declared_array("me", me, me::SndBeamB);
+    gi_declared_array("me", me, me::SndObjectSeries);
+    uint32_t sn = gi_declared_array("me", me, me::SinTable);
+    uint32_t cs = gi_declared_array("me", me, me::CosTable);
     for (int t = 0; t < 360; t++) {
         gm_wrf(sn + 4u * t, (float)std::sin(t * 3.14159265358979323846 / 180.0));
         gm_wrf(cs + 4u * t, (float)std::cos(t * 3.14159265358979323846 / 180.0));
@@ -87,14 +87,13 @@ void ShipsTest::SetUp() {
     gm_wrf(cs + 4u * 90, 0.0f);  // the game corrects the cosines of the right angles
     gm_wrf(cs + 4u * 180, -1.0f);
     gm_wrf(cs + 4u * 270, 0.0f);
-    st = kit_alloc(0x628);
-    gm_wr32(me + me::StaticBlock, st);
-    gi_fixed_array(st + st::TiltTimer, 4, {{2, 0}});
-    gi_fixed_array(st + st::KeyFrameCount, 4, {{2, 0}});
-    gi_fixed_array(st + st::Gliding, 2, {{2, 0}});
-    gi_fixed_array(st + st::ForceModeLatch, 2, {{2, 0}});
+    st = gi_form1_statics(me);
+    gi_declared_array("st", st, st::TiltTimer);
+    gi_declared_array("st", st, st::KeyFrameCount);
+    gi_declared_array("st", st, st::Gliding);
+    gi_declared_array("st", st, st::ForceModeLatch);
     // Sprites: each with a 64 x 48 source rectangle at (2i, i).
-    uint32_t defs = gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITE_COUNT, 0}});
+    uint32_t defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPRITE_COUNT);
     for (uint32_t i = 0; i < SPRITE_COUNT; i++) {
         uint32_t r = kit_sa_data(defs) + rec::SpriteDefRecord::SIZE * i + rec::SpriteDefRecord::SrcRect;
         gm_wr32(r + 0, 2 * i);
@@ -102,7 +101,7 @@ void ShipsTest::SetUp() {
         gm_wr32(r + 8, 2 * i + 64);
         gm_wr32(r + 12, i + 48);
     }
-    gi_fixed_array(gd::SlotPoolSettings, rec::SlotPoolSettingRecord::SIZE, {{7, 0}});
+    gi_declared_array("gd", 0, gd::SlotPoolSettings);
     gm_wr32(me + me::QuadFullScreen, 3);
 
     // The callees: one trace line per call (argument formats after Me).

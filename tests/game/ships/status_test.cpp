@@ -44,10 +44,10 @@ public:
         array(me::HudGlowQuads, 3, 15);
         array(me::ParticleTypeSprites, 4, 18);
         array(me::SlotFrameSprites, 5, 22);
-        gi_fixed_array(me + me::DisplayedScore, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        gi_fixed_array(me + me::ChainBonus, 4, {{2, 0}});
-        uint32_t fs = gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
+        gi_declared_array("me", me, me::DisplayedScore);
+        gi_declared_array("me", me, me::ChainCounter);
+        gi_declared_array("me", me, me::ChainBonus);
+        uint32_t fs = gi_declared_array("me", me, me::ForceSprites);
         for (uint32_t i = 0; i < 24; i++) gm_wr32(fs + 4 * i, 100 + i);
         var_set_i2(me + me::SessionVariant, 3);
         gm_wr32(me + me::SndExtraLife, 44);
@@ -81,10 +81,10 @@ public:
         draw(true);
     }
     void array(uint32_t field, uint32_t n, uint32_t first) {
-        uint32_t d = gi_fixed_array(me + field, 4, {{n, 0}});
-        for (uint32_t i = 0; i < n; i++) gm_wr32(d + 4 * i, first + i);
+        gi_declared_array("me", me, field);
+        for (uint32_t i = 0; i < n; i++) gm_wr32(gk_fixed_elem(me + field, (int32_t)i), first + i);
     }
-    uint32_t shown(int p) const { return gm_rd32(me + me::DisplayedScore) + 4u * (uint32_t)p; }
+    uint32_t shown(int p) const { return gk_fixed_elem(me + me::DisplayedScore, p); }
     void call() { gi_run(0x00510E10u, {me}); }
     void draw(bool on) { gm_wr16(me + me::DrawThisFrame, on ? 0xFFFF : 0); }
     int16_t threshold() const { return (int16_t)gm_rd16(me + me::SessionVariant + 8); }

@@ -29,8 +29,8 @@ public:
         gi_lit_jump(lit::TimelineKindTable, {EFFECT, POOL, ITEM, SAVE2P, SAVE1P, ITEM, STRAY, POOL});
         gi_lit_r4(CATCH_UP, 100.0f);
         gm_wr16(gd::SoundEnabled, 0xFFFF);
-        types = kit_sa_data(gi_dyn_array(gd::ObjectTypes, rec::ObjectTypeRecord::SIZE, {{3, 0}}));
-        sounds = kit_sa_data(gi_dyn_array(gd::StageSoundSlots, 4, {{3, 0}}));
+        types = kit_sa_data(gi_declared_dyn("gd", 0, gd::ObjectTypes, 3));
+        sounds = kit_sa_data(gi_declared_dyn("gd", 0, gd::StageSoundSlots, 3));
         for (uint32_t i = 0; i < 3; i++) gm_wr32(sounds + 4 * i, 70 + i);
         gm_wr32(gd::StageSoundCount, 2);
         for (int l = 0; l < 7; l++) events(l, {});
@@ -56,7 +56,7 @@ public:
     uint32_t track(int l) const { return gm_rd32(gd::SlotPoolSettings) + TR::SIZE * (uint32_t)l; }
     void events(int l, std::vector<Ev> evs, float speed = 1.0f, float offset = 0.0f) {
         uint32_t t = track(l);
-        uint32_t d = kit_sa_data(gi_dyn_array(t + TR::Events, EV::SIZE, {{(uint32_t)evs.size(), 0}}));
+        uint32_t d = kit_sa_data(gi_declared_dyn("rec.SlotPoolSettingRecord", t, TR::Events, (uint32_t)evs.size()));
         for (size_t i = 0; i < evs.size(); i++) {
             uint32_t e = d + EV::SIZE * (uint32_t)i;
             const Ev& v = evs[i];

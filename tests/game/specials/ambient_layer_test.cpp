@@ -20,10 +20,10 @@ public:
 
     void SetUp() override {
         LayersTest::SetUp();
-        records = gi_fixed_array(me + me::EffectSeqValue, R::SIZE, {{3, 0}, {20, 0}});
-        weather = gi_fixed_array(me + me::WeatherSprites, 4, {{3, 0}});
+        records = gi_declared_array("me", me, me::EffectSeqValue);
+        weather = gi_declared_array("me", me, me::WeatherSprites);
         for (int k = 0; k < 3; k++) gm_wr32(weather + 4u * (uint32_t)k, (uint32_t)-1);
-        uint32_t puffs = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+        uint32_t puffs = gi_declared_array("me", me, me::QuadPuffSprites);
         gm_wr32(puffs, (uint32_t)Q_CLOUD);
         for (int i = 1; i <= 3; i++) {
             gm_wr32(sprite(i) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, 32);

@@ -28,7 +28,7 @@ public:
     }
     void table(int32_t last) {
         gm_wr32(me + me::SavedValue1DC, (uint32_t)last);
-        drops = gi_dyn_array(me + me::BackgroundLayers, D::SIZE, {{(uint32_t)(last + 1), 0}});
+        drops = gi_declared_dyn("me", me, me::BackgroundLayers, (uint32_t)(last + 1));
     }
     uint32_t drop(int i) const { return kit_sa_data(drops) + D::SIZE * (uint32_t)i; }
     void put(int i, float x, float y, float dx, float dy) {

@@ -30,13 +30,13 @@ public:
 
     void SetUp() override {
         SpecialsTest::SetUp();
-        players = gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
-        weapons = gi_fixed_array(me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
-        beams = gi_fixed_array(me + me::BeamStates, rec::BeamStateRecord::SIZE, {{2, 0}});
-        pyro = gi_fixed_array(me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{101, 0}});
+        players = gi_declared_array("me", me, me::Players);
+        weapons = gi_declared_array("me", me, me::PlayerWeapons);
+        beams = gi_declared_array("me", me, me::BeamStates);
+        pyro = gi_declared_array("me", me, me::PyrocoreParticles);
+        objects = gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        keys = gi_fixed_array(gd::KeyState, 2, {{256, 0}});
+        keys = gi_declared_array("gd", 0, gd::KeyState);
         // Ships well away from everything.
         for (int p = 0; p < 2; p++) {
             ship(p, -1000, -1000);
@@ -89,7 +89,7 @@ public:
     // Sound on with `slots` slots of one buffer each, all answering buffer_status.
     void sounds(int slots) {
         gm_wr16(gd::SoundEnabled, GK_TRUE);
-        uint32_t sa = gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{(uint32_t)slots, 0}});
+        uint32_t sa = gi_declared_dyn("gd", 0, gd::SoundBuffers, (uint32_t)slots);
         gm_wr32(gd::SoundHighestSlot, (uint32_t)(slots - 1));
         for (int k = 0; k < slots; k++) {
             uint32_t buf = gi_object("DirectSoundBuffer",

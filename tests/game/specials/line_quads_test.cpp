@@ -29,7 +29,7 @@ public:
         uint32_t var = kit_alloc(4);
         uint32_t sa = gi_dyn_array(var, 4, {{(uint32_t)v.size(), 0}});
         uint32_t i = 0;
-        for (float f : v) gm_wrf(kit_sa_data(sa) + 4 * i++, f);
+        for (float f : v) gm_wrf(gk_elem(sa, i++), f);
         return var;
     }
     float at(uint32_t var, int i) { return gm_rdf(kit_sa_data(gm_rd32(var)) + 4u * (uint32_t)i); }

@@ -74,13 +74,13 @@ void SceneTest::SetUp() {
     pool(kScenePool);
     gi_import("__vbaNew2");
     table({0, 1, 2, 3, 4, 5, 6, 7});
-    gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::ShipHistory, rec::PlayerRecord::SIZE, {{22, 0}});
-    gi_fixed_array(me + me::ShotHighestUsed, 4, {{2, 0}});
-    gi_fixed_array(me + me::PlayerShots, rec::ShotRecord::SIZE, {{2, 0}, {1001, 0}});
-    uint32_t snd = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::ShipHistory);
+    gi_declared_array("me", me, me::ShotHighestUsed);
+    gi_declared_array("me", me, me::PlayerShots);
+    uint32_t snd = gi_declared_array("me", me, me::SndExplosion);
     for (uint32_t k = 0; k < 3; k++) gm_wr32(snd + 4 * k, 10 + k);
-    uint32_t cos = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    uint32_t cos = gi_declared_array("me", me, me::CosTable);
     for (int d = 0; d < 360; d++) gm_wrf(cos + 4u * (uint32_t)d, table_cos(d));
     gm_wr32(me + me::SndItemSpecial, SLOT_ITEM);
     gm_wr32(me + me::SndScriptedA, SLOT_SCRIPTED_A);
@@ -225,12 +225,12 @@ int SceneTest::count_prefix(const std::string& prefix) const {
 }
 
 void SceneTest::sound_slots(int slots, bool with_buffer) {
-    uint32_t sa = gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{(uint32_t)slots, 0}});
+    uint32_t sa = gi_declared_dyn("gd", 0, gd::SoundBuffers, (uint32_t)slots);
     gm_wr32(gd::SoundHighestSlot, (uint32_t)(slots - 1));
     uint32_t data = gm_rd32(sa + 12);
     if (with_buffer && slots > (int)SLOT_SCRIPTED_B) {
         uint32_t rec_ = data + rec::SoundSlotRecord::SIZE * SLOT_SCRIPTED_B;
-        uint32_t bufs = gi_dyn_array(rec_ + rec::SoundSlotRecord::Buffers, 4, {{1, 0}});
+        uint32_t bufs = gi_declared_dyn("rec.SoundSlotRecord", rec_, rec::SoundSlotRecord::Buffers, 1);
         gm_wr32(gm_rd32(bufs + 12), dsb);
     }
 }

@@ -16,7 +16,7 @@ public:
     // Nothing buffer, 3 with no array at all; SoundHighestSlot 2.
     void SetUp() override {
         SpecialsTest::SetUp();
-        slots = gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{4, 0}});
+        slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, 4);
         buf = gi_object("DirectSoundBuffer", {gi_method(0x34, "GetStatus", "L", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             status_calls++;
             gm_wr32(a[1], 5);

@@ -79,9 +79,8 @@ void SpecialsTest::SetUp() {
     pool(kPool);
     gi_lit_bstr(lit::EmptyString, "");
     me = gi_form1();
-    statics = kit_alloc(STATIC_BYTES);
-    gm_wr32(me + me::StaticBlock, statics);
-    sprites = gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITES, 1}});
+    statics = gi_form1_statics(me);
+    sprites = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPRITES + 1);
     gm_wr32(gd::SpriteDefHighest, SPRITES);
     gm_wr32(me + me::QuadStageLayer, Q_STAGE);
     gm_wr32(me + me::QuadBackground, Q_BACKGROUND);
@@ -89,7 +88,7 @@ void SpecialsTest::SetUp() {
     gm_wr32(me + me::QuadOverlay, Q_OVERLAY);
     gm_wr32(me + me::QuadScreenDim, Q_SCREENDIM);
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
-    uint32_t sin = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
+    uint32_t sin = gi_declared_array("me", me, me::SinTable);
     for (int d = 0; d < 360; d++) gm_wrf(sin + 4u * (uint32_t)d, table_sin(d));
     gm_wrf(me + me::Pi, (float)M_PI);
 
@@ -177,7 +176,7 @@ void SpecialsTest::script_rnd(std::initializer_list<float> values) {
 
 uint32_t SpecialsTest::sprite(int i) const {
     if (i < 1 || i > (int)SPRITES) return 0;
-    return gm_rd32(sprites + 12) + rec::SpriteDefRecord::SIZE * (uint32_t)(i - 1);
+    return gk_elem(sprites, i);
 }
 
 uint32_t SpecialsTest::surface(int w, int h) {

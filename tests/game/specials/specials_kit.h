@@ -17,8 +17,7 @@
 namespace spk {
 
 enum : uint32_t {
-    STATIC_BYTES = 0x800u,
-    SPRITES = 12,          // SpriteDefs 1 To SPRITES
+    SPRITES = 12,          // the pictures 1 To SPRITES of SpriteDefs (0 To SPRITES)
     Q_STAGE = 3,           // the stage-layer quad
     Q_BACKGROUND = 4,
     Q_FULLSCREEN = 5,

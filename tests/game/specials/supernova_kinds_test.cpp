@@ -439,7 +439,7 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
     gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
     gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);  // centre (400, 275)
-    uint32_t parts = gi_fixed_array(me + me::Particles, rec::ParticleRecord::SIZE, {{4001, 0}});
+    uint32_t parts = gi_declared_array("me", me, me::Particles);
     for (int k : {0, 17, 4000}) gm_wr16(parts + rec::ParticleRecord::SIZE * (uint32_t)k + rec::ParticleRecord::Active, GK_TRUE);
     gm_wr32(me + me::ParticleFirstFree, 18);
     gm_wr32(me + me::ParticleHighestUsed, 4000);

@@ -35,17 +35,17 @@ void SupernovaTest::SetUp() {
     pool(kSupernovaPool);
     script_rnd({});
     spc::sn_object_site.logged = 0;
-    gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{101, 0}});
+    gi_declared_array("gd", 0, gd::ObjectTable);
     gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-    gi_fixed_array(me + me::Players, rec::PlayerRecord::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::PlayerWeapons, rec::PlayerWeaponRecord::SIZE, {{2, 0}});
-    gi_fixed_array(me + me::PyrocoreParticles, rec::PyrocoreParticleRecord::SIZE, {{4, 0}});
-    gi_fixed_array(me + me::PoolB, rec::PoolBRecord::SIZE, {{501, 0}});
-    uint32_t cos = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+    gi_declared_array("me", me, me::Players);
+    gi_declared_array("me", me, me::PlayerWeapons);
+    gi_declared_array("me", me, me::PyrocoreParticles);
+    gi_declared_array("me", me, me::PoolB);
+    uint32_t cos = gi_declared_array("me", me, me::CosTable);
     for (int d = 0; d < 360; d++) gm_wrf(cos + 4u * (uint32_t)d, table_cos(d));
-    uint32_t exp = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+    uint32_t exp = gi_declared_array("me", me, me::SndExplosion);
     for (int k = 0; k < 3; k++) gm_wr32(exp + 4u * (uint32_t)k, (uint32_t)(SND_EXP0 + k));
-    uint32_t beam = gi_fixed_array(me + me::SndBeamB, 4, {{2, 0}});
+    uint32_t beam = gi_declared_array("me", me, me::SndBeamB);
     gm_wr32(beam, SND_BEAM0);
     gm_wr32(beam + 4, SND_BEAM1);
     gm_wr32(me + me::SndSupernovaA, SND_A);
@@ -57,7 +57,7 @@ void SupernovaTest::SetUp() {
     gm_wr32(gd::SoundVolume, (uint32_t)VOLUME);
     gm_wr32(gd::LastPlayerIndex, 0);
     // The sound slots; the per-player ones hold buffers that trace SetVolume.
-    uint32_t slots = gi_dyn_array(gd::SoundBuffers, rec::SoundSlotRecord::SIZE, {{SND_SLOTS, 0}});
+    uint32_t slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, SND_SLOTS);
     gm_wr32(gd::SoundHighestSlot, SND_SLOTS - 1);
     for (int s : {(int)SND_BEAM0, (int)SND_BEAM1}) {
         uint32_t arr = kit_sa_new(0x240, 4, {{BEAM_BUFFERS, 0}});
@@ -66,7 +66,7 @@ void SupernovaTest::SetUp() {
             uint32_t buf = gi_object("DirectSoundBuffer", {gi_method(0x50, "SetVolume", "v", nullptr, 0, true),
                                                            gi_method(0x34, "GetStatus", "L", nullptr, 0, true)},
                                      64, gi_name(label));
-            gm_wr32(kit_sa_data(arr) + 4u * (uint32_t)b, buf);
+            gm_wr32(gk_elem(arr, b), buf);
         }
         uint32_t r = gm_rd32(slots + 12) + rec::SoundSlotRecord::SIZE * (uint32_t)s;
         gm_wr32(r + rec::SoundSlotRecord::Buffers, arr);

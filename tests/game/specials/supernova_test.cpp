@@ -456,7 +456,7 @@ TEST_F(Supernova, ReturnAngleBeyondTheCosineTableIsReduced) {
 
 TEST_F(Supernova, RestoredHighestUsedPastTheTableStopsAtItsEnd) {
     // One record beyond the table's 101, which a loop trusting the count would read.
-    gi_fixed_array(gd::ObjectTable, rec::ObjectRecord::SIZE, {{102, 0}});
+    gi_declared_array("gd", 0, gd::ObjectTable);
     gm_wr32(gk_fixed_sa(gd::ObjectTable) + 16, 101);
     uint32_t beyond = gm_rd32(gd::ObjectTable) + 101u * rec::ObjectRecord::SIZE;
     gm_wr16(beyond + OR::Dying, GK_TRUE);

@@ -29,7 +29,7 @@ TEST_F(TrailArrays, DimensionedToCLngOfNAndFilledWithGaps) {
             ASSERT_NE(sa, 0u);
             EXPECT_EQ(gm_rd32(sa + 16), r.count);   // elements
             EXPECT_EQ(gm_rdi32(sa + 20), 0);        // lower bound
-            for (uint32_t i = 0; i < r.count; i++) EXPECT_EQ(gm_rdf(kit_sa_data(sa) + 4 * i), -1.0f) << i;
+            for (uint32_t i = 0; i < r.count; i++) EXPECT_EQ(gm_rdf(gk_elem(sa, i)), -1.0f) << i;
         }
     }
 }

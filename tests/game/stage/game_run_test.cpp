@@ -37,7 +37,7 @@ protected:
         gm_wr32(me + me::StageLength, 1000);
         gm_wr32(me + me::StageBackgroundKind, 1);
         gm_wr32(me + me::ScriptEventCount, 0xFFFFFFFFu);
-        gm_wr32(player(0) + 0x44, 3);  // lives
+        gm_wr32(player(0) + rec::PlayerRecord::Lives, 3);  // lives
         // The timeline advances the stage clock, as the real one does.
         when["timeline"] = [this](const std::vector<uint32_t>&) {
             gm_wr32(me + me::StageClock, gm_rd32(me + me::StageClock) + 1);
@@ -235,7 +235,7 @@ TEST_F(GameRunTest, MusicIsStartedAgainWhenItStopped) {
 }
 
 TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
-    uint32_t sa = gi_dyn_array(me + me::ScriptEvents, 20, {{2, 0}});
+    uint32_t sa = gi_declared_dyn("me", me, me::ScriptEvents, 2);
     uint32_t d = gm_rd32(sa + 12);
     for (uint32_t i = 0; i < 2; i++)
         for (uint32_t k = 0; k < 5; k++) gm_wr32(d + 20 * i + 4 * k, 10 * (i + 1) + k);
@@ -297,23 +297,23 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     when["death"] = [this](const std::vector<uint32_t>&) {
         if (frames != 0) return;  // frame 1
         gm_wr32(me + me::StageOutcome, 1);
-        gm_wr32(player(0) + 0x3C, 5000);  // scores, statistics and the two further values at the death
-        gm_wr32(player(0) + 0x50, 77);
-        gm_wr32(player(0) + 0x54, 12);
-        gm_wr32(player(0) + 0x60, 3);
-        gm_wr32(player(0) + 0x64, 4);
-        gm_wr32(player(1) + 0x3C, 6000);
-        gm_wr32(player(1) + 0x50, 88);
-        gm_wr32(player(1) + 0x64, 9);
+        gm_wr32(player(0) + rec::PlayerRecord::Score, 5000);  // scores, statistics and the two further values at the death
+        gm_wr32(player(0) + rec::PlayerRecord::ShotsFired, 77);
+        gm_wr32(player(0) + rec::PlayerRecord::EnemiesDestroyed, 12);
+        gm_wr32(player(0) + rec::PlayerRecord::BestChain, 3);
+        gm_wr32(player(0) + rec::PlayerRecord::BestChainBonus, 4);
+        gm_wr32(player(1) + rec::PlayerRecord::Score, 6000);
+        gm_wr32(player(1) + rec::PlayerRecord::ShotsFired, 88);
+        gm_wr32(player(1) + rec::PlayerRecord::BestChainBonus, 9);
     };
     when["save_load"] = [this](const std::vector<uint32_t>&) {
         for (int p = 0; p < 2; p++) {  // the restart save's own values
-            gm_wr32(player(p) + 0x3C, 100);
-            gm_wr32(player(p) + 0x44, 1);
-            gm_wr32(player(p) + 0x50, 1);
-            gm_wr32(player(p) + 0x54, 2);
-            gm_wr32(player(p) + 0x60, 0);
-            gm_wr32(player(p) + 0x64, 0);
+            gm_wr32(player(p) + rec::PlayerRecord::Score, 100);
+            gm_wr32(player(p) + rec::PlayerRecord::Lives, 1);
+            gm_wr32(player(p) + rec::PlayerRecord::ShotsFired, 1);
+            gm_wr32(player(p) + rec::PlayerRecord::EnemiesDestroyed, 2);
+            gm_wr32(player(p) + rec::PlayerRecord::BestChain, 0);
+            gm_wr32(player(p) + rec::PlayerRecord::BestChainBonus, 0);
         }
         gm_wr32(me + me::StageClock, 0);
     };
@@ -331,19 +331,19 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(after, (names{"thumbnail", "menu_key", "loop_sounds", "reset", "save_load", "respawn 0", "respawn 1",
                             "save_write 0", "burst 0", "burst 1", "poll"}));
     EXPECT_EQ(burst_players, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(gm_rd32(player(0) + 0x44), 2u);     // one life less
-    EXPECT_EQ(gm_rd32(player(0) + 0x3C), 5000u);  // kept from the moment of death
-    EXPECT_EQ(gm_rd32(player(0) + 0x50), 77u);
-    EXPECT_EQ(gm_rd32(player(0) + 0x54), 12u);
-    EXPECT_EQ(gm_rd32(player(0) + 0x60), 3u);
-    EXPECT_EQ(gm_rd32(player(0) + 0x64), 4u);
-    EXPECT_EQ(gm_rd32(player(1) + 0x3C), 6000u);
-    EXPECT_EQ(gm_rd32(player(1) + 0x64), 9u);
-    EXPECT_EQ(gm_rd32(player(1) + 0x50), 1u);  // player 1's statistics from the save
-    EXPECT_EQ(gm_rd32(player(1) + 0x54), 2u);
-    EXPECT_EQ(gm_rd16(me + 0xCFC), 0xFFFFu);   // the save point's taken animation starts again
-    EXPECT_FLOAT_EQ(gm_rdf(me + 0xCE8), 0.6f);
-    EXPECT_FLOAT_EQ(gm_rdf(me + 0xCEC), -0.05f);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Lives), 2u);     // one life less
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Score), 5000u);  // kept from the moment of death
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::ShotsFired), 77u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::EnemiesDestroyed), 12u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChain), 3u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChainBonus), 4u);
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::Score), 6000u);
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::BestChainBonus), 9u);
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::ShotsFired), 1u);  // player 1's statistics from the save
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::EnemiesDestroyed), 2u);
+    EXPECT_EQ(gm_rd16(me + me::StageSavePoint + rec::StageSavePoint::Reached), 0xFFFFu);   // the save point's taken animation starts again
+    EXPECT_FLOAT_EQ(gm_rdf(me + me::StageSavePoint + rec::StageSavePoint::Level), 0.6f);
+    EXPECT_FLOAT_EQ(gm_rdf(me + me::StageSavePoint + rec::StageSavePoint::LevelStep), -0.05f);
     EXPECT_EQ(gm_rd16(me + me::ForceDevice + rec::ForceDevice::Active), 0u);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0xFFFFu);
     EXPECT_EQ(frames, 2);
@@ -362,12 +362,12 @@ TEST_F(GameRunTest, OnePlayerRestartMidStage) {
     run();
     EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"}));
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u);
-    EXPECT_EQ(gm_rd32(player(0) + 0x44), 2u);
+    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Lives), 2u);
 }
 
 TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
     gi_frame_cap(3);
-    gm_wr32(player(0) + 0x44, 0);
+    gm_wr32(player(0) + rec::PlayerRecord::Lives, 0);
     gm_wr16(me + me::MessagePending, 0xFFFF);
     when["death"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageOutcome, 1); };
     run();
@@ -380,7 +380,7 @@ TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
 
 TEST_F(GameRunTest, QuitDuringTheGameOverScreenSurvivesIt) {
     gi_frame_cap(3);
-    gm_wr32(player(0) + 0x44, 0);
+    gm_wr32(player(0) + rec::PlayerRecord::Lives, 0);
     when["death"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageOutcome, 1); };
     when["game_over"] = [this](const std::vector<uint32_t>&) { gm_wr32(gd::GameState, 10); };
     run();
@@ -393,9 +393,9 @@ class ContinueTest : public GameRunTest, public ::testing::WithParamInterface<co
 TEST_P(ContinueTest, ContinueRefillsTheLivesDividesTheScoresAndFadesTheMusicIn) {
     const continue_case& c = GetParam();
     gm_wr32(gd::LastPlayerIndex, (uint32_t)c.last_player);
-    gm_wr32(player(0) + 0x44, 0);
-    gm_wr32(player(0) + 0x3C, 1000);
-    gm_wr32(player(1) + 0x3C, 2000);
+    gm_wr32(player(0) + rec::PlayerRecord::Lives, 0);
+    gm_wr32(player(0) + rec::PlayerRecord::Score, 1000);
+    gm_wr32(player(1) + rec::PlayerRecord::Score, 2000);
     continue_answer = -1;
     when["death"] = [this](const std::vector<uint32_t>&) {
         if (frames == 0) gm_wr32(me + me::StageOutcome, 1);
@@ -406,9 +406,9 @@ TEST_P(ContinueTest, ContinueRefillsTheLivesDividesTheScoresAndFadesTheMusicIn) 
     };
     clear_at(2);
     run();
-    EXPECT_EQ(gm_rdi32(player(0) + 0x44), c.lives_after);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x3C), c.score0);
-    EXPECT_EQ(gm_rdi32(player(1) + 0x3C), c.score1);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Lives), c.lives_after);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Score), c.score0);
+    EXPECT_EQ(gm_rdi32(player(1) + rec::PlayerRecord::Score), c.score1);
     EXPECT_EQ(gm_rd16(me + me::SessionVariant), 2u);  // an Integer Variant
     EXPECT_EQ(gm_rd16(me + me::SessionVariant + 8), 3u);
     EXPECT_EQ(fade_at_restart, (std::vector<uint32_t>{0, 5}));  // from silence, rising by 5
@@ -476,7 +476,7 @@ public:
                              gm_rd32(a[5]), gm_rd16(a[6])});
             return 0u;
         });
-        uint32_t t = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        uint32_t t = gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr16(t + 0x6C, 0xFFFF);                 // on screen
         gm_wrf(t + 0x64, 100.6f);
         gm_wrf(t + 0x68, 200.4f);

@@ -73,7 +73,7 @@ TEST_F(PacingTest, StatusLineInCatchUpMode) {
     gi_lit_bstr(0x411FE0u, " S0:");
     gi_lit_bstr(0x411FF4u, " D");
     gi_lit_bstr(0x41200Cu, " R");
-    uint32_t used = gi_fixed_array(me + me::SparkUsed, 4, {{2, 0}});
+    uint32_t used = gi_declared_array("me", me, me::SparkUsed);
     gm_wr32(used, 4);
     gm_wr32(used + 4, 0xFFFFFFFFu);
     gm_wr32(me + me::StageClock, 41);

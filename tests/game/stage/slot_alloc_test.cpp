@@ -16,7 +16,7 @@ public:
     void SetUp() override {
         StageTest::SetUp();
         gm_wr32(gd::SlotAllocStatics, kit_alloc(8));
-        table = gi_fixed_array(gd::ObjectTable, REC, {{101, 0}});
+        table = gi_declared_array("gd", 0, gd::ObjectTable);
         tmpl = kit_alloc(96);
         gm_wr32(tmpl + 8, bstr_from_ascii("Walker"));
         gm_wr32(tmpl + 0xC, 0x42C80000u);  // 100.0 hit points

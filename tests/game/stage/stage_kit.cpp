@@ -11,7 +11,7 @@ void StageTest::SetUp() {
                           "__vbaVarMove", "__vbaNew2", "#546", "#545", "#542", "#593", "#536"})
         gi_import(n);
     me = gi_form1();
-    gi_fixed_array(me + me::Players, 112, {{2, 0}});
+    gi_declared_array("me", me, me::Players);
     // Record descriptors: the object type (a String at +8) and the player (its name at +0x68).
     uint32_t type_desc = kit_rec(96).str(8).build();
     gmem_move(lit::ObjectTypeDescriptor, type_desc, 64, "test");

@@ -44,7 +44,7 @@ public:
     // the `when` entry of its name.
     void slot_double(uint32_t slot, const char* name, const char* args,
                      std::function<void(const std::vector<uint32_t>&)> hook = nullptr);
-    uint32_t player(int i) const { return gm_rd32(me + me::Players) + 112u * (uint32_t)i; }
+    uint32_t player(int i) const { return gk_fixed_elem(me + me::Players, i); }
     std::vector<std::string> slice(const std::string& from, const std::string& until, size_t start = 0) const {
         return gi_trace_slice(from, until, start);
     }

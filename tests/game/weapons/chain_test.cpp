@@ -32,7 +32,7 @@ public:
         gi_lit_r4(0x402688, 8.0f);
         gi_lit_r4(0x402684, 0.5f);
         gi_lit_r4(0x401838, 0.5f);
-        uint32_t sats = gi_fixed_array(me + me::ChainSatelliteQuads, 4, {{10, 0}});
+        uint32_t sats = gi_declared_array("me", me, me::ChainSatelliteQuads);
         for (int i = 0; i < 10; i++) gm_wr32(sats + 4u * i, (uint32_t)(SAT0 + i));
         chain_ship(0, 100.0f, 200.0f, 2);
         gm_wr32(gd::LastPlayerIndex, 0);
@@ -53,12 +53,12 @@ public:
         });
     }
     void chain_ship(int p, float x, float y, int32_t level) {
-        gm_wrf(player(p) + 0x00, x);
-        gm_wrf(player(p) + 0x04, y);
-        gm_wr32(player(p) + 0x28, (uint32_t)level);
-        gm_wr32(weapon(p) + 0xA8, 2);
+        gm_wrf(player(p) + rec::PlayerRecord::ShipX, x);
+        gm_wrf(player(p) + rec::PlayerRecord::ShipY, y);
+        gm_wr32(player(p) + rec::PlayerRecord::WeaponLevel, (uint32_t)level);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::ShipKind, 2);
     }
-    uint32_t seg(int i) const { return gm_rd32(trail + 12) + 112u * (uint32_t)i; }
+    uint32_t seg(int i) const { return gk_elem(trail, i); }
     float hx(int i, int j) const { return gm_rdf(seg(i) + 0x08 + 4u * j); }
     // Segment i at rest on (x, y): every history point there.
     void rest(int i, float x, float y) {
@@ -149,7 +149,7 @@ TEST_F(ChainTest, LightningReach) {
         gm_wr32(me + me::StageClock, 5);
         cosv = 0.5f;
         set_entry(0, 0, Q13);
-        gm_wr32(sprite(Q13) + 0xA8, 1);  // a collision outline
+        gm_wr32(sprite(Q13) + rec::SpriteDefRecord::OutlineTop, 1);  // a collision outline
         add_object(0, 160.0f + w.dx - 16.0f, 212.0f, 1);
         gm_wr16(part(0, 0) + 0x44, 0);   // present or not does not matter to the lightning
         rnd = {0.25f, 0.75f};
@@ -257,7 +257,7 @@ TEST_F(ChainTest, RunsForEveryChainShip) {
     gm_wr16(me + me::TrailFlagB, 0xFFFF);
     gm_wr32(gd::LastPlayerIndex, 1);
     chain_ship(1, 300.0f, 200.0f, 2);
-    gm_wr32(player(0) + 0x1C, 50);  // a dead ship
+    gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, 50);  // a dead ship
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(lines("hit"), (std::vector<std::string>{"hit 113 213 127 227 20 -1 0 -1 0 0 0 0",
                                                       "hit 113 213 127 227 20 -1 0 -1 0 0 0 20",
@@ -268,7 +268,7 @@ TEST_F(ChainTest, RunsForEveryChainShip) {
 
     SetUp();
     gm_wr16(me + me::TrailFlagB, 0xFFFF);
-    gm_wr32(weapon(0) + 0xA8, 1);
+    gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 1);
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(trace().empty());
 }

@@ -97,10 +97,10 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
         EXPECT_EQ(s.y, 203.5f);
         // Drawn at the moved position with the new rotation, in a 20-pixel square.
         EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated " + std::to_string(Q11) + " " +
-                                                              a(sprite(Q11) + 0x0C) + " " + a(me + 0x6FC) +
+                                                              a(sprite(Q11) + rec::SpriteDefRecord::SrcRect) + " " + a(me + me::SrcRect) +
                                                               " 1 1 1 1 " + std::to_string(w.after)});
-        EXPECT_EQ(gm_rdi32(me + 0x6FC + 8), 121);
-        EXPECT_EQ(gm_rdi32(me + 0x6FC + 12), 224) << "CLng(223.5) to even";
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Right), 121);
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Bottom), 224) << "CLng(223.5) to even";
         EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw " + std::to_string(Q11) + " 0"});
     }
     // Across the right edge this frame: released, neither drawn nor hit.
@@ -186,19 +186,19 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
             if (n == "armoured part") gm_wr16(part(0, 0) + 0x2E, 0xFFFF);
             if (n.rfind("outline", 0) == 0) {
                 gm_wr32(part(0, 0) + 0x38, 1);
-                gm_wr32(sprite(Q_OUTLINED) + 0xB4, n == "outline 0 to 1" ? 1 : 2);
+                gm_wr32(sprite(Q_OUTLINED) + rec::SpriteDefRecord::OutlineRight, n == "outline 0 to 1" ? 1 : 2);
             }
             put(0, 0, shot{kind, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, kind == 13 ? 4 : 1, 1});
             angle = 90.0f;  // toward the target: heading 0
             ASSERT_EQ(update(0), 0);
-            EXPECT_EQ(gm_rdi32(statics + 0x2FC), w.want);
+            EXPECT_EQ(gm_rdi32(statics + st::ShotTargetIndex), w.want);
             if (w.want >= 0) {
-                EXPECT_EQ(gm_rdf(statics + 0x2F0), w.aim_x);
-                EXPECT_EQ(gm_rdf(statics + 0x2F4), 207.0f);
-                EXPECT_EQ(gm_rdi32(statics + 0x2D4), (int32_t)(w.aim_x - 107.0f)) << "the best distance";
+                EXPECT_EQ(gm_rdf(statics + st::ShotAimX), w.aim_x);
+                EXPECT_EQ(gm_rdf(statics + st::ShotAimY), 207.0f);
+                EXPECT_EQ(gm_rdi32(statics + st::ShotTempB), (int32_t)(w.aim_x - 107.0f)) << "the best distance";
                 EXPECT_EQ(lines("angle").size(), 1u);
             } else {
-                EXPECT_EQ(gm_rdi32(statics + 0x2D4), 10000);
+                EXPECT_EQ(gm_rdi32(statics + st::ShotTempB), 10000);
                 EXPECT_TRUE(lines("angle").empty());
             }
             if (kind == 13) {
@@ -229,7 +229,7 @@ TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
             ASSERT_EQ(update(0), 0);
             EXPECT_EQ(get(0, 0).counter, w.after);
             if (w.target) {
-                EXPECT_EQ(gm_rdi32(statics + 0x300), w.toward);
+                EXPECT_EQ(gm_rdi32(statics + st::ShotAngle), w.toward);
                 // The angle of the vector from the target to the shot's centre.
                 EXPECT_EQ(lines("angle"), std::vector<std::string>{"angle -93 0 0"});
             }
@@ -263,7 +263,7 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     ASSERT_EQ(update(0), 0);
     EXPECT_EQ(get(0, 0).state, 0);
     EXPECT_EQ(get(0, 0).counter, 30);
-    gm_wr32(at(0, 0) + 0x20, 99);
+    gm_wr32(at(0, 0) + rec::ShotRecord::Counter, 99);
     ASSERT_EQ(update(0), 0);
     EXPECT_EQ(get(0, 0).counter, 30) << "the first frame again";
 }
@@ -276,7 +276,7 @@ TEST_F(ExplodeTest, MissileTrailAndHead) {
     sinv = -0.25f;
     put(1, 3, shot{14, 30.4f, 5.0f, 9.0f, 9.0f, 100.0f, 200.0f, -1, 0, 0, 0});
     ASSERT_EQ(update(1), 0);
-    const std::string tx = a(at(1, 3) + 0x2C), ty = a(at(1, 3) + 0x30);
+    const std::string tx = a(at(1, 3) + rec::ShotRecord::TrailX), ty = a(at(1, 3) + rec::ShotRecord::TrailY);
     shot s = get(1, 3);
     EXPECT_EQ(s.state, 1);
     EXPECT_EQ(s.counter, 30);
@@ -334,7 +334,7 @@ TEST_F(ExplodeTest, MissileChainStep) {
         EXPECT_EQ(gm_rdf(mult + 4), w.steps ? w.mult + 0.125f : w.mult);
         EXPECT_EQ(gm_rdi32(chain + 4), w.steps ? 7 : 6);
         EXPECT_EQ(gm_rdf(mult), 3.0f) << "only the owner's";
-        EXPECT_EQ(gm_rdi32(statics + 0x2D0), w.left.empty() ? 9 : w.left.front()) << "the left-over kept";
+        EXPECT_EQ(gm_rdi32(statics + st::ShotTempA), w.left.empty() ? 9 : w.left.front()) << "the left-over kept";
     }
 }
 
@@ -352,8 +352,8 @@ TEST_F(ExplodeTest, ScanIndicesOutsideTheirArrays) {
     gm_wr32(part(1, 0) + 0x38, 2);
     put(0, 0, shot{14, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, 1, 1});
     for (int f = 0; f < 2; f++) ASSERT_EQ(update(0), 0);
-    EXPECT_EQ(gm_rdi32(statics + 0x2FC), 1) << "object 1's second part";
-    EXPECT_EQ(gm_rdf(statics + 0x2F0), 300.0f);
+    EXPECT_EQ(gm_rdi32(statics + st::ShotTargetIndex), 1) << "object 1's second part";
+    EXPECT_EQ(gm_rdf(statics + st::ShotAimX), 300.0f);
     for (const char* site : {"target scan object parts", "target scan SpriteSets", "target scan sprite set entries",
                              "target scan SpriteDefs"})
         EXPECT_EQ(kit_log_count(site), 1) << site;

@@ -15,8 +15,8 @@ public:
     // and the Force in `state` with level FL and weapon kind `wk`.
     void setup(int32_t L, int32_t m, int32_t state, int32_t FL, int32_t wk) {
         owner(100, 200, L);
-        gm_wr32(player(0) + 0x24, 50);
-        gm_wr16(beams + 0x2E, m == 2 ? 0xFFFF : 0);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 50);
+        gm_wr16(beams + rec::BeamStateRecord::BeamFiring, m == 2 ? 0xFFFF : 0);
         shoot[0] = true;
         force(state, 140, 200, 0, 0, FL);
         gm_wr32(f + 0x00, 0);
@@ -182,7 +182,7 @@ TEST_F(ForceFireTest, CountdownAndGates) {
     SetUp();
     setup(1, 1, 3, 0, 0);
     ship(1, 1, 1, 100, 300, 10, 10);
-    gm_wr32(player(1) + 0x24, 50);
+    gm_wr32(player(1) + rec::PlayerRecord::GunCooldown, 50);
     shoot[2] = true;
     shoot[1] = true;
     ASSERT_EQ(gun(), 0);

@@ -11,6 +11,9 @@
 
 namespace wpt {
 
+typedef rec::ForceDevice FD;
+typedef rec::PoolBRecord PB;
+
 class ForceTest;
 inline ForceTest* g_force = nullptr;
 
@@ -60,14 +63,17 @@ public:
         gm_wr32(me + me::SndShotKind10, SND_K10);
         gm_wr32(me + me::SndForceShotKind9, SND_K9);
         // Pictures as the data map declares them: entry (l, a) shows picture 100 + l + 3 a.
-        sprites = gi_declared_array(me + me::ForceSprites, "me", "ForceSprites");
-        for (int k = 0; k < 24; k++) gm_wr32(sprites + 4u * k, (uint32_t)(100 + k));
-        poolb = gi_fixed_array(me + me::PoolB, 276, {{501, 0}});
+        sprites = gi_declared_array("me", me, me::ForceSprites);
+        for (int l = 0; l < (int)gi_array_count("me", me::ForceSprites, 0); l++)
+            for (int a = 0; a < (int)gi_array_count("me", me::ForceSprites, 1); a++)
+                gm_wr32(gk_elem2(gk_fixed_sa(me + me::ForceSprites), l, a), (uint32_t)(100 + l + 3 * a));
+        poolb = gi_declared_array("me", me, me::PoolB);
         gm_wr32(me + me::PoolBHighestUsed, (uint32_t)-1);
-        types = gi_dyn_array(gd::PoolATypes, 16, {{2, 0}});
-        for (int t = 0; t < 2; t++) gi_dyn_array(gm_rd32(types + 12) + 16u * t + 8, 56, {{2, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
-        drift = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}}) + 20u * 3;
+        types = gi_declared_dyn("gd", 0, gd::PoolATypes, 2);
+        for (int t = 0; t < 2; t++) gi_declared_dyn("rec.PoolATypeRecord", gk_elem(types, t), rec::PoolATypeRecord::Parts, 2);
+        objects = gi_declared_array("gd", 0, gd::ObjectTable);
+        gi_declared_array("gd", 0, gd::SlotPoolSettings);
+        drift = gk_fixed_elem(gd::SlotPoolSettings, 3);
 
         gi_trace_form1(f1::g_00550060, "force", "LI", [](guest_cpu*, const std::vector<uint32_t>& a) {
             auto it = g_force->force_key.find(gm_rdi32(a[1]));
@@ -108,48 +114,48 @@ public:
         set_history(0, x, y);
     }
     void set_history(int p, float x, float y) {
-        gm_wrf(history + 112u * (uint32_t)p, x);
-        gm_wrf(history + 112u * (uint32_t)p + 4, y);
+        gm_wrf(gk_fixed_elem(me + me::ShipHistory, p) + rec::PlayerRecord::ShipX, x);
+        gm_wrf(gk_fixed_elem(me + me::ShipHistory, p) + rec::PlayerRecord::ShipY, y);
     }
     // The Force: active, in `state` at (x, y) with speeds (vx, vy).
     void force(int32_t state, float x, float y, float vx = 0, float vy = 0, int32_t level = 0, int32_t strength = 100) {
-        gm_wr16(f + 0x10, 0xFFFF);
-        gm_wr32(f + 0x28, (uint32_t)state);
-        gm_wrf(f + 0x08, x);
-        gm_wrf(f + 0x0C, y);
-        gm_wrf(f + 0x2C, vx);
-        gm_wrf(f + 0x30, vy);
-        gm_wr32(f + 0x04, (uint32_t)level);
-        gm_wr32(f + 0x34, (uint32_t)strength);
+        gm_wr16(f + FD::Active, 0xFFFF);
+        gm_wr32(f + FD::State, (uint32_t)state);
+        gm_wrf(f + FD::X, x);
+        gm_wrf(f + FD::Y, y);
+        gm_wrf(f + FD::SpeedX, vx);
+        gm_wrf(f + FD::SpeedY, vy);
+        gm_wr32(f + FD::Level, (uint32_t)level);
+        gm_wr32(f + FD::Strength, (uint32_t)strength);
     }
-    int32_t state() const { return gm_rdi32(f + 0x28); }
-    float X() const { return gm_rdf(f + 0x08); }
-    float Y() const { return gm_rdf(f + 0x0C); }
-    float vx() const { return gm_rdf(f + 0x2C); }
-    float vy() const { return gm_rdf(f + 0x30); }
-    int32_t strength() const { return gm_rdi32(f + 0x34); }
-    int32_t cooldown() const { return gm_rdi32(f + 0x00); }
+    int32_t state() const { return gm_rdi32(f + FD::State); }
+    float X() const { return gm_rdf(f + FD::X); }
+    float Y() const { return gm_rdf(f + FD::Y); }
+    float vx() const { return gm_rdf(f + FD::SpeedX); }
+    float vy() const { return gm_rdf(f + FD::SpeedY); }
+    int32_t strength() const { return gm_rdi32(f + FD::Strength); }
+    int32_t cooldown() const { return gm_rdi32(f + FD::FireCooldown); }
 
     // An enemy projectile in slot i of pool B at (x, y) with box offsets (l, t, r, b).
     uint32_t projectile(int i, float x, float y, float points = 50, int32_t l = 0, int32_t t = 0, int32_t r = 10,
                         int32_t b = 10) {
-        const uint32_t e = poolb + 276u * (uint32_t)i;
-        gm_wrf(e + 0x00, x);
-        gm_wrf(e + 0x04, y);
-        gm_wr16(e + 0x10, 0xFFFF);
-        gm_wrf(e + 0x14, points);
-        gm_wr32(e + 0x2C, 0);
-        gm_wr32(e + 0x30, 1);
-        gm_wr32(e + 0x34, 1);
-        gm_wr32(e + 0x58, (uint32_t)l);
-        gm_wr32(e + 0x5C, (uint32_t)t);
-        gm_wr32(e + 0x60, (uint32_t)r);
-        gm_wr32(e + 0x64, (uint32_t)b);
+        const uint32_t e = gk_fixed_elem(me + me::PoolB, i);
+        gm_wrf(e + PB::X, x);
+        gm_wrf(e + PB::Y, y);
+        gm_wr16(e + PB::Active, 0xFFFF);
+        gm_wrf(e + PB::Damage, points);
+        gm_wr32(e + PB::ShotNumber, 0);
+        gm_wr32(e + PB::GunType, 1);
+        gm_wr32(e + PB::GunPart, 1);
+        gm_wr32(e + PB::HitLeft, (uint32_t)l);
+        gm_wr32(e + PB::HitTop, (uint32_t)t);
+        gm_wr32(e + PB::HitRight, (uint32_t)r);
+        gm_wr32(e + PB::HitBottom, (uint32_t)b);
         if (i > gm_rdi32(me + me::PoolBHighestUsed)) gm_wr32(me + me::PoolBHighestUsed, (uint32_t)i);
         return e;
     }
-    uint32_t part(int t, int j) const { return gm_rd32(gm_rd32(gm_rd32(types + 12) + 16u * t + 8) + 12) + 56u * j; }
-    uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
+    uint32_t part(int t, int j) const { return gk_elem(gk_dyn(gk_elem(types, t) + rec::PoolATypeRecord::Parts), j); }
+    uint32_t object(int k) const { return gk_fixed_elem(gd::ObjectTable, k); }
 
     int frame() { return gi_run(DEVICE, {me}).exit; }
     // One frame with FORCE of key row 0 down or up.

@@ -269,7 +269,7 @@ TEST_F(ForceTest, SlideTakesTheFirstFreePosition) {
             SetUp();
             owner(100, 100);
             set_history(0, 300, 300);
-            gm_wrf(drift + 8, 1.5f);
+            gm_wrf(drift + rec::SlotPoolSettingRecord::Speed, 1.5f);
             gm_wr32(me + me::StageClock, (uint32_t)clock);
             force(5, 300, 300, 4, 2);
             found.assign(c.blocked, (int16_t)-1);
@@ -301,8 +301,8 @@ TEST_F(ForceTest, RetreatProbesAndThePushByAnObject) {
         owner(100, 100);
         set_history(0, 600, 600);
         force(3, 300, 300, 4, 4, 1, 100);
-        gm_wrf(object(3) + 0x74, 8.0f);
-        gm_wrf(object(3) + 0x78, -12.0f);
+        gm_wrf(object(3) + rec::ObjectRecord::VelX, 8.0f);
+        gm_wrf(object(3) + rec::ObjectRecord::VelY, -12.0f);
         left_over.assign({0});
         hit_object.assign({5, 6, 7, 3});
         for (int k = 1; k <= 3; k++) left_over.push_back(k == c.clear_at ? -1 : 0);
@@ -340,9 +340,9 @@ TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
         owner(100, 100);
         set_history(0, 600, 600);
         force(3, 300, 300, 0, 0, 1, 100);
-        gm_wrf(object(2) + 0x74, c.ovx);
-        gm_wrf(object(2) + 0x78, c.ovy);
-        gm_wr32(object(2) + 0x40, (uint32_t)c.solid);
+        gm_wrf(object(2) + rec::ObjectRecord::VelX, c.ovx);
+        gm_wrf(object(2) + rec::ObjectRecord::VelY, c.ovy);
+        gm_wr32(object(2) + rec::ObjectRecord::Solid, (uint32_t)c.solid);
         left_over.assign({0, 0, 0, 0});
         hit_object.assign({0, 0, 0, 2});
         armour.assign({c.armour, c.armour, c.armour, c.armour});

@@ -28,15 +28,15 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                              std::to_string(m));
                 SetUp();
                 ship(0, k.kind, 2, 100.0f, 200.0f, 10, same ? 10 : 30);
-                gm_wr16(beams + 0x2E, m == 2 ? 0xFFFF : 0);
+                gm_wr16(beams + rec::BeamStateRecord::BeamFiring, m == 2 ? 0xFFFF : 0);
                 if (k.kind == 2) quiet_chain();
                 shoot[0] = true;
                 const int exit = gun();
                 EXPECT_EQ(exit, 0);
-                EXPECT_EQ(gm_rdi32(player(0) + 0x24), k.cooldown) << "the beam does not shorten it";
+                EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), k.cooldown) << "the beam does not shorten it";
                 EXPECT_EQ(lines("play"), std::vector<std::string>{"play " + std::to_string(k.sound) + " 0 " +
                                                                   lines("play")[0].substr(lines("play")[0].find(" 0 ") + 3)});
-                EXPECT_EQ(gm_rdi32(statics + 0x3A0), m);
+                EXPECT_EQ(gm_rdi32(statics + st::BeamFactor), m);
                 if (same) {
                     EXPECT_EQ(highest(0), -1);
                     ASSERT_EQ(highest(1), 0);
@@ -80,23 +80,23 @@ TEST_F(GunTest, SecondLiteralSetMovesTheShots) {
 TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
     // A dead ship counts nothing down and asks nothing.
     ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
-    gm_wr32(player(0) + 0x38, 5);
-    gm_wr32(player(0) + 0x24, 3);
-    gm_wr32(player(0) + 0x30, 3);
+    gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, 5);
+    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 3);
+    gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, 3);
     shoot[0] = true;
     ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x24), 3);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x30), 3);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), 3);
     EXPECT_TRUE(trace().empty());
 
     // Level 0: no main gun and no sparks, the extra gun still fires.
     SetUp();
     ship(0, 2, 0, 100.0f, 200.0f, 10, 10);
     quiet_chain();
-    gm_wr32(player(0) + 0x2C, 3);
+    gm_wr32(player(0) + rec::PlayerRecord::ExtraWeapon, 3);
     shoot[0] = true;
     ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi16(statics + 0x3B0), 0);
+    EXPECT_EQ(gm_rdi16(statics + st::GunFired), 0);
     EXPECT_TRUE(lines("spark").empty());
     EXPECT_EQ(get(0, 0).kind, 13);
     EXPECT_EQ(highest(1), -1);
@@ -106,26 +106,26 @@ TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
     ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
     ship(1, 2, 1, 100.0f, 300.0f, 10, 10);
     quiet_chain();
-    gm_wr32(player(0) + 0x24, 4);
-    gm_wr32(player(1) + 0x24, 4);
+    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 4);
+    gm_wr32(player(1) + rec::PlayerRecord::GunCooldown, 4);
     shoot[1] = true;
     shoot[2] = true;
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 1 0", "shoot 2 0"}));
-    EXPECT_EQ(gm_rdi32(statics + 0x39C), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x20), 0);
-    EXPECT_EQ(gm_rdi32(player(1) + 0x20), 1);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x24), 3);
+    EXPECT_EQ(gm_rdi32(statics + st::GunHeldFrames), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShipAnimFrame), 0);
+    EXPECT_EQ(gm_rdi32(player(1) + rec::PlayerRecord::ShipAnimFrame), 1);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
     EXPECT_EQ(highest(1), -1);
     // The frame wraps at the ship's frame count; released SHOOT keeps the counter.
-    gm_wr32(player(1) + 0x20, 3);
+    gm_wr32(player(1) + rec::PlayerRecord::ShipAnimFrame, 3);
     ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi32(player(1) + 0x20), 0);
+    EXPECT_EQ(gm_rdi32(player(1) + rec::PlayerRecord::ShipAnimFrame), 0);
     shoot.clear();
-    gm_wr32(statics + 0x39C, 1);
+    gm_wr32(statics + st::GunHeldFrames, 1);
     ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi32(statics + 0x39C), 1);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x24), 1) << "cooldowns run without SHOOT";
+    EXPECT_EQ(gm_rdi32(statics + st::GunHeldFrames), 1);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 1) << "cooldowns run without SHOOT";
 }
 
 TEST_F(GunTest, ExtraGunsByKindAndBeam) {
@@ -140,12 +140,12 @@ TEST_F(GunTest, ExtraGunsByKindAndBeam) {
         SetUp();
         ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
         quiet_chain();
-        gm_wr32(player(0) + 0x24, 9);  // the main gun waits
-        gm_wr32(player(0) + 0x2C, (uint32_t)c.which);
-        gm_wr16(beams + 0x2E, c.m == 2 ? 1 : 0);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 9);  // the main gun waits
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeapon, (uint32_t)c.which);
+        gm_wr16(beams + rec::BeamStateRecord::BeamFiring, c.m == 2 ? 1 : 0);
         shoot[0] = true;
         ASSERT_EQ(gun(), 0);
-        EXPECT_EQ(gm_rdi32(player(0) + 0x30), c.cooldown);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), c.cooldown);
         ASSERT_EQ(highest(0), 0);
         shot s = get(0, 0);
         EXPECT_EQ(s.kind, c.kind);
@@ -174,7 +174,7 @@ TEST_F(GunTest, ChainSegmentsFireOnTheirCountdown) {
         gm_wrf(d + 112u * i + 0x60, 90.4f);
         gm_wr32(d + 112u * i + 0x6C, (uint32_t)counts[i]);
     }
-    gm_wr32(player(0) + 0x24, 1000);
+    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 1000);
     shoot[0] = true;
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(gm_rdi32(d + 0x6C), 7);
@@ -207,7 +207,7 @@ TEST_F(GunTest, TrailCountPastTheSavedSegmentsIsLoggedOnce) {
     ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
     uint32_t sa = segments(2);
     gm_wr32(me + me::TrailCount, 4);
-    gm_wr32(player(0) + 0x24, 9);
+    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 9);
     shoot[0] = true;
     const uint32_t end = gm_rd32(sa + 12) + 224;
     std::vector<uint8_t> before(2048), after(2048);
@@ -234,7 +234,7 @@ TEST_F(GunTest, MuzzleSparksFromTheNewestHistorySnapshot) {
     gm_wrf(history + 112u * 20 + 4, 195.0f);
     gm_wrf(history + 112u * 21 + 0, 380.0f);
     gm_wrf(history + 112u * 21 + 4, 101.0f);
-    gm_wr32(player(1) + 0x24, 9);
+    gm_wr32(player(1) + rec::PlayerRecord::GunCooldown, 9);
     shoot[1] = true;
     shoot[2] = true;
     ASSERT_EQ(gun(), 0);
@@ -265,7 +265,7 @@ TEST_F(GunTest, LoopingSoundsFollowTheirFlags) {
         // A kind-2 ship has no device that sets the flags: the SHOOT test stands in for it.
         const bool flag = c.flag;
         gi_trace_form1(f1::g_00550280, "shoot", "LI", [this, flag](guest_cpu*, const std::vector<uint32_t>&) {
-            gm_wr16(statics + 0x3B8, flag ? 0xFFFF : 0);
+            gm_wr16(statics + st::LoopSoundLineHit, flag ? 0xFFFF : 0);
             return 0u;
         });
         ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
@@ -287,7 +287,7 @@ TEST_F(GunTest, SoundOffMakesNoSoundCall) {
     status[SND_FIRE_B] = 5;
     ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
     quiet_chain();
-    gm_wr32(player(0) + 0x2C, 1);
+    gm_wr32(player(0) + rec::PlayerRecord::ExtraWeapon, 1);
     shoot[0] = true;
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(highest(0), 0);
@@ -304,7 +304,7 @@ TEST_F(GunTest, EndToEndAKindZeroShipFiresAndThePoolZeroUpdateRetiresItsShot) {
     ASSERT_EQ(highest(0), 0);
     ASSERT_EQ(highest(1), 0);
     EXPECT_EQ(get(0, 0).kind, 0);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x50), 160) << "two shots of 80";
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired), 160) << "two shots of 80";
     left_over = {0};
     trace().clear();
     ASSERT_EQ(update(0), 0);

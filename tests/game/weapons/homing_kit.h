@@ -40,14 +40,14 @@ public:
         gm_wr32(me + me::QuadFullScreen, QFULL);
         rect(Q12, 4, 6, 30, 18);
         rect(Q13, 10, 20, 42, 36);
-        uint32_t boom = gi_fixed_array(me + me::SndExplosion, 4, {{3, 0}});
+        uint32_t boom = gi_declared_array("me", me, me::SndExplosion);
         gm_wr32(boom, SND_BOOM);
-        gm_wr32(boom + 4, 99);
-        mult = gi_fixed_array(me + me::ScoreMultiplier, 4, {{2, 0}});
-        chain = gi_fixed_array(me + me::ChainCounter, 4, {{2, 0}});
-        objects = gi_fixed_array(gd::ObjectTable, 240, {{101, 0}});
+        gm_wr32(gk_fixed_elem(me + me::SndExplosion, 1), 99);
+        mult = gi_declared_array("me", me, me::ScoreMultiplier);
+        chain = gi_declared_array("me", me, me::ChainCounter);
+        objects = gi_declared_array("gd", 0, gd::ObjectTable);
         gm_wr32(gd::ObjectHighestUsed, (uint32_t)-1);
-        sets = gi_dyn_array(gd::SpriteSets, 24, {{4, 0}});
+        sets = gi_declared_dyn("gd", 0, gd::SpriteSets, 4);
 
         gi_trace_form1(f1::g_004EABE0, "burst", "FFFF");
         gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");
@@ -63,32 +63,35 @@ public:
         });
     }
     void rect(int32_t q, int32_t l, int32_t t, int32_t r, int32_t b) {
-        const uint32_t d = sprite(q) + 0x0C;
-        gm_wr32(d, (uint32_t)l);
-        gm_wr32(d + 4, (uint32_t)t);
-        gm_wr32(d + 8, (uint32_t)r);
-        gm_wr32(d + 12, (uint32_t)b);
+        typedef rec::RectRecord RC;
+        const uint32_t d = sprite(q) + rec::SpriteDefRecord::SrcRect;
+        gm_wr32(d + RC::Left, (uint32_t)l);
+        gm_wr32(d + RC::Top, (uint32_t)t);
+        gm_wr32(d + RC::Right, (uint32_t)r);
+        gm_wr32(d + RC::Bottom, (uint32_t)b);
     }
     // A sprite set whose entry `e` shows picture q.
     void set_entry(int s, int e, int32_t q) {
-        const uint32_t set = gm_rd32(sets + 12) + 24u * (uint32_t)s;
-        if (!gm_rd32(set + 8)) gi_dyn_array(set + 8, 16, {{4, 0}});
-        gm_wr32(gm_rd32(gm_rd32(set + 8) + 12) + 16u * (uint32_t)e + 4, (uint32_t)q);
+        const uint32_t set = gk_elem(sets, s);
+        typedef rec::SpriteSetRecord SS;
+        if (!gm_rd32(set + SS::Entries)) gi_declared_dyn("rec.SpriteSetRecord", set, SS::Entries, 4);
+        gm_wr32(gk_elem(gk_dyn(set + SS::Entries), e) + rec::SpriteSetEntry::SpriteIndex, (uint32_t)q);
     }
-    uint32_t object(int k) const { return objects + 240u * (uint32_t)k; }
+    uint32_t object(int k) const { return gk_fixed_elem(gd::ObjectTable, k); }
     // Object k at (x, y), in use, with `parts` parts all showing entry (set 0, entry 0).
     uint32_t add_object(int k, float x, float y, int parts) {
         const uint32_t o = object(k);
-        gm_wrf(o + 0x64, x);
-        gm_wrf(o + 0x68, y);
-        gm_wr16(o + 0x6C, 0xFFFF);
-        gi_dyn_array(o + 0, 136, {{(uint32_t)parts, 0}});
-        gm_wr32(o + 4, (uint32_t)(parts - 1));
-        for (int j = 0; j < parts; j++) gm_wr16(part(k, j) + 0x44, 0xFFFF);
+        typedef rec::ObjectRecord OR;
+        gm_wrf(o + OR::X, x);
+        gm_wrf(o + OR::Y, y);
+        gm_wr16(o + OR::InUse, 0xFFFF);
+        gi_declared_dyn("rec.ObjectRecord", o, OR::Parts, (uint32_t)parts);
+        gm_wr32(o + OR::LastPart, (uint32_t)(parts - 1));
+        for (int j = 0; j < parts; j++) gm_wr16(part(k, j) + rec::ObjectPartRecord::Visible, 0xFFFF);
         if (k > gm_rdi32(gd::ObjectHighestUsed)) gm_wr32(gd::ObjectHighestUsed, (uint32_t)k);
         return o;
     }
-    uint32_t part(int k, int j) const { return gm_rd32(gm_rd32(object(k)) + 12) + 136u * (uint32_t)j; }
+    uint32_t part(int k, int j) const { return gk_elem(gk_dyn(object(k) + rec::ObjectRecord::Parts), j); }
     std::string a(uint32_t v) const { return std::to_string((int32_t)v); }
 };
 

@@ -21,7 +21,7 @@ struct PodFireTest : public WeaponsTest {
     void SetUp() override {
         WeaponsTest::SetUp();
         g_p = this;
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
         table({0, 1, 2, 3, 4, 5, 6});
         gi_lit_r8(0x4026B8, 7.5);
         gi_lit_r8(0x4026B0, 5.5);
@@ -50,7 +50,7 @@ struct PodFireTest : public WeaponsTest {
         });
         // A kind-0 ship whose main gun is cooling down, SHOOT held.
         ship(0, 0, 2, 100.0f, 200.0f, 10, 10);
-        gm_wr32(player(0) + 0x24, 5);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 5);
         shoot[0] = true;
         // Pods without a weapon that swing between the bounds (a pod facing either way sets the
         // facing before its type is tested).
@@ -101,7 +101,7 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
     for (const row& w : rows) {
         SCOPED_TRACE("type " + std::to_string(w.type) + " m " + std::to_string(w.m));
         SetUp();
-        gm_wr16(beams + 0x2E, w.m == 2 ? 0xFFFF : 0);
+        gm_wr16(beams + rec::BeamStateRecord::BeamFiring, w.m == 2 ? 0xFFFF : 0);
         pod(0, w.type, 2, w.swing);
         rnd = {0.25f, 0.25f, 0.25f};
         ASSERT_EQ(gun(), 0);

@@ -28,9 +28,9 @@ public:
     uint32_t glow = 0, quads_b = 0;
     void SetUp() override {
         WeaponsTest::SetUp();
-        glow = gi_fixed_array(me + me::QuadPuffSprites, 4, {{4, 0}});
+        glow = gi_declared_array("me", me, me::QuadPuffSprites);
         for (int k = 0; k < 4; k++) gm_wr32(glow + 4u * k, (uint32_t)(21 + k));
-        quads_b = gi_fixed_array(me + me::ShotQuadsB, 4, {{2, 0}});
+        quads_b = gi_declared_array("me", me, me::ShotQuadsB);
         gm_wr32(quads_b, 1);
         gm_wr32(quads_b + 4, 2);
         // The blast's colour: green (9 - |VelY|) / 4 + 0.5, blue (9 - |VelY|) / 8 + 0.25.
@@ -231,7 +231,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_EQ(heads(lines("hit"), 12), std::vector<std::string>{"hit 110 211 124 225 6 -1 0 -1 0 0 1"});
 
     // Counter 4 after the step: alpha 4 / 30; no new Rnd.
-    gm_wr32(at(1, 0) + 0x20, 5);
+    gm_wr32(at(1, 0) + rec::ShotRecord::Counter, 5);
     trace().clear();
     ASSERT_EQ(update(1), 0);
     EXPECT_EQ(rnd_draws, 1);
@@ -240,7 +240,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_NEAR(std::stod(faded.substr(faded.rfind(' '))), 4.0 / 30.0, 1e-5);
 
     // Large: element 1, the angle State, the 7 to 25 box; a used-up hit flashes and releases.
-    gm_wrf(at(1, 0) + 0x04, 2.0f);
+    gm_wrf(at(1, 0) + rec::ShotRecord::Level, 2.0f);
     trace().clear();
     left_over = {0};
     ASSERT_EQ(update(1), 0);

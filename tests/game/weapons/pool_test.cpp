@@ -47,7 +47,7 @@ TEST_F(PoolTest, LastSlotAndFullPool) {
     EXPECT_EQ(get(0, 1000).kind, 5);
     EXPECT_EQ(first_free(0), 1001);
     EXPECT_EQ(highest(0), 1000);
-    const int32_t total = gm_rdi32(player(0) + 0x50);
+    const int32_t total = gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired);
     // Full: nothing is taken, nothing counted.
     set_counters(0, 0, 1000);
     std::vector<uint8_t> before(52 * 2002);
@@ -58,7 +58,7 @@ TEST_F(PoolTest, LastSlotAndFullPool) {
     EXPECT_EQ(before, after);
     EXPECT_EQ(first_free(0), 0);
     EXPECT_EQ(highest(0), 1000);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x50), total);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired), total);
     // Released at 1000 the highest drops to 999.
     ASSERT_EQ(release(0, 1000), 0);
     EXPECT_EQ(highest(0), 999);
@@ -66,15 +66,15 @@ TEST_F(PoolTest, LastSlotAndFullPool) {
 }
 
 TEST_F(PoolTest, RecordFieldsAreCopiedAsBitsAndTheTotalRoundsEachSum) {
-    gm_wr32(player(1) + 0x50, 999);
+    gm_wr32(player(1) + rec::PlayerRecord::ShotsFired, 999);
     // Pool 1, slot 0 sits right after pool 0's slot 0.
     float nan_bits;
     const uint32_t pattern = 0x7FC01234u;
     memcpy(&nan_bits, &pattern, 4);
-    gm_wr32(at(1, 0) + 0x20, 77);
-    gm_wr32(at(1, 0) + 0x24, 88);
-    gm_wr32(at(1, 0) + 0x2C, 0x1234);
-    gm_wr32(at(1, 0) + 0x30, 0x5678);
+    gm_wr32(at(1, 0) + rec::ShotRecord::Counter, 77);
+    gm_wr32(at(1, 0) + rec::ShotRecord::State, 88);
+    gm_wr32(at(1, 0) + rec::ShotRecord::TrailX, 0x1234);
+    gm_wr32(at(1, 0) + rec::ShotRecord::TrailY, 0x5678);
     ASSERT_EQ(create(1, 13, -0.0f, nan_bits, 1.5f, -2.25f, 3.75f, 10.4f, 1), 0);
     EXPECT_EQ(on_error, 1) << "errors inside are ignored";
     const uint32_t r = gm_rd32(me + me::PlayerShots) + 52;
@@ -94,12 +94,12 @@ TEST_F(PoolTest, RecordFieldsAreCopiedAsBitsAndTheTotalRoundsEachSum) {
     EXPECT_EQ(gm_rd32(r + 0x30), 0x5678u);
     EXPECT_EQ(get(0, 0).active, 0) << "pool 0 untouched";
     // A player-1 shot is credited to player 0's total.
-    EXPECT_EQ(gm_rdi32(player(0) + 0x50), 10);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired), 10);
     ASSERT_EQ(create(0, 0, 0, 0, 0, 0, 0, 10.6f, 1), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x50), 21);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired), 21);
     ASSERT_EQ(create(0, 0, 0, 0, 0, 0, 0, 0.5f, 0), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + 0x50), 22) << "21.5 rounds to even";
-    EXPECT_EQ(gm_rdi32(player(1) + 0x50), 999);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ShotsFired), 22) << "21.5 rounds to even";
+    EXPECT_EQ(gm_rdi32(player(1) + rec::PlayerRecord::ShotsFired), 999);
 }
 
 TEST_F(PoolTest, DamagedCountersFromASavedStageAreSkippedWithOneLine) {

@@ -5,6 +5,8 @@
 #include "game/common/gk.h"
 
 using namespace wpt;
+typedef rec::PyrocoreParticleRecord PP;
+typedef rec::PoolBRecord PB;
 
 namespace {
 enum : uint32_t { CONTACT = 0x004E09B0u };
@@ -15,27 +17,27 @@ public:
     uint32_t pods = 0, frames = 0;
     void SetUp() override {
         ForceTest::SetUp();
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-        frames = gi_fixed_array(me + me::PyrocoreFrameQuads, 4, {{14, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
+        frames = gi_declared_array("me", me, me::PyrocoreFrameQuads);
         for (int k = 0; k < 14; k++) gm_wr32(frames + 4u * k, (uint32_t)(1 + k % 8));
         gi_lit_r8(0x402668, 25.0);
         gi_lit_r8(0x402660, 0.5);
         gi_trace_form1(f1::g_004AA830, "free", "v", [](guest_cpu*, const std::vector<uint32_t>& a) {
-            gm_wr16(gm_rd32(g_force->me + me::PoolB) + 276u * a[1] + 0x10, 0);
+            gm_wr16(gk_fixed_elem(g_force->me + me::PoolB, (int32_t)a[1]) + PB::Active, 0);
             return 0u;
         });
         ship(0, 0, 2, 200.0f, 300.0f, 10, 10);
         gm_wr32(gd::LastPlayerIndex, 0);
     }
-    uint32_t pod_at(int j) const { return pods + 48u * (uint32_t)j; }
+    uint32_t pod_at(int j) const { return gk_fixed_elem(me + me::PyrocoreParticles, j); }
     void put_pod(int j, int32_t type, int32_t x, int32_t y, int32_t shown = 11, float swing = 0) {
         const uint32_t P = pod_at(j);
-        gm_wr32(P + 0x08, (uint32_t)x);
-        gm_wr32(P + 0x0C, (uint32_t)y);
-        gm_wr16(P + 0x10, 0xFFFF);
-        gm_wr32(P + 0x14, (uint32_t)type);
-        gm_wrf(P + 0x18, swing);
-        gm_wr32(P + 0x2C, (uint32_t)shown);
+        gm_wr32(P + PP::X, (uint32_t)x);
+        gm_wr32(P + PP::Y, (uint32_t)y);
+        gm_wr16(P + PP::Present, 0xFFFF);
+        gm_wr32(P + PP::ParticleType, (uint32_t)type);
+        gm_wrf(P + PP::Swing, swing);
+        gm_wr32(P + PP::ShownFrame, (uint32_t)shown);
     }
     int contact() { return gi_run(CONTACT, {me}).exit; }
 };
@@ -50,20 +52,20 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
     put_pod(2, 0, 100, 100);
     put_pod(3, 2, 100, 100);
     projectile(0, 120.0f, 120.0f, 49.6f);                     // overlaps: scored
-    gm_wr16(projectile(1, 120.0f, 120.0f) + 0x10, 0);        // not in use
-    gm_wr32(projectile(2, 120.0f, 120.0f) + 0x2C, (uint32_t)-1);  // a shock ring
+    gm_wr16(projectile(1, 120.0f, 120.0f) + PB::Active, 0);        // not in use
+    gm_wr32(projectile(2, 120.0f, 120.0f) + PB::ShotNumber, (uint32_t)-1);  // a shock ring
     projectile(3, 132.0f, 120.0f);                            // touches the edge only
     projectile(4, 90.0f, 91.0f, 50, 0, 0, 10, 9);             // bottom at 100: not strictly below
     const uint32_t e5 = projectile(5, 120.0f, 120.0f);
-    gm_wr32(e5 + 0x34, 0);
-    gm_wr16(part(1, 0) + 0x1C, 0xFFFF);                       // unblockable part
+    gm_wr32(e5 + PB::GunPart, 0);
+    gm_wr16(part(1, 0) + rec::PoolAPartRecord::Unblockable, 0xFFFF);                       // unblockable part
     ASSERT_EQ(contact(), 0);
     EXPECT_EQ(lines("score"), std::vector<std::string>{"score 50 116 116 -1 0"});
     EXPECT_EQ(lines("free"), std::vector<std::string>{"free 0"});
     const std::vector<std::string> hits = lines("hit");
     ASSERT_EQ(hits.size(), 2u) << "only the orbiting particles hit";
     for (const std::string& h : hits) EXPECT_EQ(h.substr(0, 36), "hit 100 100 132 132 50 0 0 -1 0 0 0 ");
-    for (int k = 1; k <= 5; k++) EXPECT_EQ(gm_rd16(gm_rd32(me + me::PoolB) + 276u * k + 0x10), k == 1 ? 0 : 0xFFFF) << k;
+    for (int k = 1; k <= 5; k++) EXPECT_EQ(gm_rd16(gk_fixed_elem(me + me::PoolB, k) + PB::Active), k == 1 ? 0 : 0xFFFF) << k;
 }
 
 // The animation runs 6 frames of 5 ticks; the picture steps once per 5 calls:
@@ -71,23 +73,23 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
 // through 12 to 13; the flash counts down; frames not drawn still step.
 TEST_F(PyroContactTest, AnimationAndPictureSteps) {
     put_pod(0, 1, 100, 100, 4);
-    gm_wr32(pod_at(0) + 0x20, 4);   // AnimFrame 4
-    gm_wr32(pod_at(0) + 0x24, 4);   // the next call steps it
+    gm_wr32(pod_at(0) + PP::AnimFrame, 4);   // AnimFrame 4
+    gm_wr32(pod_at(0) + PP::AnimTick, 4);   // the next call steps it
     put_pod(1, -1, 300, 300, 11);
-    gm_wr32(pod_at(1) + 0x28, 50);
+    gm_wr32(pod_at(1) + PP::SelectFlash, 50);
     gm_wr32(pod_at(0), 7);
     gm_wr16(me + me::DrawThisFrame, 0);
     std::vector<int32_t> anim, shown0, shown1;
     for (int k = 0; k < 15; k++) {
         ASSERT_EQ(contact(), 0);
-        anim.push_back(gm_rdi32(pod_at(0) + 0x20));
-        shown0.push_back(gm_rdi32(pod_at(0) + 0x2C));
-        shown1.push_back(gm_rdi32(pod_at(1) + 0x2C));
+        anim.push_back(gm_rdi32(pod_at(0) + PP::AnimFrame));
+        shown0.push_back(gm_rdi32(pod_at(0) + PP::ShownFrame));
+        shown1.push_back(gm_rdi32(pod_at(1) + PP::ShownFrame));
     }
     EXPECT_EQ(anim, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown0, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown1, (std::vector<int32_t>{11, 11, 11, 11, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13}));
-    EXPECT_EQ(gm_rdi32(pod_at(1) + 0x28), 35);
+    EXPECT_EQ(gm_rdi32(pod_at(1) + PP::SelectFlash), 35);
     EXPECT_EQ(gm_rdi32(pod_at(0)), 7 - 15) << "the pod's countdown, without a floor";
     EXPECT_TRUE(lines("rotated").empty());
     EXPECT_EQ(lines("hit").size(), 15u) << "frames not drawn still hit";
@@ -98,23 +100,23 @@ TEST_F(PyroContactTest, AnimationAndPictureSteps) {
 // picture that draws nothing for its slot.
 TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     put_pod(0, 1, 100, 100, 3, 10.0f);
-    gm_wr32(pod_at(0) + 0x20, 3);
-    gm_wr32(pod_at(0) + 0x28, 50);
+    gm_wr32(pod_at(0) + PP::AnimFrame, 3);
+    gm_wr32(pod_at(0) + PP::SelectFlash, 50);
     put_pod(1, 1, 200, 100, 3, 10.0f);
-    gm_wr32(pod_at(1) + 0x20, 3);
+    gm_wr32(pod_at(1) + PP::AnimFrame, 3);
     put_pod(2, 0, 0, 0, 20);          // wrapped to picture 0 (index 1)
-    gm_wr32(pod_at(2) + 0x24, 1);
+    gm_wr32(pod_at(2) + PP::AnimTick, 1);
     put_pod(3, 0, 0, 0, -3);          // saved negative: not drawn
-    gm_wr32(pod_at(3) + 0x24, 1);
+    gm_wr32(pod_at(3) + PP::AnimTick, 1);
     ASSERT_EQ(contact(), 0);
     const std::vector<std::string> rot = lines("rotated");
     ASSERT_EQ(rot.size(), 3u);
-    const int32_t src4 = (int32_t)(gm_rd32(gm_rd32(gd::SpriteDefs) + 12) + 184u * 3 + rec::SpriteDefRecord::SrcRect);
+    const int32_t src4 = (int32_t)(gk_elem(gk_dyn(gd::SpriteDefs), 4) + rec::SpriteDefRecord::SrcRect);
     const int32_t dest = (int32_t)(me + me::SrcRect);
     EXPECT_EQ(rot[0], "rotated 4 " + std::to_string(src4) + " " + std::to_string(dest) + " 0.04 1 0.04 1 5");
     EXPECT_EQ(rot[1], "rotated 4 " + std::to_string(src4) + " " + std::to_string(dest) + " 2 1 2 1 -5");
     EXPECT_EQ(rot[2].substr(0, 10), "rotated 1 ");
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 4 0", "draw 4 0", "draw 1 0"}));
-    EXPECT_EQ(gm_rdi32(pod_at(2) + 0x2C), 0);
+    EXPECT_EQ(gm_rdi32(pod_at(2) + PP::ShownFrame), 0);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect), 0) << "the last box drawn is slot 3's, whose quad was skipped";
 }

@@ -6,6 +6,7 @@
 #include "game/common/gk.h"
 
 using namespace wpt;
+typedef rec::PyrocoreParticleRecord PP;
 
 struct PyroTest;
 static PyroTest* g_y = nullptr;
@@ -22,9 +23,9 @@ struct PyroTest : public WeaponsTest {
         g_y = this;
         force_key.clear();
         rotation_key.clear();
-        pods = gi_fixed_array(me + me::PyrocoreParticles, 48, {{4, 0}});
-        sin_t = gi_fixed_array(me + me::SinTable, 4, {{360, 0}});
-        cos_t = gi_fixed_array(me + me::CosTable, 4, {{360, 0}});
+        pods = gi_declared_array("me", me, me::PyrocoreParticles);
+        sin_t = gi_declared_array("me", me, me::SinTable);
+        cos_t = gi_declared_array("me", me, me::CosTable);
         for (int a = 0; a < 360; a++) {
             gm_wrf(sin_t + 4u * a, (float)std::sin(a * M_PI / 180.0));
             gm_wrf(cos_t + 4u * a, (float)std::cos(a * M_PI / 180.0));
@@ -49,30 +50,32 @@ struct PyroTest : public WeaponsTest {
         // One kind-0 ship at (200, 300), a 40 x 20 box: centre (220, 310); it has not moved.
         ship(0, 0, 2, 200.0f, 300.0f, 10, 10);
         set_box(0);
-        gm_wrf(history + 112u * 20, 200.0f);
-        gm_wrf(history + 112u * 20 + 4, 300.0f);
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipX, 200.0f);
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipY, 300.0f);
     }
     void set_box(int p) {
-        gm_wr32(weapon(p) + 0x64, 0);
-        gm_wr32(weapon(p) + 0x68, 0);
-        gm_wr32(weapon(p) + 0x6C, 40);
-        gm_wr32(weapon(p) + 0x70, 20);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 0);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 0);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 40);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 20);
     }
-    uint32_t pod_at(int j) const { return pods + 48u * (uint32_t)j; }
+    // The newest position snapshot of player p's ship.
+    uint32_t newest(int p) const { return gk_fixed_elem(me + me::ShipHistory, p + 20); }
+    uint32_t pod_at(int j) const { return gk_fixed_elem(me + me::PyrocoreParticles, j); }
     void put_pod(int j, int32_t type, int32_t x, int32_t y, float swing = 0, float speed = 0) {
         const uint32_t P = pod_at(j);
-        gm_wr32(P + 0x08, (uint32_t)x);
-        gm_wr32(P + 0x0C, (uint32_t)y);
-        gm_wr16(P + 0x10, 0xFFFF);
-        gm_wr32(P + 0x14, (uint32_t)type);
-        gm_wrf(P + 0x18, swing);
-        gm_wrf(P + 0x1C, speed);
+        gm_wr32(P + PP::X, (uint32_t)x);
+        gm_wr32(P + PP::Y, (uint32_t)y);
+        gm_wr16(P + PP::Present, 0xFFFF);
+        gm_wr32(P + PP::ParticleType, (uint32_t)type);
+        gm_wrf(P + PP::Swing, swing);
+        gm_wrf(P + PP::SwingSpeed, speed);
     }
-    int32_t X(int j) const { return gm_rdi32(pod_at(j) + 8); }
-    int32_t Y(int j) const { return gm_rdi32(pod_at(j) + 12); }
+    int32_t X(int j) const { return gm_rdi32(pod_at(j) + PP::X); }
+    int32_t Y(int j) const { return gm_rdi32(pod_at(j) + PP::Y); }
     int select(int32_t player) { return gi_run(SELECT, {me, kit_var((uint32_t)player)}).exit; }
     int arrange() { return gi_run(ARRANGE, {me}).exit; }
-    int32_t selected(int p) const { return gm_rdi32(player(p) + 0x58); }
+    int32_t selected(int p) const { return gm_rdi32(player(p) + rec::PlayerRecord::SelectedParticle); }
     size_t plays(int32_t snd) const { return lines("play " + std::to_string(snd) + " ").size(); }
 };
 
@@ -88,12 +91,12 @@ TEST_F(PyroTest, SelectionTable) {
     for (const row& w : rows) {
         SCOPED_TRACE(w.name);
         SetUp();
-        for (int j = 0; j < 4; j++) gm_wr16(pod_at(j) + 0x10, (w.mask >> j) & 1 ? 0xFFFF : 0);
-        gm_wr32(player(0) + 0x58, (uint32_t)w.from);
+        for (int j = 0; j < 4; j++) gm_wr16(pod_at(j) + PP::Present, (w.mask >> j) & 1 ? 0xFFFF : 0);
+        gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, (uint32_t)w.from);
         ASSERT_EQ(select(0), 0);
         EXPECT_EQ(selected(0), w.to);
         EXPECT_EQ(plays(SND_SELECT), 1u);
-        for (int j = 0; j < 4; j++) EXPECT_EQ(gm_rdi32(pod_at(j) + 0x28), j == w.to ? 50 : 0) << j;
+        for (int j = 0; j < 4; j++) EXPECT_EQ(gm_rdi32(pod_at(j) + PP::SelectFlash), j == w.to ? 50 : 0) << j;
     }
 }
 
@@ -108,7 +111,7 @@ TEST_F(PyroTest, OwnerKeysAndLatches) {
         SCOPED_TRACE(w.kind0 * 10 + w.kind1 + 100 * w.last);
         SetUp();
         ship(1, w.kind1, 2, 200.0f, 300.0f, 10, 10);
-        gm_wr32(weapon(0) + 0xA8, (uint32_t)w.kind0);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)w.kind0);
         gm_wr32(gd::LastPlayerIndex, (uint32_t)w.last);
         ASSERT_EQ(arrange(), 0);
         if (w.owner < 0) {
@@ -126,16 +129,16 @@ TEST_F(PyroTest, OwnerKeysAndLatches) {
     put_pod(0, 1, 0, 0, 0.0f, 0.0f);     // still, at the lower bound: +4
     put_pod(1, 1, 0, 0, 180.0f, 0.0f);   // still, at the top: -4
     put_pod(2, 0, 0, 0, 0.0f, 2.5f);     // moving: negated
-    gm_wrf(pod_at(3) + 0x1C, -1.5f);     // not present: negated all the same
+    gm_wrf(pod_at(3) + PP::SwingSpeed, -1.5f);     // not present: negated all the same
     force_key[0] = true;
     rotation_key[0] = true;
     for (int k = 0; k < 10; k++) ASSERT_EQ(arrange(), 0);
     EXPECT_EQ(plays(SND_SELECT), 1u) << "held FORCE selects once";
     EXPECT_EQ(plays(SND_LINK), 1u);
-    EXPECT_EQ(gm_rdf(pod_at(0) + 0x1C), 4.0f);
-    EXPECT_EQ(gm_rdf(pod_at(1) + 0x1C), -4.0f);
-    EXPECT_EQ(gm_rdf(pod_at(2) + 0x1C), -2.5f);
-    EXPECT_EQ(gm_rdf(pod_at(3) + 0x1C), 1.5f);
+    EXPECT_EQ(gm_rdf(pod_at(0) + PP::SwingSpeed), 4.0f);
+    EXPECT_EQ(gm_rdf(pod_at(1) + PP::SwingSpeed), -4.0f);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::SwingSpeed), -2.5f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 1.5f);
     EXPECT_EQ(gm_rdi32(me + me::WeaponLinkValue), 80) << "never reduced";
     force_key[0] = false;
     rotation_key[0] = false;
@@ -180,7 +183,7 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     SetUp();
     put_pod(0, 0, 207, 288);
     gi_lit_jump(0x4E099C, {0x4E0175u, 0x4E017Du, 0x4E0175u, 0x4E019Au});  // slot 2 at +0: angle 8
-    const double tx = 204 + gm_rdf(sin_t + 32) * 52.0, ty = 310 - gm_rdf(cos_t + 32) * 42.0;
+    const double tx = 204 + gm_rdf(sin_t + 4u * 8) * 52.0, ty = 310 - gm_rdf(cos_t + 4u * 8) * 42.0;
     put_pod(2, -1, (int32_t)tx + 3, (int32_t)ty);
     ASSERT_EQ(arrange(), 0);
     EXPECT_EQ(X(0), 206);
@@ -193,10 +196,10 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     put_pod(2, 1, 0, 0, 170.0f, 20.0f);
     put_pod(3, 1, 0, 0, 5.0f, -10.0f);
     ASSERT_EQ(arrange(), 0);
-    EXPECT_EQ(gm_rdf(pod_at(2) + 0x18), 180.0f);
-    EXPECT_EQ(gm_rdf(pod_at(2) + 0x1C), 0.0f);
-    EXPECT_EQ(gm_rdf(pod_at(3) + 0x18), 0.0f);
-    EXPECT_EQ(gm_rdf(pod_at(3) + 0x1C), 0.0f);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::Swing), 180.0f);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::SwingSpeed), 0.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::Swing), 0.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 0.0f);
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 120) * 40.0)));
     EXPECT_EQ(X(3), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
 
@@ -224,9 +227,9 @@ TEST_F(PyroTest, TargetsAndSnaps) {
 // centre out of a solid object; two sparks at (X + 32, Y + 32) for the ring.
 TEST_F(PyroTest, LagPushesAndSparks) {
     // The ship moved up and left by 4 (speed 3): slot 0 lags down, slot 2 lags right and down.
-    gm_wrf(history + 112u * 20, 204.0f);
-    gm_wrf(history + 112u * 20 + 4, 304.0f);
-    gm_wrf(player(0) + 0x34, 3.0f);
+    gm_wrf(newest(0) + rec::PlayerRecord::ShipX, 204.0f);
+    gm_wrf(newest(0) + rec::PlayerRecord::ShipY, 304.0f);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipSpeed, 3.0f);
     put_pod(0, 0, 204, 278);   // 10 above its target 288: class 2; with the lag 291, step 13 / 10 + 1 = 2
     ASSERT_EQ(arrange(), 0);
     EXPECT_EQ(X(0), 204);

@@ -53,7 +53,7 @@ public:
         gi_lit_r4(0x402508, kSprayLeft);
         gi_lit_r4(0x40250C, kSpraySpeed);
         gi_lit_r4(0x4023C8, kSprayRise);
-        const uint32_t pools = gi_fixed_array(gd::SlotPoolSettings, 20, {{7, 0}});
+        const uint32_t pools = gi_declared_array("gd", 0, gd::SlotPoolSettings);
         gm_wrf(pools + 3 * 20 + rec::SlotPoolSettingRecord::Speed, kPool3Step);
         gm_wrf(pools + 2 * 20 + rec::SlotPoolSettingRecord::Speed, 99.0f);
         gm_wr32(me + me::SndShotKind10, SND_KIND10);

@@ -22,13 +22,13 @@ static bool ends(const std::string& s, const std::string& tail) {
 TEST_F(TrailBoltTest, ReturningBoltLife) {
     put(0, 0, shot{9, 10.0f, 5.0f, 12.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 15"});
+    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 15"});
     fake_trails(0, 0);
     EXPECT_EQ(get(0, 0).x, 112.0f);
     // The two trail calls of a flying frame: the newest point at PosX + H, then white and narrower.
     EXPECT_EQ(lines("trail "), (std::vector<std::string>{
-                                  "trail 115 300 " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 15 8 1 0.1 1 -1 -1",
-                                  "trail 115 300 " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 15 4 1 1 1 -1 0"}));
+                                  "trail 115 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 15 8 1 0.1 1 -1 -1",
+                                  "trail 115 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 15 4 1 1 1 -1 0"}));
     EXPECT_EQ(lines("colour"), std::vector<std::string>{"colour 8 1 0.1 1 1"});
     EXPECT_EQ(lines("head"), std::vector<std::string>{"head 8 112 297 119 303 0"});
     EXPECT_EQ(lines("hit"), std::vector<std::string>{"hit 112 297 119 303 5 -1 0 -1 0 0 1 0"});
@@ -66,8 +66,8 @@ TEST_F(TrailBoltTest, ReturningBoltLife) {
         }
     }
     EXPECT_EQ(lines("erase"), (std::vector<std::string>{"erase X", "erase Y"}));
-    EXPECT_EQ(gm_rd32(at(0, 0) + 0x2C), 0u);
-    EXPECT_EQ(gm_rd32(at(0, 0) + 0x30), 0u);
+    EXPECT_EQ(gm_rd32(at(0, 0) + rec::ShotRecord::TrailX), 0u);
+    EXPECT_EQ(gm_rd32(at(0, 0) + rec::ShotRecord::TrailY), 0u);
     EXPECT_EQ(get(0, 0).active, 0) << "released";
     // The erase comes before the release (which clears the slot's counters).
     const std::vector<std::string>& t = trace();
@@ -142,9 +142,9 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
     // A solid object, a dying one and an armoured part are never looked at.
     SetUp();
     block(0, 150.0f, 300.0f);
-    gm_wr32(object(0) + 0x40, 1);
+    gm_wr32(object(0) + rec::ObjectRecord::Solid, 1);
     block(1, 150.0f, 300.0f);
-    gm_wr16(object(1) + 0xE8, 0xFFFF);
+    gm_wr16(object(1) + rec::ObjectRecord::Dying, 0xFFFF);
     block(2, 150.0f, 300.0f);
     gm_wr16(part(2, 0) + 0x2E, 0xFFFF);
     put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
@@ -226,9 +226,9 @@ TEST_F(TrailBoltTest, BouncingBoltBounces) {
 TEST_F(TrailBoltTest, BouncingBoltAges) {
     put(0, 0, shot{7, 5.0f, 5.0f, 24.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 5"});
+    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5"});
     // N is the Level itself, by reference.
-    EXPECT_EQ(lines("trail ")[0].rfind("trail 105 300 " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 5 8 0.2 ", 0), 0u);
+    EXPECT_EQ(lines("trail ")[0].rfind("trail 105 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5 8 0.2 ", 0), 0u);
     for (int f = 2; f <= 19; f++) {
         ASSERT_EQ(frame(), 0);
         ASSERT_EQ(get(0, 0).counter, 0) << f;
@@ -352,7 +352,7 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
     block(0, 100.0f, 300.0f);
     put(0, 0, shot{10, 3.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + 0x2C) + " " + a(at(0, 0) + 0x30) + " 5"});
+    EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5"});
     EXPECT_EQ(get(0, 0).vx, 5.0f);
     EXPECT_EQ(get(0, 0).x, 105.0f);
     EXPECT_EQ(lines("hit").size(), 1u);
@@ -427,7 +427,7 @@ TEST_F(TrailBoltTest, StageFileIndicesOutOfRange) {
         block(0, 100.0f, 280.0f);
         gm_wr32(part(0, 0) + 0x3C, 7);   // no such entry in the set
         block(1, 200.0f, 250.0f);
-        gm_wr32(object(1) + 4, 3);       // a last part beyond the array
+        gm_wr32(object(1) + rec::ObjectRecord::LastPart, 3);       // a last part beyond the array
         block(2, 101.0f, 320.0f);
         SDL_LogOutputFunction old_fn;
         void* old_data;

@@ -34,7 +34,7 @@ TEST_F(UpdateTest, SimpleShotsOverTheFourKinds) {
         if (kind == 1) {
             want.push_back("sprite " + std::to_string(q) + " 111 203 -1");
         } else {
-            want.push_back("rotated " + std::to_string(q) + " " + sa(sprite(q) + 0x0C) + " " + sa(statics + 0x314) +
+            want.push_back("rotated " + std::to_string(q) + " " + sa(sprite(q) + rec::SpriteDefRecord::SrcRect) + " " + sa(statics + st::ShotHitLeft) +
                            " 1 1 1 1 45");
             want.push_back("draw " + std::to_string(q) + " 0");
         }
@@ -46,11 +46,11 @@ TEST_F(UpdateTest, SimpleShotsOverTheFourKinds) {
         EXPECT_EQ(s.y, 203.0f);
         EXPECT_EQ(s.strength, 40.0f);
         EXPECT_EQ(s.active, -1);
-        EXPECT_EQ(gm_rdi32(statics + 0x2D8), slot);
-        EXPECT_EQ(gm_rdi32(statics + 0x300), 45);
-        EXPECT_EQ(gm_rdf(statics + 0x310), 16.0f);
-        EXPECT_EQ(gm_rdi32(statics + 0x314), 111);
-        EXPECT_EQ(gm_rdi32(statics + 0x320), 219);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotSpriteSlot), slot);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotAngle), 45);
+        EXPECT_EQ(gm_rdf(statics + st::ShotBoxBottom), 16.0f);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), 111);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), 219);
         EXPECT_EQ(highest(0), 0);
     }
 }
@@ -208,7 +208,7 @@ TEST_F(UpdateTest, TheLoopVisitsUpToTheBoundReadOnce) {
     EXPECT_EQ(get(0, 1).x, 500.0f) << "visited: not moved, its velocity is 0, but hit";
     EXPECT_EQ(get(0, 3).x, 500.0f);
     EXPECT_EQ(highest(0), 3);
-    EXPECT_EQ(gm_rdi32(statics + 0x2E4), 3) << "the loop index in guest memory ends past the bound";
+    EXPECT_EQ(gm_rdi32(statics + st::ShotLoopIndex), 3) << "the loop index in guest memory ends past the bound";
 
     // Kinds outside -2 To 14 are left alone.
     SetUp();
@@ -239,9 +239,9 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
         left_over = c.left;
         found = c.found;
         ASSERT_EQ(update(0), 0);
-        EXPECT_EQ(gm_rdi32(statics + 0x314), (int32_t)c.x);
-        EXPECT_EQ(gm_rdi32(statics + 0x31C), (int32_t)c.x + 24);
-        EXPECT_EQ(gm_rdi32(statics + 0x320), 224);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), (int32_t)c.x);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitRight), (int32_t)c.x + 24);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), 224);
         const bool inside = c.x >= 0 && c.x + 24 <= 800;
         if (!inside) {
             EXPECT_TRUE(trace().empty());

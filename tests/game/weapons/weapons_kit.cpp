@@ -5,6 +5,10 @@
 
 namespace wpt {
 
+typedef rec::ShotRecord SR;
+typedef rec::PlayerRecord PR;
+typedef rec::PlayerWeaponRecord PW;
+
 const literals kLitA = {0.0f, 1.0f, 24.0f, 10.0f, 5.0f, 30.0f, 7.0f, 9.0f, 13.0f, 3.0f, 8.0f, 4.0f,
                         800.0, 600.0, 0.25, 20.0, 6.0, 2.0, 0.5};
 const literals kLitB = {-1.0f, 2.5f, 20.0f, 12.0f, 3.0f, 26.0f, 5.0f, 11.0f, 17.0f, 2.0f, 6.0f, 6.0f,
@@ -81,21 +85,19 @@ void WeaponsTest::SetUp() {
     }, lit::RndSlot);
 
     me = gi_form1();
-    statics = kit_alloc(0x400);
-    gmem_fill(statics, 0, 0x400, "weapons kit");
-    gm_wr32(me + me::StaticBlock, statics);
-    shots = gi_fixed_array(me + me::PlayerShots, 52, {{2, 0}, {1001, 0}});
-    gi_fixed_array(me + me::ShotFirstFree, 4, {{2, 0}});
-    gi_fixed_array(me + me::ShotHighestUsed, 4, {{2, 0}});
+    statics = gi_form1_statics(me);
+    shots = gi_declared_array("me", me, me::PlayerShots);
+    gi_declared_array("me", me, me::ShotFirstFree);
+    gi_declared_array("me", me, me::ShotHighestUsed);
     set_counters(0, 0, -1);
     set_counters(1, 0, -1);
-    players = gi_fixed_array(me + me::Players, 112, {{2, 0}});
-    weapons = gi_fixed_array(me + me::PlayerWeapons, 172, {{2, 0}});
-    history = gi_fixed_array(me + me::ShipHistory, 112, {{22, 0}});
-    beams = gi_fixed_array(me + me::BeamStates, 52, {{2, 0}});
+    players = gi_declared_array("me", me, me::Players);
+    weapons = gi_declared_array("me", me, me::PlayerWeapons);
+    history = gi_declared_array("me", me, me::ShipHistory);
+    beams = gi_declared_array("me", me, me::BeamStates);
 
-    defs = gi_dyn_array(gd::SpriteDefs, 184, {{SPR_COUNT, SPR_LBOUND}});
-    quads = gi_fixed_array(me + me::ShotQuadsA, 4, {{4, 0}});
+    defs = gi_declared_dyn("gd", 0, gd::SpriteDefs, SPR_COUNT);
+    quads = gi_declared_array("me", me, me::ShotQuadsA);
     for (int i = 0; i < 4; i++) gm_wr32(quads + 4u * i, (uint32_t)(SPR_SHOT0 + i));
     gm_wr32(me + me::QuadBackground, SPR_BACKGROUND);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
@@ -105,15 +107,15 @@ void WeaponsTest::SetUp() {
     // Sounds: on, the volume, the form's slot variables.
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(gd::SoundVolume, (uint32_t)-300);
-    fire_base = gi_fixed_array(me + me::SndFireBase, 4, {{2, 0}});
+    fire_base = gi_declared_array("me", me, me::SndFireBase);
     gm_wr32(fire_base, SND_FIRE0);
-    gm_wr32(fire_base + 4, SND_FIRE1);
+    gm_wr32(gk_fixed_elem(me + me::SndFireBase, 1), SND_FIRE1);
     gm_wr32(me + me::SndExtraGunShotKind11, SND_EXTRA11);
     gm_wr32(me + me::SndWeaponKindTwo, SND_KIND_TWO);
     gm_wr32(me + me::SndFireD, SND_FIRE_D);
     gm_wr32(me + me::SndFireB, SND_FIRE_B);
     gm_wr32(me + me::SndFireC, SND_FIRE_C);
-    uint32_t slots = gi_dyn_array(gd::SoundBuffers, 16, {{SND_SLOTS, 0}});
+    uint32_t slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, SND_SLOTS);
     for (int k = 0; k < SND_SLOTS; k++) {
         uint32_t buf = gi_object("DirectSoundBuffer", {gi_method(0x34, "GetStatus", "L", [k](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[1], (uint32_t)g_t->status[k]);
@@ -121,7 +123,7 @@ void WeaponsTest::SetUp() {
         }, 0, false)}, 64, ("buffer" + std::to_string(k)).c_str());
         uint32_t arr = kit_sa_new(0x240, 4, {{1, 0}});
         gm_wr32(kit_sa_data(arr), buf);
-        gm_wr32(gm_rd32(slots + 12) + 16u * (uint32_t)k, arr);
+        gm_wr32(gk_elem(slots, k), arr);
     }
 
     // The other subsystems' procedures.
@@ -185,23 +187,23 @@ void WeaponsTest::SetUp() {
 }
 
 void WeaponsTest::set_counters(int p, int32_t ff, int32_t hu) {
-    gm_wr32(gm_rd32(me + me::ShotFirstFree) + 4u * p, (uint32_t)ff);
-    gm_wr32(gm_rd32(me + me::ShotHighestUsed) + 4u * p, (uint32_t)hu);
+    gm_wr32(gk_fixed_elem(me + me::ShotFirstFree, p), (uint32_t)ff);
+    gm_wr32(gk_fixed_elem(me + me::ShotHighestUsed, p), (uint32_t)hu);
 }
 
 void WeaponsTest::put(int p, int n, const shot& s) {
     uint32_t r = at(p, n);
-    gm_wr32(r + 0x00, (uint32_t)s.kind);
-    gm_wrf(r + 0x04, s.level);
-    gm_wrf(r + 0x08, s.strength);
-    gm_wrf(r + 0x0C, s.vx);
-    gm_wrf(r + 0x10, s.vy);
-    gm_wrf(r + 0x14, s.x);
-    gm_wrf(r + 0x18, s.y);
-    gm_wr16(r + 0x1C, (uint16_t)s.active);
-    gm_wr32(r + 0x20, (uint32_t)s.counter);
-    gm_wr32(r + 0x24, (uint32_t)s.state);
-    gm_wr32(r + 0x28, (uint32_t)s.owner);
+    gm_wr32(r + SR::Kind, (uint32_t)s.kind);
+    gm_wrf(r + SR::Level, s.level);
+    gm_wrf(r + SR::Strength, s.strength);
+    gm_wrf(r + SR::VelX, s.vx);
+    gm_wrf(r + SR::VelY, s.vy);
+    gm_wrf(r + SR::PosX, s.x);
+    gm_wrf(r + SR::PosY, s.y);
+    gm_wr16(r + SR::Active, (uint16_t)s.active);
+    gm_wr32(r + SR::Counter, (uint32_t)s.counter);
+    gm_wr32(r + SR::State, (uint32_t)s.state);
+    gm_wr32(r + SR::Owner, (uint32_t)s.owner);
     if (highest(p) < n) set_counters(p, first_free(p), n);
 }
 
@@ -209,16 +211,16 @@ shot WeaponsTest::get(int p, int n) const {
     uint32_t r = at(p, n);
     shot s;
     s.kind = gm_rdi32(r);
-    s.level = gm_rdf(r + 4);
-    s.strength = gm_rdf(r + 8);
-    s.vx = gm_rdf(r + 0x0C);
-    s.vy = gm_rdf(r + 0x10);
-    s.x = gm_rdf(r + 0x14);
-    s.y = gm_rdf(r + 0x18);
-    s.active = (int16_t)gm_rd16(r + 0x1C);
-    s.counter = gm_rdi32(r + 0x20);
-    s.state = gm_rdi32(r + 0x24);
-    s.owner = gm_rdi32(r + 0x28);
+    s.level = gm_rdf(r + SR::Level);
+    s.strength = gm_rdf(r + SR::Strength);
+    s.vx = gm_rdf(r + SR::VelX);
+    s.vy = gm_rdf(r + SR::VelY);
+    s.x = gm_rdf(r + SR::PosX);
+    s.y = gm_rdf(r + SR::PosY);
+    s.active = (int16_t)gm_rd16(r + SR::Active);
+    s.counter = gm_rdi32(r + SR::Counter);
+    s.state = gm_rdi32(r + SR::State);
+    s.owner = gm_rdi32(r + SR::Owner);
     return s;
 }
 
@@ -248,21 +250,21 @@ int WeaponsTest::gun() { return gi_run(GUN, {me}).exit; }
 
 void WeaponsTest::ship(int p, int32_t kind, int32_t level, float x, float y, int32_t y1, int32_t y2) {
     uint32_t P = player(p), W = weapon(p);
-    gm_wrf(P + 0x00, x);
-    gm_wrf(P + 0x04, y);
-    gm_wr32(P + 0x1C, 2);
-    gm_wr32(P + 0x28, (uint32_t)level);
-    gm_wr32(P + 0x38, 0);
-    gm_wr32(W + 0x78, 30);
-    gm_wr32(W + 0x7C + 8, (uint32_t)y1);
-    gm_wr32(W + 0x90 + 8, (uint32_t)y2);
-    gm_wr32(W + 0xA4, 4);
-    gm_wr32(W + 0xA8, (uint32_t)kind);
+    gm_wrf(P + PR::ShipX, x);
+    gm_wrf(P + PR::ShipY, y);
+    gm_wr32(P + PR::TiltFrame, 2);
+    gm_wr32(P + PR::WeaponLevel, (uint32_t)level);
+    gm_wr32(P + PR::DeathCounter, 0);
+    gm_wr32(W + PW::GunPointX, 30);
+    gm_wr32(W + PW::GunPointA + 4u * 2, (uint32_t)y1);  // tilt 2, level flight
+    gm_wr32(W + PW::GunPointB + 4u * 2, (uint32_t)y2);
+    gm_wr32(W + PW::SpriteRows, 4);
+    gm_wr32(W + PW::ShipKind, (uint32_t)kind);
     gm_wr32(gd::LastPlayerIndex, p > (int)gm_rdi32(gd::LastPlayerIndex) ? (uint32_t)p : gm_rd32(gd::LastPlayerIndex));
 }
 
-uint32_t WeaponsTest::segments(int count, int32_t lb) {
-    uint32_t sa = gi_dyn_array(me + me::TrailPoints, 112, {{(uint32_t)count, lb}});
+uint32_t WeaponsTest::segments(int count) {
+    uint32_t sa = gi_declared_dyn("me", me, me::TrailPoints, (uint32_t)count);
     gm_wr32(me + me::TrailCount, (uint32_t)(count - 1));
     return sa;
 }

@@ -1,6 +1,6 @@
 // Shared set-up of the player-weapon tests: Form1 with a zeroed Static block,
 // the two-part shot pool and its counters, the players, their weapons, the
-// position history and the beam states; SpriteDefs with a lower bound of 1;
+// position history and the beam states; SpriteDefs from 0;
 // the image's literals and jump tables (two sets of values, so that a number
 // written into the code instead of read shows); a scripted Rnd at its fixed
 // slot that counts its draws; tracing doubles over every procedure of the
@@ -19,7 +19,7 @@ namespace wpt {
 
 enum : uint32_t { RELEASE = 0x004D36D0u, UPDATE = 0x004D37C0u, CREATE = 0x004DD0F0u, GUN = 0x004E2C20u };
 // SpriteDefs runs from index 1 (entries 1 To 8); the picture fields of the form.
-enum : int32_t { SPR_LBOUND = 1, SPR_COUNT = 8, SPR_SHOT0 = 3, SPR_BACKGROUND = 8 };  // ShotQuadsA = 3, 4, 5, 6
+enum : int32_t { SPR_COUNT = 9, SPR_SHOT0 = 3, SPR_BACKGROUND = 8 };  // SpriteDefs 0 To 8; ShotQuadsA = 3, 4, 5, 6
 // Sound slots of the form's variables.
 enum : int32_t {
     SND_FIRE0 = 11, SND_FIRE1 = 12, SND_EXTRA11 = 13, SND_KIND_TWO = 14, SND_FIRE_D = 2, SND_FIRE_B = 0,
@@ -60,15 +60,15 @@ public:
     // Permutes the image's particle tables (entry i leads to body perm[i]).
     void tables(const int (&perm_a)[4], const int (&perm_b)[4]);
 
-    uint32_t at(int p, int n) const { return shots + 52u * (uint32_t)(2 * n + p); }
+    uint32_t at(int p, int n) const { return gk_elem2(gk_fixed_sa(me + me::PlayerShots), p, n); }
     void put(int p, int n, const shot& s);     // writes the record and raises the highest used slot
     shot get(int p, int n) const;
-    int32_t first_free(int p) const { return gm_rdi32(gm_rd32(me + me::ShotFirstFree) + 4u * p); }
-    int32_t highest(int p) const { return gm_rdi32(gm_rd32(me + me::ShotHighestUsed) + 4u * p); }
+    int32_t first_free(int p) const { return gm_rdi32(gk_fixed_elem(me + me::ShotFirstFree, p)); }
+    int32_t highest(int p) const { return gm_rdi32(gk_fixed_elem(me + me::ShotHighestUsed, p)); }
     void set_counters(int p, int32_t first_free, int32_t highest);
-    uint32_t player(int p) const { return players + 112u * (uint32_t)p; }
-    uint32_t weapon(int p) const { return weapons + 172u * (uint32_t)p; }
-    uint32_t sprite(int32_t i) const { return gm_rd32(defs + 12) + 184u * (uint32_t)(i - SPR_LBOUND); }
+    uint32_t player(int p) const { return gk_fixed_elem(me + me::Players, p); }
+    uint32_t weapon(int p) const { return gk_fixed_elem(me + me::PlayerWeapons, p); }
+    uint32_t sprite(int32_t i) const { return gk_elem(defs, i); }
 
     // The procedures, each checking the arguments it removes; the exit code (0 returned).
     int create(int32_t pool, int32_t kind, float x, float y, float vx, float vy, float level, float strength,
@@ -78,8 +78,8 @@ public:
     int gun();
     // A ship ready to fire: alive, level `level`, ship kind `kind`, at (x, y), muzzle x 30, muzzles y1/y2 at tilt 2.
     void ship(int p, int32_t kind, int32_t level, float x, float y, int32_t y1, int32_t y2);
-    // TrailPoints of `count` segments (lower bound lb), TrailCount = count - 1 unless given.
-    uint32_t segments(int count, int32_t lb = 0);
+    // TrailPoints of `count` segments from 0, TrailCount = count - 1.
+    uint32_t segments(int count);
     std::vector<std::string>& trace() { return gi_trace(); }
     std::vector<std::string> lines(const std::string& prefix) const;  // trace lines that start with prefix
 };

@@ -18,7 +18,7 @@
 #include "game/mainloop/mainloop_internal.h"
 #include "game/scripts/scripts_internal.h"
 #include "kit/array_desc.h"
-#include "kit/map_desc.h"
+#include "kit/gamelayout.h"
 #include "machine/gmem.h"
 #include "vbrt/safearray.h"
 #include "vbrt/typedio.h"
@@ -110,9 +110,6 @@ void jump(uint32_t table, const std::vector<uint32_t>& targets, const std::strin
 void bytes_at(uint32_t at, uint32_t built, uint32_t n, const std::string& what) {
     claim(at, at, at + n, what);
     gmem_move(at, built, n, "whole");
-}
-void owner(uint32_t at, const kit_owner& o, const std::string& what) {
-    bytes_at(at, o.build(), OD_ENTRIES + OD_ENTRY_SIZE * (uint32_t)o.entries.size(), what);
 }
 void release(uint32_t at, const kit_rec& r, const std::string& what) {
     bytes_at(at, r.build(), REC_ENTRIES + (uint32_t)r.bytes.size(), what);
@@ -273,70 +270,38 @@ void opcode_table() {
     jump(lit::OpcodeTable, table, "the opcode table");
 }
 
-// The Get/Put and record descriptors the run-time reads: the restart save's
-// (the ship record with its name, the shot record with its two trails, the
-// chain's record with its trail of 112-byte points, the rest plain records),
-// the save slot's, the high-score file's; the record descriptors of the
-// records the data map types from its field types.
+// The Get/Put and record descriptors the run-time reads (the restart save's,
+// the save slot's, the high-score file's and every other record's) and the
+// local arrays' templates, all from the shared layout of the data map.
 void descriptors() {
-    typedef rec::PlayerRecord PR;
-    enum : uint16_t { NAME = rec::PlayerRecord::PlayerName, TRAIL_X = 0x2Cu, TRAIL_Y = 0x30u };
-    const struct { uint32_t at; int32_t size; const char* what; } plain[] = {
-        {lit::ObjectFileDescriptor, 240, "objects"},        {lit::EffectFileDescriptor, 28, "effects"},
-        {lit::SlotPoolFileDescriptor, 16, "slot pools"},    {lit::SlotPoolSettingFileDescriptor, 20, "pool settings"},
-        {lit::SparkFileDescriptor, 48, "sparks"},           {lit::PoolBFileDescriptor, 276, "pool B"},
-        {lit::PoolAFileDescriptor, 120, "pool A"},          {lit::ParticleFileDescriptor, 60, "particles"},
-        {lit::BeamMoteFileDescriptor, 24, "beam motes"},    {lit::ItemFileDescriptor, 40, "items"},
-        {lit::DrifterFileDescriptor, 20, "drifters"},       {lit::PopupFileDescriptor, 24, "pop-ups"},
-        {lit::PyrocoreFileDescriptor, 48, "Pyrocore"},      {lit::ForceDeviceFileDescriptor, rec::ForceDevice::SIZE, "Force"},
-        {lit::ScriptSceneFileDescriptor, rec::ScriptSceneRecord::SIZE, "scenes"},
-    };
-    for (const auto& p : plain) owner(p.at, kit_owner(p.size), std::string("the Get/Put description of the ") + p.what);
-    owner(lit::PlayerFileDescriptor, kit_owner(PR::SIZE).str(NAME), "the ships' Get/Put description");
-    // The campaign's place, which a save slot carries with the ships.
-    owner(lit::CampaignProgressFileDescriptor,
-          kit_owner(rec::CampaignProgressRecord::SIZE).str(rec::CampaignProgressRecord::NextStageSpec),
-          "the campaign's Get/Put description");
-    owner(lit::ShotFileDescriptor, kit_owner(52).dyn_array(TRAIL_X, OK_BYTES4, 4).dyn_array(0, OK_BYTES4, 4),
-          "the shots' Get/Put description");
-    // Whole fixed arrays, given their own array descriptor.
-    owner(lit::BeamStatesFileDescriptor, kit_owner(104).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 52),
-          "the beams' Get/Put description");
-    owner(lit::PlayerPairFileDescriptor, kit_owner(8).item(0, OF_FIXED | OF_HAS_COUNT | OK_BYTES3, 2, 4),
-          "the player pairs' Get/Put description");
-    owner(lit::ChainDeviceDescriptor, kit_owner(48).dyn_array(0, OK_BYTES4, 112), "the chain's Get/Put description");
-    // Get/Put of a Byte array: raw bytes in Binary files.
-    owner(lit::ByteArrayDescriptor, kit_owner(4).dyn_array(0, OK_BYTES4, 1, OF_FIXED), "the Byte arrays' Get/Put description");
-    // The high-score record: a 16-character name, then the two Longs raw; nothing in it to release.
-    owner(lit::HighscoreRecordIO, kit_owner(rec::HighscoreRecord::SIZE).fixstr(0, 16), "the high scores' Get/Put description");
-    release(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE), "the high-score record");
-    release(lit::ObjectRecordDescriptor, kit_rec(240), "the object record");
-    release(lit::EffectDescriptor, kit_rec(28), "the effect record");
-    release(lit::SlotPoolDescriptor, kit_rec(16), "the slot pool record");
-    release(lit::SlotPoolSettingDescriptor, kit_rec(20), "the pool setting record");
-    release(lit::ShotDescriptor, kit_rec(52).dyn_array(TRAIL_X, 6).dyn_array(TRAIL_Y, 6), "the shot record");
-    release(lit::TrailDescriptor, kit_rec(48).dyn_array(0, 6), "the chain's trail record");
-    // Every other record descriptor of the image, as the data map's field types give it.
-    std::map<std::string, uint32_t> made;
+    // The record descriptors and typed Get/Put descriptions the data map
+    // places in the image, from the records' layouts.
     for (const gdmap_cell& c : gdmap_cells) {
-        if (strcmp(c.base, "lit") != 0 || strncmp(c.type, "RecordDescriptor(", 17) != 0 || g_pieces.count(c.offset)) continue;
-        const std::string name(c.type + 17, strlen(c.type) - 18);
-        const gdmap_record* r = kit_map_record(name);
-        if (!r) {
-            ADD_FAILURE() << "no record " << name << " in the data map for " << c.name;
-            continue;
-        }
-        kit_rec d((uint16_t)r->size);
-        kit_map_rec(name, made, &d);
-        release(c.offset, d, std::string("the ") + name + " record");
+        if (strcmp(c.base, "lit") != 0 || !c.record[0] || g_pieces.count(c.offset)) continue;
+        const bool file = strncmp(c.type, "FileDescriptor(", 15) == 0;
+        if (!file && strncmp(c.type, "RecordDescriptor(", 17) != 0) continue;
+        const uint32_t n = gi_record_descriptor(c.offset);
+        claim(c.offset, c.offset, c.offset + n,
+              std::string("the ") + c.record + (file ? " Get/Put description" : " record descriptor"));
     }
-    // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
-    for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
-        claim(t.first, t.first, t.first + 24, "a pause menu array template");
-        gmem_fill(t.first, 0, 24, "whole");
-        gm_wr16(t.first, 1);
-        gm_wr32(t.first + 4, 4);
-        gm_wr32(t.first + 16, t.second);
+    // Whole fixed arrays, read and written with their own array descriptor.
+    uint32_t n = gi_array_file_descriptor(lit::BeamStatesFileDescriptor, "me", me::BeamStates);
+    claim(lit::BeamStatesFileDescriptor, lit::BeamStatesFileDescriptor, lit::BeamStatesFileDescriptor + n,
+          "the beams' Get/Put description");
+    n = gi_array_file_descriptor(lit::PlayerPairFileDescriptor, "me", me::ScoreMultiplier);
+    claim(lit::PlayerPairFileDescriptor, lit::PlayerPairFileDescriptor, lit::PlayerPairFileDescriptor + n,
+          "the player pairs' Get/Put description");
+    // Get/Put of a Byte array: raw bytes in Binary files.
+    n = gi_byte_array_file_descriptor(lit::ByteArrayDescriptor);
+    claim(lit::ByteArrayDescriptor, lit::ByteArrayDescriptor, lit::ByteArrayDescriptor + n,
+          "the Byte arrays' Get/Put description");
+    // The high-score record has nothing in it to release.
+    release(lit::HighscoreDescriptor, kit_rec(rec::HighscoreRecord::SIZE), "the high-score record");
+    // The local fixed arrays' templates.
+    for (const gdmap_cell& c : gdmap_cells) {
+        if (strcmp(c.base, "lit") != 0 || strncmp(c.type, "ArrayTemplate(", 14) != 0) continue;
+        gi_array_template(c.offset);
+        claim(c.offset, c.offset, c.offset + SA_BOUNDS + 8 * c.dims, std::string("the array template ") + c.name);
     }
 }
 

@@ -58,32 +58,6 @@ void reset_media() {
     gdi_draw_reset_for_tests();
 }
 
-// Every fixed array of Form1 and of the modules whose bounds the data map
-// gives, zeroed, as the forms' and modules' descriptors leave them at start.
-void fixed_arrays(uint32_t me) {
-    for (const gdmap_cell& c : gdmap_cells) {
-        if (c.kind != 6) continue;
-        const bool on_me = strcmp(c.base, "me") == 0;
-        if (!on_me && strcmp(c.base, "gd") != 0) continue;
-        const char* open = strchr(c.type, '(');
-        if (!open || strchr(open, '?')) continue;
-        std::vector<kit_dim> dims;
-        for (const char* p = open + 1; *p && *p != ')';) {
-            char* end = nullptr;
-            long lo = strtol(p, &end, 10);
-            const char* to = strstr(end, "To ");
-            if (!to) break;
-            long hi = strtol(to + 3, &end, 10);
-            dims.push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
-            p = end;
-            while (*p == ',' || *p == ' ') p++;
-        }
-        const uint32_t at = on_me ? me + c.offset : c.offset;
-        if (dims.size() == 1) gi_fixed_array(at, c.elem_size, {dims[0]});
-        else if (dims.size() == 2) gi_fixed_array(at, c.elem_size, {dims[0], dims[1]});
-    }
-}
-
 }  // namespace
 
 std::string SaveFilesTest::bytes_at(uint32_t a, uint32_t n) {
@@ -163,8 +137,7 @@ void SaveFilesTest::SetUp() {
     roots = vfs_make_roots();
     fs::create_directories(roots.appdata);
     me = gi_form1();
-    statics = kit_alloc(0x680);
-    gm_wr32(me + me::StaticBlock, statics);
+    statics = gi_form1_statics(me);
 
     gi_str(gd::DataFolder, "C:\\APPDATA\\");
     gi_str(gd::AppFolder, "C:\\QUORB\\");
@@ -173,10 +146,10 @@ void SaveFilesTest::SetUp() {
     gi_str(gd::SoundFolder, "C:\\QUORB\\Sons\\");
     gi_str(gd::LanguageCode, "E");  // the default language
 
-    // Form1's and the modules' arrays; the key states (whose bound the
-    // input module gives) and the message lines.
-    fixed_arrays(me);
-    gi_fixed_array(gd::KeyState, 2, {{283, 0}});
+    // Form1's and the modules' arrays, as the forms' and modules' descriptors
+    // leave them at start, and the message lines.
+    gi_declared_arrays("me", me);
+    gi_declared_arrays("gd", 0);
     for (int32_t j = 0; j < 2; j++) {
         gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
         gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
@@ -185,9 +158,9 @@ void SaveFilesTest::SetUp() {
         for (int32_t b = 0; b < 32; b++)
             gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
     }
-    gi_dyn_array(me + me::MessageLines, 4, {{1, 0}}, 0x0180);
+    gi_declared_dyn("me", me, me::MessageLines, 1);
 
-    gi_dyn_array(me + me::ExtractionFolders, 4, {{1, 0}}, 0x0180);  // as the form makes it: 0 To 0
+    gi_declared_dyn("me", me, me::ExtractionFolders, 1);  // as the form makes it: 0 To 0
 
     // The emulated DirectSound, the sound slots' descriptor, and the save
     // screen's sound in its pack in the game folder.
@@ -230,7 +203,7 @@ void SaveFilesTest::SetUp() {
     dev = gm_rd32(res);
     gm_wr32(gd::Direct3DDeviceObject, dev);
     // The sprite table: every quad of Form1 starts at entry 0, a small picture.
-    gi_dyn_array(gd::SpriteDefs, rec::SpriteDefRecord::SIZE, {{SPRITES, 0}});
+    gi_declared_dyn("gd", 0, gd::SpriteDefs, SPRITES);
     gm_wr32(gd::SpriteDefHighest, SPRITES - 1);
     for (int32_t i = 0; i < (int32_t)SPRITES; i++) {
         typedef rec::SpriteDefRecord SD;

@@ -36,12 +36,12 @@
 #include "platform/input.h"
 #include "vbrt/app.h"
 #include "vbrt/controls.h"
+#include "vbrt/datetime.h"
 #include "vbrt/forms.h"
 #include "vbrt/picture.h"
 #include "vbrt/vbglobal.h"
 #include "vbrt/vbobject.h"
 #include "vbrt/vbtimer.h"
-#include "vbrt/datetime.h"
 
 namespace wgk {
 namespace {
@@ -90,56 +90,21 @@ const fixed_import kFixed[] = {
 
 enum : uint32_t {
     MODULE_BASE = 0x588000u,   // the module data block: the game's globals
-    FORM1_DATA = 0x1300u,      // Form1's instance data
-    FORM1_STATICS = 0x800u,    // its Static block
 };
 
-// (count, lower bound) of each dimension of a fixed-array type "T(0 To 9, 1 To 3)",
-// last dimension first as the array descriptor holds them.
-bool dims_of(const char* type, std::vector<std::pair<uint32_t, int32_t>>* out) {
-    const char* p = strchr(type, '(');
-    if (!p || p[1] == '?' || p[1] == ')') return false;
-    p++;
-    while (*p && *p != ')') {
-        long lo = strtol(p, (char**)&p, 10);
-        if (strncmp(p, " To ", 4) != 0) return false;
-        p += 4;
-        long hi = strtol(p, (char**)&p, 10);
-        out->push_back({(uint32_t)(hi - lo + 1), (int32_t)lo});
-        while (*p == ',' || *p == ' ') p++;
-    }
-    std::reverse(out->begin(), out->end());
-    return !out->empty();
-}
-
-// Bounds of the fixed arrays the map leaves open, as the image would give them.
-struct open_bounds { const char* base; const char* name; uint32_t count; };
-const open_bounds kOpen[] = {
-    {"gd", "KeyState", 284}, {"me", "MenuQuadD", 1}, {"me", "MenuQuadE", 2}, {"me", "MenuItemSlide", 5},
-    {"me", "MenuItemTexts", 6}, {"me", "ChainSatelliteQuads", 10}, {"me", "BeamBarSprites", 2},
-    {"me", "BeamModeSprites", 2}, {"me", "PickupLevelSprites", 3}, {"me", "ItemSprites", 60},
-    {"me", "ParticleTypeSprites", 6}, {"me", "SlotFrameSprites", 5}, {"me", "WeatherSprites", 3},
-    {"me", "RumbleRequestLevel", 2}, {"me", "RumbleRequestFrames", 2}, {"me", "RumbleRequestPlayer", 2},
-    {"me", "Particles", 4001}, {"st", "ProjectileParams", 16},
-};
-
-// The fixed arrays of one base as data-descriptor templates; `origin` is
-// subtracted from the cell's data-pointer word (the descriptor lies 12 below).
+// The fixed arrays of one base as data-descriptor templates, with the bounds
+// and element sizes of the shared layout; `origin` is subtracted from the
+// cell's data-pointer word (the descriptor lies 12 below).
 std::vector<vbi_array> arrays_of(const char* base, uint32_t origin) {
     std::vector<vbi_array> v;
     for (const gdmap_cell& c : gdmap_cells) {
         if (strcmp(c.base, base) != 0 || c.kind != 6 || c.below == 0) continue;  // inline arrays have no descriptor
+        const gi_shape s = gi_declared_shape(c);
         vbi_array a;
-        if (!dims_of(c.type, &a.dims)) {
-            for (const open_bounds& o : kOpen)
-                if (strcmp(o.base, base) == 0 && strcmp(o.name, c.name) == 0) a.dims = {{o.count, 0}};
-            if (a.dims.empty()) {
-                ADD_FAILURE() << "no bounds for the fixed array " << base << "." << c.name;
-                continue;
-            }
-        }
+        for (auto d = s.dims.rbegin(); d != s.dims.rend(); ++d) a.dims.push_back({d->count, d->lbound});  // last dimension first
         a.offset = (uint16_t)(c.offset - 12 - origin);
-        a.elem = c.elem_size;
+        a.elem = s.elem;
+        a.features = s.features;
         v.push_back(a);
     }
     return v;
@@ -302,8 +267,8 @@ void WholeGameTest::SetUp() {
     f.controls = {vbi_control{"Timer2", 1, 0, 0}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
                   vbi_control{"Picture1", 4, 0, 0}, vbi_control{"DisplayPicture", 5, 0, 0},
                   vbi_control{"Timer1", 6, VB_TIMER1_TIMER, 4719}};
-    f.data = {true, (uint16_t)FORM1_DATA, arrays_of("me", 0)};
-    f.statics = {true, (uint16_t)FORM1_STATICS, arrays_of("st", 0)};
+    f.data = {true, (uint16_t)gi_block_size("me"), arrays_of("me", 0)};
+    f.statics = {true, (uint16_t)gi_block_size("st"), arrays_of("st", 0)};
     f.static_off = me::StaticBlock;
     f.info_at = lit::Form1Class;
     struct other { const char* name; int object; uint32_t info; } others[] = {
@@ -321,7 +286,7 @@ void WholeGameTest::SetUp() {
     m.name = "Module1";
     m.form = false;
     m.module_at = MODULE_BASE;
-    m.data = {true, 0x1400, arrays_of("gd", MODULE_BASE)};
+    m.data = {true, (uint16_t)(gi_block_size("gd") - MODULE_BASE), arrays_of("gd", MODULE_BASE)};
     // The object-slot allocator's Static block, linked into the module's globals.
     m.statics = {true, 0x40, {}};
     m.static_block_size = 0x40;
