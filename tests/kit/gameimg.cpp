@@ -649,6 +649,12 @@ uint32_t& gi_slept() { return g_slept; }
 
 void gi_rnd_seed(uint32_t seed) { g_rnd = seed & 0xFFFFFF; }
 
+double gi_rnd_irregular(uint32_t k) {
+    static const double seq[] = {0.3125, 0.8671875, 0.0546875, 0.6328125, 0.4453125, 0.9609375, 0.1796875,
+                                 0.7265625, 0.2421875, 0.5703125, 0.0234375, 0.8046875, 0.3828125};
+    return seq[k % (sizeof seq / sizeof seq[0])];
+}
+
 void gi_key(int dik, bool down) {
     if (dik >= 0 && dik < (int)INPUT_KEYS) g_dik[dik] = down ? 0x80 : 0;
 }

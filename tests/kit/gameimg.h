@@ -201,6 +201,11 @@ void gi_fake_clock_dx(uint32_t ms);
 uint32_t& gi_now();                         // the fake clock (ms); tests may move it
 uint32_t& gi_slept();                       // ms given to the fake sleep (tests may reset it)
 void gi_rnd_seed(uint32_t seed);            // the run-time's 24-bit Rnd state
+// The k-th value of one fixed irregular sequence in [0, 1) for Rnd doubles
+// (it repeats after 13 draws): distinct values, each exact in a Single, none
+// 0, 0.25, 0.5 or 0.75, so that the order of draws, a dropped or an extra draw, a
+// swapped pair and the scaling of a draw all show in what the code does.
+double gi_rnd_irregular(uint32_t k);
 void gi_key(int dik, bool down);            // the emulated DirectInput key state
 int gi_pumps();                             // platform event pumps since gi_machine()
 int gi_presents();                          // frames presented since gi_machine() (none reach a window)
