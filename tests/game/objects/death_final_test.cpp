@@ -94,6 +94,8 @@ struct after {
 };
 
 TEST_F(DeathFinalTest, TimeLine) {
+    // Rnd gives 0 throughout, so that every frame of a chance window shows and with it both its ends.
+    rnd_rule = [](uint32_t) { return 0.0; };
     gm_wr16(me + me::ScreenFlashFlag, 0xFFFF);
     std::map<int, std::vector<std::string>> frames;   // by t
     std::map<int, after> state;

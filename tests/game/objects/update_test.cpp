@@ -63,9 +63,15 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gun_types({{kGun}, {kGun}});
     // (a) scripted object 0 (script 5 runs on); part 0 runs script 6, which ends on frame 25, and has a gun
     // like part 1: both fire every 25 frames.
-    part scripted; scripted.fire_mode = FM_EVERY25; scripted.gun_type = 1;
-    part gunner = scripted; gunner.ox = 20;
-    uint32_t a = put(0, 100, 100, 16, 16, {scripted, gunner});
+    // Part 0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
+    // script box is 19 - 2 by 11 - 3; the object's hit box is 18 x 14.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 20, 12);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 2);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 3);
+    part scripted; scripted.fire_mode = FM_EVERY25; scripted.gun_type = 1; scripted.set = 2;
+    part gunner = scripted; gunner.ox = 20; gunner.set = 0;
+    uint32_t a = put(0, 100, 100, 18, 14, {scripted, gunner});
     gm_wr32(a + OR::ScriptNo, 5);
     gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
@@ -85,15 +91,15 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
 
     update();
     EXPECT_EQ(script_calls, (std::vector<std::string>{
-                                "kind 0 obj 0 script 5 vars ok params ok w 16 h 16 tag 0",
-                                "kind 1 obj 0 script 6 vars ok params ok w 15 h 15 tag 0",
+                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 0",
+                                "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
                                 "kind 0 obj 1 script 0 vars ok params ok w 16 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
         << "one scan: the break-up skips part 1";
     EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 303"));
-    EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 1 100 100 0", "draw 1 120 100 0"}))
+    EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
         << "only object 0 is drawn";
     EXPECT_EQ(gm_rd16(b + OR::InUse), 0);
     EXPECT_EQ(gm_rd16(c + OR::InUse), 0) << "the rammer's strength is used up: it breaks up";
@@ -204,10 +210,15 @@ TEST_F(UpdateTest, DrawingTable) {
 TEST_F(UpdateTest, FacingTable) {
     sprite_sets({{1, 1, 1, 1, 1, 1, 1, 1}});
     struct row { float vx, vy; int32_t want; };
-    // T1 0.5, T2 2: |vx / vy| below 0.5 straight, up to 2 diagonal, else sideways.
+    // T1 0.5, T2 2: |vx / vy| below 0.5 straight, up to 2 diagonal, else sideways; in each quadrant a
+    // ratio of exactly T1 and exactly T2 is diagonal.
     for (row r : {row{0, -1, 0}, row{1, -1, 1}, row{1, 0, 2}, row{1, 1, 3}, row{0, 1, 4}, row{-1, 1, 5},
                   row{-1, 0, 6}, row{-1, -1, 7}, row{-0.2f, -1, 0}, row{3, -1, 2}, row{-3, 1, 6}, row{0.2f, 1, 4},
-                  row{0, 0, 5}}) {
+                  row{0, 0, 5},
+                  row{-0.5f, -1, 7}, row{-2, -1, 7}, row{-2.25f, -1, 6},
+                  row{-0.5f, 1, 5}, row{-2, 1, 5}, row{-0.25f, 1, 4},
+                  row{0.5f, -1, 1}, row{2, -1, 1}, row{0.25f, -1, 0}, row{2.25f, -1, 2},
+                  row{0.5f, 1, 3}, row{2, 1, 3}, row{2.25f, 1, 2}}) {
         uint32_t o = put(0, 0, 0, 16, 16, {part{}});
         gm_wr32(o + OR::FacingMode, 1);
         gm_wrf(o + OR::VelX, r.vx);
