@@ -355,8 +355,9 @@ TEST_F(UpdateTest, GlowTrailTakesTheCentreTheHistoriesAndTheLook) {
     shot_types({glow, sprite_trail});
     uint32_t views[2] = {0, 0};
     gi_trace_form1(f1::g_00536110, "glow", "FF..FFFFFII", [&views](guest_cpu*, const std::vector<uint32_t>& a) {
-        views[0] = kit_sa_data(gm_rd32(a[3]));
-        views[1] = kit_sa_data(gm_rd32(a[4]));
+        // Each view is an array variable holding a descriptor; a missing one stays 0.
+        for (int k = 0; k < 2; k++)
+            if (a[3 + k] && gm_rd32(a[3 + k])) views[k] = kit_sa_data(gm_rd32(a[3 + k]));
         return 0u;
     });
     for (int32_t part : {0, 1}) {
