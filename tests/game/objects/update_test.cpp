@@ -274,12 +274,17 @@ TEST_F(UpdateTest, FireModeTable) {
     // A gun of type -1 makes the object GunSpawn names, centred on the part's image.
     object_types(6);
     trace.clear();
-    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4;
+    // The spawner shows image 5 of its own set: source (3, 5)-(21, 11), 18 x 6.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 21, 11);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
+    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4; spawner.set = 2;
     uint32_t o = put(0, 100, 100, 16, 16, {spawner});
     gm_wr32(o + OR::GunSpawn, 2005);
     update();
-    // Image 1 of set 0 is 16 x 16, type 5 is 10 x 24: x = 104 + 8 - 5, y = 100 + 8 - 12.
-    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 96 x 107"}));
+    // Type 5 is 10 x 24: x = 104 + 18 \ 2 - 5, y = 100 + 6 \ 2 - 12.
+    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 108"}));
 }
 
 TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
@@ -472,19 +477,24 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     gm_wr32(weapons(1) + WR::HitBoxTop, (uint32_t)-20);
     gm_wr32(weapons(1) + WR::HitBoxRight, 10);
     gm_wr32(weapons(1) + WR::HitBoxBottom, 0);
-    part aimer; aimer.gun_type = 1; aimer.ox = 4;
+    // The aimer shows image 5 of its own set: source (3, 5)-(27, 15), 24 x 10.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 27, 15);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
+    part aimer; aimer.gun_type = 1; aimer.ox = 4; aimer.set = 2;
     part fixed; fixed.gun_type = 0;
     part stray; stray.gun_type = 9;
     uint32_t o = put(0, 100, 100, 16, 16, {aimer, fixed, stray});
     gm_wr32(o + OR::TargetPlayer, 1);
     for (int j = 0; j < 3; j++) gm_wrf(part_at(0, j) + OP::Angle, 33.0f);
     update();
-    // From the image's centre (112, 108) to the box's centre (200, 290).
+    // From the image's centre (100 + 4 + 24 \ 2, 100 + 10 \ 2) to the box's centre (200, 290).
     uint32_t want = F(0);
-    gi_run(0x4A7070u, {me, F(88), F(182), want});
+    gi_run(0x4A7070u, {me, F(84), F(185), want});
     EXPECT_EQ(gm_rdf(part_at(0, 0) + OP::Angle), gm_rdf(want));
-    EXPECT_EQ(stf(st::ObjWorkX), 88.0f);
-    EXPECT_EQ(stf(st::ObjWorkY), 182.0f);
+    EXPECT_EQ(stf(st::ObjWorkX), 84.0f);
+    EXPECT_EQ(stf(st::ObjWorkY), 185.0f);
     EXPECT_EQ(sti(st::ObjWork180), 1);
     EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a gun that does not turn";
     EXPECT_EQ(gm_rdf(part_at(0, 2) + OP::Angle), 33.0f) << "a gun type past PoolATypes does not aim";
