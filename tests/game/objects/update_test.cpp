@@ -33,10 +33,26 @@ public:
             const uint32_t vars = gm_rd32(a[10]), params = gm_rd32(a[18]);
             char b[160];
             const uint32_t obj = self->object(gm_rdi32(a[2]));
-            snprintf(b, sizeof b, "kind %d obj %d script %d vars %s params %s w %d h %d tag %d", gm_rdi32(a[1]),
+            // The record fields the arguments must be: the object's own for an object script; for a
+            // part script the part's (the one a[14] names), with the object's clock and target.
+            bool fields;
+            if (gm_rdi32(a[1]) == 0) {
+                fields = a[3] == obj + OR::Ip && a[4] == obj + OR::ScriptNo && a[5] == obj + OR::X &&
+                         a[6] == obj + OR::Y && a[7] == obj + OR::VelX && a[8] == obj + OR::VelY &&
+                         a[9] == obj + OR::WaitCount && a[13] == obj + OR::Speed && a[14] == obj + OR::SpawnY &&
+                         a[15] == obj + OR::SpawnClock && a[16] == obj + OR::HitPoints &&
+                         a[17] == obj + OR::TargetPlayer;
+            } else {
+                const uint32_t P = self->part_at(gm_rdi32(a[2]), gm_rdi32(a[14]));
+                fields = a[3] == P + OP::Ip && a[4] == P + OP::ScriptNo && a[5] == P + OP::OffsetX &&
+                         a[6] == P + OP::OffsetY && a[7] == P + OP::VelX && a[8] == P + OP::VelY &&
+                         a[9] == P + OP::WaitCount && a[13] == P + OP::Speed && a[15] == obj + OR::SpawnClock &&
+                         a[16] == P + OP::HitPoints && a[17] == obj + OR::TargetPlayer;
+            }
+            snprintf(b, sizeof b, "kind %d obj %d script %d vars %s params %s w %d h %d tag %d%s", gm_rdi32(a[1]),
                      gm_rdi32(a[2]), no, kit_sa_data(vars) == a[3] + 16 ? "ok" : "WRONG",
                      kit_sa_data(params) == obj + OR::Params ? "ok" : "WRONG", gm_rdi32(a[11]), gm_rdi32(a[12]),
-                     gm_rdi32(a[14]));
+                     gm_rdi32(a[14]), fields ? "" : " FIELDS WRONG");
             self->script_calls.push_back(b);
             auto it = self->ends.find(no);
             gm_wr16(a[19], it != self->ends.end() && self->frame >= it->second ? 0xFFFF : 0);
