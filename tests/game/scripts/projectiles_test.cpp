@@ -328,6 +328,37 @@ TEST_F(UpdateTest, ScriptedShotRunsWithItsRecordAndEndsLeavingAGun) {
     EXPECT_EQ(gm_rdi32(gun(0) + rec::PoolARecord::TargetPlayer), gm_rdi32(shot(0) + BR::TargetPlayer));
 }
 
+TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
+    gun_part scripted = kAimed;
+    scripted.aimed = false;
+    scripted.script = 3;
+    shot_type set0 = kLook0;   // look 1 over sprite set 0: image 1, 20 x 10
+    set0.look = 1;
+    gun_types({{scripted}});
+    shot_types({set0});
+    std::string seen;
+    gi_trace_form1(f1::g_004ACC70, "script", "...................", [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        const uint32_t e = shot(0);
+        const bool fields = a[3] == e + BR::Ip && a[4] == e + BR::ScriptNo && a[5] == e + BR::X &&
+                            a[6] == e + BR::Y && a[7] == e + BR::VelX && a[8] == e + BR::VelY &&
+                            a[9] == e + BR::WaitCount && a[13] == e + BR::Speed && a[14] == e + BR::ShotNumber &&
+                            a[16] == e + BR::Damage && a[17] == e + BR::TargetPlayer;
+        const bool vars = gm_rd32(a[10]) && kit_sa_data(gm_rd32(a[10])) == e + BR::Vars;
+        const bool params = gm_rd32(a[18]) == st + st::ProjectileParams - 12u;
+        char b[128];
+        snprintf(b, sizeof b, "kind %d obj %d w %d h %d zero %d fields %d vars %d params %d", gm_rdi32(a[1]),
+                 gm_rdi32(a[2]), gm_rdi32(a[11]), gm_rdi32(a[12]), gm_rdi32(a[15]), fields, vars, params);
+        seen = b;
+        gm_wr32(a[11], 99);   // the box is the script's copy
+        return 0u;
+    });
+    create(5, 0, 0, 110.0f, 105.0f, 1);
+    update();
+    EXPECT_EQ(seen, "kind 2 obj 0 w 20 h 10 zero 0 fields 1 vars 1 params 1");
+    EXPECT_TRUE(active(0)) << "the script goes on";
+    EXPECT_EQ(gm_rdf(st + st::ProjectileW), 20.0f);
+}
+
 TEST_F(UpdateTest, BadTypeReleasesTheEntry) {
     gun_types({{kAimed}});
     shot_types({kLook0});
