@@ -33,7 +33,7 @@ gk_site s_types = {"g_004ACC70 ObjectTypes (gun)", 0};
 gk_site s_sets = {"g_004ACC70 SpriteSets (gun)", 0};
 gk_site s_entries = {"g_004ACC70 SpriteSet entries (gun)", 0};
 gk_site s_defs = {"g_004ACC70 SpriteDefs (gun)", 0};
-int s_global_refused_logged = 0;
+gk_site s_global_refused = {"g_004ACC70 ScriptVars (index)", 0};
 
 gk_ref running_object(const sc_ctx* c) {
     return gk_index(gk_fixed_sa(gd::ObjectTable), sc_argi(c, SC_OBJ_INDEX), &s_object);
@@ -69,8 +69,7 @@ int sc_op_set_global(guest_cpu* cpu, sc_ctx* c) {
     int32_t k = gm_rdi32(work);
     if (k < 0) return SC_NEXT;
     if (k > GLOBAL_INDEX_MAX) {
-        if (!s_global_refused_logged) {
-            s_global_refused_logged = 1;
+        if (gk_site_once(&s_global_refused)) {
             SDL_Log("jogo: g_004ACC70: variável global %d de um script recusada (máximo %d)", k,
                     (int)GLOBAL_INDEX_MAX);
         }

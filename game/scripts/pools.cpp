@@ -29,7 +29,7 @@ gk_site s_f_carrier = {"g_004AA0D0 ObjectRecord.Parts", 0};
 gk_site s_f_set = {"g_004AA0D0 SpriteSets", 0};
 gk_site s_f_entry = {"g_004AA0D0 SpriteSetRecord.Entries", 0};
 gk_site s_f_def = {"g_004AA0D0 SpriteDefs", 0};
-int s_parts_logged = 0;
+gk_site s_parts_limit = {"PoolATypeRecord.LastPart", 0};
 
 enum : uint32_t {
     LIT_FADE_FULL = 0x401398u,    // Double: the full opacity a fade-in reaches
@@ -77,8 +77,7 @@ uint32_t sc_gun_part(int32_t type, int32_t part, gk_site* s_type, gk_site* s_par
 int32_t sc_gun_last_part(uint32_t type_rec) {
     int32_t last = gm_rdi32(type_rec + AT::LastPart);
     if (last > SC_GUN_PARTS_LAST) {
-        if (!s_parts_logged) {
-            s_parts_logged = 1;
+        if (gk_site_once(&s_parts_limit)) {
             SDL_Log("jogo: tipo de arma com %d partes; só as primeiras %d disparam", last + 1, SC_GUN_PARTS_LAST + 1);
         }
         return SC_GUN_PARTS_LAST;

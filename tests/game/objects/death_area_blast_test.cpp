@@ -35,10 +35,12 @@ public:
             gm_wr32(a[12], (uint32_t)left);
             return 0u;
         });
-        gi_lit_r4(0x401748u, 0.0f);    // ship box: top
-        gi_lit_r4(0x40174Cu, 10.0f);   // bottom
-        gi_lit_r4(0x401750u, 0.0f);    // left
-        gi_lit_r4(0x401754u, 10.0f);   // right
+        // The ship box, each side its own value: ShipY + 1 < bottom, ShipY + 9 > top, ShipX + 2 < right,
+        // ShipX + 11 > left.
+        gi_lit_r4(0x401748u, 1.0f);
+        gi_lit_r4(0x40174Cu, 9.0f);
+        gi_lit_r4(0x401750u, 2.0f);
+        gi_lit_r4(0x401754u, 11.0f);
         gm_wr32(me + me::SndObjectA, 34);
         gm_wr32(gd::LastPlayerIndex, 1);
     }
@@ -70,7 +72,7 @@ TEST_F(DeathAreaBlastTest, DigitGroupsShipsAndRepeatedHits) {
     shown.ox = 2; shown.blast = 1500;
     hidden.visible = false;
     uint32_t o = blaster(1234567, {shown, hidden});
-    uint32_t inside = ship(0, 535, 1400);    // its right edge 545 just past the box's left, 544
+    uint32_t inside = ship(0, 534, 1400);    // its right edge 534 + 11 just past the box's left, 544
     uint32_t dead = ship(1, 1000, 1000, 5);
     gm_wr16(pool_a + rec::PoolARecord::Active, 0xFFFF);
     gm_wr32(me + me::PoolAHighestUsed, 0);
@@ -108,6 +110,19 @@ TEST_F(DeathAreaBlastTest, SmallValuesTable) {
         EXPECT_EQ(lines("sound").size(), r.sounds + 1) << r.v << ": the ships' and the part's";
         EXPECT_EQ(lines("hit"), (std::vector<std::string>{"hit 1000 1000 1020 1010 0 0 -1 0 0 0 -1 0"})) << r.v;
         EXPECT_EQ(lines("burst"), (std::vector<std::string>{"burst 1000 1000 1020 1010"})) << r.v;
+    }
+    // SpecialDeath 5 over the hit box (1000, 1000)-(1020, 1010): a ship exactly on each side is left
+    // alone, half a pixel further in it loses 40.
+    struct edge { float x, y; bool hurt; const char* what; };
+    for (const edge& r : {edge{989, 1000, false, "x + 11 on the left"}, edge{989.5f, 1000, true, "inside"},
+                          edge{1018, 1000, false, "x + 2 on the right"}, edge{1017.5f, 1000, true, "inside"},
+                          edge{1000, 991, false, "y + 9 on the top"}, edge{1000, 991.5f, true, "inside"},
+                          edge{1000, 1009, false, "y + 1 on the bottom"}, edge{1000, 1008.5f, true, "inside"}}) {
+        blaster(5, {part{}});
+        uint32_t a = ship(0, r.x, r.y);
+        ship(1, 5000, 5000);
+        for (int k = 1; k <= 15; k++) frame();
+        EXPECT_EQ(gm_rdf(a + PR::Shield), r.hurt ? 60.0f : 100.0f) << r.what << " at " << r.x << ", " << r.y;
     }
 }
 

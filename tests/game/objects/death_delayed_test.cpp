@@ -53,18 +53,29 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
 
     // Frame 1: no flashes for the 30-pixel box, two points for 64 x 64 (the first from Rnd 0.5, 0.25,
     // 0.75: x CLng(16.5) = 16, y CLng(8.25) = 8, kind parameter CLng(7.5) = 8), four for 300 x 200, none
-    // for the hidden part; then the object's gun goes.
-    std::vector<std::string> want = {"draw 4 100 50 0", "draw 5 140 50 0",
-                                     "particle 137 39 0 0 1 1 1 40 40 5 1 0",
-                                     "particle 157 59 0 0 1 1 1 0 10 30 4 8",
-                                     "particle 157 59 0 0 1 1 1 0 0 25 2 5",
-                                     "particle 121 31 0 0 1 1 1 40 40 5 1 0",
-                                     "particle 141 51 0 0 1 1 1 0 10 30 4 0",
-                                     "particle 141 51 0 0 1 1 1 0 0 25 2 5", "draw 6 300 50 0"};
-    for (int k = 0; k < 4; k++)
-        for (const char* l : {"particle 281 31 0 0 1 1 1 40 40 5 1 0", "particle 301 51 0 0 1 1 1 0 10 30 4 0",
-                              "particle 301 51 0 0 1 1 1 0 0 25 2 5"})
-            want.push_back(l);
+    // for the hidden part; then the object's gun goes. Past the three queued values Rnd gives the kit's
+    // sequence from its fourth value: 0.6328125, 0.4453125, 0.9609375, ...; each point at
+    // X + OffsetX + CLng(Rnd * (w - 30)) + 1, Y + CLng(Rnd * (h - 30)) + 1, with w - 30 = 33 (64 x 64) or
+    // 269 by 169 (300 x 200), its main flash 20 up and left, its kind parameter CLng(Rnd * 10).
+    std::vector<std::string> want = {"draw 4 100 50 0", "draw 5 140 50 0"};
+    struct point { int x, y, q; };
+    auto flashes = [&want](std::initializer_list<point> ps) {
+        char b[96];
+        for (const point& p : ps) {
+            snprintf(b, sizeof b, "particle %d %d 0 0 1 1 1 40 40 5 1 0", p.x - 20, p.y - 20);
+            want.push_back(b);
+            snprintf(b, sizeof b, "particle %d %d 0 0 1 1 1 0 10 30 4 %d", p.x, p.y, p.q);
+            want.push_back(b);
+            snprintf(b, sizeof b, "particle %d %d 0 0 1 1 1 0 0 25 2 5", p.x, p.y);
+            want.push_back(b);
+        }
+    };
+    // 140 + CLng(20.88) + 1, 50 + CLng(14.70) + 1, CLng(9.61).
+    flashes({{157, 59, 8}, {162, 66, 10}});
+    want.push_back("draw 6 300 50 0");
+    // CLng(48.34), CLng(122.79), CLng(2.42); CLng(153.41), CLng(3.96), CLng(8.05); CLng(102.98), CLng(52.81),
+    // CLng(8.67); CLng(14.71), CLng(106.95), CLng(4.45).
+    flashes({{349, 174, 2}, {454, 55, 8}, {404, 104, 9}, {316, 158, 4}});
     want.push_back("unmount 0");
     EXPECT_EQ(frame(), want);
     EXPECT_EQ(rnd_calls, 18);

@@ -94,6 +94,8 @@ struct after {
 };
 
 TEST_F(DeathFinalTest, TimeLine) {
+    // Rnd gives 0 throughout, so that every frame of a chance window shows and with it both its ends.
+    rnd_rule = [](uint32_t) { return 0.0; };
     gm_wr16(me + me::ScreenFlashFlag, 0xFFFF);
     std::map<int, std::vector<std::string>> frames;   // by t
     std::map<int, after> state;
@@ -173,6 +175,7 @@ TEST_F(DeathFinalTest, TimeLine) {
     EXPECT_EQ(count(frames[160], "burst"), 25u);   // with the hull blast of an even frame
     EXPECT_EQ(count(frames[170], "burst"), 25u);
     // Radius 40 at t 160: x = X + (40 + W/2) x (1 + sin 0) - 40, y = Y + (40 + H/2) x (1 + cos 0) - 40.
+    ASSERT_FALSE(frames[160].empty());
     EXPECT_EQ(frames[160].front(), "draw 1 100 50 0");
     EXPECT_NE(std::find(frames[160].begin(), frames[160].end(), "burst 200 210 232 242"), frames[160].end());
     // Centre blasts and the closing particle.

@@ -92,12 +92,14 @@ TEST_F(DeathFragmentTest, FlyHitAndExplodeAtFrame160) {
     EXPECT_EQ(gm_rd16(part_at(0, 0) + rec::ObjectPartRecord::Visible), 0);
     EXPECT_EQ(rnd_calls, 12);
 
-    // Frame 2: smoke (size (8 + 8) / 4) at each fragment; the one at 550 fell off.
+    // Frame 2: smoke (size (8 + 8) / 4) at each fragment, velocity (Rnd - 0.5, Rnd - 0.5); the one at 550
+    // fell off. The last two queued values, then the kit's sequence from draw 14 on: 0.8671875, 0.0546875,
+    // 0.6328125, 0.4453125, 0.9609375, 0.1796875.
     want = {"anim 2", "particle 102 112 -0.25 0.25 1 1 1 4 0 12 10 0", "draw 4 100 110 0",
             "obstacle 100 110 108 118 -1"};
-    for (int k = 0; k < 3; k++)
-        for (const char* l : {"anim 2", "particle 122 112 -0.5 -0.5 1 1 1 4 0 12 10 0", "draw 4 120 110 0",
-                              "obstacle 120 110 128 118 -1"})
+    for (const char* v : {"0.367188 -0.445312", "0.132812 -0.0546875", "0.460938 -0.320312"})
+        for (const std::string& l : {std::string("anim 2"), "particle 122 112 " + std::string(v) + " 1 1 1 4 0 12 10 0",
+                                     std::string("draw 4 120 110 0"), std::string("obstacle 120 110 128 118 -1")})
             want.push_back(l);
     EXPECT_EQ(frame(), want);
 
@@ -116,9 +118,10 @@ TEST_F(DeathFragmentTest, FlyHitAndExplodeAtFrame160) {
         ASSERT_EQ(lines("release").size(), 0u) << "frame " << f;
         ASSERT_EQ(t.size(), f % 2 == 0 ? 4u : 3u) << "frame " << f;
     }
-    // Frame 160, skipped for drawing: the last fragment explodes where it stands and the object goes.
+    // Frame 160, skipped for drawing: the last fragment explodes where it stands and the object goes. Its
+    // smoke takes draws 176 and 177 (two on each even frame from 4 on), 0.7265625 and 0.2421875.
     gm_wr16(me + me::DrawThisFrame, 0);
-    EXPECT_EQ(frame(), (std::vector<std::string>{"anim 2", "particle -688 112 -0.5 -0.5 1 1 1 4 0 12 10 0",
+    EXPECT_EQ(frame(), (std::vector<std::string>{"anim 2", "particle -688 112 0.226562 -0.257812 1 1 1 4 0 12 10 0",
                                                  "obstacle -690 110 -682 118 -1", "burst -690 110 -683 117",
                                                  "sparks 1 150 -690 110 -683 117 0", "sound 32 0", "release 0"}));
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + PR::EnemiesDestroyed), 0);

@@ -86,7 +86,9 @@ TEST_F(DeathImplosionTest, BoxOfNoHeightRunsToItsRelease) {
     for (int t = 0; t < 50; t++) frame();
     EXPECT_EQ(gm_rdf(o + OR::Vars + 12), 0.0f);
     EXPECT_EQ(lines("line").size(), 4u) << "only the square of t 49";
-    EXPECT_EQ(frame().back(), "release 0");
+    const std::vector<std::string> last = frame();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), "release 0");
 }
 
 }  // namespace

@@ -64,11 +64,11 @@ TEST_F(DeathSplitTest, HalvesPartBandBetweenBlastOnThirtieth) {
     gm_wr16(pool_a + rec::PoolARecord::Active, 0xFFFF);
     gm_wr32(me + me::PoolAHighestUsed, 0);
     gm_wr32(me + me::HitTally, 0);
-    rnd = {0.5f};
+    rnd = {0.3125f};
     // Frame 1: the guns go; the flash sits on the box over both parts (the hidden one too): (80, 50)
-    // 35 x 32, size CLng(67) \ 2, kind parameter 0.5 x 360. The 33-row image is cut at row 16.
+    // 35 x 32, size CLng(67) \ 2, kind parameter 0.3125 x 360. The 33-row image is cut at row 16.
     EXPECT_EQ(frame(), (std::vector<std::string>{
-                           "unmount 0", "particle 81 50 0 0 1 1 1 33 10 20 13 180", "draw 7 100 49 0",
+                           "unmount 0", "particle 81 50 0 0 1 1 1 33 10 20 13 112.5", "draw 7 100 49 0",
                            "rows 0..16", "draw 7 100 67 0", "rows 16..33", "colour 9 1 1 1 0.9",
                            "band 9 100 65 115 67", "quad 9 -1"}));
     EXPECT_TRUE(whole());

@@ -33,10 +33,26 @@ public:
             const uint32_t vars = gm_rd32(a[10]), params = gm_rd32(a[18]);
             char b[160];
             const uint32_t obj = self->object(gm_rdi32(a[2]));
-            snprintf(b, sizeof b, "kind %d obj %d script %d vars %s params %s w %d h %d tag %d", gm_rdi32(a[1]),
+            // The record fields the arguments must be: the object's own for an object script; for a
+            // part script the part's (the one a[14] names), with the object's clock and target.
+            bool fields;
+            if (gm_rdi32(a[1]) == 0) {
+                fields = a[3] == obj + OR::Ip && a[4] == obj + OR::ScriptNo && a[5] == obj + OR::X &&
+                         a[6] == obj + OR::Y && a[7] == obj + OR::VelX && a[8] == obj + OR::VelY &&
+                         a[9] == obj + OR::WaitCount && a[13] == obj + OR::Speed && a[14] == obj + OR::SpawnY &&
+                         a[15] == obj + OR::SpawnClock && a[16] == obj + OR::HitPoints &&
+                         a[17] == obj + OR::TargetPlayer;
+            } else {
+                const uint32_t P = self->part_at(gm_rdi32(a[2]), gm_rdi32(a[14]));
+                fields = a[3] == P + OP::Ip && a[4] == P + OP::ScriptNo && a[5] == P + OP::OffsetX &&
+                         a[6] == P + OP::OffsetY && a[7] == P + OP::VelX && a[8] == P + OP::VelY &&
+                         a[9] == P + OP::WaitCount && a[13] == P + OP::Speed && a[15] == obj + OR::SpawnClock &&
+                         a[16] == P + OP::HitPoints && a[17] == obj + OR::TargetPlayer;
+            }
+            snprintf(b, sizeof b, "kind %d obj %d script %d vars %s params %s w %d h %d tag %d%s", gm_rdi32(a[1]),
                      gm_rdi32(a[2]), no, kit_sa_data(vars) == a[3] + 16 ? "ok" : "WRONG",
                      kit_sa_data(params) == obj + OR::Params ? "ok" : "WRONG", gm_rdi32(a[11]), gm_rdi32(a[12]),
-                     gm_rdi32(a[14]));
+                     gm_rdi32(a[14]), fields ? "" : " FIELDS WRONG");
             self->script_calls.push_back(b);
             auto it = self->ends.find(no);
             gm_wr16(a[19], it != self->ends.end() && self->frame >= it->second ? 0xFFFF : 0);
@@ -63,9 +79,15 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gun_types({{kGun}, {kGun}});
     // (a) scripted object 0 (script 5 runs on); part 0 runs script 6, which ends on frame 25, and has a gun
     // like part 1: both fire every 25 frames.
-    part scripted; scripted.fire_mode = FM_EVERY25; scripted.gun_type = 1;
-    part gunner = scripted; gunner.ox = 20;
-    uint32_t a = put(0, 100, 100, 16, 16, {scripted, gunner});
+    // Part 0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
+    // script box is 19 - 2 by 11 - 3; the object's hit box is 18 x 14.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 20, 12);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 2);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 3);
+    part scripted; scripted.fire_mode = FM_EVERY25; scripted.gun_type = 1; scripted.set = 2;
+    part gunner = scripted; gunner.ox = 20; gunner.set = 0;
+    uint32_t a = put(0, 100, 100, 18, 14, {scripted, gunner});
     gm_wr32(a + OR::ScriptNo, 5);
     gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
@@ -85,15 +107,15 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
 
     update();
     EXPECT_EQ(script_calls, (std::vector<std::string>{
-                                "kind 0 obj 0 script 5 vars ok params ok w 16 h 16 tag 0",
-                                "kind 1 obj 0 script 6 vars ok params ok w 15 h 15 tag 0",
+                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 0",
+                                "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
                                 "kind 0 obj 1 script 0 vars ok params ok w 16 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
         << "one scan: the break-up skips part 1";
     EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 303"));
-    EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 1 100 100 0", "draw 1 120 100 0"}))
+    EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
         << "only object 0 is drawn";
     EXPECT_EQ(gm_rd16(b + OR::InUse), 0);
     EXPECT_EQ(gm_rd16(c + OR::InUse), 0) << "the rammer's strength is used up: it breaks up";
@@ -204,10 +226,15 @@ TEST_F(UpdateTest, DrawingTable) {
 TEST_F(UpdateTest, FacingTable) {
     sprite_sets({{1, 1, 1, 1, 1, 1, 1, 1}});
     struct row { float vx, vy; int32_t want; };
-    // T1 0.5, T2 2: |vx / vy| below 0.5 straight, up to 2 diagonal, else sideways.
+    // T1 0.5, T2 2: |vx / vy| below 0.5 straight, up to 2 diagonal, else sideways; in each quadrant a
+    // ratio of exactly T1 and exactly T2 is diagonal.
     for (row r : {row{0, -1, 0}, row{1, -1, 1}, row{1, 0, 2}, row{1, 1, 3}, row{0, 1, 4}, row{-1, 1, 5},
                   row{-1, 0, 6}, row{-1, -1, 7}, row{-0.2f, -1, 0}, row{3, -1, 2}, row{-3, 1, 6}, row{0.2f, 1, 4},
-                  row{0, 0, 5}}) {
+                  row{0, 0, 5},
+                  row{-0.5f, -1, 7}, row{-2, -1, 7}, row{-2.25f, -1, 6},
+                  row{-0.5f, 1, 5}, row{-2, 1, 5}, row{-0.25f, 1, 4},
+                  row{0.5f, -1, 1}, row{2, -1, 1}, row{0.25f, -1, 0}, row{2.25f, -1, 2},
+                  row{0.5f, 1, 3}, row{2, 1, 3}, row{2.25f, 1, 2}}) {
         uint32_t o = put(0, 0, 0, 16, 16, {part{}});
         gm_wr32(o + OR::FacingMode, 1);
         gm_wrf(o + OR::VelX, r.vx);
@@ -263,12 +290,17 @@ TEST_F(UpdateTest, FireModeTable) {
     // A gun of type -1 makes the object GunSpawn names, centred on the part's image.
     object_types(6);
     trace.clear();
-    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4;
+    // The spawner shows image 5 of its own set: source (3, 5)-(21, 11), 18 x 6.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 21, 11);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
+    part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4; spawner.set = 2;
     uint32_t o = put(0, 100, 100, 16, 16, {spawner});
     gm_wr32(o + OR::GunSpawn, 2005);
     update();
-    // Image 1 of set 0 is 16 x 16, type 5 is 10 x 24: x = 104 + 8 - 5, y = 100 + 8 - 12.
-    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 96 x 107"}));
+    // Type 5 is 10 x 24: x = 104 + 18 \ 2 - 5, y = 100 + 6 \ 2 - 12.
+    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 108"}));
 }
 
 TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
@@ -461,19 +493,24 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     gm_wr32(weapons(1) + WR::HitBoxTop, (uint32_t)-20);
     gm_wr32(weapons(1) + WR::HitBoxRight, 10);
     gm_wr32(weapons(1) + WR::HitBoxBottom, 0);
-    part aimer; aimer.gun_type = 1; aimer.ox = 4;
+    // The aimer shows image 5 of its own set: source (3, 5)-(27, 15), 24 x 10.
+    sprite_sets({{1}, {2, 3}, {5}});
+    solid_image(5, 27, 15);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
+    gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
+    part aimer; aimer.gun_type = 1; aimer.ox = 4; aimer.set = 2;
     part fixed; fixed.gun_type = 0;
     part stray; stray.gun_type = 9;
     uint32_t o = put(0, 100, 100, 16, 16, {aimer, fixed, stray});
     gm_wr32(o + OR::TargetPlayer, 1);
     for (int j = 0; j < 3; j++) gm_wrf(part_at(0, j) + OP::Angle, 33.0f);
     update();
-    // From the image's centre (112, 108) to the box's centre (200, 290).
+    // From the image's centre (100 + 4 + 24 \ 2, 100 + 10 \ 2) to the box's centre (200, 290).
     uint32_t want = F(0);
-    gi_run(0x4A7070u, {me, F(88), F(182), want});
+    gi_run(0x4A7070u, {me, F(84), F(185), want});
     EXPECT_EQ(gm_rdf(part_at(0, 0) + OP::Angle), gm_rdf(want));
-    EXPECT_EQ(stf(st::ObjWorkX), 88.0f);
-    EXPECT_EQ(stf(st::ObjWorkY), 182.0f);
+    EXPECT_EQ(stf(st::ObjWorkX), 84.0f);
+    EXPECT_EQ(stf(st::ObjWorkY), 185.0f);
     EXPECT_EQ(sti(st::ObjWork180), 1);
     EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a gun that does not turn";
     EXPECT_EQ(gm_rdf(part_at(0, 2) + OP::Angle), 33.0f) << "a gun type past PoolATypes does not aim";

@@ -7,6 +7,7 @@
 #pragma once
 #include <cmath>
 #include <deque>
+#include <functional>
 #include "script_kit.h"
 #include "machine/cpu.h"
 #include "vbrt/variant.h"
@@ -33,19 +34,26 @@ struct shot_type {
 
 class FireTest : public ScriptTest {
 public:
-    std::deque<float> rnd;
+    std::deque<float> rnd;   // Rnd values queued by a test
     int rnd_calls = 0;
+    // After the queued values Rnd gives rnd_rule(n), n the number of the draw since SetUp: the kit's
+    // irregular sequence unless a test chooses another rule.
+    std::function<double(uint32_t)> rnd_rule;
+    uint32_t rnd_drawn = 0;
     uint32_t pool_a = 0, pool_b = 0, defs = 0;
 
     void SetUp() override {
         ScriptTest::SetUp();
         static FireTest* self;
         self = this;
+        rnd_rule = gi_rnd_irregular;
+        rnd_drawn = 0;
         gi_import("__vbaRecAssign");
         gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>& a) {
             EXPECT_EQ(gm_rd16(a[0]), VT_ERROR);
+            float v = self->rnd.empty() ? (float)self->rnd_rule(self->rnd_drawn) : self->rnd.front();
+            self->rnd_drawn++;
             self->rnd_calls++;
-            float v = self->rnd.empty() ? 0.0f : self->rnd.front();
             if (!self->rnd.empty()) self->rnd.pop_front();
             fpu_push(cpu, v);
             return 0u;
@@ -71,19 +79,22 @@ public:
         gm_wr32(gk_elem(snd, 1), 41);
 
         gi_lit_r8(0x401398u, 1.0);     // full opacity of a fade-in
-        gi_lit_r4(0x40171Cu, 8.0f);    // half the built-in shot
+        gi_lit_r4(0x40171Cu, 7.0f);    // offset of the built-in shot from its point (not half its 16 pixels)
         gi_lit_r4(0x401718u, 20.0f);   // spread at a Force ship
         gi_lit_r4(0x401714u, 10.0f);   // aim point offsets
         gi_lit_r4(0x401710u, 12.0f);
         gi_lit_r8(0x401730u, 0.5);     // ring drain
         gi_lit_r8(0x401740u, 10.0);    // trail opacity divisor
-        gi_lit_r4(0x401748u, 2.0f);    // ship box k4, k3, k2, k1
-        gi_lit_r4(0x40174Cu, 30.0f);
+        // Ship box k4, k3, k2, k1 (each its own value, so that a swapped pair shows; k2 is also the ring's
+        // push divisor).
+        gi_lit_r4(0x401748u, 3.0f);
+        gi_lit_r4(0x40174Cu, 29.0f);
         gi_lit_r4(0x401750u, 2.0f);
-        gi_lit_r4(0x401754u, 30.0f);
-        gi_lit_r8(0x401758u, 600.0);
-        gi_lit_r8(0x401760u, 800.0);
-        gi_lit_r4(0x401768u, 16.0f);
+        gi_lit_r4(0x401754u, 31.0f);
+        // The field edges: neither the field's 550 and 800 nor each other, nor the built-in shot's 16.
+        gi_lit_r8(0x401758u, 587.0);
+        gi_lit_r8(0x401760u, 781.0);
+        gi_lit_r4(0x401768u, 13.0f);
         // The array templates of the Vars and the trail, and the shared Params in the Static block.
         gi_array_template(lit::VarsTemplate);
         gi_array_template(lit::TrailTemplate);

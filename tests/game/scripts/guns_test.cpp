@@ -59,13 +59,13 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     std::map<int32_t, std::pair<int, int32_t>> want = {{0, {1, 0}}, {1, {4, 1}}, {2, {6, 0}}, {3, {11, 0}}};
     EXPECT_EQ(fired, want);
 
-    // The first aimed shot: muzzle 100 + 4 + 10 + 2, 50 + 6 + 5 + 1, less half the built-in shot.
+    // The first aimed shot: muzzle 100 + 4 + 10 + 2, 50 + 6 + 5 + 1, less the built-in shot's offset 7.
     // Its aim point is (310, 212).
     ASSERT_EQ(si(0, BR::ShotNumber), 0);
-    float a = (float)std::atan((double)(float)(212 - 54.0) / (double)(float)(310 - 108.0));
+    float a = (float)std::atan((double)(float)(212 - 55.0) / (double)(float)(310 - 109.0));
     EXPECT_FLOAT_EQ(sf(0, BR::VelX), (float)(4.0 * std::cos(a)));
     EXPECT_FLOAT_EQ(sf(0, BR::VelY), (float)(4.0 * std::sin(a)));
-    float x = 108.0f;
+    float x = 109.0f;
     for (int k = 0; k < 15; k++) x = (float)((double)x + sf(0, BR::VelX));
     EXPECT_EQ(sf(0, BR::X), x) << "15 straight steps";
     EXPECT_EQ(si(0, BR::ScriptNo), -1);
@@ -88,8 +88,8 @@ TEST_F(GunTest, ReloadZeroFiresAllShotsInOneUpdateAndAFreeGunFiresFromItsPoint) 
     guns();
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 2) << "three shots in one update";
     EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0);
-    EXPECT_FLOAT_EQ(sf(0, BR::X), 40.0f + 2.0f - 8.0f);
-    EXPECT_FLOAT_EQ(sf(0, BR::Y), 60.0f + 1.0f - 8.0f);
+    EXPECT_FLOAT_EQ(sf(0, BR::X), 40.0f + 2.0f - 7.0f);
+    EXPECT_FLOAT_EQ(sf(0, BR::Y), 60.0f + 1.0f - 7.0f);
 }
 
 TEST_F(GunTest, PartsThatNeverFireKeepTheGun) {
@@ -126,19 +126,37 @@ TEST_F(GunTest, CarrierChecksReleaseTheGun) {
     EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 0);
 }
 
-TEST_F(GunTest, TurningMuzzleAtNinetyDegreesIsPulledUpByHalfTheHeight) {
+TEST_F(GunTest, TurningMuzzleIsPulledBackByHalfItsTurnedSurface) {
     gun_types({{kAimedA}});
     gm_wr16(kit_sa_data(gm_rd32(gd::PoolATypes)) + rec::PoolATypeRecord::TurnsWithPart, 0xFFFF);
     shot_types({kLook0});
     uint32_t p = carrier();
-    gm_wrf(p + OP::Angle, 90.0f);
-    make_gun(0, 0, 0, false, 0);
-    guns();
-    // x: 116 - CLng(cos 90 * 20) \ 2 = 116; y: 62 - CLng(1 * 10) \ 2 = 57; the shot's box less 8.
-    EXPECT_FLOAT_EQ(sf(0, BR::X), 108.0f);
-    EXPECT_FLOAT_EQ(sf(0, BR::Y), 49.0f);
-    EXPECT_NE(gi_trace_find("cos 90"), trace.size());
-    EXPECT_NE(gi_trace_find("sin 90"), trace.size());
+    // Image 1's surface is 27 x 15, wider and taller than its 20 x 10 source rectangle.
+    gm_wr16(gk_elem(defs, 1) + rec::SpriteDefRecord::TexWidth, 27);
+    gm_wr16(gk_elem(defs, 1) + rec::SpriteDefRecord::TexHeight, 15);
+    // The unturned muzzle is (116, 62); x -= CLng(cos a * 27) \ 2, y -= CLng(sin a * 15) \ 2; the shot sits
+    // 7 up and left of it.
+    struct row { float angle; float x, y; const char* what; };
+    const row rows[] = {
+        {90.0f, 109.0f, 48.0f, "cos 0: y only, by 15 \\ 2"},
+        {135.0f, 118.0f, 50.0f, "CLng(-19.09) \\ 2 = -9 (toward zero), CLng(10.61) \\ 2 = 5"},
+        {300.0f, 102.0f, 61.0f, "CLng(13.5) = 14 (to even), CLng(-12.99) \\ 2 = -6"},
+    };
+    for (const row& r : rows) {
+        gm_wrf(p + OP::Angle, r.angle);
+        make_gun(0, 0, 0, false, 0);
+        trace.clear();
+        guns();
+        const int s = gm_rdi32(me + me::PoolBHighestUsed);
+        ASSERT_GE(s, 0) << r.what;
+        EXPECT_FLOAT_EQ(sf(s, BR::X), r.x) << r.what;
+        EXPECT_FLOAT_EQ(sf(s, BR::Y), r.y) << r.what;
+        char c[32];
+        snprintf(c, sizeof c, "cos %d", (int)r.angle);
+        EXPECT_NE(gi_trace_find(c), trace.size()) << r.what;
+        snprintf(c, sizeof c, "sin %d", (int)r.angle);
+        EXPECT_NE(gi_trace_find(c), trace.size()) << r.what;
+    }
 }
 
 TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
@@ -172,6 +190,14 @@ TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
     EXPECT_EQ(gm_rdi32(o + OR::TargetPlayer), 1);
     EXPECT_EQ(gm_rdi32(gd::ObjectFirstFree), 0);
     EXPECT_EQ(gm_rdi32(gd::ObjectHighestUsed), -1);
+
+    // Releasing the highest object walks down past a free one to the next in use.
+    gm_wr16(object(1) + OR::InUse, 0xFFFF);
+    gm_wr16(object(3) + OR::InUse, 0xFFFF);
+    gm_wr32(gd::ObjectHighestUsed, 3);
+    gi_run(0x4AC810u, {me, 3});
+    EXPECT_EQ(gm_rdi32(gd::ObjectHighestUsed), 1);
+    EXPECT_EQ(gm_rdi32(gd::ObjectFirstFree), 0);
 }
 
 TEST_F(GunTest, TwelvePartTypeLeavesTheNextRecordAlone) {
@@ -239,8 +265,8 @@ TEST_F(GunTest, CreationTable) {
     gun_types({{p, q, r}});
     ship(0, 300.0f, 200.0f);
     create(0, 0, 0, 100.0f, 50.0f, 0);
-    EXPECT_EQ(sf(4, BR::X), 92.0f);
-    EXPECT_EQ(sf(4, BR::Y), 42.0f);
+    EXPECT_EQ(sf(4, BR::X), 93.0f);
+    EXPECT_EQ(sf(4, BR::Y), 43.0f);
     EXPECT_EQ(si(4, BR::HitBottom), 16);
     EXPECT_EQ(si(4, BR::TrailSprite + 48), -1);
     EXPECT_EQ(sf(4, BR::TrailX), -1.0f);
@@ -275,7 +301,7 @@ TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {
         gm_wr16(shot(0) + BR::Active, 0);
         create(0, 0, 0, 108.0f, 58.0f, 0);
         EXPECT_EQ(rnd_calls, w.draws) << "state " << w.state;
-        float a = (float)std::atan((double)(float)(w.ty - 50.0) / (double)(float)(w.tx - 100.0));
+        float a = (float)std::atan((double)(float)(w.ty - 51.0) / (double)(float)(w.tx - 101.0));
         EXPECT_FLOAT_EQ(sf(0, BR::VelX), (float)(4.0 * std::cos(a))) << "state " << w.state;
     }
 }
@@ -301,6 +327,15 @@ TEST_F(GunTest, ReleaseBookkeeping) {
     gi_run(0x4AA010u, {me, 0});
     EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 0);
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 1);
+    // With a gap below the highest gun its release walks down to the next one in use.
+    make_gun(0, 0, 0, true, 0);
+    make_gun(0, 0, 0, true, 0);
+    EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 2);
+    gi_run(0x4AA010u, {me, 1});
+    EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 2);
+    gi_run(0x4AA010u, {me, 2});
+    EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 0);
+    EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 1);
 }
 
 }  // namespace

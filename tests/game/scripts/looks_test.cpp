@@ -132,6 +132,10 @@ TEST_F(LooksTest, StageSoundsPlayOnceOrLoopAndStopWithinTheLoadedSlots) {
         {"index -1", {{OP_PLAY, {{-1, 0}, {0, 0}}}, {OP_STOP, {{-1, 0}}}}, true, 10, {}},
         {"a stop", {{OP_STOP, {{0, 0}}}}, true, 10, {"stop 40"}},
         {"no sound system loaded", {{OP_PLAY, {{0, 0}, {0, 0}}}, {OP_STOP, {{0, 0}}}}, true, -1, {}},
+        {"on SoundHighestSlot", {{OP_PLAY, {{1, 0}, {0, 0}}}, {OP_STOP, {{1, 0}}}}, true, 1,
+         {"play 41 0" + vars, "stop 41"}},
+        {"one past SoundHighestSlot", {{OP_PLAY, {{2, 0}, {0, 0}}}, {OP_STOP, {{2, 0}}}}, true, 1, {}},
+        {"only slot 0 loaded", {{OP_PLAY, {{0, 0}, {2, 0}}}, {OP_STOP, {{1, 0}}}}, true, 0, {"play 40 1" + vars}},
     };
     for (const row& r : rows) {
         SetUp();

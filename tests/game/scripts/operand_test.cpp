@@ -67,6 +67,10 @@ TEST_F(OperandTest, EveryRowGivesItsValueAndASignNegatesIt) {
         {"vars row end is element 0", C_VARS0, 1.5f},
         {"vars element 7", C_VARS7, 8.5f},
         {"vars negated", -C_VARS7, -8.5f},
+        // Codes between the Vars codes: the element is CLng(end - code), ties to even.
+        {"vars at end - 0.5: CLng(0.5) = 0", C_VARS0 - 0.5f, 1.5f},
+        {"vars at end - 1.5: CLng(1.5) = 2", C_VARS0 - 1.5f, 3.5f},
+        {"just above the vars end: no match", C_VARS0 + 0.5f, C_VARS0 + 0.5f},
         {"no match", C_NO_MATCH, C_NO_MATCH},
         {"no match negated", -40000.0f, -40000.0f},
     };
@@ -76,6 +80,10 @@ TEST_F(OperandTest, EveryRowGivesItsValueAndASignNegatesIt) {
     EXPECT_EQ(bits(operand(-0.0f)), 0u);
     gm_wr32(gd::LastPlayerIndex, 0);
     EXPECT_EQ(operand(C_LAST_PLAYER), 0.0f);
+    // A negative ship kind comes back as it is, and negated by the sign.
+    gm_wr32(weapons(1) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)-3);
+    EXPECT_EQ(operand(C_SHIP_KIND), -3.0f);
+    EXPECT_EQ(operand(-C_SHIP_KIND), 3.0f);
     EXPECT_EQ(kit_log_count("fora dos limites"), 0);
 }
 

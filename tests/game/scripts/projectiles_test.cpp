@@ -43,7 +43,9 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     // Ship 0's centre is (410, 505); a ring of radius 32 at (390, 505): depth 12, angle 180.
     gm_wr32(player(0) + PR::DeathCounter, 5);   // a dying ship is pushed too
     create(-1, 0, 1, 390.0f, 505.0f, 0);          // GunPart 1 - 0 = 1: ends after one update
-    create(-1, 0, 40, 610.0f + 36.0f, 505.0f, 1); // exactly on the edge of ship 1: untouched
+    // Ship 1's centre is (610, 505). Rings at step 1 have radius 4 * 1 + 32 = 36: one exactly on the
+    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes.
+    create(-1, 1, 40, 610.0f + 36.0f, 505.0f, 1);
     trace.clear();
     update();
     EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 99.5f);
@@ -53,8 +55,18 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     EXPECT_EQ(gm_rdf(player(1) + PR::Shield), 100.0f);
     EXPECT_FALSE(active(0)) << "GunType reached GunPart";
     EXPECT_TRUE(active(1));
-    EXPECT_EQ(si(1, BR::GunType), 1);
+    EXPECT_EQ(si(1, BR::GunType), 2);
     EXPECT_EQ(trace, (std::vector<std::string>{"rumble 1 1 0", "cos 0", "sin 0"}));
+
+    gm_wr16(shot(1) + BR::Active, 0);
+    create(-1, 1, 40, 610.0f, 505.0f - 35.75f, 1);
+    trace.clear();
+    update();
+    EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::Shield), 99.5f);
+    // (0, -35.75) points up: 90 degrees; depth 36 - 35.75 over the divisor 2.
+    EXPECT_NEAR(gm_rdf(player(1) + PR::PushX), 0.0f, 1e-5);
+    EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::PushY), 0.125f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"rumble 1 1 1", "cos 90", "sin 90"}));
 }
 
 TEST_F(UpdateTest, LookZeroBlinksDrawsAndLaysItsTrail) {
@@ -141,17 +153,17 @@ TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
     sprite_sets({{1}, {2, 3}, {7}});
     def(7, 0, 0, 1, 1, false);
     gm_wr32(gd::LastPlayerIndex, 0);
-    int a = put(0, 402.0f, 502.0f);
-    int b = put(1, 402.0f, 502.0f);
+    int a = put(0, 402.0f, 503.0f);   // its bottom 504 just below the ship's 500 + 3
+    int b = put(1, 402.0f, 503.0f);
     gm_wrf(player(0) + PR::Shield, 4.0f);
     trace.clear();
     update();
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 0);
-    EXPECT_EQ(gi_trace_find("particle 402 502 0 0 1 1 1 16 1 5 0 0"), 1u);
+    EXPECT_EQ(gi_trace_find("particle 402 503 0 0 1 1 1 16 1 5 0 0"), 1u);
     EXPECT_FALSE(active(a)) << "shield 1 left: released";
     EXPECT_TRUE(active(b)) << "piercing";
     EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), -2.0f);
-    int c = put(0, 402.0f, 502.0f);
+    int c = put(0, 402.0f, 503.0f);
     update();
     EXPECT_TRUE(active(c)) << "a shield below zero lets the shot on";
 }
@@ -159,23 +171,118 @@ TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
 TEST_F(UpdateTest, LeavingTheFieldAndObstaclesRelease) {
     shot_type solid = kLook0;
     solid.passes = false;
-    gun_types({{kAimed}});
-    shot_types({kLook0, solid});
-    gun_part p2 = kAimed;
+    shot_type set0 = kLook0;   // look 1 over sprite set 0: image 1, 20 x 10
+    set0.look = 1;
+    gun_part p2 = kAimed, p3 = kAimed;
     p2.ptype = 1;
-    gun_types({{kAimed, p2}});
-    int l = put(0, -33.0f, 100.0f);   // -w - 16 = -32
-    int r = put(0, 801.0f, 100.0f);
-    int keep = put(0, -32.0f, 100.0f);
+    p3.ptype = 2;
+    shot_types({kLook0, solid, set0});
+    gun_types({{kAimed, p2, p3}});
+    // The edges: x < -w - 13, x > 781, y > 587, y < -h - 13 (the fixture's literals).
+    struct row { int32_t part; float x, y; bool stays; const char* what; };
+    const row rows[] = {
+        {0, -29.25f, 100.0f, false, "left of -16 - 13"},
+        {0, -29.0f, 100.0f, true, "on the left edge"},
+        {0, 781.25f, 100.0f, false, "right of 781"},
+        {0, 781.0f, 100.0f, true, "on the right edge"},
+        {0, 100.0f, 587.25f, false, "below 587"},
+        {0, 100.0f, 587.0f, true, "on the bottom edge"},
+        {0, 100.0f, -29.25f, false, "above -16 - 13"},
+        {0, 100.0f, -29.0f, true, "on the top edge"},
+        // A 20 x 10 image: the left edge takes its width, the top edge its height.
+        {2, -33.25f, 100.0f, false, "left of -20 - 13"},
+        {2, -33.0f, 100.0f, true, "on the left edge of a wide shot"},
+        {2, 100.0f, -23.25f, false, "above -10 - 13"},
+        {2, 100.0f, -23.0f, true, "on the top edge of a flat shot"},
+    };
+    std::vector<int> at;
+    for (const row& r : rows) at.push_back(put(r.part, r.x, r.y));
     int o = put(1, 200.0f, 100.0f);
     obstacle = -1;
     trace.clear();
     update();
-    EXPECT_FALSE(active(l));
-    EXPECT_FALSE(active(r));
-    EXPECT_TRUE(active(keep));
+    for (size_t k = 0; k < at.size(); k++) EXPECT_EQ(active(at[k]), rows[k].stays) << rows[k].what;
     EXPECT_FALSE(active(o));
-    EXPECT_EQ(gi_trace_find("obstacle 200 100 216 116 -1"), 1u);
+    std::vector<std::string> scans;
+    for (const std::string& l : trace)
+        if (l.rfind("obstacle", 0) == 0) scans.push_back(l);
+    EXPECT_EQ(scans, (std::vector<std::string>{"obstacle 200 100 216 116 -1"})) << "only the solid type scans";
+}
+
+TEST_F(UpdateTest, ShipHitBoxEdgesAndTheShieldLeftDecide) {
+    gun_types({{kAimed}});
+    shot_types({kLook0});
+    ship(1, 100.0f, 100.0f);
+    // Ship 0 at (400, 500): X < 400 + 31, X + 16 > 400 + 2, Y < 500 + 29, Y + 16 > 500 + 3 (strict).
+    struct row { float x, y; bool hit; };
+    const row rows[] = {
+        {430.75f, 500.0f, true}, {431.0f, 500.0f, false},   // k1
+        {386.25f, 500.0f, true}, {386.0f, 500.0f, false},   // k2
+        {400.0f, 528.75f, true}, {400.0f, 529.0f, false},   // k3
+        {400.0f, 487.25f, true}, {400.0f, 487.0f, false},   // k4
+    };
+    for (const row& r : rows) {
+        gm_wrf(player(0) + PR::Shield, 100.0f);
+        int i = put(0, r.x, r.y);
+        trace.clear();
+        update();
+        EXPECT_EQ(gm_rdf(player(0) + PR::Shield), r.hit ? 97.0f : 100.0f) << r.x << ", " << r.y;
+        EXPECT_EQ(!trace.empty() && trace[0] == "rumble 2 15 0", r.hit) << r.x << ", " << r.y;
+        gm_wr16(shot(i) + BR::Active, 0);
+        gm_wr32(me + me::PoolBFirstFree, 0);
+    }
+    // The shield left decides on release: 0 releases, just below 0 lets the shot on.
+    for (float shield : {3.0f, 2.75f}) {
+        gm_wrf(player(0) + PR::Shield, shield);
+        int i = put(0, 400.0f, 500.0f);
+        update();
+        EXPECT_EQ(active(i), shield < 3.0f) << "shield " << shield << " before a hit of 3";
+        gm_wr16(shot(i) + BR::Active, 0);
+        gm_wr32(me + me::PoolBFirstFree, 0);
+    }
+}
+
+TEST_F(UpdateTest, SmallShotsSparkAndTheRestCountInTheTally) {
+    // Look-1 shots over sprite sets whose one image is w x h; the tally takes w >= 3 or h >= 3.
+    struct row { int32_t w, h; bool tally; };
+    const row rows[] = {{3, 1, true}, {1, 3, true}, {2, 1, false}, {1, 2, false}};
+    std::vector<shot_type> types;
+    std::vector<gun_part> parts;
+    std::vector<std::vector<int32_t>> sets;
+    for (size_t k = 0; k < 4; k++) {
+        shot_type t = kLook0;
+        t.look = 1;
+        t.set = (int32_t)k;
+        t.hr = rows[k].w;
+        t.hb = rows[k].h;
+        t.r = 0.25f;
+        t.g = 0.5f;
+        t.b = 0.75f;
+        types.push_back(t);
+        gun_part g = kAimed;
+        g.ptype = (int32_t)k;
+        parts.push_back(g);
+        sets.push_back({6 + (int32_t)k});
+    }
+    shot_types(types);
+    gun_types({parts});
+    sprite_sets(sets);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    for (size_t k = 0; k < 4; k++) {
+        def(6 + (int)k, 0, 0, rows[k].w, rows[k].h, false);
+        gm_wr32(me + me::HitTally, 0);
+        int i = put((int32_t)k, 402.0f, 503.0f);
+        trace.clear();
+        update();
+        EXPECT_EQ(gm_rdi32(me + me::HitTally), rows[k].tally ? 1 : 0) << rows[k].w << " x " << rows[k].h;
+        // The spark sits at the corner less half the size: X - CLng(w) \ 2, Y - CLng(h) \ 2.
+        char b[96];
+        snprintf(b, sizeof b, "particle %d %d 0 0 0.25 0.5 0.75 16 1 5 0 0", 402 - rows[k].w / 2,
+                 503 - rows[k].h / 2);
+        EXPECT_EQ(gi_trace_find(b) != trace.size(), !rows[k].tally) << b;
+        gm_wr16(shot(i) + BR::Active, 0);
+        gm_wr32(me + me::PoolBFirstFree, 0);
+    }
 }
 
 TEST_F(UpdateTest, LookTwoInheritsTheLookOfTheEntryBefore) {
@@ -211,14 +318,45 @@ TEST_F(UpdateTest, ScriptedShotRunsWithItsRecordAndEndsLeavingAGun) {
     gun_types({{scripted}});
     shot_types({kLook0});
     scripts({{{OP_NOP, {}}}});   // runs out of instructions at once
-    create(0, 0, 0, 108.0f, 108.0f, 1);
+    create(0, 0, 0, 108.0f, 112.0f, 1);   // the shot at (101, 105)
     update();
     EXPECT_FALSE(active(0)) << "the script ended";
     ASSERT_NE(gm_rd16(gun(0) + rec::PoolARecord::Active), 0);
     EXPECT_EQ(gm_rdi32(gun(0) + rec::PoolARecord::OwnerObject), -1);
-    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 108.0f) << "at the shot's centre";
-    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 108.0f);
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 109.0f) << "at the shot's centre: 101 + 16 \\ 2";
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 113.0f);
     EXPECT_EQ(gm_rdi32(gun(0) + rec::PoolARecord::TargetPlayer), gm_rdi32(shot(0) + BR::TargetPlayer));
+}
+
+TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
+    gun_part scripted = kAimed;
+    scripted.aimed = false;
+    scripted.script = 3;
+    shot_type set0 = kLook0;   // look 1 over sprite set 0: image 1, 20 x 10
+    set0.look = 1;
+    gun_types({{scripted}});
+    shot_types({set0});
+    std::string seen;
+    gi_trace_form1(f1::g_004ACC70, "script", "...................", [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        const uint32_t e = shot(0);
+        const bool fields = a[3] == e + BR::Ip && a[4] == e + BR::ScriptNo && a[5] == e + BR::X &&
+                            a[6] == e + BR::Y && a[7] == e + BR::VelX && a[8] == e + BR::VelY &&
+                            a[9] == e + BR::WaitCount && a[13] == e + BR::Speed && a[14] == e + BR::ShotNumber &&
+                            a[16] == e + BR::Damage && a[17] == e + BR::TargetPlayer;
+        const bool vars = gm_rd32(a[10]) && kit_sa_data(gm_rd32(a[10])) == e + BR::Vars;
+        const bool params = gm_rd32(a[18]) == st + st::ProjectileParams - 12u;
+        char b[128];
+        snprintf(b, sizeof b, "kind %d obj %d w %d h %d zero %d fields %d vars %d params %d", gm_rdi32(a[1]),
+                 gm_rdi32(a[2]), gm_rdi32(a[11]), gm_rdi32(a[12]), gm_rdi32(a[15]), fields, vars, params);
+        seen = b;
+        gm_wr32(a[11], 99);   // the box is the script's copy
+        return 0u;
+    });
+    create(5, 0, 0, 110.0f, 105.0f, 1);
+    update();
+    EXPECT_EQ(seen, "kind 2 obj 0 w 20 h 10 zero 0 fields 1 vars 1 params 1");
+    EXPECT_TRUE(active(0)) << "the script goes on";
+    EXPECT_EQ(gm_rdf(st + st::ProjectileW), 20.0f);
 }
 
 TEST_F(UpdateTest, BadTypeReleasesTheEntry) {
@@ -230,6 +368,86 @@ TEST_F(UpdateTest, BadTypeReleasesTheEntry) {
     update();
     EXPECT_FALSE(active(i));
     EXPECT_TRUE(active(1)) << "negative shot numbers are left alone";
+}
+
+TEST_F(UpdateTest, GlowTrailTakesTheCentreTheHistoriesAndTheLook) {
+    // Trail 2 always glows; trail 1 glows too when the image is no quad.
+    shot_type glow = kLook0;
+    glow.look = 1;   // sprite set 0: image 1, 20 x 10, no quad
+    glow.trail = 2;
+    glow.r = 0.25f;
+    glow.g = 0.5f;
+    glow.b = 0.75f;
+    shot_type sprite_trail = glow;
+    sprite_trail.trail = 1;
+    gun_part p1 = kAimed;
+    p1.ptype = 1;
+    gun_types({{kAimed, p1}});
+    shot_types({glow, sprite_trail});
+    uint32_t views[2] = {0, 0};
+    gi_trace_form1(f1::g_00536110, "glow", "FF..FFFFFII", [&views](guest_cpu*, const std::vector<uint32_t>& a) {
+        // Each view is an array variable holding a descriptor; a missing one stays 0.
+        for (int k = 0; k < 2; k++)
+            if (a[3 + k] && gm_rd32(a[3 + k])) views[k] = kit_sa_data(gm_rd32(a[3 + k]));
+        return 0u;
+    });
+    for (int32_t part : {0, 1}) {
+        int i = put(part, 100.5f, 60.25f, 1.0f, 2.0f);
+        views[0] = views[1] = 0;
+        trace.clear();
+        update();
+        // (101.5, 62.25) + (CLng(20) \ 2, CLng(10) \ 2), length 12, glow 10 / 2, the look's colours.
+        ASSERT_GE(trace.size(), 1u) << "part " << part;
+        EXPECT_EQ(trace[0], "glow 111.5 67.25 12 5 0.25 0.5 0.75 -1 -1") << "part " << part;
+        EXPECT_EQ(views[0], shot(i) + BR::TrailX) << "part " << part;
+        EXPECT_EQ(views[1], shot(i) + BR::TrailY) << "part " << part;
+        EXPECT_EQ(si(i, BR::TrailSprite + 48), -1) << "a glow keeps no sprite history";
+        gm_wr16(shot(i) + BR::Active, 0);
+        gm_wr32(me + me::PoolBFirstFree, 0);
+    }
+}
+
+TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
+    shot_type turn = kLook0;
+    turn.look = 1;
+    turn.set = 1;   // images 2, 3: 24 x 12 quads; the animation steps to image 3
+    turn.rotates = true;
+    turn.draw_flag = 5;
+    shot_type still = turn;
+    still.rotates = false;
+    gun_part p1 = kAimed;
+    p1.ptype = 1;
+    gun_types({{kAimed, p1}});
+    shot_types({turn, still});
+    def(3, 3, 5, 27, 17, true);   // 24 x 12 again, from (3, 5)
+    uint32_t src = 0;
+    gi_trace_form1(f1::g_005065F0, "rotated", "v..FFFFv", [&src](guest_cpu*, const std::vector<uint32_t>& a) {
+        src = a[2];
+        return 0u;
+    });
+    int i = put(0, 100.4f, 60.6f, 3.0f, 4.0f);
+    gm_wrf(shot(i) + BR::Fade, 0.375f);
+    gm_wrf(shot(i) + BR::FadeStep, 0.25f);
+    trace.clear();
+    update();
+    // At (103.4, 64.6) after the step: the box 103, 65 - 127, 77; the angle of (3, 4) is
+    // 180 + atan(4 / 3) in degrees, 233.13, drawn as 233; the fade 0.375 + 0.25.
+    EXPECT_EQ(trace, (std::vector<std::string>{"rotated 3 1 1 1 0.625 233", "quad 3 5"}));
+    EXPECT_EQ(src, gk_elem(defs, 3) + rec::SpriteDefRecord::SrcRect) << "the image's own source rectangle";
+    const uint32_t sr = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(sr + 0), 103);
+    EXPECT_EQ(gm_rdi32(sr + 4), 65);
+    EXPECT_EQ(gm_rdi32(sr + 8), 127);
+    EXPECT_EQ(gm_rdi32(sr + 12), 77);
+    EXPECT_NEAR(gm_rdf(st + st::ProjectileSprite), 233.13f, 0.01f) << "the angle takes the image's Static cell";
+
+    // Without Rotates the quad is coloured and placed at its position, flag2 the type's DrawFlag.
+    gm_wr16(shot(i) + BR::Active, 0);
+    gm_wr32(me + me::PoolBFirstFree, 0);
+    put(1, 100.5f, 60.25f, 0.0f, 0.0f);
+    trace.clear();
+    update();
+    EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 1", "place 3 100.5 60.25", "quad 3 5"}));
 }
 
 TEST_F(UpdateTest, HundredFramesAllocateNothing) {

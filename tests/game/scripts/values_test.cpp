@@ -82,6 +82,7 @@ TEST_F(ValuesTest, AGlobalGrowsTheArrayKeepsItsValuesAndStoresWholeNumbers) {
     e.set_i(entity::IP, 1);
     run();
     EXPECT_EQ(gm_rdi32(me + me::ScriptVarCount), 1);
+    ASSERT_NE(gm_rd32(me + me::ScriptVars), 0u);
     EXPECT_EQ(gm_rd32(gm_rd32(me + me::ScriptVars) + 16), 2u);
     EXPECT_EQ(global(1), 5.0f);
     EXPECT_EQ(kit_log_count("recusada"), 1) << kit_log_text();
