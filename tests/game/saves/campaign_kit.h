@@ -149,6 +149,11 @@ public:
         });
         gi_proc_double(P_COMPRESS, "compress", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             uint32_t sa = gm_rd32(a[0]);
+            if (!sa) {
+                ADD_FAILURE() << "compress of no array";
+                gm_wr32(gd::ZlibResult, (uint32_t)Z_DATA_ERROR);
+                return (uint32_t)Z_DATA_ERROR;
+            }
             std::string in(gm_rd32(sa + 16), 0);
             gmem_read(&in[0], gm_rd32(sa + 12), in.size(), "test");
             gm_wr32(gd::UnpackedLength, (uint32_t)in.size());

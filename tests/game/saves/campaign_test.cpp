@@ -39,6 +39,57 @@ TEST_F(Campaign, Version4SlotRestoresAllFieldsAndLeavesTheFile) {
     expect_restored(s, 4.0f);
 }
 
+// A version-4.0 slot worked out by hand from the slot file's description:
+// its frame and the plain state block in hex, the records' plain bytes as
+// runs of one byte each (another byte for every record), the Strings in
+// their counted form.
+TEST_F(Campaign, KnownSlotReadsFieldByField) {
+    auto run = [](size_t n, uint8_t b) { return std::string(n, (char)b); };
+    const std::string plain =
+        from_hex("01000000"                    // LastPlayerIndex: two players
+                 "0300" "0000" "39050000"      // CampaignProgress: mode 3, the gap, script position 1337
+                 "0600" "4D756E646F33"         // its next stage "Mundo3"
+                 "03000000" "05000000") +      // the two name lengths
+        run(0x68, 0xA1) + from_hex("0300" "414E41" "10203040") +      // Players(0): "ANA", RunId
+        run(0x68, 0xB1) + from_hex("0500" "4252554E4F" "50607080") +  // Players(1): "BRUNO", RunId
+        run(PW_SIZE, 0xC1) + run(PW_SIZE, 0xC2) +                   // PlayerWeapons(0), (1)
+        run(rec::ForceDevice::SIZE, 0xD1) +                         // ForceDevice
+        run(48, 0xE0) + run(48, 0xE1) + run(48, 0xE2) + run(48, 0xE3) +  // PyrocoreParticles(0..3)
+        run(52, 0xF1) + run(52, 0xF2) +                             // BeamStates(0), (1)
+        from_hex("0200" "2A00"                 // the session Variant: Integer 42
+                 "0C000000");                  // CurrentStage 12
+    const std::string z = zpack(plain);
+    le_file b;
+    b.bytes(from_hex("00008040"                 // version 4.0
+                     "0B000000"                 // description length 11
+                     "43616D70616E6861203031"));  // "Campanha 01"
+    b.i32((int32_t)plain.size()).i32((int32_t)z.size()).bytes(z);
+    vfs_write(slot_host(2), b.b);
+    sentinels();
+    EXPECT_EQ(listing(2), "Campanha 01");
+    ASSERT_EQ(continue_from(2).exit, 0);
+    EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    EXPECT_EQ(gm_rdi16(me + me::CampaignProgress + CP::CampaignMode), 3);
+    EXPECT_EQ(gm_rdi32(me + me::CampaignProgress + CP::CampaignScriptPosition), 1337);
+    EXPECT_EQ(kit_read_bstr(gm_rd32(me + me::CampaignProgress + CP::NextStageSpec)), "Mundo3");
+    const char* names[2] = {"ANA", "BRUNO"};
+    const uint32_t ids[2] = {0x40302010u, 0x80706050u};
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(bytes_at(ship(p), 0x68), run(0x68, p ? 0xB1 : 0xA1));
+        EXPECT_EQ(kit_read_bstr(gm_rd32(ship(p) + PR::PlayerName)), names[p]);
+        EXPECT_EQ(gm_rd32(ship(p) + PR::RunId), ids[p]);
+        EXPECT_EQ(bytes_at(weapons + PW_SIZE * (uint32_t)p, PW_SIZE), run(PW_SIZE, (uint8_t)(0xC1 + p)));
+        EXPECT_EQ(bytes_at(beams + 52 * (uint32_t)p, 52), run(52, (uint8_t)(0xF1 + p)));
+    }
+    EXPECT_EQ(bytes_at(me + me::ForceDevice, rec::ForceDevice::SIZE), run(rec::ForceDevice::SIZE, 0xD1));
+    for (int k = 0; k < 4; k++) EXPECT_EQ(bytes_at(pyro + 48 * (uint32_t)k, 48), run(48, (uint8_t)(0xE0 + k))) << k;
+    EXPECT_EQ(gm_rd16(me + me::SessionVariant), VT_I2);
+    EXPECT_EQ(gm_rdi16(me + me::SessionVariant + 8), 42);
+    EXPECT_EQ(gm_rdi32(me + me::CurrentStage), 12);
+    EXPECT_FALSE(vfs_exists(scratch_host()));
+}
+
 // The version decides the layout and the optional fields.
 TEST_F(Campaign, LayoutByVersion) {
     struct {
@@ -50,7 +101,11 @@ TEST_F(Campaign, LayoutByVersion) {
         {"exactly V2: older layout, name lengths read", V2, "antigo", true},
         {"below V2: older layout without name lengths", 1.0f, "antigo", true},
         {"NaN: older layout, no optional field", std::nanf(""), "antigo", true},
+        {"above V2, below V3: no session Variant, no stage", 2.5f, "", true},
+        {"exactly V3: the session Variant, no stage", V3, "", true},
         {"above V2, not 4.0: blank line, read as 4.0", 3.2f, "", true},
+        {"exactly V4: the Variant and the stage", V4, "", true},
+        {"exactly V1: still read", V1, "", true},
         {"above V1: refused", 5.0f, "", false},
     };
     for (auto& c : cases) {

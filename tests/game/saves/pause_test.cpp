@@ -209,6 +209,24 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
     EXPECT_EQ(in_frame(1, "text Fase").at(2), "text Fase 1 - Ana! 120 35 4259648") << "one player: one name";
 }
 
+// Only slot 0 means no voice: any other value, the -1 of a voice that did
+// not load included, is stopped at entry (its buffer, where there is none,
+// is skipped like a failing statement).
+TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
+    struct { int32_t slot; int stops; } rows[] = {{0, 0}, {-1, 1}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.slot);
+        trace.clear();
+        presents = 0;
+        gm_wr32(me + me::MessageVoiceSlot, (uint32_t)r.slot);
+        back_from = 2;
+        back_calls = 1;
+        run();
+        EXPECT_EQ(count("stop_slot " + std::to_string(r.slot)), r.stops);
+        EXPECT_EQ(count("sound " + std::to_string(SND_MENU)), 2) << "entry and resume";
+    }
+}
+
 TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
     ready = false;
     confirm_at = 1;

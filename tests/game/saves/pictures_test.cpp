@@ -136,7 +136,9 @@ TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
     }
     EXPECT_TRUE(vfs_exists(shot("0005.bmp")));
     EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 5);
-    EXPECT_EQ(picbox_image(&g_cpu, box)->w, 800);
+    const pic_rec* image = picbox_image(&g_cpu, box);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 800);
 }
 
 // The interval keys (a later one wins), the zoom keys inside their limits,
@@ -170,6 +172,23 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
     EXPECT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     EXPECT_TRUE(trace.empty()) << "no frame at the full view";
+    // Both limits are tested on the vertical zoom (the horizontal one set apart
+    // from it): one step off, on the limit, one step past it.
+    key(0x3F, false);
+    struct { int code; float y, want_y; } rows[] = {
+        {0x43, 21.0f, 20.0f}, {0x43, 20.0f, 20.0f}, {0x43, 19.0f, 19.0f},    // F9 down to 20
+        {0x44, 99.0f, 100.0f}, {0x44, 100.0f, 100.0f}, {0x44, 101.0f, 101.0f}, // F10 up to 100
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.code << " at " << r.y);
+        key(0x43, r.code == 0x43);
+        key(0x44, r.code == 0x44);
+        gm_wrf(me + me::ShotZoomX, 60.0f);
+        gm_wrf(me + me::ShotZoomY, r.y);
+        EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+        EXPECT_EQ(gm_rdf(me + me::ShotZoomY), r.want_y);
+        EXPECT_EQ(gm_rdf(me + me::ShotZoomX), 60.0f + (r.want_y - r.y));
+    }
 }
 
 }  // namespace

@@ -284,22 +284,35 @@ TEST_F(SavePoint, BothShipsInOneFrameReachTwice) {
 
 TEST_F(SavePoint, TurnPulseAndWideningWrapAndEnd) {
     activate(400, 300, 20);
+    // One step before each wrap: the turn to 19 and the pulse to 179 stay.
+    gm_wrf(sp + SP::Angle, 17.0f);
+    gm_wr32(sp + SP::Pulse, 178);
+    frame(1);
+    EXPECT_EQ(gm_rdf(sp + SP::Angle), 19.0f);
+    EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 179);
+    // The turn passes 20 without landing on it: no reset.
+    frame(1);
+    EXPECT_EQ(gm_rdf(sp + SP::Angle), 21.0f);
+    EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 0);  // 180 wraps to 0 in the same frame
     gm_wrf(sp + SP::Angle, 18.0f);   // + 2 = exactly K1: back to 0
-    gm_wr32(sp + SP::Pulse, 179);    // 180 wraps to 0 in the same frame
+    gm_wr32(sp + SP::Pulse, 179);
     frame(1);
     EXPECT_EQ(gm_rdf(sp + SP::Angle), 0.0f);
     EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 0);
     frame(1);
     EXPECT_EQ(gm_rdf(sp + SP::Angle), 2.0f);
     EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 1);
-    // Widening: 781 -> 791 still on, 791 -> 801 off.
+    // Widening: 780 -> 790 and 790 -> 800 still on (800 is not past the end), 800 -> 810 off.
     gm_wr16(sp + SP::Reached, 0xFFFF);
-    gm_wr32(sp + SP::Spread, 781);
+    gm_wr32(sp + SP::Spread, 780);
+    for (int32_t want : {790, 800}) {
+        frame(1);
+        EXPECT_EQ(gm_rdi32(sp + SP::Spread), want);
+        EXPECT_EQ(gm_rd16(sp + SP::Active), 0xFFFFu) << want;
+        EXPECT_EQ(gm_rd16(sp + SP::Reached), 0xFFFFu) << want;
+    }
     frame(1);
-    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 791);
-    EXPECT_EQ(gm_rd16(sp + SP::Active), 0xFFFFu);
-    frame(1);
-    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 801);
+    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 810);
     EXPECT_EQ(gm_rd16(sp + SP::Active), 0u);
     EXPECT_EQ(gm_rd16(sp + SP::Reached), 0u);
 }

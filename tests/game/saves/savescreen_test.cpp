@@ -163,6 +163,15 @@ protected:
             keys.push_back(0);
         }
     }
+    // The last text line holding s; a failure and "" when there is none.
+    std::string last_text(const std::string& s) const {
+        std::vector<std::string> v = texts_with(s);
+        if (v.empty()) {
+            ADD_FAILURE() << "no text with " << s;
+            return "";
+        }
+        return v.back();
+    }
     std::vector<std::string> texts_with(const std::string& s) const {
         std::vector<std::string> v;
         for (const std::string& l : gi_trace())
@@ -229,6 +238,29 @@ TEST_F(SaveScreen, DownThreeTimesThenConfirmWritesSlotThree) {
         EXPECT_EQ(e.path().filename().string(), "3.qsv");
 }
 
+// The stage letter of the description: the character 64 + stage up to stage
+// 26, Z past it.
+TEST_F(SaveScreen, StageLetterOfTheDescription) {
+    struct { int32_t stage; const char* letter; } rows[] = {{1, "A"}, {25, "Y"}, {26, "Z"}, {27, "Z"}, {40, "Z"}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.stage);
+        fs::remove(slot_host(1));
+        gm_wr32(me + me::CurrentStage, (uint32_t)r.stage);
+        places = {3, 5};
+        presses({K_DOWN});
+        ASSERT_EQ(run().exit, 0);
+        ASSERT_TRUE(vfs_exists(slot_host(1)));
+        std::string b = vfs_read(slot_host(1));
+        ASSERT_GE(b.size(), 8u);
+        int32_t n = le32(b, 4);
+        ASSERT_TRUE(n >= 0 && (size_t)n <= b.size() - 8) << n;
+        std::string d = b.substr(8, (size_t)n);
+        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter +
+                                                   " Mundo\\\\ [0-9]{2}-[0-9]{2}-[0-9]{4}")))
+            << d;
+    }
+}
+
 TEST_F(SaveScreen, SelectionRules) {
     struct { const char* name; std::vector<int> ks; std::vector<int> slot; } cases[] = {
         {"UP from 0 gives 21", {K_UP}, {21}},
@@ -274,8 +306,8 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     keys = {K_MENU, 0};
     ASSERT_EQ(run().exit, 0);
     EXPECT_EQ(gi_call_count("insert"), 2);
-    EXPECT_EQ(texts_with("P1: ").back(), "text P1: 12000 (4º) 50 200 " + W);
-    EXPECT_EQ(texts_with("P2: ").back(), "text P2: 5000 (2º) 50 220 " + W);
+    EXPECT_EQ(last_text("P1: "), "text P1: 12000 (4º) 50 200 " + W);
+    EXPECT_EQ(last_text("P2: "), "text P2: 5000 (2º) 50 220 " + W);
     // The rows of both runs (entries 3 and 5) yellow, the rest white.
     for (int i = 1; i <= 10; i++) {
         std::string row = std::to_string(i) + ". " + std::string(3, (char)('A' + i - 1)) + std::string(13, ' ');
@@ -287,7 +319,7 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
         EXPECT_EQ(t.back(), "text " + row + " 460 " + std::to_string(i * 20 + 100) + " " + colour);
         // The score right-aligned on its measured width.
         std::string score = std::to_string(100000 - 1000 * (i - 1));
-        EXPECT_EQ(texts_with("text " + score + " ").back(),
+        EXPECT_EQ(last_text("text " + score + " "),
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
     }
@@ -296,9 +328,10 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     gm_wr32(gd::LastPlayerIndex, 0);
     places = {3};
     ASSERT_EQ(run().exit, 0);
-    EXPECT_EQ(texts_with("P1: ").back(), "text P1: 12000 (3º) 50 200 " + W);
+    EXPECT_EQ(last_text("P1: "), "text P1: 12000 (3º) 50 200 " + W);
     EXPECT_TRUE(texts_with("P2: ").empty());
-    std::string row5 = texts_with("5. EEE").back();
+    std::string row5 = last_text("5. EEE");
+    ASSERT_GE(row5.size(), W.size());
     EXPECT_EQ(row5.substr(row5.size() - W.size()), W);
 }
 
