@@ -39,32 +39,10 @@ TEST_F(Campaign, Version4SlotRestoresAllFieldsAndLeavesTheFile) {
     expect_restored(s, 4.0f);
 }
 
-// A version-4.0 slot worked out by hand from the slot file's description:
-// its frame and the plain state block in hex, the records' plain bytes as
-// runs of one byte each (another byte for every record), the Strings in
-// their counted form.
+// The known version-4.0 slot of the kit, read back field by field.
 TEST_F(Campaign, KnownSlotReadsFieldByField) {
     auto run = [](size_t n, uint8_t b) { return std::string(n, (char)b); };
-    const std::string plain =
-        from_hex("01000000"                    // LastPlayerIndex: two players
-                 "0300" "0000" "39050000"      // CampaignProgress: mode 3, the gap, script position 1337
-                 "0600" "4D756E646F33"         // its next stage "Mundo3"
-                 "03000000" "05000000") +      // the two name lengths
-        run(0x68, 0xA1) + from_hex("0300" "414E41" "10203040") +      // Players(0): "ANA", RunId
-        run(0x68, 0xB1) + from_hex("0500" "4252554E4F" "50607080") +  // Players(1): "BRUNO", RunId
-        run(PW_SIZE, 0xC1) + run(PW_SIZE, 0xC2) +                   // PlayerWeapons(0), (1)
-        run(rec::ForceDevice::SIZE, 0xD1) +                         // ForceDevice
-        run(48, 0xE0) + run(48, 0xE1) + run(48, 0xE2) + run(48, 0xE3) +  // PyrocoreParticles(0..3)
-        run(52, 0xF1) + run(52, 0xF2) +                             // BeamStates(0), (1)
-        from_hex("0200" "2A00"                 // the session Variant: Integer 42
-                 "0C000000");                  // CurrentStage 12
-    const std::string z = zpack(plain);
-    le_file b;
-    b.bytes(from_hex("00008040"                 // version 4.0
-                     "0B000000"                 // description length 11
-                     "43616D70616E6861203031"));  // "Campanha 01"
-    b.i32((int32_t)plain.size()).i32((int32_t)z.size()).bytes(z);
-    vfs_write(slot_host(2), b.b);
+    vfs_write(slot_host(2), known_slot_file(known_state_block()));
     sentinels();
     EXPECT_EQ(listing(2), "Campanha 01");
     ASSERT_EQ(continue_from(2).exit, 0);

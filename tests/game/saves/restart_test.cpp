@@ -418,14 +418,16 @@ TEST_F(RestartSave, ADamagedSnapshotIsRefusedWhole) {
 TEST_F(RestartSave, NoLivingShipWritesNothing) {
     vfs_write(snap_file(4), "old");
     gm_wr32(me + me::SaveSlot, 4);
-    gm_wr32(ship(0) + PR::DeathCounter, 5);
-    struct { int32_t last, dead1; bool saves; } cases[] = {{0, 0, false}, {1, 3, false}, {1, 0, true}};
+    // Any DeathCounter but 0 is a dead ship, -1 included.
+    struct { int32_t dead0, last, dead1; bool saves; } cases[] = {
+        {5, 0, 0, false}, {5, 1, 3, false}, {-1, 0, 0, false}, {-1, 1, -1, false}, {5, 1, 0, true}};
     for (auto& c : cases) {
+        gm_wr32(ship(0) + PR::DeathCounter, (uint32_t)c.dead0);
         gm_wr32(gd::LastPlayerIndex, (uint32_t)c.last);
         gm_wr32(ship(1) + PR::DeathCounter, (uint32_t)c.dead1);
         gi_calls_clear();
         ASSERT_EQ(save(0).exit, 0);
-        EXPECT_EQ(gi_call_count("temp_folder") > 0, c.saves) << c.last << " " << c.dead1;
+        EXPECT_EQ(gi_call_count("temp_folder") > 0, c.saves) << c.dead0 << " " << c.last << " " << c.dead1;
         if (!c.saves) {
             EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 4);
             EXPECT_EQ(vfs_read(snap_file(4)), "old");
@@ -449,6 +451,16 @@ TEST_F(RestartSave, KillFailingTwiceMovesTheSnapshotToFileTwo) {
     EXPECT_EQ(gm_rdf(me + me::StageScrollX), 42.5f);
     EXPECT_TRUE(vfs_exists(snap_file(2)));
     EXPECT_FALSE(vfs_exists(snap_file(0)));
+    // Ten failures: the eleventh and last attempt succeeds and writes file 10.
+    kit_call(kit_thunk("#554"), {});
+    kill_failures = 10;
+    gi_calls_clear();
+    ASSERT_EQ(save(0).exit, 0);
+    EXPECT_EQ(gi_call_count("#529"), 11);
+    EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 10);
+    kit_call(kit_thunk("#554"), {});
+    EXPECT_TRUE(vfs_exists(snap_file(10)));
+    EXPECT_FALSE(vfs_exists(snap_file(2)));
 }
 
 TEST_F(RestartSave, ElevenFailedKillsShowTheMessageAndStop) {

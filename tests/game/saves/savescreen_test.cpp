@@ -238,6 +238,26 @@ TEST_F(SaveScreen, DownThreeTimesThenConfirmWritesSlotThree) {
         EXPECT_EQ(e.path().filename().string(), "3.qsv");
 }
 
+// The known slot of the kit continued, then saved into slot 1: the file is
+// the known one with the description the screen composes (players, ship
+// kind + 1, stage letter, game set, date) and ship 0's controls unlocked.
+TEST_F(SaveScreen, ContinuedKnownSlotIsWrittenByteForByte) {
+    gi_clock(0);  // the date of the description: 15 Jun 2004
+    vfs_write(slot_host(9), known_slot_file(known_state_block()));
+    ASSERT_EQ(continue_from(9).exit, 0);
+    fs::remove(slot_host(9));
+    presses({K_DOWN});
+    ASSERT_EQ(run().exit, 0);
+    std::string plain = known_state_block();
+    const size_t ship0 = 4 + 8 + 2 + 6 + 8;  // after LastPlayerIndex, CampaignProgress and the name lengths
+    plain.replace(ship0 + PR::ControlsLocked, 4, std::string(4, 0));
+    // "Jogadores 2P nave " & (0xC1C1C1C1 + 1) & "L" & " " & "Mundo\" & " " & "06-15-2004"
+    const std::string description = "Jogadores 2P nave -1044266558L Mundo\\ 06-15-2004";
+    le_file head;
+    head.bytes(from_hex("00008040")).i32((int32_t)description.size()).text(description);
+    EXPECT_EQ(vfs_read(slot_host(1)), known_slot_file(plain, head.b));
+}
+
 // The stage letter of the description: the character 64 + stage up to stage
 // 26, Z past it.
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
