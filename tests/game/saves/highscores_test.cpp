@@ -197,6 +197,26 @@ TEST_F(Highscores, KnownTableWritesTheKnownFile) {
     EXPECT_EQ(file(), from_hex(kKnownFile));
 }
 
+// The sum passes the Integer range (10 x 16 x 254 + 32 x 255 = 48800) and
+// goes on as a Long before the numbers are folded in.
+TEST_F(Highscores, CheckValueSumWidensPastTheIntegerRange) {
+    struct { int32_t score0, id9; uint32_t want; } rows[] = {
+        {0, 0, 48800u}, {0x12345678, 0, 48800u ^ 0x12345678u}, {0, -1, ~48800u}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.want);
+        forget();
+        for (int k = 0; k < 10; k++) {
+            for (uint32_t c = 0; c < 16; c++) gm_wr16(rec(k) + HR::Name + 2 * c, 254);
+            gm_wr32(rec(k) + HR::Score, 0);
+            gm_wr32(rec(k) + HR::RunId, 0);
+        }
+        gm_wr32(rec(0) + HR::Score, (uint32_t)r.score0);
+        gm_wr32(rec(9) + HR::RunId, (uint32_t)r.id9);
+        for (int k = 0; k < 2; k++) gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, k), bytes_bstr(std::string(16, '\xFF')));
+        EXPECT_EQ(gi_run(0x5767B0u, {}).eax, r.want);
+    }
+}
+
 TEST_F(Highscores, MissingFileWritesTheKnownDefaultFile) {
     // The keys from Rnd: Chr(Int(Rnd * 250)) for the kit's sequence, K0 from
     // the first 16 draws, K1 from the next 16; the default table scrambled
