@@ -114,9 +114,9 @@ protected:
         });
         for (uint32_t s : {f1::g_00506EA0, f1::g_005071C0, f1::g_0050D490, f1::g_00510E10, f1::g_0050FCC0})
             gi_form1_double(s, "draw", 0);
-        gi_form1_double(f1::g_005064E0, "colour", 5);
-        gi_form1_double(f1::g_00506270, "place", 5);
-        gi_form1_double(f1::g_005072D0, "quad", 2);
+        gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
+        gi_trace_form1(f1::g_00506270, "place", "Lffff");
+        gi_trace_form1(f1::g_005072D0, "quad", "vI");
         gi_form1_double(f1::g_004D1190, "sprite", 4);
         gi_form1_double(f1::g_004D0D80, "present", 1);
         gi_trace_form1(f1::g_00545C70, "fade", "LI");
@@ -258,6 +258,29 @@ TEST_F(SaveScreen, ContinuedKnownSlotIsWrittenByteForByte) {
     EXPECT_EQ(vfs_read(slot_host(1)), known_slot_file(plain, head.b));
 }
 
+// The black overlay fades out over the first frames: the screen starts its
+// clock at 0 and each pass adds 1; alpha 1 - StageClock / 50 is drawn while
+// it is above 0, so pass 49 draws the last one and pass 50 none.
+TEST_F(SaveScreen, BlackOverlayFadesOutUntilItsAlphaIsZero) {
+    gm_wr32(me + me::QuadBackground, 6);
+    keys.assign(52, 0);
+    keys.push_back(K_MENU);
+    keys.push_back(0);
+    ASSERT_EQ(run().exit, 0);
+    std::vector<std::string> colours;
+    size_t rects = 0;
+    for (const std::string& l : gi_trace()) {
+        if (l.rfind("colour 6 ", 0) == 0) colours.push_back(l);
+        rects += l == "place 6 0 0 800 600";
+    }
+    ASSERT_EQ(colours.size(), 49u);
+    EXPECT_EQ(colours.front(), "colour 6 0 0 0 0.98");
+    EXPECT_EQ(colours[47], "colour 6 0 0 0 0.04");
+    EXPECT_EQ(colours[48], "colour 6 0 0 0 0.02");
+    EXPECT_EQ(rects, 49u);
+    EXPECT_EQ(count_prefix("quad 6 0"), 49u);
+}
+
 // The stage letter of the description: the character 64 + stage up to stage
 // 26, Z past it.
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
@@ -342,6 +365,18 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
         EXPECT_EQ(last_text("text " + score + " "),
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
+    }
+    // The correction's boundary: a tie pushes player 1 down too, a worse place does not.
+    struct { std::vector<uint32_t> got; const char *p1, *p2; } ties[] = {
+        {{3, 3}, "(4º)", "(3º)"}, {{2, 3}, "(2º)", "(3º)"}};
+    for (auto& t : ties) {
+        SCOPED_TRACE(t.p1);
+        gi_trace().clear();
+        places = t.got;
+        keys = {K_MENU, 0};
+        ASSERT_EQ(run().exit, 0);
+        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000 ") + t.p1 + " 50 200 " + W);
+        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000 ") + t.p2 + " 50 220 " + W);
     }
     // One player: R(1) stays 0, no correction; player 2's run is not highlighted.
     gi_trace().clear();
