@@ -259,11 +259,13 @@ const std::string CURRENT = "3039" + V9 + FLAG2;  // the writer's layout: "09", 
 
 TEST_F(Options, KnownFileOfEveryLayoutReadsFieldByField) {
     using namespace known;
-    struct { const char* what; int layout; std::string hex; const char* language; } cases[] = {
+    struct { const char* what; int layout; std::string hex; const char* language; const char* startup = "S"; } cases[] = {
         {"layout 1, flag 0x0100", 1, "3030" + THUMB + FLAG + BLEND + WIN + SOUND + COLOR, "E"},
         {"layout 1, flag 0", 1, "3030" + THUMB + "0000" + BLEND + WIN + SOUND + COLOR, "P"},
         {"layout 1 on its bound, Val 0.5", 1, "2E35" + THUMB + FLAG + BLEND + WIN + SOUND + COLOR, "E"},
         {"layout 2", 2, "3031" + THUMB + LANG + BLEND + WIN + SOUND + COLOR, "Q"},
+        // The language is read in place: as many bytes as the start-up code has.
+        {"layout 2, a two-character language", 2, "3031" + THUMB + "5152" + BLEND + WIN + SOUND + COLOR, "QR", "SP"},
         {"layout 3", 3, "3032" + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1, "Q"},
         {"layout 4", 4, "3033" + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL, "Q"},
         {"layout 5", 5,
@@ -288,7 +290,7 @@ TEST_F(Options, KnownFileOfEveryLayoutReadsFieldByField) {
         SCOPED_TRACE(c.what);
         startup_values();
         // Another start-up language than the default literal, so that the flag 0 shows.
-        gi_str(gd::LanguageCode, "S");
+        gi_str(gd::LanguageCode, c.startup);
         vfs_write(data_file("config.cfg"), from_hex(c.hex));
         kit_log_begin();
         ASSERT_EQ(gi_run(0x504E80u, {me}).exit, 0);
