@@ -305,6 +305,14 @@ TEST_F(Options, KnownFileOfEveryLayoutReadsFieldByField) {
         }
         EXPECT_EQ(vbfile_find(1), nullptr);  // closed
     }
+    // One byte short of its layout: no settings file, the defaults stand.
+    startup_values();
+    vfs_write(data_file("config.cfg"), from_hex(CURRENT).substr(0, 318));
+    kit_log_begin();
+    ASSERT_EQ(gi_run(0x504E80u, {me}).exit, 0);
+    EXPECT_EQ(kit_log_count("\"config.cfg\" tem 318 bytes"), 1) << kit_log_text();
+    EXPECT_EQ(gm_rdi32(gd::MusicVolume), 90);
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 0);
 }
 
 TEST_F(Options, KnownSettingsWriteTheKnownFile) {
