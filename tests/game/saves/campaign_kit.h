@@ -87,6 +87,36 @@ inline std::string slot_file(float v, float v2, const std::string& description, 
     return b.b;
 }
 
+// A version-4.0 slot worked out by hand from the slot file's description:
+// the plain state block in hex, the records' plain bytes as runs of one byte
+// each (another byte for every record), the Strings in their counted form.
+inline std::string known_state_block() {
+    auto run = [](size_t n, uint8_t b) { return std::string(n, (char)b); };
+    return from_hex("01000000"                // LastPlayerIndex: two players
+                    "0300" "0000" "39050000"  // CampaignProgress: mode 3, the gap, script position 1337
+                    "0600" "4D756E646F33"     // its next stage "Mundo3"
+                    "03000000" "05000000") +  // the two name lengths
+           run(0x68, 0xA1) + from_hex("0300" "414E41" "10203040") +      // Players(0): "ANA", RunId
+           run(0x68, 0xB1) + from_hex("0500" "4252554E4F" "50607080") +  // Players(1): "BRUNO", RunId
+           run(PW_SIZE, 0xC1) + run(PW_SIZE, 0xC2) +                     // PlayerWeapons(0), (1)
+           run(rec::ForceDevice::SIZE, 0xD1) +                           // ForceDevice
+           run(48, 0xE0) + run(48, 0xE1) + run(48, 0xE2) + run(48, 0xE3) +  // PyrocoreParticles(0..3)
+           run(52, 0xF1) + run(52, 0xF2) +                               // BeamStates(0), (1)
+           from_hex("0200" "2A00"             // the session Variant: Integer 42
+                    "0C000000");              // CurrentStage 12
+}
+// Its file: the head (version and description), both lengths and the stream.
+inline std::string known_slot_file(const std::string& plain,
+                                   const std::string& head = from_hex("00008040"     // version 4.0
+                                                                      "0B000000"     // description length 11
+                                                                      "43616D70616E6861203031")) {  // "Campanha 01"
+    const std::string z = zpack(plain);
+    le_file b;
+    b.bytes(head);
+    b.i32((int32_t)plain.size()).i32((int32_t)z.size()).bytes(z);
+    return b.b;
+}
+
 class CampaignTest : public SavesTest {
 public:
     static constexpr float V1 = 4.5f, V2 = 2.0f, V3 = 3.0f, V4 = 3.5f;
@@ -149,6 +179,11 @@ public:
         });
         gi_proc_double(P_COMPRESS, "compress", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
             uint32_t sa = gm_rd32(a[0]);
+            if (!sa) {
+                ADD_FAILURE() << "compress of no array";
+                gm_wr32(gd::ZlibResult, (uint32_t)Z_DATA_ERROR);
+                return (uint32_t)Z_DATA_ERROR;
+            }
             std::string in(gm_rd32(sa + 16), 0);
             gmem_read(&in[0], gm_rd32(sa + 12), in.size(), "test");
             gm_wr32(gd::UnpackedLength, (uint32_t)in.size());

@@ -39,6 +39,35 @@ TEST_F(Campaign, Version4SlotRestoresAllFieldsAndLeavesTheFile) {
     expect_restored(s, 4.0f);
 }
 
+// The known version-4.0 slot of the kit, read back field by field.
+TEST_F(Campaign, KnownSlotReadsFieldByField) {
+    auto run = [](size_t n, uint8_t b) { return std::string(n, (char)b); };
+    vfs_write(slot_host(2), known_slot_file(known_state_block()));
+    sentinels();
+    EXPECT_EQ(listing(2), "Campanha 01");
+    ASSERT_EQ(continue_from(2).exit, 0);
+    EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    EXPECT_EQ(gm_rdi16(me + me::CampaignProgress + CP::CampaignMode), 3);
+    EXPECT_EQ(gm_rdi32(me + me::CampaignProgress + CP::CampaignScriptPosition), 1337);
+    EXPECT_EQ(kit_read_bstr(gm_rd32(me + me::CampaignProgress + CP::NextStageSpec)), "Mundo3");
+    const char* names[2] = {"ANA", "BRUNO"};
+    const uint32_t ids[2] = {0x40302010u, 0x80706050u};
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(bytes_at(ship(p), 0x68), run(0x68, p ? 0xB1 : 0xA1));
+        EXPECT_EQ(kit_read_bstr(gm_rd32(ship(p) + PR::PlayerName)), names[p]);
+        EXPECT_EQ(gm_rd32(ship(p) + PR::RunId), ids[p]);
+        EXPECT_EQ(bytes_at(weapons + PW_SIZE * (uint32_t)p, PW_SIZE), run(PW_SIZE, (uint8_t)(0xC1 + p)));
+        EXPECT_EQ(bytes_at(beams + 52 * (uint32_t)p, 52), run(52, (uint8_t)(0xF1 + p)));
+    }
+    EXPECT_EQ(bytes_at(me + me::ForceDevice, rec::ForceDevice::SIZE), run(rec::ForceDevice::SIZE, 0xD1));
+    for (int k = 0; k < 4; k++) EXPECT_EQ(bytes_at(pyro + 48 * (uint32_t)k, 48), run(48, (uint8_t)(0xE0 + k))) << k;
+    EXPECT_EQ(gm_rd16(me + me::SessionVariant), VT_I2);
+    EXPECT_EQ(gm_rdi16(me + me::SessionVariant + 8), 42);
+    EXPECT_EQ(gm_rdi32(me + me::CurrentStage), 12);
+    EXPECT_FALSE(vfs_exists(scratch_host()));
+}
+
 // The version decides the layout and the optional fields.
 TEST_F(Campaign, LayoutByVersion) {
     struct {
@@ -50,7 +79,11 @@ TEST_F(Campaign, LayoutByVersion) {
         {"exactly V2: older layout, name lengths read", V2, "antigo", true},
         {"below V2: older layout without name lengths", 1.0f, "antigo", true},
         {"NaN: older layout, no optional field", std::nanf(""), "antigo", true},
+        {"above V2, below V3: no session Variant, no stage", 2.5f, "", true},
+        {"exactly V3: the session Variant, no stage", V3, "", true},
         {"above V2, not 4.0: blank line, read as 4.0", 3.2f, "", true},
+        {"exactly V4: the Variant and the stage", V4, "", true},
+        {"exactly V1: still read", V1, "", true},
         {"above V1: refused", 5.0f, "", false},
     };
     for (auto& c : cases) {

@@ -3,6 +3,7 @@
 // focus, a closing window at entry and the sound switched off.
 #include "screens_kit.h"
 #include <algorithm>
+#include <cmath>
 
 namespace svt {
 namespace {
@@ -32,6 +33,17 @@ public:
         gi_lit_bstr(0x412588u, ".");
         gi_lit_r4(0x401748u, 0.5f);   // the jitter: always 10 pixels up
         gi_lit_r8(0x401870u, 10.0);
+        // The noise of the countdown: each constant apart from the others and
+        // from the code's own numbers.
+        gi_lit_r4(0x403914u, 0.05f);    // the dark flicker's and the tears' threshold
+        gi_lit_r8(0x4016B0u, 777.0);    // the specks' x range
+        gi_lit_r8(0x401758u, 555.0);    // their y range
+        gi_lit_r4(0x401738u, 3.0f);     // their size; the overlay alpha's divisor
+        gi_lit_r4(0x403ED0u, 0.1f);     // the scratches' threshold
+        gi_lit_r8(0x403EC8u, 700.0);    // their x range
+        gi_lit_r4(0x4016D0u, 2.0f);     // their width
+        gi_lit_r4(0x4024B4u, 37.0f);    // the tear row's step
+        gi_lit_r8(0x401730u, 0.25);     // the overlay alpha's offset
         result = kit_alloc(4);
         gm_wr32(result, 0x5555);
         gi_frame_cap(400);
@@ -60,6 +72,69 @@ TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     EXPECT_EQ(count("StopOgg"), 2);
     EXPECT_TRUE(has_prefix("text 9 ")) << "the frame is drawn";
     EXPECT_EQ(count("rumble_stop"), 1);
+}
+
+std::string num(double v) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+// The first countdown frame's noise, worked out from the order of its Rnd
+// draws: the dark flicker, 101 specks (x then y), three scratches (the test,
+// then x), the countdown's jitter, the tear row and its test, the overlay's
+// alpha.
+TEST_F(GameOver, FirstFrameNoiseFollowsTheDrawsInOrder) {
+    uint32_t n = 0;
+    auto rnd = [&n] { return gi_rnd_irregular(n++); };
+    std::vector<std::string> want;
+    if (rnd() > 0.05f) want.insert(want.end(), {"colour 0 0 0 0 0.1", "draw 0 0"});
+    want.push_back("colour 0 1 1 1 0.8");
+    for (int k = 0; k <= 100; k++) {
+        double x = std::nearbyint(rnd() * 777.0), y = std::nearbyint(rnd() * 555.0);
+        want.push_back("rect 0 " + num(x) + " " + num(y) + " " + num(x + 3) + " " + num(y + 3));
+        want.push_back("draw 0 -1");
+    }
+    int scratches = 0;
+    for (int k = 0; k <= 2; k++) {
+        if (!(rnd() > 0.1f)) continue;
+        double x = std::nearbyint(rnd() * 700.0);
+        want.push_back("rect 0 " + num(x) + " 0 " + num(x + 2) + " 600");
+        want.push_back("draw 0 -1");
+        scratches++;
+    }
+    rnd();  // the jitter
+    int32_t row = (int32_t)std::nearbyint(0 + rnd() * 37.0f);
+    bool tear = rnd() > 0.05f;
+    float alpha = (float)(rnd() / 3.0f + 0.25);
+    want.push_back("quad 2 1 1 1 " + num(alpha) + " 0");
+    want.push_back("draw 2 0");
+    ASSERT_GT(scratches, 0);
+    ASSERT_LT(scratches, 3) << "both sides of the scratch test";
+    ASSERT_TRUE(tear);
+
+    uint32_t draws = 0;
+    std::vector<int32_t> src;
+    on_present = [&](int frame) {
+        if (frame != 1) return;
+        draws = rnd_draws;
+        for (uint32_t i = 0; i < 4; i++) src.push_back(gm_rdi32(me + me::SrcRect + 4 * i));
+    };
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(draws, n);
+    std::vector<std::string> got;
+    bool in_frame = false;
+    for (const std::string& t : trace) {
+        if (t == "poll") in_frame = true;
+        if (t.rfind("present", 0) == 0) break;
+        if (in_frame && (t.rfind("colour ", 0) == 0 || t.rfind("rect ", 0) == 0 || t.rfind("draw ", 0) == 0 ||
+                         t.rfind("quad ", 0) == 0))
+            got.push_back(t);
+    }
+    EXPECT_EQ(got, want);
+    // The tear's last copy: the row itself, 785 wide.
+    EXPECT_EQ(src, (std::vector<int32_t>{0, row, 785, row + 1}));
 }
 
 // The countdown drops every 28 frames and ends on frame 252, which shows 0;
@@ -100,6 +175,7 @@ TEST_F(GameOver, PlacesOfTwoPlayers) {
         {2, 2, "text Ana lugar 3. ", "text Bia lugar 2. "},
         {11, 11, "text Ana lugar 12. ", "text Bia lugar 11. "},
         {1, 4, "text Ana lugar 1. ", "text Bia lugar 4. "},
+        {4, 1, "text Ana lugar 5. ", "text Bia lugar 1. "},
     };
     for (const auto& c : cases) {
         trace.clear();

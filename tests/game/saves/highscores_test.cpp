@@ -32,7 +32,8 @@ protected:
         SavesTest::SetUp();
         gi_lit_bstr(lit::HighscoreFileName, "Highscore.dat");
         for (int k = 0; k < 10; k++) gi_lit_bstr(kNameLits[k], kNames[k]);
-        gi_lit_r4(lit::KeyCharRange, 256.0f);
+        // Not 256: a generator that scales by its own 256 instead shows.
+        gi_lit_r4(lit::KeyCharRange, 250.0f);
         gi_declared_array("gd", 0, gd::HighscoreTable);
         gi_declared_array("gd", 0, gd::HighscoreNameKey);
         // The record's Get/Put description (a 16-character name, then the two
@@ -41,7 +42,6 @@ protected:
         gmem_move(lit::HighscoreDescriptor, kit_rec(HR::SIZE).build(), 64, "test");
         fold("__vbaVarXor");
         gi_import("__vbaI4Var", lit::HighscoreLongSlot);
-        gi_rnd_seed(0x123456);
     }
     // The image's Variant operation behind the fold slot.
     void fold(const char* name) { gi_import(name, lit::HighscoreFoldSlot); }
@@ -78,6 +78,24 @@ protected:
         gm_wr32(gd::HighscoreCheckValue, 0);
     }
     gi_result load() { return gi_run(0x577610u, {}); }
+    // The 16 characters of entry k's name as they lie in memory, one byte each.
+    std::string name16(int k) const {
+        std::string n;
+        for (uint32_t c = 0; c < 16; c++) n.push_back((char)gm_rd16(rec(k) + HR::Name + 2 * c));
+        return n;
+    }
+    std::string key_text(int k) const {
+        uint32_t b = gm_rd32(gk_fixed_elem(gd::HighscoreNameKey, k));
+        std::string t;
+        for (uint32_t c = 0; c < bstr_len(b); c++) t.push_back((char)gm_rd16(b + 2 * c));
+        return t;
+    }
+    // A String of these characters, one per byte.
+    static uint32_t bytes_bstr(const std::string& s) {
+        std::u16string u;
+        for (char c : s) u.push_back((char16_t)(uint8_t)c);
+        return bstr_alloc_len((const uint16_t*)u.data(), u.size());
+    }
     uint32_t insert(const char* name, int32_t score, int32_t id) {
         uint32_t nv = kit_alloc(4), sv = kit_alloc(4), iv = kit_alloc(4);
         gm_wr32(nv, kit_bstr(name));
@@ -95,12 +113,132 @@ protected:
 TEST_F(Highscores, KeyCharacterWrapsAroundTheKey) {
     uint32_t key = kit_alloc(4), pos = kit_alloc(4);
     gm_wr32(key, kit_bstr("ABCDEFGHIJKLMNOP"));
-    struct { int32_t p; const char* want; } cases[] = {{1, "A"}, {5, "E"}, {16, "P"}, {17, "A"}, {21, "E"}, {32, "P"}};
+    struct { int32_t p; const char* want; } cases[] = {{1, "A"}, {5, "E"}, {15, "O"}, {16, "P"}, {17, "A"}, {21, "E"}, {32, "P"}, {33, "A"}};
     for (auto& c : cases) {
         gm_wr32(pos, (uint32_t)c.p);
         uint32_t ch = gi_run(0x576D70u, {key, pos}).eax;
         EXPECT_EQ(kit_read_bstr(ch), c.want) << c.p;
     }
+}
+
+// A file worked out by hand from the file's description: the records
+// scrambled with the two keys (name byte j of entry i against K0 at j and K1
+// at i + j, both numbers against the masks of K1's characters 1-4 and K0's
+// 2-5), the keys and the check value plain, in the file's item order.
+const std::string kKey0 = from_hex("3AC517885EF1239B4106D76CB2197FE4");
+const std::string kKey1 = from_hex("922DAF540BC8713EE9661CBD48F5278A");
+// The plain table: names with a leading blank, inner blanks, characters above
+// 127, sixteen characters, none; a tie, 0 and negative numbers, both ends of
+// the Long range as RunIds.
+const entry_t kKnown[10] = {
+    {"MARTA", 2000000, 7341},          {"\xC9LODIE QUINN", 1500000, 0},      {" ZOE", 1500000, -1},
+    {"ABCDEFGHIJKLMNOP", 987654, 2147483647}, {"AL  BO", 500001, (int32_t)0x80000000}, {"X", 500000, 123456789},
+    {"", 1, 42},                       {"NI\xD1O", 0, -5},                   {"TRAIL", -1, 99},
+    {"LAST", -300, 1000000},
+};
+// Sum of the names' characters up to their trimmed length from the start and
+// of both keys' characters, Xor every Score and RunId.
+const uint32_t kKnownCheck = 0xF8BAE466u;
+const char* const kKnownFile =
+    "704F25F2F2D1786E40B9BBAA6D7A9FE05128280AA8C5D875"  // entry 3
+    "9DEADA7A36242431F30B581899F12EFA573A270AACC5D8F5"  // entry 7
+    "3AC517885EF1239B4106D76CB2197FE4"                  // K0
+    "5A2B11D7D7A03D52073A4A04671ED556D7BE390AFA26270A"  // entry 0
+    "6A390C29595B9196CE72FC84E307B6A283C4D8F51778280A"  // entry 9
+    "13DBDECE626C4B4E46AC65613D6D540C779B200A42F77C0D"  // entry 5
+    "66E4BAF8"                                          // check value
+    "4E9490BC403865A7DC6E026B18AB726B37D9310AA8C5D8F5"  // entry 2
+    "088BEB89E7F689294C89A3475A48612DA8C5D8F5343A270A"  // entry 8
+    "922DAF540BC8713EE9661CBD48F5278A"                  // K1
+    "B3F809417AA2BEF394017DDEBF960BCF769B200A573A278A"  // entry 4
+    "5CDD5304668AEAAC08F2D1D7B5B3CDE937D9310A573A270A"  // entry 1
+    "240C51B4C399F69CEBB4DAE3C63297B5563A270A7D3A270A"; // entry 6
+
+TEST_F(Highscores, KnownFileReadsFieldByField) {
+    const std::string bytes = from_hex(kKnownFile);
+    ASSERT_EQ(bytes.size(), 276u);
+    vfs_write(data_file("Highscore.dat"), bytes);
+    kit_log_begin();
+    ASSERT_EQ(load().exit, 0);
+    EXPECT_EQ(kit_log_count("não confere"), 0) << kit_log_text();
+    EXPECT_EQ(kit_log_count("\"Highscore.dat\" tem"), 0) << kit_log_text();
+    std::vector<entry_t> got = plain();
+    ASSERT_EQ(got.size(), 10u);
+    for (int k = 0; k < 10; k++) EXPECT_EQ(got[(size_t)k], kKnown[k]) << "entry " << k;
+    // The names padded with blanks to 16 characters.
+    scramble();
+    EXPECT_EQ(name16(2), " ZOE            ");
+    EXPECT_EQ(name16(6), std::string(16, ' '));
+    scramble();
+    EXPECT_EQ(key_text(0), kKey0);
+    EXPECT_EQ(key_text(1), kKey1);
+    EXPECT_EQ(gm_rd32(gd::HighscoreCheckValue), kKnownCheck);
+    // A file that checks is not written again.
+    EXPECT_EQ(file(), bytes);
+}
+
+TEST_F(Highscores, KnownTableWritesTheKnownFile) {
+    // The plain table and the keys put in memory, then what a save does
+    // after its new keys: the check value, the scramble, the writer.
+    forget();
+    for (int k = 0; k < 10; k++) {
+        std::string n = kKnown[k].name;
+        n.resize(16, ' ');
+        for (uint32_t c = 0; c < 16; c++) gm_wr16(rec(k) + HR::Name + 2 * c, (uint8_t)n[c]);
+        gm_wr32(rec(k) + HR::Score, (uint32_t)kKnown[k].score);
+        gm_wr32(rec(k) + HR::RunId, (uint32_t)kKnown[k].id);
+    }
+    gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, 0), bytes_bstr(kKey0));
+    gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, 1), bytes_bstr(kKey1));
+    EXPECT_EQ(gi_run(0x5767B0u, {}).eax, kKnownCheck);
+    gm_wr32(gd::HighscoreCheckValue, kKnownCheck);
+    scramble();
+    ASSERT_EQ(gi_run(0x5772E0u, {}).exit, 0);
+    EXPECT_EQ(file(), from_hex(kKnownFile));
+}
+
+// The sum passes the Integer range (10 x 16 x 254 + 32 x 255 = 48800) and
+// goes on as a Long before the numbers are folded in.
+TEST_F(Highscores, CheckValueSumWidensPastTheIntegerRange) {
+    struct { int32_t score0, id9; uint32_t want; } rows[] = {
+        {0, 0, 48800u}, {0x12345678, 0, 48800u ^ 0x12345678u}, {0, -1, ~48800u}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.want);
+        forget();
+        for (int k = 0; k < 10; k++) {
+            for (uint32_t c = 0; c < 16; c++) gm_wr16(rec(k) + HR::Name + 2 * c, 254);
+            gm_wr32(rec(k) + HR::Score, 0);
+            gm_wr32(rec(k) + HR::RunId, 0);
+        }
+        gm_wr32(rec(0) + HR::Score, (uint32_t)r.score0);
+        gm_wr32(rec(9) + HR::RunId, (uint32_t)r.id9);
+        for (int k = 0; k < 2; k++) gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, k), bytes_bstr(std::string(16, '\xFF')));
+        EXPECT_EQ(gi_run(0x5767B0u, {}).eax, r.want);
+    }
+}
+
+TEST_F(Highscores, MissingFileWritesTheKnownDefaultFile) {
+    // The keys from Rnd: Chr(Int(Rnd * 250)) for the kit's sequence, K0 from
+    // the first 16 draws, K1 from the next 16; the default table scrambled
+    // with them.
+    ASSERT_EQ(load().exit, 0);
+    EXPECT_EQ(rnd_draws, 32u);
+    EXPECT_EQ(key_text(0), from_hex("4ED80D9E6FF02CB53C8E05C95F4ED80D"));
+    EXPECT_EQ(key_text(1), from_hex("9E6FF02CB53C8E05C95F4ED80D9E6FF0"));
+    EXPECT_EQ(gm_rd32(gd::HighscoreCheckValue), 0x000AF9E1u);
+    EXPECT_EQ(file(), from_hex("BFA1CFCFE78F424D11304A19E101080126CC6403B99D91FC"    // entry 3
+                               "CFC817032E4E636582C1D5C5CA527628A6F16A03B99D91FC"    // entry 7
+                               "4ED80D9E6FF02CB53C8E05C95F4ED80D"                    // K0
+                               "60647163125E095C43E0FDE4E10108B306206103B99D91FC"    // entry 0
+                               "4A554C494554E6FAEC8290D5F16B3172E6E46F03B99D91FC"    // entry 9
+                               "86929C957367750B735EBB868F424D1166C36903B99D91FC"    // entry 5
+                               "E1F90A00"                                            // check value
+                               "21257042267036DBC4A3BB868FF097DD46576203B99D91FC"    // entry 2
+                               "58D891DAB0BFFC0B735E095C43E0FDE4066F6D03B99D91FC"    // entry 8
+                               "9E6FF02CB53C8E05C95F4ED80D9E6FF0"                    // K1
+                               "37154018109ED49882C1D577109ED49886456703B99D91FC"    // entry 4
+                               "FCA6F9F4AED5C5CA52762877109E6642E6D96303B99D91FC"    // entry 1
+                               "0C5E1E9697DD92FAEC304A1953DBC4A3C6786803B99D91FC")); // entry 6
 }
 
 TEST_F(Highscores, MissingFileGivesTheDefaultsAndReloadPasses) {
@@ -191,6 +329,8 @@ TEST_F(Highscores, InsertPlaces) {
         {"equal score goes first, the tenth drops", {{"EQUAL", 1000000, 1, 1}},
          with(defaults(), 0, {"EQUAL", 1000000, 1})},
         {"below the tenth", {{"LOW", 99999, 1, 11}}, defaults()},
+        {"equal to the tenth goes before it", {{"TEN", 100000, 1, 10}}, with(defaults(), 9, {"TEN", 100000, 1})},
+        {"just above the second", {{"UP", 900001, 1, 2}}, with(defaults(), 1, {"UP", 900001, 1})},
         {"same run better placed already", {{"R", 800000, 55, 3}, {"R2", 700000, 55, 11}},
          with(defaults(), 2, {"R", 800000, 55})},
         {"same run moves up", {{"X", 500000, 66, 6}, {"X2", 950000, 66, 2}},

@@ -151,10 +151,11 @@ TEST_F(Options, DefaultKeysByRowAndScheme) {
     kit_log_begin();
     gi_run(0x504BA0u, {me, 6, 0});
     gi_run(0x504BA0u, {me, 3, 1});
+    gi_run(0x504BA0u, {me, 0xFFFFu, 0});  // row -1
     std::string after(KC::SIZE + 16, 0);
     gmem_read(after.data(), gd::KeyConfig, KC::SIZE + 16, "test");
     EXPECT_EQ(after, std::string(KC::SIZE + 16, '\x55'));
-    EXPECT_EQ(kit_log_count("fora da configuração de teclas"), 2) << kit_log_text();
+    EXPECT_EQ(kit_log_count("fora da configuração de teclas"), 3) << kit_log_text();
 }
 
 TEST_F(Options, LoaderReadsEveryLayout) {
@@ -230,6 +231,104 @@ TEST_F(Options, LoaderReadsEveryLayout) {
     EXPECT_EQ(key_bytes(), default_keys());
     EXPECT_EQ(gm_rdi32(gd::SoundVolume), -1000);
     EXPECT_FALSE(vfs_exists(data_file("config.cfg")));
+}
+
+// Known files, worked out by hand from the options file's description: each
+// field's bytes by name, each layout's fields in the order of its row.
+namespace known {
+const std::string INTRO = "2B1A", THUMB = "D4E3F201", LANG = "51", FLAG = "0001", BLEND = "4D3C", WIN = "6F5E",
+                  SOUND = "8170", COLOR = "10000000", HIGHEST = "0B000000", FF0 = "FFFF", FF1 = "0100",
+                  MUSIC = "49000000", SVOL = "D7F6FFFF", MVOL = "66FEFFFF", BEAM = "0200", OPTA = "0302",
+                  MENU = "0300", RUMBLE0 = "D2040000", RUMBLE1 = "E1100000", FLAG2 = "FF00";
+const std::string KEYS =
+    "1E00000020000000110000001F000000390000001D0000002A000000380000002C0000002D000000"  // PrimaryKeys row 0
+    "CB000000C8000000CD000000D00000009D000000360000001C000000D2000000D3000000C7000000"  // PrimaryKeys row 1
+    "D4000000D5000000D6000000D7000000D8000000DB000000DA000000D9000000DD000000DC000000"  // PrimaryKeys row 2
+    "4B000000480000004D00000050000000000000000000000000000000000000000000000000000000"  // AlternateKeys row 0
+    "00000000000000000000000000000000520000000000000000000000000000000000000000000000"  // AlternateKeys row 1
+    "0000000000000000000000000000000000000000000000000000000000000000000000004F000000"  // AlternateKeys row 2
+    "01000000E000000003010000"                                                          // MenuKeys
+    "000000000000000001000000";                                                         // ControlScheme
+// The values of those bytes, in the order of fields() (the language apart).
+const int32_t kValues[20] = {6699, 32695252, 0, 15437, 24175, 28801, 16, 0, 11, -1, 1,
+                             73,   -2345,    -410, 2, 515, 3, 1234, 4321, 255};
+const std::string V9 = INTRO + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + HIGHEST + FF0 + FF1 + MUSIC +
+                       SVOL + MVOL + BEAM + OPTA + MENU + RUMBLE0 + RUMBLE1;
+const std::string CURRENT = "3039" + V9 + FLAG2;  // the writer's layout: "09", n + m + 316 = 319 bytes
+}  // namespace known
+
+TEST_F(Options, KnownFileOfEveryLayoutReadsFieldByField) {
+    using namespace known;
+    struct { const char* what; int layout; std::string hex; const char* language; const char* startup = "S"; } cases[] = {
+        {"layout 1, flag 0x0100", 1, "3030" + THUMB + FLAG + BLEND + WIN + SOUND + COLOR, "E"},
+        {"layout 1, flag 0", 1, "3030" + THUMB + "0000" + BLEND + WIN + SOUND + COLOR, "P"},
+        {"layout 1 on its bound, Val 0.5", 1, "2E35" + THUMB + FLAG + BLEND + WIN + SOUND + COLOR, "E"},
+        {"layout 2", 2, "3031" + THUMB + LANG + BLEND + WIN + SOUND + COLOR, "Q"},
+        // The language is read in place: as many bytes as the start-up code has.
+        {"layout 2, a two-character language", 2, "3031" + THUMB + "5152" + BLEND + WIN + SOUND + COLOR, "QR", "SP"},
+        {"layout 3", 3, "3032" + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1, "Q"},
+        {"layout 4", 4, "3033" + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL, "Q"},
+        {"layout 5", 5,
+         "3034" + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL + BEAM + OPTA, "Q"},
+        {"layout 6", 6,
+         "3035" + INTRO + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL + BEAM +
+             OPTA, "Q"},
+        {"layout 7", 7,
+         "3036" + INTRO + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL + BEAM +
+             OPTA + MENU, "Q"},
+        {"layout 8", 8,
+         "3037" + INTRO + THUMB + LANG + BLEND + WIN + SOUND + COLOR + KEYS + FF0 + FF1 + MUSIC + SVOL + MVOL + BEAM +
+             OPTA + MENU + RUMBLE0 + RUMBLE1, "Q"},
+        {"layout 9", 9, "3038" + V9, "Q"},
+        {"layout 10", 10, CURRENT, "Q"},
+        // Val 0.6: above layout 1's bound and equal to no other: only the version is read.
+        {"Val 0.6", 0, "2E36" + V9 + FLAG2, "S"},
+    };
+    const std::vector<field> fs = fields();
+    ASSERT_EQ(fs.size(), 20u);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startup_values();
+        // Another start-up language than the default literal, so that the flag 0 shows.
+        gi_str(gd::LanguageCode, c.startup);
+        vfs_write(data_file("config.cfg"), from_hex(c.hex));
+        kit_log_begin();
+        ASSERT_EQ(gi_run(0x504E80u, {me}).exit, 0);
+        EXPECT_EQ(kit_log_count("\"config.cfg\" tem"), 0) << kit_log_text();
+        for (size_t i = 0; i < fs.size(); i++) {
+            const field& fd = fs[i];
+            SCOPED_TRACE(fd.name);
+            bool in_file = c.layout && fd.first <= c.layout;
+            if (fd.width == 0) EXPECT_EQ(gi_read_str(gd::LanguageCode), c.language);
+            else if (fd.width == KC::SIZE) EXPECT_EQ(key_bytes(), in_file ? from_hex(KEYS) : default_keys());
+            else EXPECT_EQ(read(fd), in_file ? kValues[i] : fd.start);
+        }
+        EXPECT_EQ(vbfile_find(1), nullptr);  // closed
+    }
+    // One byte short of its layout: no settings file, the defaults stand.
+    startup_values();
+    vfs_write(data_file("config.cfg"), from_hex(CURRENT).substr(0, 318));
+    kit_log_begin();
+    ASSERT_EQ(gi_run(0x504E80u, {me}).exit, 0);
+    EXPECT_EQ(kit_log_count("\"config.cfg\" tem 318 bytes"), 1) << kit_log_text();
+    EXPECT_EQ(gm_rdi32(gd::MusicVolume), 90);
+    EXPECT_EQ(gm_rdi32(me + me::ThumbnailCounter), 0);
+}
+
+TEST_F(Options, KnownSettingsWriteTheKnownFile) {
+    using namespace known;
+    const std::vector<field> fs = fields();
+    ASSERT_EQ(fs.size(), 20u);
+    for (size_t i = 0; i < fs.size(); i++) {
+        if (fs[i].width == 2) gm_wr16(fs[i].addr, (uint16_t)kValues[i]);
+        if (fs[i].width == 4) gm_wr32(fs[i].addr, (uint32_t)kValues[i]);
+    }
+    std::string keys = from_hex(KEYS);
+    ASSERT_EQ(keys.size(), (size_t)KC::SIZE);
+    gmem_write(gd::KeyConfig, keys.data(), KC::SIZE, "test");
+    gi_str(gd::LanguageCode, "Q");
+    ASSERT_EQ(gi_run(0x505770u, {me}).exit, 0);
+    EXPECT_EQ(vfs_read(data_file("config.cfg")), from_hex(CURRENT));
 }
 
 TEST_F(Options, WriterFileReadsBack) {

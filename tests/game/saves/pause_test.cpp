@@ -100,6 +100,19 @@ public:
         gi_frame_cap(40);
     }
     void run() { EXPECT_EQ(gi_run(0x524610u, {me}).exit, 0); }
+    // The band's and the tear's constants, each apart from the others.
+    void tear_constants() {
+        gi_lit_r4(0x4043FCu, 2.0f);   // every chance starts a tear
+        gi_lit_r4(0x401738u, 4.0f);
+        gi_lit_r8(0x4013F0u, 1.0);
+        gi_lit_r8(0x401740u, 8.0);
+        gi_lit_r8(0x402648u, 2.0);   // amplitude 2 at phase 1
+        gi_lit_r8(0x401398u, 3.0);
+        gi_lit_r8(0x4016C8u, 1.5);   // the band's reach below the scan row
+        gi_lit_r8(0x4024F0u, 20.0);
+        gi_lit_r4(0x403ED0u, 0.6f);  // below it a noise dot is lit
+        gi_lit_r4(0x4024B4u, 5.0f);  // the dark overlay's alpha divisor
+    }
     void messages(const std::vector<std::string>& m) {
         gi_declared_dyn("me", me, me::MessageLines, (uint32_t)std::max<size_t>(m.size(), 1));
         for (size_t i = 0; i < m.size(); i++) gi_str(gk_elem(gk_dyn(me + me::MessageLines), (int32_t)i), m[i].c_str());
@@ -140,7 +153,11 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     gm_wr32(gd::LastPlayerIndex, 1);
     down_at = 2;
     confirm_at = 4;
+    std::vector<uint16_t> fade_on;  // ScreenFadeOn at each present
+    on_present = [&](int) { fade_on.push_back(gm_rd16(me + me::ScreenFadeOn)); };
     run();
+    // The fade reaches 0 exactly on frame 4 and switches itself off there.
+    EXPECT_EQ(fade_on, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0}));
     EXPECT_EQ(presents, 4);
     EXPECT_EQ(inserts, (std::vector<std::string>{"Ana 700 0", "Bia 300 0"}));
     EXPECT_EQ(gm_rdi32(gd::GameState), 9);
@@ -209,6 +226,24 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
     EXPECT_EQ(in_frame(1, "text Fase").at(2), "text Fase 1 - Ana! 120 35 4259648") << "one player: one name";
 }
 
+// Only slot 0 means no voice: any other value, the -1 of a voice that did
+// not load included, is stopped at entry (its buffer, where there is none,
+// is skipped like a failing statement).
+TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
+    struct { int32_t slot; int stops; } rows[] = {{0, 0}, {-1, 1}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.slot);
+        trace.clear();
+        presents = 0;
+        gm_wr32(me + me::MessageVoiceSlot, (uint32_t)r.slot);
+        back_from = 2;
+        back_calls = 1;
+        run();
+        EXPECT_EQ(count("stop_slot " + std::to_string(r.slot)), r.stops);
+        EXPECT_EQ(count("sound " + std::to_string(SND_MENU)), 2) << "entry and resume";
+    }
+}
+
 TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
     ready = false;
     confirm_at = 1;
@@ -269,21 +304,58 @@ namespace {
 // A tear can start only once the band is below row 20: it starts with the
 // frame after, and its band spans twice the amplitude around the scan row.
 TEST_F(Pause, TearStartsBelowRowTwenty) {
-    gi_lit_r4(0x4043FCu, 2.0f);   // every chance starts a tear
-    gi_lit_r4(0x401738u, 4.0f);
-    gi_lit_r8(0x4013F0u, 1.0);
-    gi_lit_r8(0x401740u, 8.0);
-    gi_lit_r8(0x402648u, 2.0);   // amplitude 2 at phase 1
-    gi_lit_r8(0x401398u, 3.0);
-    gi_lit_r8(0x4024F0u, 20.0);
+    tear_constants();
     confirm_at = 23;
     run();
     EXPECT_EQ(presents, 23);
-    // Frame 21 still draws the calm band (rows 98 - 3 to 98); frame 22 tears at row 22 + 77.
-    EXPECT_EQ(in_frame(21, "rect 1 "), (std::vector<std::string>{"rect 1 288 95 688 98"}));
+    // Frame 21 still draws the calm band (rows 98 - 3 to 98 + 1.5); frame 22 tears at row 22 + 77.
+    EXPECT_EQ(in_frame(21, "rect 1 "), (std::vector<std::string>{"rect 1 288 95 688 99.5"}));
     EXPECT_EQ(in_frame(22, "rect 1 "), (std::vector<std::string>{"rect 1 288 97 688 101"}));
     EXPECT_EQ(in_frame(22, "cos"), (std::vector<std::string>{"cos"}));
     EXPECT_TRUE(in_frame(20, "cos").empty());
+}
+
+}  // namespace
+}  // namespace svt
+
+namespace svt {
+namespace {
+
+// A tear lasts 45 frames (phases 1 to 177 by 4, from frame 22): one flicker
+// line a frame from phase 93 (frame 45), two from phase 137 (frame 56), each
+// a vertical line from row 77 to the box's bottom with the dark overlay over
+// the box; phase 181 ends it, and the next frame draws the calm band again.
+TEST_F(Pause, ALateTearDrawsFlickerLinesThenEnds) {
+    tear_constants();
+    gi_frame_cap(100);
+    confirm_at = 68;
+    run();
+    EXPECT_EQ(presents, 68);
+    struct { int frame; size_t lines; } rows[] = {{22, 0}, {44, 0}, {45, 1}, {55, 1}, {56, 2}, {66, 2}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.frame);
+        std::vector<std::string> seg = in_frame(r.frame, "segment ");
+        ASSERT_EQ(seg.size(), r.lines);
+        std::vector<std::string> dark = in_frame(r.frame, "colour 0 ");
+        ASSERT_EQ(dark.size(), r.lines);
+        for (size_t i = 0; i < seg.size(); i++) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0, w = 0;
+            ASSERT_EQ(sscanf(seg[i].c_str(), "segment %lf %lf %lf %lf %lf", &x1, &y1, &x2, &y2, &w), 5) << seg[i];
+            EXPECT_EQ(x1, x2) << seg[i];
+            EXPECT_GE(x1, 288.0);
+            EXPECT_LT(x1, 688.0);
+            EXPECT_EQ(y1, 77.0);
+            EXPECT_EQ(y2, 377.0);
+            EXPECT_EQ(w, 3.0);
+            double a = -1;
+            ASSERT_EQ(sscanf(dark[i].c_str(), "colour 0 0 0 0 %lf", &a), 1) << dark[i];
+            EXPECT_GE(a, 0.0);
+            EXPECT_LT(a, 0.2);  // Rnd / 5
+        }
+    }
+    EXPECT_EQ(count("rect 0 288 77 688 377"), 1 * (55 - 45 + 1) + 2 * (66 - 56 + 1));
+    // Frame 67 is calm again: the band at row 67 + 77.
+    EXPECT_EQ(in_frame(67, "rect 1 "), (std::vector<std::string>{"rect 1 288 141 688 145.5"}));
 }
 
 }  // namespace

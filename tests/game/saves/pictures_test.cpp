@@ -48,7 +48,7 @@ TEST_F(Thumbnail, WithoutAMosaicTheCellGoesIntoAClearedOne) {
 // A mosaic made by the test: each counter's cell gets the frame, the others
 // keep what they held; 15 is the last cell and wraps to 0.
 TEST_F(Thumbnail, EachCounterFillsItsCellOfTheMosaic) {
-    const struct { int32_t k, x, y, next; } cases[] = {{0, 0, 0, 1}, {6, 400, 150, 7}, {15, 600, 450, 0}};
+    const struct { int32_t k, x, y, next; } cases[] = {{0, 0, 0, 1}, {6, 400, 150, 7}, {14, 400, 450, 15}, {15, 600, 450, 0}};
     for (const auto& c : cases) {
         vfs_write(data_file("Mosaico.bmp"), dx_bmp24(800, 600, [](int, int) { return 0x404040u; }));
         gm_wr32(me + me::ThumbnailCounter, (uint32_t)c.k);
@@ -112,6 +112,13 @@ public:
         gi_lit_r4(0x401748u, 20.0f);    // the smallest zoom
         gi_lit_r8(0x4016B0u, 800.0);
         gi_lit_r8(0x401758u, 600.0);
+        // The zoom rectangle's centre offset and edge offset apart from each
+        // other, around a ship 0 off the round numbers.
+        gi_lit_r4(0x401848u, 16.0f);
+        gi_lit_r8(0x4013D0u, 24.0);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipX, 210.5f);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipY, 140.25f);
+        gm_wr32(me + me::FrameBoxColour, 0xC0FFEEu);
         gm_wrf(me + me::ShotZoomX, 100.0f);
         gm_wrf(me + me::ShotZoomY, 100.0f);
         gi_declared_array("gd", 0, gd::KeyState);
@@ -136,7 +143,9 @@ TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
     }
     EXPECT_TRUE(vfs_exists(shot("0005.bmp")));
     EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 5);
-    EXPECT_EQ(picbox_image(&g_cpu, box)->w, 800);
+    const pic_rec* image = picbox_image(&g_cpu, box);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 800);
 }
 
 // The interval keys (a later one wins), the zoom keys inside their limits,
@@ -158,7 +167,11 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     EXPECT_EQ(gm_rdf(me + me::ShotTimer), 0.0f) << "the timer reached the interval";
     EXPECT_TRUE(vfs_exists(shot("0000.bmp")));
     ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back().rfind("frame_box ", 0), 0u) << "the zoom frame is drawn below the full view";
+    // The zoom frame below the full view: zoom 0.99 around (210.5 + 16, 140.25 + 16):
+    // CLng(226.5 x 0.01), CLng(156.25 x 0.01), CLng(226.5 + 0.99 x (800 - 210.5 - 24)),
+    // CLng(156.25 + 0.99 x (600 - 140.25 - 24)), widths 10 and 5, the frame colour.
+    EXPECT_EQ(trace.back(), "frame_box 2 2 786 588 10 5 12648430");
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 786);
     // F5 switches the timed screenshots off; F10 stops at the full view.
     key(0x3F, true);
     key(0x44, true);
@@ -170,6 +183,23 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
     EXPECT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     EXPECT_TRUE(trace.empty()) << "no frame at the full view";
+    // Both limits are tested on the vertical zoom (the horizontal one set apart
+    // from it): one step off, on the limit, one step past it.
+    key(0x3F, false);
+    struct { int code; float y, want_y; } rows[] = {
+        {0x43, 21.0f, 20.0f}, {0x43, 20.0f, 20.0f}, {0x43, 19.0f, 19.0f},    // F9 down to 20
+        {0x44, 99.0f, 100.0f}, {0x44, 100.0f, 100.0f}, {0x44, 101.0f, 101.0f}, // F10 up to 100
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.code << " at " << r.y);
+        key(0x43, r.code == 0x43);
+        key(0x44, r.code == 0x44);
+        gm_wrf(me + me::ShotZoomX, 60.0f);
+        gm_wrf(me + me::ShotZoomY, r.y);
+        EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+        EXPECT_EQ(gm_rdf(me + me::ShotZoomY), r.want_y);
+        EXPECT_EQ(gm_rdf(me + me::ShotZoomX), 60.0f + (r.want_y - r.y));
+    }
 }
 
 }  // namespace

@@ -246,6 +246,54 @@ TEST_F(RestartSave, RoundTripRestoresEveryBlockAndMovesTheTestedShipInTheFile) {
     for (auto& kv : before) EXPECT_EQ(after[kv.first], kv.second) << kv.first;
 }
 
+// The snapshot's head worked out by hand from the file's block table: the
+// stage clock at 0, the 101 objects of 240 bytes from 4, the three counters
+// at 4 + 101 * 240 = 24244, the effects 0 to EffectHighestUsed (28 bytes
+// each) from 24256, the slot pools 1 to 6 (16 + 20 bytes each) from 24340 and
+// the stage's background argument, scroll and kind at 24340 + 216 = 24556.
+TEST_F(RestartSave, KnownHeadIsWrittenAndReadAtItsOffsets) {
+    ASSERT_EQ(rec::ObjectRecord::SIZE, 240u);
+    ASSERT_EQ(rec::EffectRecord::SIZE, 28u);
+    ASSERT_EQ(rec::SlotPoolHeader::SIZE + rec::SlotPoolSettingRecord::SIZE, 36u);
+    auto put = [&](uint32_t at, const char* hex) {
+        std::string b = from_hex(hex);
+        gmem_write(at, b.data(), b.size(), "test");
+    };
+    put(me + me::StageClock, "C72E0100");          // 77511
+    put(gd::ObjectFirstFree, "11000000");          // 17
+    put(gd::ObjectHighestUsed, "40000000");        // 64
+    put(gd::EffectHighestUsed, "02000000");        // three effects
+    put(me + me::StageBackgroundArg, "05000000");
+    put(me + me::StageScrollX, "000016C2");        // -37.5
+    put(me + me::StageBackgroundKind, "03000000");
+    const std::string effects = bytes_at(data["EffectPool"], 3 * 28);
+    ASSERT_EQ(save(1).exit, 0);
+    kit_call(kit_thunk("#554"), {});
+    std::string b = vfs_read(snap_file(0));
+    ASSERT_GE(b.size(), 24568u);
+    EXPECT_EQ(b.substr(0, 4), from_hex("C72E0100"));
+    EXPECT_EQ(b.substr(4, 240), bytes_at(data["ObjectTable"], 240));
+    EXPECT_EQ(b.substr(24244, 12), from_hex("11000000" "40000000" "02000000"));
+    EXPECT_EQ(b.substr(24256, 84), effects);
+    EXPECT_EQ(b.substr(24340, 16), bytes_at(data["SlotPools"] + 16, 16));  // element 1 first
+    EXPECT_EQ(b.substr(24556, 12), from_hex("05000000" "000016C2" "03000000"));
+    EXPECT_EQ(b.substr(24568, 28), bytes_at(data["BackgroundStars"], 28));
+
+    // Other values at the same offsets read into their variables.
+    b.replace(0, 4, from_hex("D2040000"));                                  // 1234
+    b.replace(24244, 12, from_hex("05000000" "0A000000" "02000000"));       // 5, 10, still three effects
+    b.replace(24556, 12, from_hex("07000000" "0000C841" "01000000"));       // 7, 25.0, 1
+    vfs_write(snap_file(0), b);
+    ASSERT_EQ(load().exit, 0);
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), 1234);
+    EXPECT_EQ(gm_rdi32(gd::ObjectFirstFree), 5);
+    EXPECT_EQ(gm_rdi32(gd::ObjectHighestUsed), 10);
+    EXPECT_EQ(gm_rdi32(gd::EffectHighestUsed), 2);
+    EXPECT_EQ(gm_rdi32(me + me::StageBackgroundArg), 7);
+    EXPECT_EQ(gm_rdf(me + me::StageScrollX), 25.0f);
+    EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), 1);
+}
+
 TEST_F(RestartSave, WithoutAnOverlapBothShipsAreWrittenAsTheyAre) {
     overlap = false;
     auto before = state();
@@ -299,6 +347,7 @@ TEST_F(RestartSave, CountedBlocksFollowTheirCounts) {
     gi_declared_dyn("me", me, me::ScriptVars, 3);
     ASSERT_EQ(load().exit, 0);
     uint32_t sa = gk_dyn(me + me::ScriptVars);
+    ASSERT_NE(sa, 0u);
     EXPECT_EQ(gm_rd32(sa + 16), 501u);
     EXPECT_EQ(gm_rdi32(sa + 20), 0);
 }
@@ -369,14 +418,16 @@ TEST_F(RestartSave, ADamagedSnapshotIsRefusedWhole) {
 TEST_F(RestartSave, NoLivingShipWritesNothing) {
     vfs_write(snap_file(4), "old");
     gm_wr32(me + me::SaveSlot, 4);
-    gm_wr32(ship(0) + PR::DeathCounter, 5);
-    struct { int32_t last, dead1; bool saves; } cases[] = {{0, 0, false}, {1, 3, false}, {1, 0, true}};
+    // Any DeathCounter but 0 is a dead ship, -1 included.
+    struct { int32_t dead0, last, dead1; bool saves; } cases[] = {
+        {5, 0, 0, false}, {5, 1, 3, false}, {-1, 0, 0, false}, {-1, 1, -1, false}, {5, 1, 0, true}};
     for (auto& c : cases) {
+        gm_wr32(ship(0) + PR::DeathCounter, (uint32_t)c.dead0);
         gm_wr32(gd::LastPlayerIndex, (uint32_t)c.last);
         gm_wr32(ship(1) + PR::DeathCounter, (uint32_t)c.dead1);
         gi_calls_clear();
         ASSERT_EQ(save(0).exit, 0);
-        EXPECT_EQ(gi_call_count("temp_folder") > 0, c.saves) << c.last << " " << c.dead1;
+        EXPECT_EQ(gi_call_count("temp_folder") > 0, c.saves) << c.dead0 << " " << c.last << " " << c.dead1;
         if (!c.saves) {
             EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 4);
             EXPECT_EQ(vfs_read(snap_file(4)), "old");
@@ -400,6 +451,16 @@ TEST_F(RestartSave, KillFailingTwiceMovesTheSnapshotToFileTwo) {
     EXPECT_EQ(gm_rdf(me + me::StageScrollX), 42.5f);
     EXPECT_TRUE(vfs_exists(snap_file(2)));
     EXPECT_FALSE(vfs_exists(snap_file(0)));
+    // Ten failures: the eleventh and last attempt succeeds and writes file 10.
+    kit_call(kit_thunk("#554"), {});
+    kill_failures = 10;
+    gi_calls_clear();
+    ASSERT_EQ(save(0).exit, 0);
+    EXPECT_EQ(gi_call_count("#529"), 11);
+    EXPECT_EQ(gm_rdi32(me + me::SaveSlot), 10);
+    kit_call(kit_thunk("#554"), {});
+    EXPECT_TRUE(vfs_exists(snap_file(10)));
+    EXPECT_FALSE(vfs_exists(snap_file(2)));
 }
 
 TEST_F(RestartSave, ElevenFailedKillsShowTheMessageAndStop) {

@@ -284,22 +284,31 @@ TEST_F(SavePoint, BothShipsInOneFrameReachTwice) {
 
 TEST_F(SavePoint, TurnPulseAndWideningWrapAndEnd) {
     activate(400, 300, 20);
-    gm_wrf(sp + SP::Angle, 18.0f);   // + 2 = exactly K1: back to 0
-    gm_wr32(sp + SP::Pulse, 179);    // 180 wraps to 0 in the same frame
-    frame(1);
-    EXPECT_EQ(gm_rdf(sp + SP::Angle), 0.0f);
-    EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 0);
-    frame(1);
-    EXPECT_EQ(gm_rdf(sp + SP::Angle), 2.0f);
-    EXPECT_EQ(gm_rdi32(sp + SP::Pulse), 1);
-    // Widening: 781 -> 791 still on, 791 -> 801 off.
+    // Frame by frame (a negative start keeps what the frame before left): one
+    // step before each wrap the turn to 19 and the pulse to 179 stay; the turn
+    // then passes 20 without landing on it (no reset) while 180 wraps to 0 in
+    // the same frame; 18 + 2 lands exactly on K1 and goes back to 0.
+    struct { float angle; int32_t pulse; float want_angle; int32_t want_pulse; } steps[] = {
+        {17.0f, 178, 19.0f, 179}, {-1.0f, -1, 21.0f, 0}, {18.0f, 179, 0.0f, 0}, {-1.0f, -1, 2.0f, 1}};
+    for (auto& st : steps) {
+        SCOPED_TRACE(testing::Message() << st.want_angle << " " << st.want_pulse);
+        if (st.angle >= 0) gm_wrf(sp + SP::Angle, st.angle);
+        if (st.pulse >= 0) gm_wr32(sp + SP::Pulse, (uint32_t)st.pulse);
+        frame(1);
+        EXPECT_EQ(gm_rdf(sp + SP::Angle), st.want_angle);
+        EXPECT_EQ(gm_rdi32(sp + SP::Pulse), st.want_pulse);
+    }
+    // Widening: 780 -> 790 and 790 -> 800 still on (800 is not past the end), 800 -> 810 off.
     gm_wr16(sp + SP::Reached, 0xFFFF);
-    gm_wr32(sp + SP::Spread, 781);
+    gm_wr32(sp + SP::Spread, 780);
+    for (int32_t want : {790, 800}) {
+        frame(1);
+        EXPECT_EQ(gm_rdi32(sp + SP::Spread), want);
+        EXPECT_EQ(gm_rd16(sp + SP::Active), 0xFFFFu) << want;
+        EXPECT_EQ(gm_rd16(sp + SP::Reached), 0xFFFFu) << want;
+    }
     frame(1);
-    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 791);
-    EXPECT_EQ(gm_rd16(sp + SP::Active), 0xFFFFu);
-    frame(1);
-    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 801);
+    EXPECT_EQ(gm_rdi32(sp + SP::Spread), 810);
     EXPECT_EQ(gm_rd16(sp + SP::Active), 0u);
     EXPECT_EQ(gm_rd16(sp + SP::Reached), 0u);
 }

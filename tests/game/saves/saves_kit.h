@@ -1,6 +1,7 @@
 // Shared set-up of the options and high-score tests: the appdata root of a
 // fresh temporary folder as the game's data folder, the run-time imports
-// these procedures use bound to the real host functions, the literals and
+// these procedures use bound to the real host functions (Rnd to a double
+// that answers the kit's fixed irregular sequence), the literals and
 // descriptors of the image they read, and a little-endian file writer.
 #pragma once
 #include <cstdint>
@@ -21,11 +22,14 @@ struct le_file {
     le_file& bytes(const std::string& s) { b += s; return *this; }
 };
 int32_t le32(const std::string& b, size_t at);
+// Bytes from hex digits; blanks between them are ignored.
+std::string from_hex(const std::string& hex);
 
 class SavesTest : public ::testing::Test {
 public:
     vfs_fixture_roots roots;
     uint32_t me = 0;
+    uint32_t rnd_draws = 0;  // Rnd's answers so far: the kit's irregular sequence, in order
     std::string data_file(const char* name) const { return roots.appdata + "/" + name; }
     void SetUp() override;
 };

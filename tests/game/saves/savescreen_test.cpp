@@ -114,9 +114,9 @@ protected:
         });
         for (uint32_t s : {f1::g_00506EA0, f1::g_005071C0, f1::g_0050D490, f1::g_00510E10, f1::g_0050FCC0})
             gi_form1_double(s, "draw", 0);
-        gi_form1_double(f1::g_005064E0, "colour", 5);
-        gi_form1_double(f1::g_00506270, "place", 5);
-        gi_form1_double(f1::g_005072D0, "quad", 2);
+        gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
+        gi_trace_form1(f1::g_00506270, "place", "Lffff");
+        gi_trace_form1(f1::g_005072D0, "quad", "vI");
         gi_form1_double(f1::g_004D1190, "sprite", 4);
         gi_form1_double(f1::g_004D0D80, "present", 1);
         gi_trace_form1(f1::g_00545C70, "fade", "LI");
@@ -162,6 +162,15 @@ protected:
             keys.push_back(K_CONFIRM);
             keys.push_back(0);
         }
+    }
+    // The last text line holding s; a failure and "" when there is none.
+    std::string last_text(const std::string& s) const {
+        std::vector<std::string> v = texts_with(s);
+        if (v.empty()) {
+            ADD_FAILURE() << "no text with " << s;
+            return "";
+        }
+        return v.back();
     }
     std::vector<std::string> texts_with(const std::string& s) const {
         std::vector<std::string> v;
@@ -229,6 +238,72 @@ TEST_F(SaveScreen, DownThreeTimesThenConfirmWritesSlotThree) {
         EXPECT_EQ(e.path().filename().string(), "3.qsv");
 }
 
+// The known slot of the kit continued, then saved into slot 1: the file is
+// the known one with the description the screen composes (players, ship
+// kind + 1, stage letter, game set, date) and ship 0's controls unlocked.
+TEST_F(SaveScreen, ContinuedKnownSlotIsWrittenByteForByte) {
+    gi_clock(0);  // the date of the description: 15 Jun 2004
+    vfs_write(slot_host(9), known_slot_file(known_state_block()));
+    ASSERT_EQ(continue_from(9).exit, 0);
+    fs::remove(slot_host(9));
+    presses({K_DOWN});
+    ASSERT_EQ(run().exit, 0);
+    std::string plain = known_state_block();
+    const size_t ship0 = 4 + 8 + 2 + 6 + 8;  // after LastPlayerIndex, CampaignProgress and the name lengths
+    plain.replace(ship0 + PR::ControlsLocked, 4, std::string(4, 0));
+    // "Jogadores 2P nave " & (0xC1C1C1C1 + 1) & "L" & " " & "Mundo\" & " " & "06-15-2004"
+    const std::string description = "Jogadores 2P nave -1044266558L Mundo\\ 06-15-2004";
+    le_file head;
+    head.bytes(from_hex("00008040")).i32((int32_t)description.size()).text(description);
+    EXPECT_EQ(vfs_read(slot_host(1)), known_slot_file(plain, head.b));
+}
+
+// The black overlay fades out over the first frames: the screen starts its
+// clock at 0 and each pass adds 1; alpha 1 - StageClock / 50 is drawn while
+// it is above 0, so pass 49 draws the last one and pass 50 none.
+TEST_F(SaveScreen, BlackOverlayFadesOutUntilItsAlphaIsZero) {
+    gm_wr32(me + me::QuadBackground, 6);
+    keys.assign(52, 0);
+    keys.push_back(K_MENU);
+    keys.push_back(0);
+    ASSERT_EQ(run().exit, 0);
+    std::vector<std::string> colours;
+    size_t rects = 0;
+    for (const std::string& l : gi_trace()) {
+        if (l.rfind("colour 6 ", 0) == 0) colours.push_back(l);
+        rects += l == "place 6 0 0 800 600";
+    }
+    ASSERT_EQ(colours.size(), 49u);
+    EXPECT_EQ(colours.front(), "colour 6 0 0 0 0.98");
+    EXPECT_EQ(colours[47], "colour 6 0 0 0 0.04");
+    EXPECT_EQ(colours[48], "colour 6 0 0 0 0.02");
+    EXPECT_EQ(rects, 49u);
+    EXPECT_EQ(count_prefix("quad 6 0"), 49u);
+}
+
+// The stage letter of the description: the character 64 + stage up to stage
+// 26, Z past it.
+TEST_F(SaveScreen, StageLetterOfTheDescription) {
+    struct { int32_t stage; const char* letter; } rows[] = {{1, "A"}, {25, "Y"}, {26, "Z"}, {27, "Z"}, {40, "Z"}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.stage);
+        fs::remove(slot_host(1));
+        gm_wr32(me + me::CurrentStage, (uint32_t)r.stage);
+        places = {3, 5};
+        presses({K_DOWN});
+        ASSERT_EQ(run().exit, 0);
+        ASSERT_TRUE(vfs_exists(slot_host(1)));
+        std::string b = vfs_read(slot_host(1));
+        ASSERT_GE(b.size(), 8u);
+        int32_t n = le32(b, 4);
+        ASSERT_TRUE(n >= 0 && (size_t)n <= b.size() - 8) << n;
+        std::string d = b.substr(8, (size_t)n);
+        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter +
+                                                   " Mundo\\\\ [0-9]{2}-[0-9]{2}-[0-9]{4}")))
+            << d;
+    }
+}
+
 TEST_F(SaveScreen, SelectionRules) {
     struct { const char* name; std::vector<int> ks; std::vector<int> slot; } cases[] = {
         {"UP from 0 gives 21", {K_UP}, {21}},
@@ -274,8 +349,8 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     keys = {K_MENU, 0};
     ASSERT_EQ(run().exit, 0);
     EXPECT_EQ(gi_call_count("insert"), 2);
-    EXPECT_EQ(texts_with("P1: ").back(), "text P1: 12000 (4º) 50 200 " + W);
-    EXPECT_EQ(texts_with("P2: ").back(), "text P2: 5000 (2º) 50 220 " + W);
+    EXPECT_EQ(last_text("P1: "), "text P1: 12000 (4º) 50 200 " + W);
+    EXPECT_EQ(last_text("P2: "), "text P2: 5000 (2º) 50 220 " + W);
     // The rows of both runs (entries 3 and 5) yellow, the rest white.
     for (int i = 1; i <= 10; i++) {
         std::string row = std::to_string(i) + ". " + std::string(3, (char)('A' + i - 1)) + std::string(13, ' ');
@@ -287,18 +362,31 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
         EXPECT_EQ(t.back(), "text " + row + " 460 " + std::to_string(i * 20 + 100) + " " + colour);
         // The score right-aligned on its measured width.
         std::string score = std::to_string(100000 - 1000 * (i - 1));
-        EXPECT_EQ(texts_with("text " + score + " ").back(),
+        EXPECT_EQ(last_text("text " + score + " "),
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
+    }
+    // The correction's boundary: a tie pushes player 1 down too, a worse place does not.
+    struct { std::vector<uint32_t> got; const char *p1, *p2; } ties[] = {
+        {{3, 3}, "(4º)", "(3º)"}, {{2, 3}, "(2º)", "(3º)"}};
+    for (auto& t : ties) {
+        SCOPED_TRACE(t.p1);
+        gi_trace().clear();
+        places = t.got;
+        keys = {K_MENU, 0};
+        ASSERT_EQ(run().exit, 0);
+        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000 ") + t.p1 + " 50 200 " + W);
+        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000 ") + t.p2 + " 50 220 " + W);
     }
     // One player: R(1) stays 0, no correction; player 2's run is not highlighted.
     gi_trace().clear();
     gm_wr32(gd::LastPlayerIndex, 0);
     places = {3};
     ASSERT_EQ(run().exit, 0);
-    EXPECT_EQ(texts_with("P1: ").back(), "text P1: 12000 (3º) 50 200 " + W);
+    EXPECT_EQ(last_text("P1: "), "text P1: 12000 (3º) 50 200 " + W);
     EXPECT_TRUE(texts_with("P2: ").empty());
-    std::string row5 = texts_with("5. EEE").back();
+    std::string row5 = last_text("5. EEE");
+    ASSERT_GE(row5.size(), W.size());
     EXPECT_EQ(row5.substr(row5.size() - W.size()), W);
 }
 

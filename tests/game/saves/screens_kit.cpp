@@ -79,7 +79,7 @@ void ScreenTest::SetUp() {
     reset_media();
     SavesTest::SetUp();
     for (const char* n : {"__vbaObjSet", "__vbaObjSetAddref", "__vbaFreeObj", "__vbaNew2", "__vbaAryConstruct2",
-                          "__vbaAryDestruct", "#645", "#531", "#580", "#593", "#712"})
+                          "__vbaAryDestruct", "#645", "#531", "#580", "#712"})
         gi_import(n);
     lock_install();
     gi_declares();
