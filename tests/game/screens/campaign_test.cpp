@@ -75,6 +75,7 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     trace.clear();
     EXPECT_TRUE(step());
     EXPECT_EQ(scores, (std::vector<std::string>{"Al 100 7", "Bea 200 8"}));
+    ASSERT_FALSE(videos.empty());
     EXPECT_EQ(videos.back(), "bad_en.avi");
     EXPECT_LT(gi_trace_find("load_sprites"), gi_trace_find("intro"));
     EXPECT_EQ(path(), "q");

@@ -39,6 +39,8 @@ TEST_F(Transition, EdgesAndRandomNumbersWhenLeavingSetsUpOnly) {
     const row rows_[] = {
         {0, 0.0f, {0, 16, 800, 584}, 1},  {1, 0.0f, {16, 0, 800, 600}, 2},  {1, 0.25f, {0, 16, 800, 600}, 2},
         {1, 0.5f, {0, 0, 784, 600}, 2},   {1, 0.75f, {0, 0, 800, 584}, 2},  {1, 1.0f, {0, 0, 800, 600}, 2},
+        // Just below a quarter: Int, not rounding, picks the edge (0.96875 is the left, 2.90625 the right).
+        {1, 0.2421875f, {16, 0, 800, 600}, 2}, {1, 0.7265625f, {0, 0, 784, 600}, 2},
     };
     gm_wr32(gd::GameState, 10);
     for (const row& r : rows_) {
