@@ -320,6 +320,7 @@ TEST_F(DrawnTest, SupportCheckByVersionAndColourDepth) {
     struct { uint32_t major, minor, bpp; bool supported, rounded; } cases[] = {
         {4, 10, 32, false, false}, {5, 0, 32, true, false}, {6, 0, 32, true, false}, {6, 1, 32, true, true},
         {5, 0, 8, false, false},   {6, 1, 8, false, true},  {4, 0, 8, false, false},
+        {5, 0, 16, true, false},   {5, 0, 15, false, false},  // 16 bits a pixel is the least
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " " + std::to_string(c.bpp));
