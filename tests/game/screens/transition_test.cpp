@@ -1,6 +1,7 @@
 // The screen transition: the squeezed rectangle for each edge, the random
 // numbers drawn, the frame loop's presents, pacing, fading and key skip, and
-// the squeeze on the pixels of a real back buffer.
+// the squeeze on the pixels of a real back buffer, and the capture under blend
+// compatibility.
 #include "../specials/specials_kit.h"
 #include "game/screens/screens.h"
 #include "kit/dx7_kit.h"
@@ -121,6 +122,35 @@ TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
         double want = (y - 16) * 600.0 / 568.0;  // the source row of a 600-to-568 stretch
         EXPECT_NEAR((double)v - 1, want, 1.0) << y;
         prev = v;
+    }
+}
+
+// Blend compatibility: the capture is stretched into the screen-dimming sprite's own
+// rectangle, and the fading quad is cut out of that rectangle.
+TEST_F(Transition, WithBlendCompatibilityTheCaptureFillsTheSpritesRectangle) {
+    uint32_t bb = surface(800, 600), dim = surface(410, 310);
+    ASSERT_NE(dim, 0u);
+    pattern(bb, 800, 600, rows);
+    gm_wr32(me + me::BackBuffer, bb);
+    uint32_t r = sprite(Q_SCREENDIM);
+    gm_wr32(r + rec::SpriteDefRecord::Surface, dim);
+    const uint32_t sr = r + rec::SpriteDefRecord::SrcRect;
+    gm_wr32(sr + rec::RectRecord::Left, 3);
+    gm_wr32(sr + rec::RectRecord::Top, 5);
+    gm_wr32(sr + rec::RectRecord::Right, 403);
+    gm_wr32(sr + rec::RectRecord::Bottom, 305);
+    gm_wr16(gd::BlendCompatMode, GK_TRUE);
+    key_from = 0;
+    run(0, true);
+    // Half size: row y of the rectangle holds row 2y of the frame; outside it nothing is written.
+    for (int y : {0, 75, 150, 299}) EXPECT_NEAR((double)dx_px(dim, 103, 5 + y), (double)rows(0, 2 * y), 2.0) << y;
+    EXPECT_EQ(dx_px(dim, 1, 1), 0u);
+    EXPECT_EQ(dx_px(dim, 405, 307), 0u);
+    ASSERT_EQ(setups.size(), 1u);
+    const int32_t tex[4] = {3, 5, 403, 305}, squeezed[4] = {0, 16, 800, 584};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(setups[0].tex[k], tex[k]) << k;
+        EXPECT_EQ(setups[0].scr[k], squeezed[k]) << k;
     }
 }
 
