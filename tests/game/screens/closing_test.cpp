@@ -152,14 +152,17 @@ TEST_F(Closing, DotsFollowTheFirstPatternByRowsThenTheSecondByColumns) {
 TEST_F(Closing, RainFromFrame601AndTheCaptionFromFrame751) {
     stop_after = 753;  // frames 1 to 752
     screens_rnd(*this, {});  // six draws for the dots, then five a drop, each its own value
+    // The drop's x speed factor (also the vertical pull's divisor) and its y speed base
+    // apart from the y speed factor and the x speed offset (1 and 4).
+    pool({{0x40171C, false, 1.5}, {0x401750, false, 4.5}});
     run();
     ASSERT_EQ(particles.size(), 152u);
     const particle& p = particles[0];
     EXPECT_EQ(p.clock, 601);
     EXPECT_EQ(p.x, 336.0f);
     EXPECT_EQ(p.y, -128.0f);
-    EXPECT_EQ(p.vx, 0.1796875f * 1 - 4);
-    EXPECT_EQ(p.vy, 4 + 1 * 0.7265625f);
+    EXPECT_EQ(p.vx, 1.5f * 0.1796875f - 4);
+    EXPECT_EQ(p.vy, 4.5f + 1 * 0.7265625f);
     EXPECT_EQ(p.g, 0.2421875f * 0.5f + 0.5f);
     EXPECT_EQ(p.b, 0.5703125f * 0.25f);
     EXPECT_EQ(p.size, 128);
@@ -168,7 +171,7 @@ TEST_F(Closing, RainFromFrame601AndTheCaptionFromFrame751) {
     EXPECT_EQ(p.kind, 14);
     EXPECT_EQ(p.last, 6 * 0.0234375f - 1);
     // The next drop takes the next five: draws 11 to 15.
-    EXPECT_EQ(particles[1].vx, 0.8046875f * 1 - 4);
+    EXPECT_EQ(particles[1].vx, 1.5f * 0.8046875f - 4);
     EXPECT_EQ(particles[1].last, 6 * 0.0546875f - 1);
     EXPECT_EQ(rnd_calls, 6 + 5 * 152);
     // Frames 751 and 752: two black shadows and the caption in grey 1, then 2.
