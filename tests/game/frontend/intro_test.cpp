@@ -101,6 +101,7 @@ TEST_F(IntroTest, ScrollsThePictureThrowingParticlesFromBrightEdgeBytes32Bit) {
     byte(0, 6, 100);    // row 6, pixel 0: dark
     byte(0, 9, 128);    // row 9, pixel 0: bright
     byte(0, 7, 255);    // row 7 is never on a scanned edge
+    byte(24, 12, 127);  // row 12, pixel 6: the last dark level
     byte(25, 12, 255);  // not the pixel's tested byte
     ASSERT_TRUE(run());
     EXPECT_EQ(count("pace 25"), (int)H + 601);
