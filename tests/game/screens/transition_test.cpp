@@ -28,6 +28,22 @@ public:
         gi_run(0x545C70, {me, side, skips});
     }
     int32_t src(int k) const { return gm_rdi32(me + me::SrcRect + 4u * (uint32_t)k); }
+    // A real back buffer holding the row pattern, and the screen-dimming sprite on a
+    // real w x h surface with the rectangle (l, t, r, b).
+    uint32_t bb = 0, dim = 0;
+    void capture_surfaces(int w, int h, int32_t l, int32_t t, int32_t r, int32_t b) {
+        bb = surface(800, 600);
+        dim = surface(w, h);
+        ASSERT_NE(dim, 0u);
+        pattern(bb, 800, 600, rows);
+        gm_wr32(me + me::BackBuffer, bb);
+        const uint32_t d = sprite(Q_SCREENDIM), sr = d + rec::SpriteDefRecord::SrcRect;
+        gm_wr32(d + rec::SpriteDefRecord::Surface, dim);
+        gm_wr32(sr + rec::RectRecord::Left, (uint32_t)l);
+        gm_wr32(sr + rec::RectRecord::Top, (uint32_t)t);
+        gm_wr32(sr + rec::RectRecord::Right, (uint32_t)r);
+        gm_wr32(sr + rec::RectRecord::Bottom, (uint32_t)b);
+    }
     int count(const std::string& line) const {
         int n = 0;
         for (const std::string& l : trace) n += l == line;
@@ -99,14 +115,7 @@ TEST_F(Transition, AMenuKeyEndsTheLoopBeforeTheClockAdvancesWhenAllowed) {
 }
 
 TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
-    uint32_t bb = surface(800, 600), dim = surface(800, 600);
-    ASSERT_NE(dim, 0u);
-    pattern(bb, 800, 600, rows);
-    gm_wr32(me + me::BackBuffer, bb);
-    uint32_t r = sprite(Q_SCREENDIM);
-    gm_wr32(r + rec::SpriteDefRecord::Surface, dim);
-    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, 800);
-    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom, 600);
+    ASSERT_NO_FATAL_FAILURE(capture_surfaces(800, 600, 0, 0, 800, 600));
     key_from = 0;
     run(0, true);
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 0);
@@ -128,17 +137,7 @@ TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
 // Blend compatibility: the capture is stretched into the screen-dimming sprite's own
 // rectangle, and the fading quad is cut out of that rectangle.
 TEST_F(Transition, WithBlendCompatibilityTheCaptureFillsTheSpritesRectangle) {
-    uint32_t bb = surface(800, 600), dim = surface(410, 310);
-    ASSERT_NE(dim, 0u);
-    pattern(bb, 800, 600, rows);
-    gm_wr32(me + me::BackBuffer, bb);
-    uint32_t r = sprite(Q_SCREENDIM);
-    gm_wr32(r + rec::SpriteDefRecord::Surface, dim);
-    const uint32_t sr = r + rec::SpriteDefRecord::SrcRect;
-    gm_wr32(sr + rec::RectRecord::Left, 3);
-    gm_wr32(sr + rec::RectRecord::Top, 5);
-    gm_wr32(sr + rec::RectRecord::Right, 403);
-    gm_wr32(sr + rec::RectRecord::Bottom, 305);
+    ASSERT_NO_FATAL_FAILURE(capture_surfaces(410, 310, 3, 5, 403, 305));
     gm_wr16(gd::BlendCompatMode, GK_TRUE);
     key_from = 0;
     run(0, true);
