@@ -172,13 +172,18 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     std::vector<std::string> polys = only("poly ");
     ASSERT_EQ(polys.size(), 3u * 91u);
     EXPECT_EQ(gm_rdi32(me + me::LoopK), 289);
-    {
+    // Polygon 2 wobbles by sin(clock + 312) / 4 and sin(clock + 112) / 4, clock 0 in the first frame.
+    const struct { size_t poly; double u, v; } wobble[] = {
+        {0, std::sin(312 * M_PI / 180.0) / 8, std::sin(112 * M_PI / 180.0) / 16},
+        {1, std::sin(312 * M_PI / 180.0) / 4, std::sin(112 * M_PI / 180.0) / 4},
+    };
+    for (const auto& w : wobble) {
         float v[13];
-        ASSERT_EQ(std::sscanf(polys[0].c_str(), "poly %f %f %f %f %f %f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3],
-                              &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]),
+        ASSERT_EQ(std::sscanf(polys[w.poly].c_str(), "poly %f %f %f %f %f %f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2],
+                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]),
                   13);
-        EXPECT_NEAR(v[9], std::sin(312 * M_PI / 180.0) / 8, 1e-5);
-        EXPECT_NEAR(v[10], std::sin(112 * M_PI / 180.0) / 16, 1e-5);
+        EXPECT_NEAR(v[9], w.u, 1e-5) << w.poly;
+        EXPECT_NEAR(v[10], w.v, 1e-5) << w.poly;
     }
     EXPECT_NE(polys[1].find(" -1"), std::string::npos);
     EXPECT_EQ(polys[0].substr(polys[0].size() - 4), " 2 0");
