@@ -147,6 +147,15 @@ TEST_F(PictureScreen, PhasesFollowTheClockAfterItsIncrement) {
     // The late spark's speed: 6 r - 4.
     EXPECT_NE(gi_trace_find("spark 1 400 200 -2.92188 0.359375 1 0.371094 0.285156 1 70"), trace.size());
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 26);
+    // The frame before the middle phase, clock 59, is still an early one: no spark, the early bursts.
+    trace.clear();
+    gm_wr32(gd::GameState, 0);
+    gm_wr32(me + me::StageClock, 58);
+    stop_after = paced + 1;
+    run();
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), 59);
+    EXPECT_EQ(count_prefix("spark "), 0);
+    EXPECT_EQ(count_prefix("burst 380 190 425 210 1 0.3 0.4 16 0 2"), 1);
 }
 
 TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {
