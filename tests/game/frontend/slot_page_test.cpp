@@ -115,6 +115,17 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
         want.push_back(r == 12 ? "Three 275 on" : "1A80 " + std::to_string(35 + 20 * r) + " off");
     want.push_back("44FC 535 on");
     EXPECT_EQ(list_rows(first), want);
+
+    // The last slot: UP from the back row skips the blank row to slot 21, which loads.
+    SetUp();
+    vfs_write(slot_file(21), le().r4(4.0f).i32(0).text("state...").b);
+    script = to_slots();
+    for (int k = 0; k < 20; k++) script.push_back(none);
+    for (const keys& k : {with(&keys::up), none, with(&keys::confirm), none}) script.push_back(k);
+    stop_after = (int)script.size();
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(count("continue 21"), 1);
+    EXPECT_EQ(page(), 3);
 }
 
 TEST_F(SlotList, NoSlotsTheFolderIsMadeAndOnlyBackActs) {
