@@ -185,6 +185,23 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
         EXPECT_NEAR(v[9], w.u, 1e-5) << w.poly;
         EXPECT_NEAR(v[10], w.v, 1e-5) << w.poly;
     }
+    // The first frame's flash: its draw (the fourth, 0.6328125) times 0.5, plus sin 0 / 4.
+    // Its ripple (clock 0: no swing) shifts a band by CLng(3 r) of its own draw, the
+    // draws 4 to 64; only 0.8671875 and 0.9609375 make more than 2, bands 10, 23, 36,
+    // 49 and 1, 14, 27, 40, 53.
+    {
+        const size_t first_present = gi_trace_find("present -1");
+        ASSERT_LT(first_present, trace.size());
+        std::vector<std::string> flash, shifted;
+        for (size_t i = 0; i < first_present; i++) {
+            if (trace[i].rfind("flash_fx ", 0) == 0) flash.push_back(trace[i]);
+            if (trace[i].rfind("bb.bltfast ", 0) == 0) shifted.push_back(trace[i].substr(0, trace[i].find(' ', 15)));
+        }
+        EXPECT_EQ(flash, (std::vector<std::string>{"flash_fx 0.316406"}));
+        std::vector<std::string> want;
+        for (int band : {1, 10, 14, 23, 27, 36, 40, 49, 53}) want.push_back("bb.bltfast 3 " + std::to_string(90 + 7 * band));
+        EXPECT_EQ(shifted, want);
+    }
     EXPECT_NE(polys[1].find(" -1"), std::string::npos);
     EXPECT_EQ(polys[0].substr(polys[0].size() - 4), " 2 0");
 
