@@ -133,7 +133,14 @@ protected:
         gm_wr16(c, v);
         return c;
     }
-    uint32_t pixel(int32_t c, int32_t r) const { return gm_rd32(bits + (uint32_t)(r * dib_w + c) * 4); }
+    // A pixel of the last DIB; one outside it (or no DIB at all) fails the test, not the program.
+    uint32_t pixel(int32_t c, int32_t r) const {
+        if (!bits || c < 0 || r < 0 || c >= dib_w || r >= dib_h) {
+            ADD_FAILURE() << "no pixel " << c << "," << r << " in a " << dib_w << "x" << dib_h << " DIB at " << bits;
+            return 0xDEADBEEFu;
+        }
+        return gm_rd32(bits + (uint32_t)(r * dib_w + c) * 4);
+    }
     void set_pos(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
         uint32_t p = me + drawn::LastWindowPos;
         gm_wr32(p + rec::WindowPosRecord::X, (uint32_t)x);
@@ -186,6 +193,7 @@ TEST_F(DrawnTest, BottomStripFadesDownwardsAndTowardsItsLeftEnd) {
         {0, 9, 0}, {5, 9, 114}, {100, 0, 0}, {100, 1, 25}, {100, 9, 229}, {289, 9, 229}, {9, 9, 206},
     };
     for (auto& p : px) EXPECT_EQ(pixel(p.c, p.r) >> 24, p.alpha) << p.c << "," << p.r;
+    ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[2], "Update 20020 at 110,400 size 290,10 alpha 0 flags 2");
 }
 
@@ -194,6 +202,7 @@ TEST_F(DrawnTest, RoundedCornersClearTheTwelveTopOuterPixelsOfTheRightStrip) {
     gm_wr16(me + drawn::SoftShadow, 0xFFFF);
     gm_wr16(me + drawn::RoundedCorners, 0xFFFF);
     strip(0, 0, 10, 300, true);
+    ASSERT_NE(bits, 0u);
     int cleared = 0;
     for (int r = 290; r < 300; r++)
         for (int c = 0; c < 10; c++) cleared += pixel(c, r) == 0;
@@ -206,6 +215,7 @@ TEST_F(DrawnTest, RoundedCornersClearTheTwelveTopOuterPixelsOfTheRightStrip) {
     // A strip narrower than the corner: the set's pixels outside it are not written.
     calls.clear();
     strip(0, 0, 3, 2, true);
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0], "DIB 3x2 bpp 32");
 }
 
@@ -214,6 +224,7 @@ TEST_F(DrawnTest, FlatStripIsOneColourAndNoBitsDrawNothing) {
     gm_wr32(me + drawn::ShadowOpacity, 120);
     gm_wr32(me + drawn::ShadowColorRGB, 0x00204080u);
     strip(0, 0, 10, 20, true);
+    ASSERT_NE(bits, 0u);
     for (int r = 0; r < 20; r++)
         for (int c = 0; c < 10; c++) ASSERT_EQ(pixel(c, r), 0xFF804020u) << c << "," << r;
     EXPECT_EQ(blend, (std::vector<uint8_t>{0, 0, 120, 1}));
@@ -309,6 +320,7 @@ TEST_F(DrawnTest, SupportCheckByVersionAndColourDepth) {
     struct { uint32_t major, minor, bpp; bool supported, rounded; } cases[] = {
         {4, 10, 32, false, false}, {5, 0, 32, true, false}, {6, 0, 32, true, false}, {6, 1, 32, true, true},
         {5, 0, 8, false, false},   {6, 1, 8, false, true},  {4, 0, 8, false, false},
+        {5, 0, 16, true, false},   {5, 0, 15, false, false},  // 16 bits a pixel is the least
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " " + std::to_string(c.bpp));
@@ -360,7 +372,7 @@ TEST_F(DrawnTest, ReadPropertiesKeepsStoredValuesAndMakesHelpersOnlyWhenSupporte
     // Design time: the nine values, nothing else.
     user_mode = false;
     ASSERT_EQ(gi_run(0x5812A0, {me + 1, bag}).exit, 0);
-    EXPECT_EQ(asked.size(), 9u);
+    ASSERT_EQ(asked.size(), 9u);
     EXPECT_EQ(asked[1], "Size 3:10");      // a Long default of 10
     EXPECT_EQ(asked[2], "FIn 11:-1");   // a Boolean default of True
     EXPECT_EQ(asked[7], "Opac 3:120");

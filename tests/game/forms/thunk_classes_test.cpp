@@ -163,6 +163,7 @@ TEST_F(ThunkTest, WindowHelperAssemblesItsCodeAndMakesItsCollection) {
     EXPECT_EQ(code(me, classa::CodeAddress, 137), rel(me, classa::CodeAddress, 137, API1_ADDR));
     EXPECT_EQ(code(me, classa::CodeAddress, 157), rel(me, classa::CodeAddress, 157, API2_ADDR));
     EXPECT_EQ(gm_rd32(me + classa::Windows), coll);
+    ASSERT_FALSE(gi_calls().empty());
     EXPECT_EQ(gi_calls().back().args[0], lit::CollectionClass);
 }
 
@@ -245,18 +246,21 @@ TEST_F(ThunkTest, SubclassHandsOnMessagesAndEndsOnce) {
 
     uint32_t owner = gi_object("Owner", {}, 64, "owner");
     ASSERT_EQ(gi_run(0x584B00, {me, cell(0x10005), cell(owner)}).exit, 0);
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "SetWindowLong 10005 -4 " + [&] { char b[16]; snprintf(b, 16, "%X", buf); return std::string(b); }());
     EXPECT_EQ(gm_rd32(me + classb::PreviousProc), PREV_PROC);
     for (uint32_t at : {69u, 201u}) EXPECT_EQ(gm_rd32(buf + at), owner) << at;
     for (uint32_t at : {141u, 250u}) EXPECT_EQ(gm_rd32(buf + at), PREV_PROC) << at;
 
     ASSERT_EQ(gi_run(0x5849E0, {me, 0x10, 1, 2, result}).exit, 0);
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "CallWindowProc 455000 10005 10 1 2");
     EXPECT_EQ(gm_rd32(result), 0x1234u);
 
     ASSERT_EQ(gi_run(0x584950, {me, cell(0x47), cell(1)}).exit, 0);
     ASSERT_EQ(gi_run(0x584950, {me, cell(5), cell(2)}).exit, 0);
     ASSERT_EQ(gi_run(0x5848C0, {me + 1}).exit, 0);  // Terminate ends the subclassing
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "SetWindowLong 10005 -4 455000");
     EXPECT_EQ(gm_rd32(buf + 22), 0u);
     EXPECT_EQ(gm_rd32(buf + 154), 0u);
@@ -351,11 +355,13 @@ TEST_F(WindowHelperTest, WindowsAreRememberedByKeyAndTerminateDestroysThemNewest
     create(42);  // an unknown class choice: no class name
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].first, std::to_string(w1) + "K");
+    ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "CreateWindow ShadowClass 4194304");
     EXPECT_EQ(calls[2], "CreateWindow  4194304");
 
     uint32_t ok = cell(0);
     ASSERT_EQ(gi_run(0x5842D0, {me, (uint32_t)w2, ok}).exit, 0);  // one window by its key
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "Destroy " + std::to_string(w2));
     EXPECT_EQ(gm_rd16(ok), 0xFFFFu);
     ASSERT_EQ(items.size(), 2u);

@@ -67,6 +67,7 @@ void FrontEndTest::SetUp() {
     playing.clear();
     rnd.clear();
     rnd_calls = 0;
+    rnd_unscripted = 0;
     stop_after = 0;
     texts.clear();
     gi_machine();
@@ -75,8 +76,9 @@ void FrontEndTest::SetUp() {
     for (const char* n : {"__vbaOnError", "__vbaObjSet", "__vbaFreeObj", "#589", "__vbaLenBstr", "#608"}) gi_import(n);
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
         rnd_calls++;
-        float v = 0.5f;
+        float v;
         if (!rnd.empty()) { v = rnd.front(); rnd.pop_front(); }
+        else v = (float)gi_rnd_irregular((uint32_t)rnd_unscripted++);
         fpu_push(cpu, v);
         return 0u;
     });

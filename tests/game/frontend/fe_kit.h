@@ -46,8 +46,9 @@ public:
     bool focus = true;            // GetFocus answers MainWindowHandle
     int32_t play_result = -1;     // PlayOggFile's answer
     std::deque<int32_t> playing;  // OggIsPlaying's answers (1 when empty)
-    std::deque<float> rnd;        // Rnd's answers (0.5 when empty)
+    std::deque<float> rnd;        // Rnd's answers; when empty, gi_rnd_irregular(k) for the k-th such draw
     int rnd_calls = 0;
+    int rnd_unscripted = 0;       // draws answered from the irregular sequence
     int stop_after = 0;           // the pacing sets GameState 10 after this many frames (0: never)
     std::vector<std::string> texts;  // the texts given to the GDI text double
 

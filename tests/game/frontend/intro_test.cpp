@@ -76,6 +76,21 @@ public:
             if (l.compare(0, prefix.size(), prefix) == 0) v.push_back(l);
         return v;
     }
+    // The particles thrown from the edge rows, and the random ones (the kit's Rnd
+    // sequence spawns those in most frames).
+    std::vector<std::string> edges() const { return ending(" 1 1 1 60 3 12 14 0"); }
+    std::vector<std::string> randoms() const {
+        std::vector<std::string> v;
+        for (const std::string& l : only("particle "))
+            if (l.find(" 0 0 1 0.7 0.2 0 8 20 14 ") != std::string::npos) v.push_back(l);
+        return v;
+    }
+    std::vector<std::string> ending(const std::string& tail) const {
+        std::vector<std::string> v;
+        for (const std::string& l : only("particle "))
+            if (l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0) v.push_back(l);
+        return v;
+    }
     static std::string edge(int x, int y) {
         return "particle " + std::to_string(x) + " " + std::to_string(y) + " 0 0 1 1 1 60 3 12 14 0";
     }
@@ -86,6 +101,7 @@ TEST_F(IntroTest, ScrollsThePictureThrowingParticlesFromBrightEdgeBytes32Bit) {
     byte(0, 6, 100);    // row 6, pixel 0: dark
     byte(0, 9, 128);    // row 9, pixel 0: bright
     byte(0, 7, 255);    // row 7 is never on a scanned edge
+    byte(24, 12, 127);  // row 12, pixel 6: the last dark level
     byte(25, 12, 255);  // not the pixel's tested byte
     ASSERT_TRUE(run());
     EXPECT_EQ(count("pace 25"), (int)H + 601);
@@ -95,7 +111,7 @@ TEST_F(IntroTest, ScrollsThePictureThrowingParticlesFromBrightEdgeBytes32Bit) {
     // Rows 0, 3, ..., 39 are scanned twice: at the bottom edge (clock r), at the top (clock r + 597).
     EXPECT_EQ(count_prefix("Picture.lock"), 2 * 14);
     EXPECT_EQ(count_prefix("Picture.unlock"), 2 * 14);
-    EXPECT_EQ(only("particle "), (std::vector<std::string>{edge(370, 570), edge(364, 570), edge(370, -27), edge(364, -27)}));
+    EXPECT_EQ(edges(), (std::vector<std::string>{edge(370, 570), edge(364, 570), edge(370, -27), edge(364, -27)}));
     // The picture enters at the bottom and moves up a pixel a frame.
     std::vector<std::string> at = only("at ");
     ASSERT_EQ(at.size(), (size_t)H + 601);
@@ -120,7 +136,7 @@ TEST_F(IntroTest, SixteenBitTakesTheLowFiveBitsOfEveryOtherByte) {
     byte(0, 12, 0x1F);  // row 12, pixel 0: bright
     byte(24, 12, 0xFF); // the 32-bit byte of pixel 6: not read
     ASSERT_TRUE(run());
-    EXPECT_EQ(only("particle "), (std::vector<std::string>{edge(370, 570), edge(364, 570), edge(370, -27), edge(364, -27)}));
+    EXPECT_EQ(edges(), (std::vector<std::string>{edge(370, 570), edge(364, 570), edge(370, -27), edge(364, -27)}));
 }
 
 TEST_F(IntroTest, LateFramesSkipPictureAndScanButNotTheClock) {
@@ -132,14 +148,25 @@ TEST_F(IntroTest, LateFramesSkipPictureAndScanButNotTheClock) {
     EXPECT_EQ(count("present -1"), ((int)H + 602) / 2);
     EXPECT_EQ(count("particles"), (int)H + 601);
     // Clock 6 and 606 are drawn, 9 and 603 are not.
-    EXPECT_EQ(only("particle "), (std::vector<std::string>{edge(370, 570), edge(364, -27)}));
+    EXPECT_EQ(edges(), (std::vector<std::string>{edge(370, 570), edge(364, -27)}));
 }
 
 TEST_F(IntroTest, RandomParticleDrawsTestXYThenItsParameter) {
-    rnd = {0.1f, 0.2f, 0.3f, 0.4f};
+    // Frame 0 draws the chance itself (0.25): no particle. Frame 1 draws 0.1, then x, y and
+    // the parameter. From frame 2 on the kit's sequence answers: its draws below the chance
+    // (0.0546875, 0.1796875, 0.0234375) spawn, 478 times in frames 2 to 640, the first in
+    // frame 4 from the draws 3 to 5 of the sequence (x 800 r, y 600 r, parameter 2 r).
+    rnd = {0.25f, 0.1f, 0.2f, 0.3f, 0.4f};
     ASSERT_TRUE(run());
-    EXPECT_EQ(only("particle "), (std::vector<std::string>{"particle 160 180 0 0 1 0.7 0.2 0 8 20 14 0.8"}));
-    EXPECT_EQ(rnd_calls, (int)H + 601 + 3);
+    const std::vector<std::string> got = randoms();
+    ASSERT_EQ(got.size(), 479u);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
+              (std::vector<std::string>{"particle 160 180 0 0 1 0.7 0.2 0 8 20 14 0.8",
+                                        "particle 506.25 267.188 0 0 1 0.7 0.2 0 8 20 14 1.92188",
+                                        "particle 581.25 145.312 0 0 1 0.7 0.2 0 8 20 14 1.14062",
+                                        "particle 643.75 229.688 0 0 1 0.7 0.2 0 8 20 14 0.625"}));
+    EXPECT_EQ(rnd_calls, (int)H + 601 + 3 * 479);
+    EXPECT_TRUE(edges().empty());  // a dark picture throws none
 }
 
 TEST_F(IntroTest, MenuKeyQuitAndSoundOff) {
@@ -160,6 +187,7 @@ TEST_F(IntroTest, MenuKeyQuitAndSoundOff) {
     ASSERT_TRUE(run());
     EXPECT_EQ(count_prefix("ogg_volume"), 102);
     EXPECT_EQ(count("pace 2"), 101);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "stop_ogg");
 
     // A negative volume skips the fade; a failed start is logged.
@@ -170,6 +198,7 @@ TEST_F(IntroTest, MenuKeyQuitAndSoundOff) {
     ASSERT_TRUE(run());
     EXPECT_EQ(count("pace 2"), 0);
     EXPECT_EQ(count("log 4180"), 1);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "stop_ogg");
 
     // Quit during the scroll ends it and the fade; the music is still stopped.
@@ -181,6 +210,7 @@ TEST_F(IntroTest, MenuKeyQuitAndSoundOff) {
     ASSERT_TRUE(run());
     EXPECT_EQ(count("pace 25"), 1);
     EXPECT_EQ(count("pace 2"), 0);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "stop_ogg");
 }
 

@@ -153,6 +153,7 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     EXPECT_EQ(count_prefix("poly "), 3 * 91);
     EXPECT_EQ(count("present -1"), 91);
     EXPECT_EQ(count("present 0"), 72);
+    ASSERT_FALSE(where("pace").empty());
     size_t last_pace = where("pace").back(), tr = gi_trace_find("transition 0 -1");
     size_t stop = gi_trace_find("sound_stop 9"), rel = gi_trace_find("release -1");
     EXPECT_LT(last_pace, tr);
@@ -163,9 +164,44 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 72);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), 6);
     EXPECT_EQ(folders, 0);
-    // The three polygons of the first frame: Rnd 0.5 gives the angles 180 and the hold 4.
+    // The three polygons of the first frame: its first draws, 0.3125 and 0.8671875 of a
+    // full turn, give LoopK 112 and the other angle 312; polygon 1 wobbles by sin 312 / 8
+    // and sin 112 / 16. The third, 0.0546875, holds them for CLng(3 + 2 r) = 3 more frames:
+    // the angles are renewed on drawn frames 0, 4, 8, 12, 18, 23, ..., the last on frame 87
+    // from draw 5445 (mod 13: 11), 0.8046875 of a turn: LoopK 289.
     std::vector<std::string> polys = only("poly ");
-    EXPECT_EQ(gm_rdi32(me + me::LoopK), 180);
+    ASSERT_EQ(polys.size(), 3u * 91u);
+    EXPECT_EQ(gm_rdi32(me + me::LoopK), 289);
+    // Polygon 2 wobbles by sin(clock + 312) / 4 and sin(clock + 112) / 4, clock 0 in the first frame.
+    const struct { size_t poly; double u, v; } wobble[] = {
+        {0, std::sin(312 * M_PI / 180.0) / 8, std::sin(112 * M_PI / 180.0) / 16},
+        {1, std::sin(312 * M_PI / 180.0) / 4, std::sin(112 * M_PI / 180.0) / 4},
+    };
+    for (const auto& w : wobble) {
+        float v[13];
+        ASSERT_EQ(std::sscanf(polys[w.poly].c_str(), "poly %f %f %f %f %f %f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2],
+                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]),
+                  13);
+        EXPECT_NEAR(v[9], w.u, 1e-5) << w.poly;
+        EXPECT_NEAR(v[10], w.v, 1e-5) << w.poly;
+    }
+    // The first frame's flash: its draw (the fourth, 0.6328125) times 0.5, plus sin 0 / 4.
+    // Its ripple (clock 0: no swing) shifts a band by CLng(3 r) of its own draw, the
+    // draws 4 to 64; only 0.8671875 and 0.9609375 make more than 2, bands 10, 23, 36,
+    // 49 and 1, 14, 27, 40, 53.
+    {
+        const size_t first_present = gi_trace_find("present -1");
+        ASSERT_LT(first_present, trace.size());
+        std::vector<std::string> flash, shifted;
+        for (size_t i = 0; i < first_present; i++) {
+            if (trace[i].rfind("flash_fx ", 0) == 0) flash.push_back(trace[i]);
+            if (trace[i].rfind("bb.bltfast ", 0) == 0) shifted.push_back(trace[i].substr(0, trace[i].find(' ', 15)));
+        }
+        EXPECT_EQ(flash, (std::vector<std::string>{"flash_fx 0.316406"}));
+        std::vector<std::string> want;
+        for (int band : {1, 10, 14, 23, 27, 36, 40, 49, 53}) want.push_back("bb.bltfast 3 " + std::to_string(90 + 7 * band));
+        EXPECT_EQ(shifted, want);
+    }
     EXPECT_NE(polys[1].find(" -1"), std::string::npos);
     EXPECT_EQ(polys[0].substr(polys[0].size() - 4), " 2 0");
 
@@ -238,8 +274,10 @@ TEST_F(LogoTest, LateFramesDrawNothingAndDoNotCountTheAngleHold) {
     EXPECT_EQ(count("pace 31"), 91);
     EXPECT_EQ(count_prefix("poly "), 3 * 46);
     EXPECT_EQ(count("present -1"), 46);
-    // Rnd: the hold (4 with Rnd 0.5) renews the angles every fifth drawn frame:
-    // 10 times 3 draws, 46 flashes and 46 x 61 ripple bands; then the picture phase's start.
+    // Rnd: the hold (3 + 2 r, renewed after it ran down to 0) renews the angles on drawn
+    // frames 0, 4, 8, 12, 18, 23, 28, 34, 39 and 44 (holds 3, 3, 3, 5, 4, 4, 5, 4, 4 from the
+    // kit's sequence): 10 times 3 draws, 46 flashes and 46 x 61 ripple bands; then the
+    // picture phase's start.
     EXPECT_EQ(rnd_calls, 10 * 3 + 46 * 62 + 1);
     // The picture phase starts drawn whatever the last pacing said, then alternates: 37 of 72.
     EXPECT_EQ(count("pace 25"), 72);
@@ -352,6 +390,7 @@ TEST_F(PolyTest, BlendFactorsAndTextureOnlyOnAChange) {
     ASSERT_EQ(poly(0, 0, 800, 600, 20, 0, 0, Q_SCREENDIM, false).exit, 0);
     ASSERT_EQ(poly(0, 0, 800, 600, 20, 0, 0, Q_SCREENDIM, false).exit, 0);
     EXPECT_EQ(only("Device.texture"), (std::vector<std::string>{"Device.texture 0 20817"}));
+    ASSERT_LT(gi_trace_find("Device.texture 0 20817") + 1, trace.size());
     EXPECT_EQ(trace[gi_trace_find("Device.texture 0 20817") + 1], "Device.draw 5 452 42 0");
 }
 

@@ -60,6 +60,7 @@ TEST_F(MenuMedia, SoundsLoadIntoTheirSlotsOnlyWithSound) {
 TEST_F(MenuMedia, PicturesNamesFlagsCellsAndQuads) {
     rnd = {0.75f};  // background 1
     ASSERT_EQ(gi_run(0x550A20, {me}).exit, 0);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.front(), "extract 3BA0 M -1");
     EXPECT_EQ(trace.back(), "drop_folder F\\");
     ASSERT_EQ(loads.size(), 83u);

@@ -28,12 +28,10 @@ class NewCampaign : public FrontEndTest {
 public:
     std::set<int32_t> held_ids;          // EntryIds the high-score table holds
     std::vector<int32_t> asked;          // ids given to the id test
-    std::vector<float> after_ask;        // Rnd answer pushed after the k-th test (0: none)
     void SetUp() override {
         FrontEndTest::SetUp();
         held_ids.clear();
         asked.clear();
-        after_ask.clear();
         gm_wr32(statics + st::MenuPage, 3);  // not the first call
         gm_wr32(me + me::MenuPanelQuad, PANEL);
         gi_declared_array("me", me, me::PlayerWeapons);
@@ -52,8 +50,6 @@ public:
         gi_trace_proc(0x577A50, "id_free", "L", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             int32_t id = gm_rdi32(a[0]);
             asked.push_back(id);
-            size_t k = asked.size() - 1;
-            if (k < after_ask.size() && after_ask[k] != 0) rnd.push_front(after_ask[k]);
             return held_ids.count(id) ? 0u : 0xFFFFFFFFu;
         });
         // The preview frames: set i, frame j holds 1000 + 100 i + j.
@@ -71,10 +67,10 @@ public:
 };
 
 TEST_F(NewCampaign, TwoPlayersFromTheMainPageToTheCampaign) {
-    held_ids = {500};
-    // Rnd answers 0.5 unless pushed: player 0 draws 500 (held), then 250; player 1
-    // draws 500 (held), 250 (player 0's), then 750.
-    after_ask = {0.25f, 0, 0.25f, 0.75f, 0};
+    held_ids = {382, 804};
+    // Rnd answers the kit's sequence; the pages' strip rows draw from it every frame, so
+    // player 0's Enter meets it at 0.3828125: 382 (held), then at once 312. Player 1 draws
+    // 804 (held), 382 (held), 312 (player 0's), then 867.
     script = {none, with(&keys::confirm),                  // main page item 0
               none, with(&keys::down), none, with(&keys::confirm),  // two players
               none, with(&keys::down), none, with(&keys::confirm),  // ship kind 1
@@ -89,9 +85,9 @@ TEST_F(NewCampaign, TwoPlayersFromTheMainPageToTheCampaign) {
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::PlayerWeapons, 1) + rec::PlayerWeaponRecord::ShipKind), 0);
     EXPECT_EQ(name(0), "Ann");
     EXPECT_EQ(name(1), "5654");
-    EXPECT_EQ(id(0), 250);
-    EXPECT_EQ(id(1), 750);
-    EXPECT_EQ(asked, (std::vector<int32_t>{500, 250, 500, 250, 750}));
+    EXPECT_EQ(id(0), 312);
+    EXPECT_EQ(id(1), 867);
+    EXPECT_EQ(asked, (std::vector<int32_t>{382, 312, 804, 382, 312, 867}));
     EXPECT_EQ(page(), 2);
     EXPECT_EQ(count("transition 1 0"), 1);
     EXPECT_EQ(count("pace 18"), 15);
@@ -216,9 +212,11 @@ TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text 56181] 520 305 220 8421504 0 0"), 1);
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text Al2E74 521 326 220 16777215 0 0"), 1);
     EXPECT_EQ(std::count(f1.begin(), f1.end(), "text Al 521 326 220 16777215 0 0"), 1);
-    // Enter for player 0 of two: the id 30000 + Int(1000 * 0.5), a flash, player 1 next.
-    EXPECT_EQ(id(0), 30500);
-    EXPECT_EQ(asked, (std::vector<int32_t>{30500}));
+    // Enter for player 0 of two, after three frames of the sprite page (two layers of 42
+    // strip rows, one Rnd each): draw 252 of the kit's sequence (252 mod 13 = 5), so the
+    // id 30000 + Int(1000 * 0.9609375); a flash, player 1 next.
+    EXPECT_EQ(id(0), 30960);
+    EXPECT_EQ(asked, (std::vector<int32_t>{30960}));
     EXPECT_EQ(std::count(f2.begin(), f2.end(), "flash"), 1);
     std::vector<std::string> f3 = frame(3);
     EXPECT_EQ(std::count(f3.begin(), f3.end(), "text 56182] 520 305 220 8421504 0 0"), 1);

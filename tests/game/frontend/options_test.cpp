@@ -58,7 +58,7 @@ public:
         FrontEndTest::SetUp();
         gi_import("__vbaCopyBytes");
         for (uint32_t a : kLits) gi_lit_bstr(a, tag(a).c_str());
-        gi_lit_r8(0x402668, 50.0);  // a sound volume is shown as (volume + 5000) / 50
+        gi_lit_r8(0x402668, 40.0);  // a sound volume is shown as (volume + 5000) / 40
         gi_lit_bstr(0x41F43C, "Esc");
         gi_lit_bstr(0x424140, "Spc");
         gm_wr32(me + me::SndMenuA, 5);
@@ -293,13 +293,17 @@ TEST_F(Options, AnUnknownLanguageLeavesTheRowsAndDownReturnsOnEveryListPage) {
 TEST_F(Options, VolumeCyclesWithTheMusicSentAndThePreviewsAtTheNewVolume) {
     const struct { int row; uint32_t cell; int32_t from, to; const char* line; const char* shown; } cases[] = {
         {3, gd::MusicVolume, 100, 0, "ogg_volume 0", "9F80"},
+        {3, gd::MusicVolume, 95, 100, "ogg_volume 100", "9F8100"},  // the top itself is kept
         {3, gd::MusicVolume, 7, 12, "ogg_volume 12", "9F812"},
-        {4, gd::SoundVolume, -10000, -4500, "sound 5 @-4500", "BDC10"},
+        // Shown through CLng: 500 / 40 = 12.5 rounds to 12, 1500 / 40 = 37.5 to 38.
+        {4, gd::SoundVolume, -10000, -4500, "sound 5 @-4500", "BDC12"},
+        {4, gd::SoundVolume, -3750, -3500, "sound 5 @-3500", "BDC38"},
         {4, gd::SoundVolume, 0, -10000, "sound 5 @-10000", "BDC0"},  // a negative number shows 0
-        {4, gd::SoundVolume, -250, 0, "sound 5 @0", "BDC100"},
-        {4, gd::SoundVolume, -1000, -750, "sound 5 @-750", "BDC85"},
-        {5, gd::MessageSoundVolume, -1000, -750, "sound 6 @-750", "BF085"},
-        {5, gd::MessageSoundVolume, -6000, -4500, "sound 6 @-4500", "BF010"},
+        {4, gd::SoundVolume, -250, 0, "sound 5 @0", "BDC125"},
+        {4, gd::SoundVolume, -5250, -5000, "sound 5 @-5000", "BDC0"},  // the lowest step itself is kept
+        {4, gd::SoundVolume, -1000, -750, "sound 5 @-750", "BDC106"},
+        {5, gd::MessageSoundVolume, -1000, -750, "sound 6 @-750", "BF0106"},
+        {5, gd::MessageSoundVolume, -6000, -4500, "sound 6 @-4500", "BF012"},
     };
     for (const auto& t : cases) {
         SetUp();
@@ -312,7 +316,9 @@ TEST_F(Options, VolumeCyclesWithTheMusicSentAndThePreviewsAtTheNewVolume) {
         ASSERT_TRUE(run_front_end());
         EXPECT_EQ(gm_rdi32(t.cell), t.to) << t.line;
         EXPECT_EQ(count(t.line), 1) << t.line;
-        EXPECT_EQ(rows(last_frame(), 540)[(size_t)(t.row - 1)], std::string(t.shown) + " on") << t.line;
+        const std::vector<std::string> shown = rows(last_frame(), 540);
+        ASSERT_GE(shown.size(), (size_t)t.row) << t.line;
+        EXPECT_EQ(shown[(size_t)(t.row - 1)], std::string(t.shown) + " on") << t.line;
         EXPECT_EQ(count("rumble 2500"), 1);  // the options page's only
     }
 }
@@ -335,7 +341,7 @@ TEST_F(Options, VolumesWithSoundOffStepSilentlyAndTheBackRowReturns) {
     EXPECT_EQ(count_prefix("sound"), 0);
     EXPECT_EQ(page(), 30);
     EXPECT_EQ(rows(before, 540),
-              (std::vector<std::string>{"B60 off", "B94 off", "9F895 on", "BDC85 on", "BF0100 on", "4E8 on"}));
+              (std::vector<std::string>{"B60 off", "B94 off", "9F895 on", "BDC106 on", "BF0125 on", "4E8 on"}));
     EXPECT_EQ(count("rect 7 719 245 800 445"), 1);  // the panel's first frame, right of the options page
 }
 

@@ -86,6 +86,9 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     vfs_write(slot_file(4), le().r4(4.0f).i32(5).text("Hello").text("state...").b);
     vfs_write(slot_file(7), le().r4(3.5f).i32(5).text("Other").b);
     vfs_write(slot_file(21), le().r4(4.0f).i32(0).text("state...").b);  // an empty description
+    // Version 3 itself is the compressed layout; its packed bytes end the file and the
+    // description is the longest the list takes.
+    vfs_write(slot_file(10), le().r4(3.0f).i32(65535).i32(5).text("Three").b);
     script = to_slots();
     for (int k = 0; k < 20; k++) script.push_back(none);  // the panel slides in
     for (const keys& k : {with(&keys::down), none, with(&keys::down), none, with(&keys::confirm), none})
@@ -99,17 +102,30 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     EXPECT_EQ(count("sound 7"), 1);         // only the main page's confirm
     EXPECT_EQ(count("flash"), 1);
     EXPECT_EQ(count("rumble 2500"), 2);
-    EXPECT_EQ(inflates, 1);
+    EXPECT_EQ(inflates, 2);
     EXPECT_EQ(count("inflate 5"), 1);
-    // The list as first drawn: rows 3 and 6 readable, row 9 (unknown version) and
+    EXPECT_EQ(count("inflate 65535"), 1);
+    // The list as first drawn: rows 3, 6 and 12 readable, row 9 (unknown version) and
     // row 23 (an empty description) blank, the missing ones disabled, the back row enabled.
     int first = 4;
     while (first < 30 && list_rows(first).empty()) first++;
     std::vector<std::string> want = {"368 35 off", "44A8 55 off", "Saved 95 on", "1A80 115 off", "1A80 135 off",
                                      "Hello 155 on", "1A80 175 off", "1A80 195 off"};
-    for (int r = 10; r <= 22; r++) want.push_back("1A80 " + std::to_string(35 + 20 * r) + " off");
+    for (int r = 10; r <= 22; r++)
+        want.push_back(r == 12 ? "Three 275 on" : "1A80 " + std::to_string(35 + 20 * r) + " off");
     want.push_back("44FC 535 on");
     EXPECT_EQ(list_rows(first), want);
+
+    // The last slot: UP from the back row skips the blank row to slot 21, which loads.
+    SetUp();
+    vfs_write(slot_file(21), le().r4(4.0f).i32(0).text("state...").b);
+    script = to_slots();
+    for (int k = 0; k < 20; k++) script.push_back(none);
+    for (const keys& k : {with(&keys::up), none, with(&keys::confirm), none}) script.push_back(k);
+    stop_after = (int)script.size();
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(count("continue 21"), 1);
+    EXPECT_EQ(page(), 3);
 }
 
 TEST_F(SlotList, NoSlotsTheFolderIsMadeAndOnlyBackActs) {
@@ -153,6 +169,8 @@ TEST_F(SlotList, DamagedSlotFilesAreListedAsUnknownWithOneLogLine) {
         {"packed huge", le().r4(1.0f).i32(5).i32(0x7FFFFFFF).text("Saved").b},
         {"packed past the end", le().r4(1.0f).i32(5).i32(6).text("Saved").b},
         {"plain 2^24", le().r4(1.0f).i32(1 << 24).i32(5).text("Saved").b},
+        {"plain 65536", le().r4(1.0f).i32(65536).i32(5).text("Saved").b},
+        {"plain -1", le().r4(1.0f).i32(-1).i32(5).text("Saved").b},
         {"length -5", le().r4(4.0f).i32(-5).text("Hello").b},
         {"length past the end", le().r4(4.0f).i32(6).text("Hello").b},
     };

@@ -37,6 +37,7 @@ TEST_F(SpritePage, StripsPerLayerRedGapsAndOneRndPerRow) {
         SetUp();
         rnd.assign(400, 0.5f);
         rnd[0] = 0.05f;  // the first red row spawns sparks
+        rnd[2] = 0.1f;   // the chance itself does not
         draw(n);
         int rows = (67 * n + 149 - 67) / 2 + 1;
         int red = 0;

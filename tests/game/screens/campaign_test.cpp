@@ -75,6 +75,7 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
     trace.clear();
     EXPECT_TRUE(step());
     EXPECT_EQ(scores, (std::vector<std::string>{"Al 100 7", "Bea 200 8"}));
+    ASSERT_FALSE(videos.empty());
     EXPECT_EQ(videos.back(), "bad_en.avi");
     EXPECT_LT(gi_trace_find("load_sprites"), gi_trace_find("intro"));
     EXPECT_EQ(path(), "q");
@@ -89,26 +90,28 @@ TEST_F(Campaign, SuccessiveCallsRunTheScriptLineByLine) {
 
 // The campaign end by the stage reached and the file below AppFolder.
 TEST_F(Campaign, TheCampaignEndChoosesTheClosingVideoAndTheExtraStage) {
-    struct row { int32_t stage; bool file; bool install_missing; const char* video; bool extra; };
+    struct row { int32_t stage; bool file; bool install_missing; const char* video; bool extra; int32_t reached = 1, after = 0; };
     const row rows[] = {
         {1, true, false, "bad_cs.avi", false},
         {2, true, false, "good_cs.avi", true},
         {1, false, false, "bad_cs.avi", true},
         {1, false, true, "bad_cs.avi", false},
+        // A stage below the highest reached leaves it: the closing video and the extra stage follow it.
+        {1, true, false, "good_cs.avi", true, 2, 2},
     };
     gi_str(gd::LanguageCode, "cs");
     for (const row& r : rows) {
         SCOPED_TRACE(r.stage * 10 + r.file);
         std::filesystem::remove(roots.game + "/unlock.dat");
         if (r.file) vfs_write(roots.game + "/unlock.dat", "x");
-        gm_wr32(gd::HighestStageReached, 1);
+        gm_wr32(gd::HighestStageReached, (uint32_t)r.reached);
         gm_wr32(me + me::CurrentStage, (uint32_t)r.stage);
         gm_wr16(gd::InstallFileMissing, r.install_missing ? GK_TRUE : GK_FALSE);
         gm_wr32(me + me::CampaignScriptPosition, 5);
         videos.clear();
         texts.clear();
         EXPECT_TRUE(step());
-        EXPECT_EQ(gm_rdi32(gd::HighestStageReached), r.stage);
+        EXPECT_EQ(gm_rdi32(gd::HighestStageReached), r.after ? r.after : r.stage);
         EXPECT_EQ(videos, (std::vector<std::string>{r.video}));
         EXPECT_EQ(texts, (std::vector<std::string>{"notice cs"}));
         if (r.extra) {

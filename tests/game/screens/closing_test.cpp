@@ -2,7 +2,7 @@
 // targets in both patterns, the rain, the caption, the fading capture, the
 // end on GameState and a second pattern with more dots than the first.
 #include <cmath>
-#include "../specials/specials_kit.h"
+#include "screens_kit.h"
 #include "game/screens/screens.h"
 #include "kit/dx7_kit.h"
 
@@ -93,7 +93,7 @@ public:
 
 TEST_F(Closing, EscapeDownOnEntryRunsTheSetUpAndBothTransitionsOnly) {
     gm_wr16(keys + 2, GK_TRUE);
-    script_rnd({});
+    screens_rnd(*this, {});
     run();
     EXPECT_EQ(trace, (std::vector<std::string>{"transition 0 0", "load_sprites", "quad_rect 4 0 0 800 600",
                                                "quad_colour 4 0 0 0 1", "quad_draw 4 0", "quad_colour 4 0 0 0 1",
@@ -150,29 +150,36 @@ TEST_F(Closing, DotsFollowTheFirstPatternByRowsThenTheSecondByColumns) {
 }
 
 TEST_F(Closing, RainFromFrame601AndTheCaptionFromFrame751) {
-    stop_after = 753;  // frames 1 to 752
-    script_rnd({});    // every Rnd 0.5
+    stop_after = 880;  // frames 1 to 879
+    screens_rnd(*this, {});  // six draws for the dots, then five a drop, each its own value
+    // The drop's x speed factor (also the vertical pull's divisor) and its y speed base
+    // apart from the y speed factor and the x speed offset (1 and 4).
+    pool({{0x40171C, false, 1.5}, {0x401750, false, 4.5}});
     run();
-    ASSERT_EQ(particles.size(), 152u);
+    ASSERT_EQ(particles.size(), 279u);
     const particle& p = particles[0];
     EXPECT_EQ(p.clock, 601);
     EXPECT_EQ(p.x, 336.0f);
     EXPECT_EQ(p.y, -128.0f);
-    EXPECT_EQ(p.vx, 0.5f * 1 - 4);
-    EXPECT_EQ(p.vy, 4 + 1 * 0.5f);
-    EXPECT_EQ(p.g, 0.5f * 0.5f + 0.5f);
-    EXPECT_EQ(p.b, 0.5f * 0.25f);
+    EXPECT_EQ(p.vx, 1.5f * 0.1796875f - 4);
+    EXPECT_EQ(p.vy, 4.5f + 1 * 0.7265625f);
+    EXPECT_EQ(p.g, 0.2421875f * 0.5f + 0.5f);
+    EXPECT_EQ(p.b, 0.5703125f * 0.25f);
     EXPECT_EQ(p.size, 128);
     EXPECT_EQ(p.wait, 0);
     EXPECT_EQ(p.life, 50);
     EXPECT_EQ(p.kind, 14);
-    EXPECT_EQ(p.last, 6 * 0.5f - 1);
-    EXPECT_EQ(rnd_calls, 6 + 5 * 152);
-    // Frames 751 and 752: two black shadows and the caption in grey 1, then 2.
-    EXPECT_EQ(texts, (std::vector<std::string>(6, "bye")));
+    EXPECT_EQ(p.last, 6 * 0.0234375f - 1);
+    // The next drop takes the next five: draws 11 to 15.
+    EXPECT_EQ(particles[1].vx, 1.5f * 0.8046875f - 4);
+    EXPECT_EQ(particles[1].last, 6 * 0.0546875f - 1);
+    EXPECT_EQ(rnd_calls, 6 + 5 * 279);
+    // Frames 751 to 879: two black shadows and the caption in grey 1, 2, ..., up to 128 from frame 878.
+    EXPECT_EQ(texts, (std::vector<std::string>(3 * 129, "bye")));
     const std::string dc = std::to_string(gm_rdi32(me + me::TextDC));
     size_t at = gi_trace_find("font " + dc + " CapFace 28");
-    ASSERT_LT(at + 4, trace.size());
+    ASSERT_GT(at, 0u);
+    ASSERT_LT(at + 5, trace.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin() + (long)at, trace.begin() + (long)at + 5),
               (std::vector<std::string>{"font " + dc + " CapFace 28", "text bye 620 565 " + dc + " 0 0 0",
                                         "text bye 622 567 " + dc + " 0 0 0", "text bye 621 566 " + dc + " 65793 0 0",
@@ -180,7 +187,9 @@ TEST_F(Closing, RainFromFrame601AndTheCaptionFromFrame751) {
     EXPECT_EQ(trace[at - 1], "blend_off");
     EXPECT_EQ(trace[at + 5], "blend_on");
     EXPECT_NE(gi_trace_find("text bye 621 566 " + dc + " 131586 0 0"), trace.size());
-    EXPECT_EQ(gm_rdi32(me + me::LoopI), 2);  // the caption's grey of the last frame
+    EXPECT_EQ(count("text bye 621 566 " + dc + " " + std::to_string(127 * 65793) + " 0 0"), 1);
+    EXPECT_EQ(count("text bye 621 566 " + dc + " " + std::to_string(128 * 65793) + " 0 0"), 2);
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 128);  // the caption's grey of the last frame
 }
 
 TEST_F(Closing, ASecondPatternWithMoreDotsIsCappedWithOneLogLine) {

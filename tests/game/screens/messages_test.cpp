@@ -16,6 +16,7 @@ public:
         gi_lit_bstr(0x412020, "[");
         gi_lit_bstr(0x412034, "] ");
         gi_lit_bstr(0x412044, "Mono");
+        gi_lit_r8(0x401870, 3.0);  // scroll units per character: not the speed's base of 2
         uint32_t bb = gi_object("BackBuffer", {gi_method(0x68, "GetDC", "L", [](guest_cpu*, const std::vector<uint32_t>& a) {
                                                              gm_wr32(a[1], 0x5150);
                                                              return 0u;
@@ -59,28 +60,38 @@ TEST_F(Ticker, AnIdleTickerPutsAGapLineBeforeTheNextMessage) {
 }
 
 TEST_F(Ticker, SpeedWindowPlaceAndColour) {
-    std::string long_msg(122, 'x');  // "[" + 122 + "] " less 5: "[" and 119 characters
-    append(long_msg.c_str());
+    // Digits in turn, so that the window's first character shows.
+    std::string long_msg;
+    for (int i = 0; i < 122; i++) long_msg += (char)('0' + i % 10);
+    append(long_msg.c_str());  // "[" + 122 + "] " less 5: "[" and the first 119 characters
     tick();
     EXPECT_EQ(timer(), 4);  // 2 + 120 \ 50
-    // The window: 100 characters from character 4 \ 2 + 1 = 3 of "[xxx...".
+    // The window: 100 characters from character 4 \ 3 + 1 = 2 of "[0123...".
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], std::string(100, 'x'));
+    EXPECT_EQ(texts[0], long_msg.substr(0, 100));
     EXPECT_EQ(trace, (std::vector<std::string>{"BackBuffer.GetDC 0", "font 20816 Mono 12",
-                                               "text " + std::string(100, 'x') + " 575 552 20816 4259648 0 0",
+                                               "text " + long_msg.substr(0, 100) + " 575 552 20816 4259648 0 0",
                                                "font_drop 20816", "BackBuffer.ReleaseDC 20816"}));
     // Fewer than 50 characters left: 2 per frame; an undrawn frame only advances.
-    gm_wr32(me + me::MessageTimer, 2 * 80);
+    gm_wr32(me + me::MessageTimer, 3 * 80);
     gm_wr16(me + me::DrawThisFrame, GK_FALSE);
     trace.clear();
     tick();
-    EXPECT_EQ(timer(), 162);
+    EXPECT_EQ(timer(), 242);
     EXPECT_TRUE(trace.empty());
-    // Past the end: idle, nothing drawn, the counter kept.
-    gm_wr32(me + me::MessageTimer, 240);
+    // One character before the end: 357 \ 3 = 119 of 120; drawn, moving on by 2.
+    gm_wr32(me + me::MessageTimer, 357);
     gm_wr16(me + me::DrawThisFrame, GK_TRUE);
+    texts.clear();
     tick();
-    EXPECT_EQ(timer(), 240);
+    EXPECT_EQ(timer(), 359);
+    EXPECT_EQ(texts, (std::vector<std::string>{"8"}));  // from character 359 \ 3 + 1 = 120: the message's 119th
+    EXPECT_EQ(gm_rd16(me + me::MessageListReady), GK_FALSE);
+    // Past the end: idle, nothing drawn, the counter kept.
+    gm_wr32(me + me::MessageTimer, 360);
+    trace.clear();
+    tick();
+    EXPECT_EQ(timer(), 360);
     EXPECT_EQ(gm_rd16(me + me::MessageListReady), GK_TRUE);
     EXPECT_TRUE(trace.empty());
 }
@@ -90,7 +101,7 @@ TEST_F(Ticker, TextUnderFiveCharactersStaysWhole) {
     tick();
     EXPECT_EQ(timer(), 2);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "]");  // from character 2, right-trimmed
+    EXPECT_EQ(texts[0], "[]");  // from character 2 \ 3 + 1 = 1, right-trimmed
 }
 
 TEST_F(Ticker, AZeroDivisorInTheImageStopsThroughTheRunTimesDivisionError) {

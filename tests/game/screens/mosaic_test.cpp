@@ -1,7 +1,7 @@
 // The particle mosaic: the scans of a 4 x 4 picture growing by 2, the
 // particles of the building and the last steps at both colour depths, the
 // release, a failed load and the refused steps after it.
-#include "../specials/specials_kit.h"
+#include "screens_kit.h"
 #include "game/screens/screens.h"
 #include "dx7/ddraw.h"
 #include "kit/dx7_kit.h"
@@ -12,8 +12,12 @@ using namespace spk;
 
 namespace {
 
-// Bright (blue 255) in the top-left quadrant, dark elsewhere: any shrink keeps it.
-uint32_t quadrant(int x, int y) { return x < 2 && y < 2 ? 0x0000FFu : 0x000000u; }
+// One blue level per quadrant, so that any shrink keeps it: 255 top left, 127 (the
+// last dark level) top right, 128 (the first bright one) bottom left, 0 bottom right.
+uint32_t quadrant(int x, int y) {
+    if (y < 2) return x < 2 ? 0x0000FFu : 0x00007Fu;
+    return x < 2 ? 0x000080u : 0x000000u;
+}
 
 struct spawn { float x, y, vx, vy; int32_t size, wait, life, kind; float last; };
 
@@ -80,7 +84,8 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
         spawns.clear();
         g_dd_bpp = depth;
         gm_wr32(gd::ColorDepth, (uint32_t)depth);
-        script_rnd({0.5f, 0.25f, 1.0f, 0.0f, 0.5f, 0.5f, 0.75f, 0.125f});
+        // Eight chosen draws (the ends 0 and 1 among them), then the kit's sequence.
+        screens_rnd(*this, {0.5f, 0.25f, 1.0f, 0.0f, 0.5f, 0.5f, 0.75f, 0.125f});
         rnd_calls = 0;
         load("C:\\QUORB\\pics\\m.bmp");
         EXPECT_EQ(gm_rdi32(me + me::PictureRect + 8), 4);
@@ -89,14 +94,15 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
         ASSERT_NE(gm_rd32(me + me::PictureSurface), 0u);
         ASSERT_NE(gm_rd32(me + me::MosaicSurface), 0u);
         // Scans at factors 2 and 4, the last at the width 4; odd frames do nothing; then nothing more.
-        EXPECT_EQ(run_frames(), (std::vector<size_t>{1, 5, 9, 9}));
-        ASSERT_EQ(spawns.size(), 9u);
-        EXPECT_EQ(rnd_calls, 8);
+        // The left half is bright (255 and 128), the right half dark (127 and 0).
+        EXPECT_EQ(run_frames(), (std::vector<size_t>{2, 10, 18, 18}));
+        ASSERT_EQ(spawns.size(), 18u);
+        EXPECT_EQ(rnd_calls, 16);
         EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 4.0f);
         EXPECT_EQ(gm_rdf(me + me::MosaicDone), 255.0f);
         EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 4);
         EXPECT_EQ(st_f(st::MosaicCellSize), 3.0f);
-        // Factor 2: one cell of 4 / 2 * 3 = 6 pixels.
+        // Factor 2: the two left cells of 4 / 2 * 3 = 6 pixels.
         const spawn& a = spawns[0];
         EXPECT_EQ(a.x, 100.0f);
         EXPECT_EQ(a.y, 50.0f);
@@ -107,18 +113,21 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
         EXPECT_EQ(a.life, 20);
         EXPECT_EQ(a.kind, 2);
         EXPECT_EQ(a.last, 1.5f);  // 6 / (1 + 3)
-        // Factor 4: the bright quadrant's four cells of 3 pixels, row by row.
-        const float xs[4] = {100, 103, 100, 103}, ys[4] = {50, 50, 53, 53};
-        for (int k = 0; k < 4; k++) {
-            EXPECT_EQ(spawns[1 + k].x, xs[k]) << k;
-            EXPECT_EQ(spawns[1 + k].y, ys[k]) << k;
-            EXPECT_EQ(spawns[1 + k].size, 3) << k;
-            EXPECT_EQ(spawns[1 + k].last, 0.75f) << k;
+        EXPECT_EQ(spawns[1].x, 100.0f);
+        EXPECT_EQ(spawns[1].y, 56.0f);
+        // Factor 4: the bright half's eight cells of 3 pixels, row by row.
+        const float xs[8] = {100, 103, 100, 103, 100, 103, 100, 103}, ys[8] = {50, 50, 53, 53, 56, 56, 59, 59};
+        for (int k = 0; k < 8; k++) {
+            EXPECT_EQ(spawns[2 + k].x, xs[k]) << k;
+            EXPECT_EQ(spawns[2 + k].y, ys[k]) << k;
+            EXPECT_EQ(spawns[2 + k].size, 3) << k;
+            EXPECT_EQ(spawns[2 + k].last, 0.75f) << k;
         }
         // The last step: shifted by 4, speed Rnd * (255 \ 64), waiting 255 frames.
-        const float r1[4] = {0.5f, 1.0f, 0.5f, 0.75f}, r2[4] = {0.25f, 0.0f, 0.5f, 0.125f};
-        for (int k = 0; k < 4; k++) {
-            const spawn& b = spawns[5 + k];
+        const float r1[8] = {0.5f, 1.0f, 0.5f, 0.75f, 0.3125f, 0.0546875f, 0.4453125f, 0.1796875f};
+        const float r2[8] = {0.25f, 0.0f, 0.5f, 0.125f, 0.8671875f, 0.6328125f, 0.9609375f, 0.7265625f};
+        for (int k = 0; k < 8; k++) {
+            const spawn& b = spawns[10 + k];
             EXPECT_EQ(b.x, xs[k] - 4) << k;
             EXPECT_EQ(b.y, ys[k] - 4) << k;
             EXPECT_EQ(b.vx, r1[k] * 3) << k;

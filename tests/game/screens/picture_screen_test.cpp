@@ -1,7 +1,7 @@
 // The picture screen: the set-up alone while Escape is held, the phases by
 // StageClock after its increment, the spawn calls of a frame, screenshots
 // on multiples of 3, presents on every frame and how GameState ends it.
-#include "../specials/specials_kit.h"
+#include "screens_kit.h"
 #include "game/screens/screens.h"
 #include "kit/dx7_kit.h"
 
@@ -62,7 +62,7 @@ public:
             return 0u;
         });
         gi_frame_cap(200);
-        script_rnd({});  // every Rnd 0.5
+        screens_rnd(*this, {});  // the kit's irregular sequence: every draw its own value
     }
     void run() { gi_run(0x54A9A0, {me}); }
     int count_prefix(const std::string& p) const {
@@ -108,39 +108,54 @@ TEST_F(PictureScreen, PhasesFollowTheClockAfterItsIncrement) {
     EXPECT_EQ(count_prefix("burst 380 190 425 210"), 0);
     EXPECT_EQ(rnd_calls, 61 * (4 + 52 * 4));
     // The first frame in order: clear, picture, spark, the two bursts, 52 emitter particles, the pools.
+    // Its spark takes draws 0 to 3 (0.3125, 0.8671875, 0.0546875, 0.6328125): speed 8 r - 3,
+    // green r3 / 2 + 0.25, blue r4 / 2.
     size_t at = gi_trace_find("blend_on");
     ASSERT_LT(at + 62, trace.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin() + (long)at, trace.begin() + (long)at + 8),
               (std::vector<std::string>{"blend_on", "quad_rect 4 0 0 800 600", "quad_colour 4 0 0 0 1", "quad_draw 4 0",
-                                        "blit 9 0 0 800 600 0", "spark 1 400 200 1 1 1 0.5 0.25 1 70",
+                                        "blit 9 0 0 800 600 0", "spark 1 400 200 -0.5 3.9375 1 0.277344 0.316406 1 70",
                                         "burst 380 190 425 220 0.9 0.42 0.25 64 0 10",
                                         "burst 180 370 220 400 0.9 0.42 0.25 64 0 10"}));
     EXPECT_EQ(std::vector<std::string>(trace.begin() + (long)at + 60, trace.begin() + (long)at + 63),
               (std::vector<std::string>{"sparks 1", "particles", "blend_off"}));
     ASSERT_EQ(emits.size(), 61u * 52u);
-    // Early emitters A and B, then late ones on the last frame.
+    // Early emitters A and B (draws 4 to 7 and 8 to 11), then late ones on the last frame.
     const emitted& a = emits[0];
     const emitted& b = emits[1];
-    EXPECT_EQ(a.x, 380 + 0.5f * 20);
-    EXPECT_EQ(a.y, 190 + 0.5f * 10);
-    EXPECT_EQ(b.x, 180 + 0.5f * 20);
-    EXPECT_EQ(b.y, 370 + 0.5f * 10);
-    EXPECT_EQ(a.vx, 4 * 0.5f - 2);
-    EXPECT_EQ(a.vy, -1.0f);
+    EXPECT_EQ(a.x, 380 + 0.4453125f * 20);
+    EXPECT_EQ(a.y, 190 + 0.9609375f * 10);
+    EXPECT_EQ(b.x, 180 + 0.2421875f * 20);
+    EXPECT_EQ(b.y, 370 + 0.5703125f * 10);
+    EXPECT_EQ(a.vx, 4 * 0.1796875f - 2);
+    EXPECT_EQ(a.vy, -2 * 0.7265625f);
+    EXPECT_EQ(b.vx, 4 * 0.0234375f - 2);
+    EXPECT_EQ(b.vy, -2 * 0.8046875f);
     EXPECT_EQ(a.size, 16);
     EXPECT_EQ(a.wait, 0);
     EXPECT_EQ(a.life, 4);
     EXPECT_EQ(a.kind, 11);
     EXPECT_EQ(a.last, 0.0f);
+    // The last frame starts at draw 60 x 212 = 12720 (12 720 mod 13 = 6): the late spark
+    // takes 0.1796875, 0.7265625, 0.2421875, 0.5703125, its emitters the next eight.
     const emitted& la = emits[60 * 52];
     const emitted& lb = emits[60 * 52 + 1];
-    EXPECT_EQ(la.x, 350 + 0.5f * 40);
-    EXPECT_EQ(la.y, 160 + 0.5f * 40);
-    EXPECT_EQ(lb.x, 140 + 0.5f * 40);
-    EXPECT_EQ(lb.y, 360 + 0.5f * 40);
-    // The late spark's speed: 0.5 * 6 - 4.
-    EXPECT_NE(gi_trace_find("spark 1 400 200 -1 -1 1 0.5 0.25 1 70"), trace.size());
+    EXPECT_EQ(la.x, 350 + 0.0234375f * 40);
+    EXPECT_EQ(la.y, 160 + 0.8046875f * 40);
+    EXPECT_EQ(lb.x, 140 + 0.8671875f * 40);
+    EXPECT_EQ(lb.y, 360 + 0.0546875f * 40);
+    // The late spark's speed: 6 r - 4.
+    EXPECT_NE(gi_trace_find("spark 1 400 200 -2.92188 0.359375 1 0.371094 0.285156 1 70"), trace.size());
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 26);
+    // The frame before the middle phase, clock 59, is still an early one: no spark, the early bursts.
+    trace.clear();
+    gm_wr32(gd::GameState, 0);
+    gm_wr32(me + me::StageClock, 58);
+    stop_after = paced + 1;
+    run();
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), 59);
+    EXPECT_EQ(count_prefix("spark "), 0);
+    EXPECT_EQ(count_prefix("burst 380 190 425 210 1 0.3 0.4 16 0 2"), 1);
 }
 
 TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {

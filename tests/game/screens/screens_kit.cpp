@@ -2,8 +2,22 @@
 #include "../specials/specials_kit.cpp"
 #include "screens_kit.h"
 #include <filesystem>
+#include <memory>
 
 namespace spk {
+
+void screens_rnd(SpecialsTest& t, std::initializer_list<float> first) {
+    t.rnd_values.assign(first.begin(), first.end());
+    auto past = std::make_shared<uint32_t>(0);
+    gi_import_double("#593", 1, 0, [&t, past](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        t.rnd_calls++;
+        float v;
+        if (!t.rnd_values.empty()) { v = t.rnd_values.front(); t.rnd_values.pop_front(); }
+        else v = (float)gi_rnd_irregular((*past)++);
+        fpu_push(cpu, v);
+        return 0u;
+    });
+}
 
 void CampaignTest::SetUp() {
     SpecialsTest::SetUp();

@@ -11,6 +11,11 @@
 
 namespace spk {
 
+// Rnd for the screens' tests: `first` in order, then gi_rnd_irregular(k) for
+// the k-th draw past them (never one repeated value, so that the order of the
+// draws and their scaling show); t.rnd_calls counts every draw.
+void screens_rnd(SpecialsTest& t, std::initializer_list<float> first);
+
 class CampaignTest : public SpecialsTest {
 public:
     vfs_fixture_roots roots;

@@ -40,18 +40,23 @@ TEST_F(TextPanel, SlidesInHoldsSlidesOutAndSwitchesOff) {
     EXPECT_EQ(gm_rdi32(me + me::PanelTextCount), -4);
     EXPECT_EQ(gm_rd16(me + me::PanelTextShown), GK_TRUE);
     std::vector<std::string> shown;  // text per frame ("" when none is drawn)
+    // The slide value a at frames either side of the cap (90 from frame 45), of the hold
+    // (to frame 400) and of the switch-off (a at 0 or below, frame 445).
+    const struct { int n, a; } slide[] = {{1, 2}, {44, 88}, {45, 90}, {46, 90}, {400, 90}, {401, 88}, {444, 2}, {445, 0}};
+    size_t next = 0;
     for (int n = 1; n <= 445; n++) {
         trace.clear();
         texts.clear();
         frame();
         shown.push_back(texts.empty() ? "" : texts[0]);
-        int a = n == 1 ? 2 : n == 45 ? 90 : n == 400 ? 90 : n == 401 ? 88 : n == 445 ? 0 : -1;
-        if (a >= 0) {
+        if (next < sizeof slide / sizeof slide[0] && slide[next].n == n) {
             SCOPED_TRACE(n);
-            EXPECT_NEAR(bar_alpha(), a / 90.0, 1e-6);
+            EXPECT_NEAR(bar_alpha(), slide[next].a / 90.0, 1e-6);
             EXPECT_EQ(gm_rd16(me + me::PanelTextShown), n == 445 ? GK_FALSE : GK_TRUE);
+            next++;
         }
     }
+    EXPECT_EQ(next, sizeof slide / sizeof slide[0]);
     // The bar, the two lights (the beams go through the beam drawer) every frame.
     EXPECT_EQ(gi_trace_find("quad_draw 4 0"), 2u);
     // Cursor on every other drawn frame from frame 51; one character at frame 75, then one per five frames.

@@ -1,6 +1,7 @@
 // The screen transition: the squeezed rectangle for each edge, the random
 // numbers drawn, the frame loop's presents, pacing, fading and key skip, and
-// the squeeze on the pixels of a real back buffer.
+// the squeeze on the pixels of a real back buffer, and the capture under blend
+// compatibility.
 #include "../specials/specials_kit.h"
 #include "game/screens/screens.h"
 #include "kit/dx7_kit.h"
@@ -27,6 +28,22 @@ public:
         gi_run(0x545C70, {me, side, skips});
     }
     int32_t src(int k) const { return gm_rdi32(me + me::SrcRect + 4u * (uint32_t)k); }
+    // A real back buffer holding the row pattern, and the screen-dimming sprite on a
+    // real w x h surface with the rectangle (l, t, r, b).
+    uint32_t bb = 0, dim = 0;
+    void capture_surfaces(int w, int h, int32_t l, int32_t t, int32_t r, int32_t b) {
+        bb = surface(800, 600);
+        dim = surface(w, h);
+        ASSERT_NE(dim, 0u);
+        pattern(bb, 800, 600, rows);
+        gm_wr32(me + me::BackBuffer, bb);
+        const uint32_t d = sprite(Q_SCREENDIM), sr = d + rec::SpriteDefRecord::SrcRect;
+        gm_wr32(d + rec::SpriteDefRecord::Surface, dim);
+        gm_wr32(sr + rec::RectRecord::Left, (uint32_t)l);
+        gm_wr32(sr + rec::RectRecord::Top, (uint32_t)t);
+        gm_wr32(sr + rec::RectRecord::Right, (uint32_t)r);
+        gm_wr32(sr + rec::RectRecord::Bottom, (uint32_t)b);
+    }
     int count(const std::string& line) const {
         int n = 0;
         for (const std::string& l : trace) n += l == line;
@@ -39,6 +56,8 @@ TEST_F(Transition, EdgesAndRandomNumbersWhenLeavingSetsUpOnly) {
     const row rows_[] = {
         {0, 0.0f, {0, 16, 800, 584}, 1},  {1, 0.0f, {16, 0, 800, 600}, 2},  {1, 0.25f, {0, 16, 800, 600}, 2},
         {1, 0.5f, {0, 0, 784, 600}, 2},   {1, 0.75f, {0, 0, 800, 584}, 2},  {1, 1.0f, {0, 0, 800, 600}, 2},
+        // Just below a quarter: Int, not rounding, picks the edge (0.96875 is the left, 2.90625 the right).
+        {1, 0.2421875f, {16, 0, 800, 600}, 2}, {1, 0.7265625f, {0, 0, 784, 600}, 2},
     };
     gm_wr32(gd::GameState, 10);
     for (const row& r : rows_) {
@@ -96,14 +115,7 @@ TEST_F(Transition, AMenuKeyEndsTheLoopBeforeTheClockAdvancesWhenAllowed) {
 }
 
 TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
-    uint32_t bb = surface(800, 600), dim = surface(800, 600);
-    ASSERT_NE(dim, 0u);
-    pattern(bb, 800, 600, rows);
-    gm_wr32(me + me::BackBuffer, bb);
-    uint32_t r = sprite(Q_SCREENDIM);
-    gm_wr32(r + rec::SpriteDefRecord::Surface, dim);
-    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Right, 800);
-    gm_wr32(r + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Bottom, 600);
+    ASSERT_NO_FATAL_FAILURE(capture_surfaces(800, 600, 0, 0, 800, 600));
     key_from = 0;
     run(0, true);
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 0);
@@ -119,6 +131,25 @@ TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
         double want = (y - 16) * 600.0 / 568.0;  // the source row of a 600-to-568 stretch
         EXPECT_NEAR((double)v - 1, want, 1.0) << y;
         prev = v;
+    }
+}
+
+// Blend compatibility: the capture is stretched into the screen-dimming sprite's own
+// rectangle, and the fading quad is cut out of that rectangle.
+TEST_F(Transition, WithBlendCompatibilityTheCaptureFillsTheSpritesRectangle) {
+    ASSERT_NO_FATAL_FAILURE(capture_surfaces(410, 310, 3, 5, 403, 305));
+    gm_wr16(gd::BlendCompatMode, GK_TRUE);
+    key_from = 0;
+    run(0, true);
+    // Half size: row y of the rectangle holds row 2y of the frame; outside it nothing is written.
+    for (int y : {0, 75, 150, 299}) EXPECT_NEAR((double)dx_px(dim, 103, 5 + y), (double)rows(0, 2 * y), 2.0) << y;
+    EXPECT_EQ(dx_px(dim, 1, 1), 0u);
+    EXPECT_EQ(dx_px(dim, 405, 307), 0u);
+    ASSERT_EQ(setups.size(), 1u);
+    const int32_t tex[4] = {3, 5, 403, 305}, squeezed[4] = {0, 16, 800, 584};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(setups[0].tex[k], tex[k]) << k;
+        EXPECT_EQ(setups[0].scr[k], squeezed[k]) << k;
     }
 }
 
