@@ -115,6 +115,7 @@ TEST_F(Loader, MarkedPictureIsInvertedInsideItsSourceRectangleOnlyByEitherPath) 
             EXPECT_EQ(dx_px(s, 1, y) & 0xFFFFFFu, ~plain & 0xFFFFFFu);
             EXPECT_EQ(dx_px(s, 2, y) & 0xFFFFFFu, plain);
         }
+        ASSERT_NE(dx_rec(s), nullptr);
         EXPECT_EQ(dx_rec(s)->ck, 0xFFFFFFFFu);  // the inversion leaves the key alone
         EXPECT_EQ(dx_rec(s)->locked, 0);
         TearDown();

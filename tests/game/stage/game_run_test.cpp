@@ -197,6 +197,8 @@ TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
     };
     when["quad_place"] = [&](const std::vector<uint32_t>& a) {
         EXPECT_EQ(a[1], me + me::QuadBackground);
+        EXPECT_EQ(as_float(a[2]), 0.0f);
+        EXPECT_EQ(as_float(a[3]), 0.0f);
         EXPECT_EQ(as_float(a[4]), 800.0f);
         EXPECT_EQ(as_float(a[5]), 550.0f);
     };
