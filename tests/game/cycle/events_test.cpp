@@ -104,7 +104,7 @@ TEST_F(Events, ResizeCopiesTheFormSizeToThePictureBox) {
                       return 0u;
                   });
     kit_call(0x54FB70u, {me});
-    EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"form.control5", "form.100", "pic.84", "form.control5",
+    ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"form.control5", "form.100", "pic.84", "form.control5",
                                                          "form.108", "pic.8C"}));
     auto f = [](uint32_t w) { float v; memcpy(&v, &w, 4); return v; };
     EXPECT_EQ(f(gi_calls()[2].args[1]), 640.0f);
@@ -141,7 +141,7 @@ protected:
 TEST_F(VoiceTimer, SoundOffOnlyStopsTheTimer) {
     gm_wr16(gd::SoundEnabled, 0);
     kit_call(0x56A200u, {me});
-    EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"form.control1", "timer2.5C"}));
+    ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"form.control1", "timer2.5C"}));
     EXPECT_EQ(gi_calls()[1].args[1], 0u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(VoiceTimer, PartsPickFieldFourKMinusTwo) {
             return 0u;
         });
         kit_call(0x56A200u, {me});
-        EXPECT_EQ(gi_call_names(),
+        ASSERT_EQ(gi_call_names(),
                   (std::vector<std::string>{"form.control1", "timer2.5C", "sound_load", "sound_play"}));
         EXPECT_EQ(file, r.file);
         EXPECT_EQ(pack, "DATA\\voices.pak");

@@ -407,6 +407,43 @@ TEST_F(FormLoad, CaptionByTheRandomDraw) {
     }
 }
 
+// The draw is Int(Rnd * range): a range of 7 and Rnd values from the kit's
+// irregular sequence, with case values that are no case's own index, so that
+// the scaling, rounding instead of Int and the case order all change the caption.
+TEST_F(FormLoad, CaptionDrawIsTheWholePartOfRndTimesTheRange) {
+    const float values[10] = {3, 9, 6, 5, 0, 8, 1, 4, 2, 7};  // value v selects case: 0->4 1->6 2->8 3->0 4->7 5->3 6->2
+    struct { uint32_t k; const char* caption; } rows[] = {
+        {0, "Cap8"},   // 0.3125 * 7 = 2.1875
+        {1, "Cap2"},   // 0.8671875 * 7 = 6.0703
+        {5, "Cap2"},   // 0.9609375 * 7 = 6.7266: 6, not 7 (case 9)
+        {2, "Cap4"},   // 0.0546875 * 7 = 0.3828
+        {3, "Cap7"},   // 0.6328125 * 7 = 4.4297
+        {11, "Cap3"},  // 0.8046875 * 7 = 5.6328: 5, not 6
+        {9, "Cap0"},   // 0.5703125 * 7 = 3.9922: 3, not 4
+    };
+    for (auto& r : rows) {
+        SetUp();
+        gi_lit_r4(CAPTION_RANGE, 7.0f);
+        for (int i = 0; i < 10; i++) gi_lit_r4(kCaseValues[i], values[i]);
+        int draws = 0;
+        const uint32_t k = r.k;
+        gi_import_double("#593", 1, 0, [&draws, k](guest_cpu* cpu, const std::vector<uint32_t>& a) {
+            EXPECT_EQ(gm_rd16(a[0]), VT_ERROR) << "Rnd takes the omitted argument";
+            draws++;
+            fpu_push(cpu, gi_rnd_irregular(k));
+            return 0u;
+        });
+        std::vector<std::string> captions;
+        gi_form1_double(0x54, "form.Caption", 1, [&captions](guest_cpu*, const std::vector<uint32_t>& a) {
+                          captions.push_back(kit_read_bstr(a[1]));
+                          return 0u;
+                      });
+        EXPECT_EQ(run(0x54F580u), 0);
+        EXPECT_EQ(draws, 1) << k;
+        EXPECT_EQ(captions, std::vector<std::string>{r.caption}) << k;
+    }
+}
+
 TEST_F(FormLoad, InstallFileMissingFollowsDir) {
     for (bool present : {false, true}) {
         SetUp();

@@ -67,11 +67,14 @@ TEST_F(Alpha, SixteenBitPicturesInBothTextureDepths) {
         ASSERT_NE(t, 0u);
         ASSERT_NE(t, colour);
         surf_rec* r = dx_rec(t);
+        ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->bpp, c.bits);
         EXPECT_EQ(r->amask, c.bits == 32 ? 0xFF000000u : 0xF000u);
         EXPECT_EQ(row(t, 4), c.texels);
         EXPECT_EQ(r->locked, 0);
+        ASSERT_NE(dx_rec(colour), nullptr);
         EXPECT_EQ(dx_rec(colour)->locked, 0);
+        ASSERT_NE(dx_rec(mask), nullptr);
         EXPECT_EQ(dx_rec(mask)->locked, 0);
         TearDown();
     }
@@ -96,6 +99,7 @@ TEST_F(Alpha, DepthIsRememberedAfterSixteenBits) {
     fail_bits = 32;
     uint32_t t = texture(colour, mask);
     EXPECT_EQ(bits_tried(), (std::vector<uint32_t>{32, 16}));
+    ASSERT_NE(dx_rec(t), nullptr);
     EXPECT_EQ(dx_rec(t)->bpp, 16);
     EXPECT_EQ(gm_rdi32(me + me::AlphaTextureDepth), 16);
     fail_bits = 0;
@@ -143,7 +147,9 @@ TEST_F(Alpha, SmallerMaskAndFailedLockReadNothingOutsideTheArrays) {
     ASSERT_NE(t, 0u);
     ASSERT_NE(t, colour);
     EXPECT_EQ(row(t, 4, 0), (std::vector<uint32_t>{0, 0, 0, 0}));
+    ASSERT_NE(dx_rec(mask), nullptr);
     EXPECT_EQ(dx_rec(mask)->locked, 0);
+    ASSERT_NE(dx_rec(t), nullptr);
     EXPECT_EQ(dx_rec(t)->locked, 0);
 }
 

@@ -130,7 +130,9 @@ TEST_F(FrontEndSet, TwentyFourEntriesInTheirOrderWithTheirQuads) {
         EXPECT_EQ(q.angle, 0u);
     }
     // The white key on the mask, the loader's black one elsewhere; the trim shrank the dimming picture.
+    ASSERT_NE(dx_rec(gm_rd32(entry(22) + R::Surface)), nullptr);
     EXPECT_EQ(dx_rec(gm_rd32(entry(22) + R::Surface))->ck, 0xFFFFFFFFu);
+    ASSERT_NE(dx_rec(gm_rd32(entry(20) + R::Surface)), nullptr);
     EXPECT_EQ(dx_rec(gm_rd32(entry(20) + R::Surface))->ck, 0u);
     EXPECT_EQ(gm_rdi16(entry(1) + R::TexWidth), 7);
     EXPECT_EQ(gm_rdi16(entry(1) + R::TexHeight), 3);

@@ -115,6 +115,7 @@ TEST_F(Loader, MarkedPictureIsInvertedInsideItsSourceRectangleOnlyByEitherPath) 
             EXPECT_EQ(dx_px(s, 1, y) & 0xFFFFFFu, ~plain & 0xFFFFFFu);
             EXPECT_EQ(dx_px(s, 2, y) & 0xFFFFFFu, plain);
         }
+        ASSERT_NE(dx_rec(s), nullptr);
         EXPECT_EQ(dx_rec(s)->ck, 0xFFFFFFFFu);  // the inversion leaves the key alone
         EXPECT_EQ(dx_rec(s)->locked, 0);
         TearDown();
@@ -135,6 +136,12 @@ TEST_F(Loader, SourceRectangleFromTheOptionalEdges) {
     e = entry(b);
     EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 1);
     EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 3);
+    // Two pixels, the first size more than one pixel away: both arguments are taken.
+    picture("pics/two.bmp", 2, 2, grey);
+    int32_t t = load("C:\\QUORB\\pics\\two.bmp", 0, 0, INT32_MIN, INT32_MIN, 5, 7);
+    e = entry(t);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Right), 5);
+    EXPECT_EQ(gm_rdi32(e + R::SrcRect + RC::Bottom), 7);
     // A picture that failed to load has size 0: the arguments are not taken either.
     int32_t c = load("C:\\QUORB\\pics\\none.bmp", 0, 0, INT32_MIN, INT32_MIN, 100, 100);
     EXPECT_EQ(gm_rdi32(entry(c) + R::SrcRect + RC::Right), 0);

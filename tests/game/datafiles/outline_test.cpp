@@ -215,6 +215,29 @@ TEST_F(Outline, UntrustworthyCacheFilesAreRescannedAndRewritten) {
     }
 }
 
+// A cache whose rows and outline rows lie on the edges of the picture (a row
+// ending at the width, one starting where it ends, top 0 and bottom h) is
+// trusted: read as it is, the picture not loaded.
+TEST_F(Outline, CacheRowsOnThePictureEdgesAreTrusted) {
+    picture("cache/dot.bmp", 10, 10, dot);
+    std::string edges = le({10, 10, 0, 10});
+    for (int y = 0; y <= 10; y++)
+        edges += y == 0 ? le({0, 10}) : y == 10 ? le({10, 10}) : y == 4 ? le({3, 3}) : le({-1, -1});
+    vfs_write(roots.game + "/cache/dot.out", edges);
+    entry0("cache/dot.bmp", 10, 10);
+    run();
+    EXPECT_EQ(g_loads, 0);
+    std::vector<int32_t> starts(11, -1), ends(11, -1);
+    starts[0] = 0, ends[0] = 10, starts[4] = 3, ends[4] = 3, starts[10] = 10, ends[10] = 10;
+    EXPECT_EQ(rows(R::OutlineRowStart), starts);
+    EXPECT_EQ(rows(R::OutlineRowEnd), ends);
+    EXPECT_EQ(f(R::OutlineTop), 0);
+    EXPECT_EQ(f(R::OutlineBottom), 10);
+    EXPECT_EQ(f(R::OutlineLeft), 0);
+    EXPECT_EQ(f(R::OutlineRight), 10);
+    EXPECT_EQ(cache_file("cache/dot.out"), edges);   // not written again
+}
+
 // A stale file that cannot be removed keeps its tail after the rewrite; the
 // next read sees the wrong length and scans again instead of trusting it.
 TEST_F(Outline, RewriteOverALongerFileIsRejectedByTheNextRead) {

@@ -117,16 +117,21 @@ TEST_F(Reload, EveryEntryGetsANewSurfaceByItsNameAndFlags) {
     }
     // Marked: key -1 and inverted inside its source rectangle (the GDI path here).
     surf_rec* inv = dx_rec(surface(0));
+    ASSERT_NE(inv, nullptr);
     EXPECT_EQ(inv->ck, 0xFFFFFFFFu);
     EXPECT_EQ(dx_px(surface(0), 1, 1) & 0xFFFFFFu, ~0x102030u & 0xFFFFFFu);
     EXPECT_EQ(dx_px(surface(0), 2, 1) & 0xFFFFFFu, 0x102030u);
     // Alpha texture from the mask's blue channel.
+    ASSERT_NE(dx_rec(surface(1)), nullptr);
     EXPECT_EQ(dx_rec(surface(1))->amask, 0xFF000000u);
     EXPECT_EQ(dx_px(surface(1), 3, 0), 0xC0102030u);
     // Black keys: through the description for the texture, through SetColorKey for the plain one.
+    ASSERT_NE(dx_rec(surface(2)), nullptr);
     EXPECT_EQ(dx_rec(surface(2))->ck_on, 1);
     EXPECT_EQ(dx_rec(surface(2))->ck, 0u);
+    ASSERT_NE(dx_rec(surface(3)), nullptr);
     EXPECT_EQ(dx_rec(surface(3))->ck_on, 0);
+    ASSERT_NE(dx_rec(surface(4)), nullptr);
     EXPECT_EQ(dx_rec(surface(4))->ck_on, 1);
     EXPECT_EQ(dx_rec(surface(4))->ck, 0u);
     // The list of extractions keeps its length.

@@ -242,10 +242,15 @@ TEST_F(StageHeader, PartSetOutsideTheTable) {
 // 10, the load left; never a fatal error.
 TEST_F(StageHeader, DamagedFiles) {
     auto sets = [](StageFile& f) { f.L(0).L(0).T("s").I(0).L(0).T("a.bmp").L(0).L(0).L(0).L(0).L(0); };
-    const struct { const char* what; std::function<void(StageFile&)> write; } cases[] = {
+    const struct { const char* what; std::function<void(StageFile&)> write; const char* log = nullptr; } cases[] = {
         {"identification", [](StageFile& f) { f.bytes("NOT-A-STAGE-XYZ").R("3"); }},
         {"huge Raw", [](StageFile& f) { f.bytes(kIdent).L(0x7FFFFFFF).bytes("3"); }},
         {"negative Raw", [](StageFile& f) { f.bytes(kIdent).L(-5).bytes("3"); }},
+        // One past what the bytes left hold: the check itself answers (its log line), not a later read.
+        {"Raw one byte past the end", [](StageFile& f) { f.bytes(kIdent).L(2).bytes("3"); },
+         "texto de 2 bytes com 1 restantes"},
+        {"set count one past what 42 bytes hold", [](StageFile& f) { f.bytes(kIdent).R("3").L(3).bytes(std::string(42, 'x')); },
+         "4 registros com 42 bytes restantes"},
         {"set count", [](StageFile& f) { f.bytes(kIdent).R("3").L(0x7FFFFFFF).bytes(std::string(40, 'x')); }},
         {"huge Text", [](StageFile& f) { f.bytes(kIdent).R("3").L(0).L(0).L(0x7FFFFFFF).bytes("abc"); }},
         {"entry count", [](StageFile& f) { f.bytes(kIdent).R("3").L(0).L(0).T("s").I(0).L(1000).bytes(std::string(60, 'x')); }},
@@ -263,6 +268,9 @@ TEST_F(StageHeader, DamagedFiles) {
         EXPECT_EQ(run(sections_1_to_3), 1);
         EXPECT_EQ(gm_rd32(gd::GameState), 10u);
         EXPECT_EQ(boxes, std::vector<std::string>{"damaged/0"});
+        if (c.log) {
+            EXPECT_EQ(kit_log_count(c.log), 1) << kit_log_text();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // section by section with a redraw after every sprite-set entry, the message
 // texts, the key wait after a custom picture, and the ways a load is left.
 #include <algorithm>
+#include <sstream>
 #include "stage_kit.h"
 #include "kit/input_kpa.h"
 #include "vbrt/bstr.h"
@@ -319,6 +320,36 @@ TEST_F(StageLoader, CustomPictureBarAndKeyWait) {
                   "raise priority", "poll", "confirm 0", "key up", "back.BltFast 0 0 0", "font 119 Face 24",
                   "text press a key 294 470 119 8421504 0 0", "font restore 119", "back.ReleaseDC 119", "present 0",
                   "poll", "confirm 0", "key down", "key down", "poll", "key up"}));
+}
+
+// The prompt's pulse steps through the 360 sines and starts again at 0 after
+// 359: the 359th, 360th and 361st pass show sine 359, sine 0 and sine 1.
+TEST_F(StageLoader, KeyPromptPulseWrapsAfterTheLastSine) {
+    StageFile f = head({{"a.bmp"}});
+    data = tail(f).b;
+    vfs_write(roots.temp + "/d/load.bmp", "BM");
+    ASSERT_NE(gk_fixed_elem(me + me::SinTable, 359), 0u);
+    gm_wrf(gk_fixed_elem(me + me::SinTable, 359), 0.25f);   // 128 + 25
+    gm_wrf(gk_fixed_elem(me + me::SinTable, 0), 0.75f);     // 128 + 75
+    keys.assign(361, false);
+    keys.push_back(true);
+    keys.push_back(false);
+    gi_frame_cap(1000);
+    EXPECT_EQ(load("pic.bmp"), 0);
+    std::vector<uint32_t> levels;
+    for (const std::string& l : gi_trace())
+        if (l.rfind("text press a key ", 0) == 0) {
+            std::istringstream in(l.substr(17));
+            uint32_t x, y, dc, rgb;
+            in >> x >> y >> dc >> rgb;
+            levels.push_back(rgb & 0xFF);
+        }
+    ASSERT_EQ(levels.size(), 361u);
+    EXPECT_EQ(levels[0], 178u);     // sine 1
+    EXPECT_EQ(levels[1], 28u);      // sine 2
+    EXPECT_EQ(levels[358], 153u);   // sine 359
+    EXPECT_EQ(levels[359], 203u);   // sine 0
+    EXPECT_EQ(levels[360], 178u);   // sine 1 again
 }
 
 TEST_F(StageLoader, LeavingEarly) {

@@ -81,16 +81,23 @@ const char* const kTexts =
 // definitions linked to one section whatever their letter case.
 TEST_F(StageMessages, SoundsDefinitionsSettingsAndTexts) {
     vfs_write(roots.temp + "/x/msgEN.txt", kTexts);
-    StageFile f = file({{"boom.wav", 3}, {"big.wav", 1000}, {"low.wav", -7}}, {"Intro", "INTRO", "none"});
+    // Buffer bounds on each side of the two limits, 15 and -1, and on them.
+    StageFile f = file({{"boom.wav", 3}, {"big.wav", 1000}, {"low.wav", -7}, {"top.wav", 15}, {"over.wav", 16},
+                        {"none.wav", -1}, {"under.wav", -2}},
+                       {"Intro", "INTRO", "none"});
     open(f.b);
     EXPECT_EQ(run(sections_9_to_12), 0) << kit_log_text();
     EXPECT_EQ(sounds, (std::vector<std::string>{"sounds|boom.wav|3|44100", "sounds|big.wav|15|44100",
-                                                 "sounds|low.wav|-1|44100"}));
-    EXPECT_EQ(kit_log_count("limite de buffers"), 2);
-    ASSERT_EQ(gm_rdi32(gd::StageSoundCount), 2);
+                                                 "sounds|low.wav|-1|44100", "sounds|top.wav|15|44100",
+                                                 "sounds|over.wav|15|44100", "sounds|none.wav|-1|44100",
+                                                 "sounds|under.wav|-1|44100"}));
+    EXPECT_EQ(kit_log_count("limite de buffers"), 4);
+    ASSERT_EQ(gm_rdi32(gd::StageSoundCount), 6);
     const uint32_t slots = gk_dyn(gd::StageSoundSlots);
-    EXPECT_EQ(gm_rdi32(gk_elem(slots, 0)), 43);
-    EXPECT_EQ(gm_rdi32(gk_elem(slots, 2)), 45);
+    for (int32_t i = 0; i <= 6; i++) {
+        ASSERT_NE(gk_elem(slots, i), 0u) << i;
+        EXPECT_EQ(gm_rdi32(gk_elem(slots, i)), 43 + i) << i;
+    }
     EXPECT_EQ(gi_read_str(gd::MessageTextFile), "msg");
     const uint32_t d0 = gk_elem(gk_dyn(gd::MessageDefs), 0);
     EXPECT_EQ(str(d0 + MD::PortraitMode), "p");

@@ -97,15 +97,31 @@ TEST_F(StageTables, ScriptsAndSlotPools) {
 
 // Stage B's effect definitions: boundary keyframes of plain and cyclic paths.
 TEST_F(StageTables, BoundaryKeyframes) {
+    // Keyframes 1 and 2 of a path of length 100; keyframe 0 of the file is replaced.
+    // Past the rows of the first two effects the boundary times land on 0 and
+    // on 100 (brought to -1 and 101) or one past them (kept).
+    const struct { int16_t loops; int32_t t1, t2; std::vector<int32_t> times; } rows[] = {
+        {0, 20, 30, {-1, 20, 30, 101}},   {-1, 20, 30, {-71, 20, 30, 121}},
+        {0, 1, 99, {-1, 1, 99, 101}},     {0, 0, 100, {-1, 0, 100, 101}},
+        {-1, -1, 101, {-1, -1, 101, 101}}, {-1, 0, 100, {-1, 0, 100, 101}},
+        {-1, 1, 99, {-2, 1, 99, 102}},
+    };
     StageFile f;
-    f.L(1);
-    for (int16_t loops : {0, -1}) {
-        effect_head(f, 0, loops ? "loop" : "plain", 100, loops);
+    f.L((int32_t)(sizeof rows / sizeof rows[0]) - 1);
+    for (const auto& r : rows) {
+        effect_head(f, 0, r.loops ? "loop" : "plain", 100, r.loops);
         f.L(2).L(0);
-        for (int32_t t : {10, 20, 30}) keyframe(f, {t, (float)t, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, -1, 0});
+        for (int32_t t : {10, r.t1, r.t2}) keyframe(f, {t, (float)t, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, -1, 0});
     }
     open(f.b);
     EXPECT_EQ(run(df_stage_effects), 0) << kit_log_text();
+    for (int i = 0; i < (int)(sizeof rows / sizeof rows[0]); i++) {
+        ASSERT_NE(def(i), 0u) << i;
+        ASSERT_NE(key(def(i), 0, 3), 0u) << i;
+        const uint32_t d = def(i);
+        EXPECT_EQ(std::vector<int32_t>({time(d, 0, 0), time(d, 0, 1), time(d, 0, 2), time(d, 0, 3)}), rows[i].times)
+            << i;
+    }
     const uint32_t plain = def(0), loop = def(1);
     EXPECT_EQ(std::vector<int32_t>({time(plain, 0, 0), time(plain, 0, 1), time(plain, 0, 2), time(plain, 0, 3)}),
               std::vector<int32_t>({-1, 20, 30, 101}));

@@ -301,8 +301,15 @@ class StatusSetKinds : public StatusSet, public ::testing::WithParamInterface<ki
 TEST_P(StatusSetKinds, ShipConfigurationAndPictures) {
     const kind_case& c = GetParam();
     gm_wr32(pw(1) + PW::HitBoxTop, 99);
-    run({c.kind, 0, 1, 0, {}});
+    // What an earlier stage left in the record: only a known kind replaces it.
     uint32_t w = pw(0);
+    gm_wr32(w + PW::SpriteRows, 2);
+    gm_wr32(w + PW::GunPointX, 71);
+    for (uint32_t i = 0; i < 5; i++) {
+        gm_wr32(w + PW::GunPointA + 4 * i, 60 + i);
+        gm_wr32(w + PW::GunPointB + 4 * i, 80 + i);
+    }
+    run({c.kind, 0, 1, 0, {}});
     EXPECT_EQ(gm_rdi32(w + PW::SpriteRows), c.rows);
     EXPECT_EQ(gm_rdi32(w + PW::GunPointX), c.gun_x);
     for (uint32_t i = 0; i < 5; i++) {
@@ -330,7 +337,10 @@ TEST_P(StatusSetKinds, ShipConfigurationAndPictures) {
 INSTANTIATE_TEST_SUITE_P(ByKind, StatusSetKinds,
                          ::testing::Values(kind_case{0, 1, 45, {26, 30, 39, 46, 49}, {50, 48, 39, 25, 24}},
                                            kind_case{1, 1, 43, {23, 26, 34, 38, 49}, {41, 40, 34, 29, 23}},
-                                           kind_case{2, 3, 44, {27, 30, 38, 41, 43}, {46, 43, 38, 31, 25}}));
+                                           kind_case{2, 3, 44, {27, 30, 38, 41, 43}, {46, 43, 38, 31, 25}},
+                                           // Past the three kinds on either side: nothing configured.
+                                           kind_case{-1, 2, 71, {60, 61, 62, 63, 64}, {80, 81, 82, 83, 84}},
+                                           kind_case{3, 2, 71, {60, 61, 62, 63, 64}, {80, 81, 82, 83, 84}}));
 
 TEST_F(StatusSet, OptionsThatSkipLoads) {
     const options CASES[] = {

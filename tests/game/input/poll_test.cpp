@@ -110,7 +110,7 @@ TEST_F(InputPoll, AnyNonZeroKeyboardByteCountsAsDown) {
                                         }}});
     gm_wr32(gd::KeyboardDevice, kbd);
     poll();
-    EXPECT_EQ(gi_calls().size(), 1u);
+    ASSERT_EQ(gi_calls().size(), 1u);
     EXPECT_EQ(gi_calls()[0].args[1], (uint32_t)gd::KeyboardBuffer);
     EXPECT_EQ(key_state(30), -1);
     EXPECT_EQ(key_state(31), -1);
@@ -178,6 +178,16 @@ TEST_F(InputPollJoystick, HatAndAxesSetDirections) {
         {27000, 5000, 5000, "L"},
         {31500, 5000, 5000, "LU"},   // north-west
         {34000, 5000, 5000, "U"},    // LEFT ends at 32767 (16-bit hat)
+        // Each edge of the four ranges, on it and one past it.
+        {3000, 5000, 5000, "U"},     {3001, 5000, 5000, "UR"},
+        {5999, 5000, 5000, "UR"},    {6000, 5000, 5000, "R"},
+        {12000, 5000, 5000, "R"},    {12001, 5000, 5000, "RD"},
+        {14999, 5000, 5000, "RD"},   {15000, 5000, 5000, "D"},
+        {21000, 5000, 5000, "D"},    {21001, 5000, 5000, "LD"},
+        {23999, 5000, 5000, "LD"},   {24000, 5000, 5000, "L"},
+        {30000, 5000, 5000, "L"},    {30001, 5000, 5000, "LU"},
+        {32767, 5000, 5000, "LU"},   {32768, 5000, 5000, "U"},   // the last hat value before the wrap
+        {-2, 5000, 5000, ""},
         {-1, 4999, 5000, "L"},
         {-1, 5001, 5000, "R"},
         {-1, 5000, 4999, "U"},
@@ -195,7 +205,7 @@ TEST_F(InputPollJoystick, HatAndAxesSetDirections) {
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
               (std::vector<std::string>{"Joy.Acquire", "Joy.Poll", "Joy.GetDeviceStateJoystick"}));
-    EXPECT_EQ(gi_call_count("Joy.GetDeviceStateJoystick"), 15);
+    EXPECT_EQ(gi_call_count("Joy.GetDeviceStateJoystick"), (int)(sizeof rows / sizeof rows[0]));
     EXPECT_EQ(gi_calls()[2].args[1], (uint32_t)gd::JoystickState);
 }
 

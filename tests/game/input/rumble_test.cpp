@@ -107,7 +107,7 @@ TEST_F(InputRumble, StartAndStopDriveOnlyEnabledJoysticks) {
     uint32_t one = kit_alloc(16);
     var_set_i2(one, 1);
     stop(one);
-    EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"Eff1.SetParameters", "Dev1.SendCommand"}));
+    ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"Eff1.SetParameters", "Dev1.SendCommand"}));
     EXPECT_EQ(gi_calls()[1].args[1], 4u);
     EXPECT_EQ(state(1), 0);
     EXPECT_EQ(gm_rd32(fx(1) + 0x58), 0u);
@@ -166,7 +166,7 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         for (const char* n : {"Enum.Type", "Enum.Flags", "slotA", "slotA", "slotB", "slotC"}) want.push_back(n);
     want.push_back("Enum.Guid");
     want.push_back("Dev.CreateEffect");
-    EXPECT_EQ(gi_call_names(), want);
+    ASSERT_EQ(gi_call_names(), want);
     auto& c = gi_calls();
     EXPECT_EQ(c[0].args[1], 1u);
     EXPECT_EQ(c[2].args[1], 1u);                          // item 1's type, then item 2's

@@ -25,7 +25,7 @@ TEST_F(Declares, EveryCallBindsThroughDllFunctionCallAndLeavesTheCacheWord) {
         EXPECT_EQ(removed, 0);
         EXPECT_EQ(ret_seen, GM_FAKE_RET);
     }
-    EXPECT_EQ(gi_call_names(),
+    ASSERT_EQ(gi_call_names(),
               (std::vector<std::string>{"DllFunctionCall", "GetTickCount", "DllFunctionCall", "GetTickCount"}));
     EXPECT_EQ(gi_calls()[0].args[0], 0x40D424u - 0x18u);
     EXPECT_EQ(gm_rd32(0x588FB0), 0u);
@@ -57,7 +57,7 @@ TEST_F(Declares, NonZeroCacheWordIsJumpedToDirectly) {
     int removed = -1;
     EXPECT_EQ(kit_call(0x41035C, {1, 2}, &removed), 77u);
     (void)esp_seen;
-    EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"cached"}));
+    ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"cached"}));
     EXPECT_EQ(gi_calls()[0].args, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(removed, 8);
 }

@@ -27,14 +27,19 @@ protected:
 };
 
 TEST_F(ModHelpers, ColourPacking) {
-    struct { float r, g, b, a; uint32_t want; } rows[] = {
+    struct row { float r, g, b, a; uint32_t want; float scale = 255.0f; };
+    const row rows[] = {
         {1.0f, 128.0f / 255.0f, 0.0f, 1.0f, 0xFFFF8000u},       // A >= 128: negative Long with the same bits
         {-0.5f, 2.0f, 0.5f, 0.0f, 0x0000FF80u},                   // clamped below 0 and above 255; 127.5 ties to even
         {0.0f, 0.0f, 0.0f, 127.0f / 255.0f, 0x7F000000u},
         {0.0f, 0.0f, 0.0f, 128.0f / 255.0f, 0x80000000u},
         {0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u},
+        // The scale is the image's, not the clamp's 255: 300, 150, 75 and 120.
+        {1.0f, 0.5f, 0.25f, 0.4f, 0x78FF964Bu, 300.0f},
+        {256.0f / 300.0f, 255.0f / 300.0f, 0.0f, 128.0f / 300.0f, 0x80FFFF00u, 300.0f},
     };
     for (auto& r : rows) {
+        gi_lit_r4(lit::ColourScale, r.scale);
         int removed = -1;
         uint32_t v = kit_call(0x577E70, {single(r.r), single(r.g), single(r.b), single(r.a)}, &removed);
         EXPECT_EQ(v, r.want) << r.r << " " << r.g << " " << r.b << " " << r.a;

@@ -219,6 +219,23 @@ TEST_F(MediaRumble, RequestsTakeFreeSlotsSharedByBothPlayers) {
     EXPECT_EQ(gm_rdi32(statics + st::RumbleSearchSlot), 21);
 }
 
+// Players 0 and 1 take one slot; a player past either end, one request per player.
+TEST_F(MediaRumble, APlayerOutsideZeroToOneQueuesForBoth) {
+    const struct { int32_t player; std::vector<int32_t> players; } rows[] = {
+        {-1, {0, 1}}, {0, {0}}, {1, {1}}, {2, {0, 1}},
+    };
+    for (const auto& r : rows) {
+        for (int i = 0; i < 21; i++) gm_wr32(gk_fixed_elem(me + me::RumbleRequestFrames, i), 0);
+        request(4, 10, r.player);
+        std::vector<int32_t> got;
+        for (int i = 0; i < 21 && slot(me::RumbleRequestFrames, i) == 10; i++) {
+            got.push_back(slot(me::RumbleRequestPlayer, i));
+            EXPECT_EQ(slot(me::RumbleRequestLevel, i), 4) << r.player;
+        }
+        EXPECT_EQ(got, r.players) << r.player;
+    }
+}
+
 TEST_F(MediaRumble, LevelsSumPerDeviceCapAtFiveAndStartOncePerMagnitude) {
     request(3, 2, 0);
     request(3, 2, 0);   // 6 on device 0: capped to 5, full force

@@ -76,8 +76,11 @@ public:
         return gm_rdi32(result);
     }
     static uint32_t record(int32_t slot) { return gk_elem(gm_rd32(gd::SoundBuffers), slot); }
+    // Buffer i of a slot; 0xFFFFFFFF when the slot or the element is not there.
     static uint32_t buffer(int32_t slot, int32_t i) {
-        uint32_t e = gk_elem(gm_rd32(record(slot) + rec::SoundSlotRecord::Buffers), i);
+        const uint32_t r = record(slot);
+        if (!r) return 0xFFFFFFFFu;
+        uint32_t e = gk_elem(gm_rd32(r + rec::SoundSlotRecord::Buffers), i);
         return e ? gm_rd32(e) : 0xFFFFFFFFu;
     }
 

@@ -187,28 +187,42 @@ TEST_F(SoundsTest, ReleaseFreesEveryBufferAndEmptiesTheTable) {
 TEST_F(SoundsTest, TheDropStopsTheVoiceAndDropsTheNewestSlot) {
     loose("a.wav");
     for (int upper : {0, 1, 2}) load("", "a.wav", upper);
-    uint32_t kept = buffer(1, 0), dropped[3] = {buffer(2, 0), buffer(2, 1), buffer(2, 2)};
+    uint32_t kept = buffer(1, 0), kept1 = buffer(1, 1), dropped[3] = {buffer(2, 0), buffer(2, 1), buffer(2, 2)};
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(me + me::MessageVoiceSlot, 1);
+    ASSERT_NE(buf_rec(kept), nullptr);
     buf_rec(kept)->playing = 1;
     int removed = 0;
     EXPECT_EQ(kit_call(DROP, {me}, &removed), 0u);
     EXPECT_EQ(removed, 4);
+    ASSERT_NE(buf_rec(kept), nullptr);  // ... and kept
     EXPECT_EQ(buf_rec(kept)->playing, 0u);  // the voice's slot was stopped ...
-    EXPECT_NE(buf_rec(buffer(1, 1)), nullptr);  // ... and kept
+    EXPECT_NE(buf_rec(kept1), nullptr);
     for (uint32_t x : dropped) EXPECT_EQ(buf_rec(x), nullptr);
     EXPECT_EQ(gm_rdi32(gd::SoundHighestSlot), 1);
     EXPECT_EQ(gk_elem(gm_rd32(gd::SoundBuffers), 2), 0u);
     EXPECT_EQ(gm_rd32(me + me::MessageVoiceSlot), 0u);
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 3);
 
-    // No voice, or sound off: nothing happens.
-    EXPECT_EQ(kit_call(DROP, {me}), 0u);
+    // No voice (0, or the -1 of a voice file that was missing), or sound
+    // off: nothing happens, and the newest slot, a stage sound, stays.
+    buf_rec(kept)->playing = 1;
+    for (int32_t voice : {0, -1}) {
+        gm_wr32(me + me::MessageVoiceSlot, (uint32_t)voice);
+        EXPECT_EQ(kit_call(DROP, {me}), 0u);
+        EXPECT_EQ(gm_rdi32(gd::SoundHighestSlot), 1) << voice;
+        EXPECT_NE(buf_rec(kept1), nullptr) << voice;
+        ASSERT_NE(buf_rec(kept), nullptr) << voice;
+        EXPECT_EQ(buf_rec(kept)->playing, 1u) << voice;
+        EXPECT_EQ(gm_rdi32(me + me::MessageVoiceSlot), voice);
+    }
     gm_wr16(gd::SoundEnabled, 0);
     gm_wr32(me + me::MessageVoiceSlot, 1);
     EXPECT_EQ(kit_call(DROP, {me}), 0u);
     EXPECT_EQ(gm_rdi32(gd::SoundHighestSlot), 1);
     EXPECT_EQ(gm_rd32(me + me::MessageVoiceSlot), 1u);
+    ASSERT_NE(buf_rec(kept), nullptr);
+    EXPECT_EQ(buf_rec(kept)->playing, 1u);
 }
 
 }  // namespace

@@ -87,20 +87,29 @@ TEST_F(MediaSpriteDraw, BlitAndQuadDrawTheSamePixels) {
 }
 
 TEST_F(MediaSpriteDraw, BlitAtAPointClipsToTheFrame) {
-    sprite_table(1);
+    sprite_table(2);
     set_entry(0, 0x4444, 32, 32, 0, 0, 32, 32);
+    set_entry(1, 0x4444, 32, 32, 7, 3, 39, 35);   // a picture that does not start its sheet
     recording_back_buffer();
-    struct row { int32_t x, y; const char* blit; };
+    struct row { int32_t index, x, y; const char* blit; };
     const row rows[] = {
-        {-10, 5, "0,5 10,0-32,32 flags 17"},   {790, 0, "790,0 0,0-10,32 flags 17"},
-        {768, 568, "768,568 0,0-32,32 flags 17"}, {800, 0, nullptr},
-        {5, -40, nullptr},                      {0, 590, "0,590 0,0-32,10 flags 17"},
+        {0, -10, 5, "0,5 10,0-32,32 flags 17"},   {0, 790, 0, "790,0 0,0-10,32 flags 17"},
+        {0, 768, 568, "768,568 0,0-32,32 flags 17"}, {0, 800, 0, nullptr},
+        {0, 5, -40, nullptr},
+        // The edges of the frame, on them and one past, for a source away from the sheet's corner.
+        {1, -10, 5, "0,5 17,3-39,35 flags 17"},    {1, -1, -1, "0,0 8,4-39,35 flags 17"},
+        {1, 0, 0, "0,0 7,3-39,35 flags 17"},       {1, 768, 568, "768,568 7,3-39,35 flags 17"},
+        {1, 769, 0, "769,0 7,3-38,35 flags 17"},   {1, 0, 569, "0,569 7,3-39,34 flags 17"},
+        {1, 799, 0, "799,0 7,3-8,35 flags 17"},    {1, 800, 0, nullptr},
+        {1, -31, 0, "0,0 38,3-39,35 flags 17"},    {1, -32, 0, nullptr},
+        {1, 0, 599, "0,599 7,3-39,4 flags 17"},    {1, 0, 600, nullptr},
+        {0, 0, 590, "0,590 0,0-32,10 flags 17"},
     };
     for (const row& r : rows) {
         blits.clear();
-        at_point(0, r.x, r.y, 0);
-        if (r.blit) EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.x << "," << r.y;
-        else EXPECT_TRUE(blits.empty()) << r.x << "," << r.y;
+        at_point(r.index, r.x, r.y, 0);
+        if (r.blit) EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.index << " " << r.x << "," << r.y;
+        else EXPECT_TRUE(blits.empty()) << r.index << " " << r.x << "," << r.y;
     }
     EXPECT_EQ(rect_text(statics + st::ClipSourceRect), "0,0-32,10");
     // Index -1: nothing at all, either way.
@@ -112,23 +121,30 @@ TEST_F(MediaSpriteDraw, BlitAtAPointClipsToTheFrame) {
 }
 
 TEST_F(MediaSpriteDraw, StretchedBlitClipsAndScalesTheSource) {
-    sprite_table(1);
+    sprite_table(2);
     set_entry(0, 0x4444, 100, 50, 0, 0, 100, 50);
+    set_entry(1, 0x4444, 100, 50, 10, 4, 110, 54);   // a picture that does not start its sheet
     recording_back_buffer();
-    struct row { float l, t, r, b; const char* blit; };
+    struct row { int32_t index; float l, t, r, b; const char* blit; };
     const row rows[] = {
-        {-50, 0, 150, 100, "0,0-150,100 25,0-100,50 flags 16809984"},
-        {10.5f, 0, 11.5f, 10, "10,0-12,10 0,0-100,50 flags 16809984"},      // ties to even
-        {700, 0, 900, 100, "700,0-800,100 0,0-50,50 flags 16809984"},
-        {0, -25, 100, 75, "0,0-100,75 0,12-100,50 flags 16809984"},          // 50 - 37.5: 12.5 to the even 12
-        {0, 550, 100, 650, "0,550-100,600 0,0-100,25 flags 16809984"},
-        {-5, 0, -5, 10, nullptr},                                              // zero width across the left edge
-        {10, 620, 20, 620, nullptr},
+        {0, -50, 0, 150, 100, "0,0-150,100 25,0-100,50 flags 16809984"},
+        {0, 10.5f, 0, 11.5f, 10, "10,0-12,10 0,0-100,50 flags 16809984"},      // ties to even
+        {0, 700, 0, 900, 100, "700,0-800,100 0,0-50,50 flags 16809984"},
+        {0, 0, -25, 100, 75, "0,0-100,75 0,12-100,50 flags 16809984"},          // 50 - 37.5: 12.5 to the even 12
+        {0, 0, 550, 100, 650, "0,550-100,600 0,0-100,25 flags 16809984"},
+        {0, -5, 0, -5, 10, nullptr},                                              // zero width across the left edge
+        {0, 10, 620, 20, 620, nullptr},
+        // On the four edges nothing is trimmed; past them the source is cut from its own edges.
+        {1, 0, 0, 800, 600, "0,0-800,600 10,4-110,54 flags 16809984"},
+        {1, -4, 0, 196, 50, "0,0-196,50 12,4-110,54 flags 16809984"},           // 110 - 100 * 196 / 200
+        {1, 700, 0, 900, 50, "700,0-800,50 10,4-60,54 flags 16809984"},         // 10 + 100 * 100 / 200
+        {1, 0, -20, 100, 80, "0,0-100,80 10,14-110,54 flags 16809984"},         // 54 - 50 * 80 / 100
+        {1, 0, 500, 100, 700, "0,500-100,600 10,4-110,29 flags 16809984"},      // 4 + 50 * 100 / 200
     };
     for (const row& r : rows) {
         blits.clear();
-        stretched(0, r.l, r.t, r.r, r.b, 0);
-        if (r.blit) EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.l << "," << r.t;
+        stretched(r.index, r.l, r.t, r.r, r.b, 0);
+        if (r.blit) EXPECT_EQ(blits, std::vector<std::string>{r.blit}) << r.index << " " << r.l << "," << r.t;
         else EXPECT_TRUE(blits.empty()) << r.l << "," << r.t << " " << (blits.empty() ? "" : blits[0]);
     }
 }

@@ -107,10 +107,14 @@ protected:
         g_running = 0;
         return r;
     }
+    // The first call of that name; a missing call fails the test (and reads as
+    // one without arguments) instead of ending the test program.
     const gi_call* call(const std::string& name) const {
         for (const gi_call& c : gi_calls())
             if (c.name == name) return &c;
-        return nullptr;
+        ADD_FAILURE() << "no call " << name;  // the stand-in has eight zero words
+        static const gi_call none{"", std::vector<uint32_t>(8, 0)};
+        return &none;
     }
 };
 

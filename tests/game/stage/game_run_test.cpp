@@ -197,6 +197,8 @@ TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
     };
     when["quad_place"] = [&](const std::vector<uint32_t>& a) {
         EXPECT_EQ(a[1], me + me::QuadBackground);
+        EXPECT_EQ(as_float(a[2]), 0.0f);
+        EXPECT_EQ(as_float(a[3]), 0.0f);
         EXPECT_EQ(as_float(a[4]), 800.0f);
         EXPECT_EQ(as_float(a[5]), 550.0f);
     };
@@ -216,6 +218,42 @@ TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
     EXPECT_FLOAT_EQ(alphas[3], 4.0f / 50);
     names quad = slice("quad_place", "status");
     EXPECT_EQ(quad, (names{"quad_place", "quad_colour", "quad_draw"}));
+}
+
+// The fade level stops at 0 and at 100 in the frame that reaches or passes
+// them (the step drops to 0 there); one step short it goes on.
+TEST_F(GameRunTest, MusicFadeStopsOnReachingSilenceOrFullLevel) {
+    struct { int32_t level, step; std::vector<int32_t> volumes; std::vector<int32_t> after; } rows[] = {
+        {94, 5, {75, 79}, {99, 5, 100, 0}},   // 94 * 0.8 = 75.2; 99 * 0.8 = 79.2
+        {95, 5, {76, 80}, {100, 0, 100, 0}},
+        {96, 5, {77, 80}, {100, 0, 100, 0}},  // 101 is brought back to 100
+        {3, -2, {2, 1}, {1, -2, 0, 0}},       // 2.4; 0.8
+        {2, -2, {2, 0}, {0, 0, 0, 0}},        // 1.6
+        {1, -2, {1, 0}, {0, 0, 0, 0}},        // 0.8; -1 is brought back to 0
+    };
+    for (auto& r : rows) {
+        volumes.clear();
+        drawn.clear();
+        frames = 0;
+        SetUp();
+        std::vector<int32_t> after;
+        int walks = 0;
+        when["type_walk"] = [&](const std::vector<uint32_t>&) {
+            if (walks++ == 0) {
+                gm_wr32(me + me::MusicFadeLevel, (uint32_t)r.level);
+                gm_wr32(me + me::MusicFadeStep, (uint32_t)r.step);
+            }
+        };
+        when["timeline"] = [&](const std::vector<uint32_t>&) {
+            after.push_back(gm_rdi32(me + me::MusicFadeLevel));
+            after.push_back(gm_rdi32(me + me::MusicFadeStep));
+            gm_wr32(me + me::StageClock, gm_rd32(me + me::StageClock) + 1);
+        };
+        clear_at(2);
+        run();
+        EXPECT_EQ(volumes, r.volumes) << r.level << " " << r.step;
+        EXPECT_EQ(after, r.after) << r.level << " " << r.step;
+    }
 }
 
 TEST_F(GameRunTest, MusicIsStartedAgainWhenItStopped) {
@@ -444,7 +482,7 @@ public:
         GameRunTest::SetUp();
         gi_lit_r8(0x4016B0u, 790.0);
         gi_lit_r8(0x402540u, 590.0);
-        gi_lit_r4(0x404BFCu, 0.0f);
+        gi_lit_r4(0x404BFCu, 12.0f);               // not 0: the left and top edge show
         gi_lit_bstr(0x40FD80u, ":");
         gi_lit_bstr(0x41254Cu, "Arial");
         gm_wr32(me + me::BackBuffer,
@@ -512,6 +550,33 @@ TEST_F(OverlayTest, CounterLineAndLabelsOfObjectsOnScreen) {
     EXPECT_EQ(gm_rd32(me + me::LoopI), 3u);
     // Between blending off and the coloured text line.
     EXPECT_EQ(slice("blend_off", "present 0"), (names{"blend_off", "text_line"}));
+}
+
+// A label only for an object strictly inside the four edges (790 and 590
+// from the image, 12 for the left and top): on an edge there is none.
+TEST_F(OverlayTest, LabelsOnlyStrictlyInsideTheEdges) {
+    uint32_t t = gi_declared_array("gd", 0, gd::ObjectTable);
+    struct { float x, y; bool shown; } rows[] = {
+        {789.75f, 300.0f, true}, {790.0f, 300.0f, false}, {400.0f, 589.75f, true}, {400.0f, 590.0f, false},
+        {12.0f, 300.0f, false},  {12.25f, 300.0f, true},  {400.0f, 12.0f, false},  {400.0f, 12.25f, true},
+    };
+    gm_wr16(t + 0x6C, 0);  // only the rows' objects
+    int i = 3;
+    for (auto& r : rows) {
+        uint32_t o = t + 240u * (uint32_t)i;
+        gm_wr16(o + 0x6C, 0xFFFF);
+        gm_wrf(o + 0x64, r.x);
+        gm_wrf(o + 0x68, r.y);
+        gm_wrf(o + 0xC, (float)(10 + i));
+        i++;
+    }
+    gm_wr32(gd::ObjectHighestUsed, (uint32_t)(i - 1));
+    gm_wr16(me + me::ShowDebugInfo, 0xFFFF);
+    run();
+    std::vector<std::string> got;
+    for (size_t k = 1; k < texts.size(); k++)
+        got.push_back(texts[k].text + " at " + std::to_string(texts[k].x) + "," + std::to_string(texts[k].y));
+    EXPECT_EQ(got, (names{" 13:3 at 790,300", " 15:5 at 400,590", " 18:8 at 12,300", " 20:10 at 400,12"}));
 }
 
 TEST_F(OverlayTest, WithoutTheOverlayTheBackBufferDcIsNeverTaken) {

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Work shorter than the interval: sleep all but the last millisecond, start the next frame on time.
         pace_case{"on_time", true, true, 1000, 1005, true, 1016, 1016, 10},
         pace_case{"exactly_due", true, true, 1000, 1016, true, 1016, 1016, 0},
+        // Two milliseconds early: one asleep; one early: none asleep, the clock watched.
+        pace_case{"two_ms_early", true, true, 1000, 1014, true, 1016, 1016, 1},
+        pace_case{"one_ms_early", true, true, 1000, 1015, true, 1016, 1016, 0},
+        pace_case{"one_ms_late", true, true, 1000, 1017, false, 1016, 1017, 0},
+        pace_case{"one_ms_late_after_skip", true, false, 1000, 1017, true, 1018, 1018, 0},
         // Late after a drawn frame: the next one is computed but not drawn, no waiting.
         pace_case{"late_skips_drawing", true, true, 1000, 1030, false, 1016, 1030, 0},
         // Late again after a skipped frame: drawn, the schedule re-anchored on the clock.
