@@ -121,8 +121,9 @@ public:
         gi_trace_form1(f1::g_00506EA0, "states_blend", "");
         // Fake surfaces that note what they are given.
         gm_wr32(me + me::BackBuffer, fake("back"));
-        put_sprite(Q_LENS, fake("lens"), 16, 16);
-        put_sprite(Q_OVERLAY, fake("overlay"), 16, 16);
+        // Width and height apart, and the overlay's size apart from the lens's, so that a swap shows.
+        put_sprite(Q_LENS, fake("lens"), 18, 14);
+        put_sprite(Q_OVERLAY, fake("overlay"), 22, 10);
         put_sprite(Q_MASK, fake("mask"), 2, 2);
         ship(0, 100.0f, 200.0f);
         gm_wr32(player(0) + PR::WeaponLevel, 1);
@@ -196,7 +197,7 @@ public:
         gm_wrf(b + BS::HeadX, head_x);
         gm_wrf(b + BS::HeadY, 200.0f);
         gm_wrf(b + BS::OriginX, origin_x);
-        gm_wrf(b + BS::OriginY, 200.0f);
+        gm_wrf(b + BS::OriginY, 213.0f);  // apart from HeadY: these beams lie on the front's line
         gm_wr32(b + BS::Strength, (uint32_t)strength);
     }
     float mult() const { return gm_rdf(gm_rd32(me + me::ScoreMultiplier)); }
@@ -402,10 +403,11 @@ TEST_F(FlightTest, ChainLensGrabsOnRealSurfaces) {
     frame();
     const uint32_t back = gm_rd32(me + me::BackBuffer), mask = gm_rd32(sprite_def(Q_MASK));
     EXPECT_EQ(blits, (std::vector<std::string>{
-                         "Blt lens dst 0 0 16 16 from " + std::to_string(back) + " src 53 38 57 42 flags 16777216",
+                         "Blt lens dst 0 0 18 14 from " + std::to_string(back) + " src 53 38 57 42 flags 16777216",
                          "BltFast lens at 0 0 from " + std::to_string(mask) + " src 0 0 2 2 flags 17",
-                         // A body shorter than the grab: Right left of Left, passed as it is.
-                         "Blt overlay dst 0 0 16 16 from " + std::to_string(back) + " src 51 38 47 42 flags 16777216",
+                         // A body shorter than the grab: Right left of Left, passed as it is; the
+                         // lens's size, not the overlay's.
+                         "Blt overlay dst 0 0 18 14 from " + std::to_string(back) + " src 51 38 47 42 flags 16777216",
                      }));
     // Undrawn: nothing grabbed or drawn; SrcRect is the hit box, the flash flag untouched.
     SetUp();
@@ -542,7 +544,19 @@ TEST_F(FlightTest, ExhaustionBurst) {
         ASSERT_EQ(ps.size(), (size_t)(1 + r.debris));
         EXPECT_EQ(ps[0], "particle 300 190 0 0 0.7 0.625 1 20 1 10 1 0");
         EXPECT_EQ(ps[1], r.first_line);
-        for (size_t k = 2; k < ps.size(); k++) ASSERT_EQ(ps[k], r.line) << k;
+        // The later debris from the kit's sequence, debris k (from 1) taking the draws from
+        // rnd_before + (k - 1) n: sparks at speed (2 r1 - 12, 6 r2 - 0.75) with 9 r3, plain at
+        // (5 r1 - 3, 6 r2 - 0.75).
+        const int n = r.flagged ? 3 : 2;
+        for (size_t k = 2; k < ps.size(); k++) {
+            auto d = [&](int j) { return gi_rnd_irregular((uint32_t)(r.rnd_before + ((int)k - 1) * n + j)); };
+            const std::string want =
+                r.flagged ? "particle 313 188 " + num((float)(2 * d(0) - 12)) + " " + num((float)(6 * d(1) - 0.75)) +
+                                " 1 0.4 0.2 16 0 23 5 " + num((float)(9 * d(2)))
+                          : "particle 310 200 " + num((float)(5 * d(0) - 3)) + " " + num((float)(6 * d(1) - 0.75)) +
+                                " 0.7 0.625 1 8 0 23 1 0";
+            ASSERT_EQ(ps[k], want) << k;
+        }
         EXPECT_EQ(rnd_draws, r.rnd_before + r.debris * (r.flagged ? 3 : 2));
         EXPECT_EQ(gm_rdi32(me + me::LoopI), r.debris);
     }
@@ -583,7 +597,9 @@ TEST_F(FlightTest, FrontEffects) {
             EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 6"});
             EXPECT_EQ(cloud_x1, bs() + BS::HeadX);
             ASSERT_GT(ps.size(), k);
-            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.1 1 40 5 21 4 4.5");
+            // The cloud takes draw 0; the flash's life Round(20 + 2 x 0.8671875) = 22 and its
+            // extra 9 x 0.0546875 come from draws 1 and 2.
+            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.1 1 40 5 22 4 0.492188");
         } else {
             EXPECT_EQ(count("cloud"), 0);
             ASSERT_GT(ps.size(), k);
@@ -626,7 +642,10 @@ TEST_F(FlightTest, FrontEffects) {
             EXPECT_EQ(count("sine"), 0);
             EXPECT_EQ(count("quad_colour 3 0.7 0.4 1 1"), 0);
         }
-        EXPECT_EQ(lines("smoke"), r.smoke ? std::vector<std::string>{"smoke 299.25 199.25 3"}
+        // The smoke's size Round(0.75 + 5 r) from the frame's last draw (3 for the Force ship, 5 for the chain).
+        const std::string size =
+            std::to_string((int)std::nearbyint(0.75 + 5 * gi_rnd_irregular(r.ship == 1 ? 3u : 5u)));
+        EXPECT_EQ(lines("smoke"), r.smoke ? std::vector<std::string>{"smoke 299.25 199.25 " + size}
                                           : std::vector<std::string>{});
         const int rnd_used = (r.ship == 1 ? 3 : 5) + (r.smoke ? 1 : 0);
         EXPECT_EQ(rnd_draws, rnd_used);

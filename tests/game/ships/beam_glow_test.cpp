@@ -392,7 +392,9 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
             }
             EXPECT_EQ(x0, 100.0 + r.sweep);
         }
-        for (int a : {45, 135, 225, 315}) {
+        // One draw per sparkle, each angle in its own band of 90: Round(90 r), Round(90 + 90 r),
+        // Round(180 + 90 r), Round(270 + 90 r) with the draws 0.3125, 0.8671875, 0.0546875, 0.6328125.
+        for (int a : {28, 168, 185, 327}) {
             want.push_back("quad_rot 9 1 5 1 0.3 " + std::to_string(a));
             want.push_back("quad_draw 9 0");
         }

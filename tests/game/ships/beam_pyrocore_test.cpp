@@ -31,6 +31,7 @@ public:
     std::vector<seen> hits;
     std::vector<std::pair<uint32_t, uint32_t>> bolt_refs;  // X1 and Y1 references
     std::vector<std::pair<uint32_t, uint32_t>> trails;     // ribbon histories
+    std::vector<std::pair<int32_t, int32_t>> src_at_rect;  // SrcRect Left and Right at each quad rectangle
 
     void SetUp() override {
         ShipsTest::SetUp();
@@ -43,6 +44,7 @@ public:
         hits.clear();
         bolt_refs.clear();
         trails.clear();
+        src_at_rect.clear();
         gi_declared_array("me", me, me::SndBeamC);
         gi_declared_array("me", me, me::ScoreMultiplier);
         gi_declared_array("me", me, me::ChainCounter);
@@ -68,6 +70,10 @@ public:
             trails.push_back({v[3], v[4]});
             return 0u;
         });
+        gi_trace_form1(f1::g_00506270, "quad_rect", "Lffff", [this](guest_cpu*, const std::vector<uint32_t>&) {
+            src_at_rect.push_back({gm_rdi32(me + me::SrcRect), gm_rdi32(me + me::SrcRect + 8)});
+            return 0u;
+        });
         ship(0, 100.0f, 200.0f, {0, 10, 60, 50});
         gm_wr32(weapons(0) + PW::ShipKind, 0);
         gm_wr32(player(0) + PR::WeaponLevel, 1);  // green 1 x 2.5 + 0.5
@@ -77,7 +83,7 @@ public:
         uint32_t b = beam(0);
         gm_wr16(b + BS::InFlight, 0xFFFF);
         gm_wrf(b + BS::HeadX, 300.0f);
-        gm_wrf(b + BS::HeadY, 230.0f);
+        gm_wrf(b + BS::HeadY, 236.0f);  // the front's line and the tail's centre apart: a swap shows
         gm_wrf(b + BS::OriginX, 160.0f);
         gm_wrf(b + BS::OriginY, 230.0f);
         gm_wrf(b + BS::Size, 20.0f);
@@ -100,7 +106,8 @@ TEST_F(PyroTest, FlightBodyAndFront) {
     trace.clear();
     ASSERT_EQ(frame().exit, 0);
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 308.0f);
-    // h = 10: body from the tail piece's end to 10 past the front, 1.9 above and below.
+    // h = 10: body from the tail piece's end to 10 past the front, 1.9 above and below the tail's
+    // centre; the hit rectangle about the front's line.
     const std::string top = g((float)(230 - 10 - 1.9)), bottom = g((float)(230 + 10 + 1.9));
     const std::vector<std::string> want = {
         "quad_rect 6 180 " + top + " 318 " + bottom,
@@ -111,15 +118,18 @@ TEST_F(PyroTest, FlightBodyAndFront) {
         "quad_draw 7 0",
         // the hit rectangle at the front, its glow, then stretched back over the step
         "quad_colour 3 0.7 3 1 1",
-        "quad_rect 3 308 220 328 240",
+        "quad_rect 3 308 226 328 246",
         "quad_draw 3 0",
-        "scan 300 220 328 240 -1",
-        "area_hit 300 220 328 240 900 -1 0 -1 0 0 0",
+        "scan 300 226 328 246 -1",
+        "area_hit 300 226 328 246 900 -1 0 -1 0 0 0",
     };
     EXPECT_EQ(fx(), want);
     EXPECT_EQ(gm_rdf(st + st::BeamBodyTop), (float)(230 - 10 - 1.9));
     EXPECT_EQ(gm_rdi32(me + me::SrcRect), 300);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 328);
+    // While the tail piece is placed, SrcRect spans the tail: Round(OriginX) to Round(20 + OriginX).
+    ASSERT_EQ(src_at_rect.size(), 3u);
+    EXPECT_EQ(src_at_rect[1], (std::pair<int32_t, int32_t>{160, 180}));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].flagged_ref, st + st::BeamHitFlagged);
     EXPECT_EQ(hits[0].player_ref, st + st::BeamPlayer);
@@ -131,7 +141,7 @@ TEST_F(PyroTest, FlightBodyAndFront) {
     trace.clear();
     frame();
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 316.0f);
-    EXPECT_EQ(fx(), (std::vector<std::string>{"scan 308 220 336 240 -1", "area_hit 308 220 336 240 900 -1 0 -1 0 0 0"}));
+    EXPECT_EQ(fx(), (std::vector<std::string>{"scan 308 226 336 246 -1", "area_hit 308 226 336 246 900 -1 0 -1 0 0 0"}));
 
     // Full charge: one trail particle a frame, piercing passes, no head-on scan; 165.5 trails none.
     struct row { float released; int trail; };
@@ -141,10 +151,21 @@ TEST_F(PyroTest, FlightBodyAndFront) {
         flying(r.released);
         trace.clear();
         frame();
-        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 220 -2 0 1 3 1 20 0 15 3 10"}
+        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 226 -2 0 1 3 1 20 0 15 3 10"}
                                              : std::vector<std::string>{});
         EXPECT_EQ(count("scan"), 0);
         EXPECT_EQ(hits[0].pierce, r.trail ? -1 : 0);
+    }
+
+    // The tail's SrcRect rounds halves to even.
+    struct tail { float origin; int32_t left, right; };
+    for (const tail& t : {tail{160.5f, 160, 180}, tail{161.5f, 162, 182}}) {
+        SCOPED_TRACE(t.origin);
+        SetUp();
+        gm_wrf(bs() + BS::OriginX, t.origin);
+        frame();
+        ASSERT_EQ(src_at_rect.size(), 3u);
+        EXPECT_EQ(src_at_rect[1], (std::pair<int32_t, int32_t>{t.left, t.right}));
     }
 }
 
@@ -220,8 +241,8 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         frame();
         const uint32_t sn = gm_rd32(me + me::SinTable);
         const double s1 = gm_rdf(sn + 4 * 222), s3 = gm_rdf(sn + 4 * 74);  // Round(148 x 1.5), Round(148 x 0.5)
-        const float y[4] = {(float)(230 + 16 * s1), (float)(230 - 16 * s1), (float)(230 + 48 * s3),
-                            (float)(230 - 48 * s3)};
+        const float y[4] = {(float)(236 + 16 * s1), (float)(236 - 16 * s1), (float)(236 + 48 * s3),
+                            (float)(236 - 48 * s3)};
         std::vector<std::string> want, glow;
         for (float yk : y) {
             want.push_back("ribbon 308 " + g(yk) + " 15 10 0.7 0.4 1 -1 -1");
@@ -293,14 +314,21 @@ TEST_F(PyroTest, HitPassTable) {
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), r.ended ? 10 : 0);
         const int h = (int)std::nearbyint(r.size) / 2;
         std::vector<std::string> want;
-        if (r.released == 165.0f) want.push_back("particle 322 220 -2 0 1 3 1 20 0 15 3 10");  // the trail
-        if (r.head_on) want.push_back("particle 308 " + g(230 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) +
+        if (r.released == 165.0f) want.push_back("particle 322 226 -2 0 1 3 1 20 0 15 3 10");  // the trail
+        if (r.head_on) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) +
                                       " 0 10 1 0");
         if (r.burst) {
-            want.push_back("particle 308 " + g(230 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) + " 1 10 1 0");
-            for (int k = 0; k < r.burst; k++)
-                want.push_back(r.flagged ? "particle " + g(308 + h) + " 190 -11 2.75 1 0.4 0.2 32 0 13 5 3"
-                                         : "particle " + g(308 + h) + " 230 -0.5 2.75 0.7 3 1 8 0 23 1 0");
+            want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) + " 1 10 1 0");
+            // Burst particle k takes the frame's draws from k n on: flagged, speed (2 r1 - 12, 7 r2 - 0.75)
+            // and 6 r3; plain, speed (5 r1 - 3, 7 r2 - 0.75).
+            const int n = r.flagged ? 3 : 2;
+            for (int k = 0; k < r.burst; k++) {
+                auto d = [&](int j) { return gi_rnd_irregular((uint32_t)(k * n + j)); };
+                want.push_back(r.flagged ? "particle " + g(308 + h) + " 196 " + g((float)(2 * d(0) - 12)) + " " +
+                                               g((float)(7 * d(1) - 0.75)) + " 1 0.4 0.2 32 0 13 5 " + g((float)(6 * d(2)))
+                                         : "particle " + g(308 + h) + " 236 " + g((float)(5 * d(0) - 3)) + " " +
+                                               g((float)(7 * d(1) - 0.75)) + " 0.7 3 1 8 0 23 1 0");
+            }
         }
         EXPECT_EQ(lines("particle"), want);
         EXPECT_EQ(rnd_draws, r.burst * (r.flagged ? 3 : 2));

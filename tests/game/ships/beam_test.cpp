@@ -633,12 +633,16 @@ TEST_F(BeamTest, RingStepZeroDrawsNoSegment) {
 }
 
 TEST_F(BeamTest, FlyingBeamOfAnotherShipKindGoesToTheCommonEnd) {
-    // Outside the three ships a flying kind-0 beam goes straight to the common end.
-    gm_wr32(weapons(0) + PW::ShipKind, 3);
-    gm_wr16(bs(0) + BS::InFlight, 0xFFFF);
-    trace.clear();
-    EXPECT_EQ(frame().exit, 0);
-    EXPECT_EQ(fx(), std::vector<std::string>{});
+    // Outside the three ships, on either side, a flying kind-0 beam goes straight to the common end.
+    for (int32_t kind : {-1, 3}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        gm_wr32(weapons(0) + PW::ShipKind, (uint32_t)kind);
+        gm_wr16(bs(0) + BS::InFlight, 0xFFFF);
+        trace.clear();
+        EXPECT_EQ(frame().exit, 0);
+        EXPECT_EQ(fx(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

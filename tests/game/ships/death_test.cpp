@@ -1,5 +1,6 @@
 // Destruction, death, shared lives and respawn, run frame by frame through
 // the ship update and the life-and-death procedure as the stage loop does.
+#include <cmath>
 #include "ships_kit.h"
 
 namespace shipt {
@@ -85,8 +86,10 @@ TEST_F(DeathTest, TwoPlayersCrushRespawnAndArrival) {
     EXPECT_EQ(parts[3], "particle 360 310 1 0 1 1 1 64 0 50 11 0");
     EXPECT_EQ(parts[6], "particle 400 350 0 -1 1 1 1 64 0 50 11 0");
     EXPECT_EQ(parts[7], "particle 368 278 0 0 1 0.7 0.5 128 0 50 0 128");
-    EXPECT_EQ(parts[10], "particle 492 322 7 0 1 0.4 0.2 30 5 30 15 0");
-    EXPECT_EQ(parts[19], "particle 412 402 0 7 1 0.4 0.2 30 5 30 15 90");
+    // Ring particle j's delay is CLng(10 x the frame's draw j).
+    auto delay = [draws](int j) { return std::to_string((int)std::nearbyint(10.0 * gi_rnd_irregular((uint32_t)(draws + j)))); };
+    EXPECT_EQ(parts[10], "particle 492 322 7 0 1 0.4 0.2 30 " + delay(0) + " 30 15 0");
+    EXPECT_EQ(parts[19], "particle 412 402 0 7 1 0.4 0.2 30 " + delay(9) + " 30 15 90");
     EXPECT_EQ(rnd_draws - draws, 36);
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 1 30 0"}));
     EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 8 0"}));

@@ -61,10 +61,12 @@ TEST_F(DrawTest, InvulnerabilityGlowBlinks) {
         SetUp();
         gm_wr32(player(0) + PR::InvulnerableFrames, (uint32_t)inv);
         draw();
+        // Each bolt ends at (80 + 104 r1, 195 + 90 r2): draws 0.3125, 0.8671875 behind the ship,
+        // 0.0546875, 0.6328125 in front.
         EXPECT_EQ(trace, (std::vector<std::string>{
                              "quad_colour 3 0.6 1 0.6 0.4", "quad_rect 3 80 195 184 269", "quad_draw 3 -1",
-                             "bolt 132 232 132 240 3 3 5 0.5 0.5 0.5 -1", "quad_rot 12 1 1 1 1 0", "quad_draw 12 0",
-                             "quad_colour 12 0 0 0 1", "quad_draw 12 -1", "bolt 132 232 132 240 3 3 5 0.5 0.5 0.5 -1",
+                             "bolt 132 232 112.5 273.047 3 3 5 0.5 0.5 0.5 -1", "quad_rot 12 1 1 1 1 0", "quad_draw 12 0",
+                             "quad_colour 12 0 0 0 1", "quad_draw 12 -1", "bolt 132 232 85.6875 251.953 3 3 5 0.5 0.5 0.5 -1",
                              "quad_colour 3 0.6 1 0.6 0.4", "quad_rect 3 84 180 180 284", "quad_draw 3 -1"}))
             << inv;
         EXPECT_EQ(seeds[0].first, 10u);  // Seed omitted
@@ -103,7 +105,10 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     EXPECT_EQ(rects[0], "quad_rect 12 100 200 164 264");
     EXPECT_EQ(rects[10], "quad_rect 12 90 190 174 274");
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 11);
-    EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 130 230 130 230 5 5 20 1 0.6 1 -1"}));
+    // The flash between two points of the hit box (60 x 40 from (100, 210)): draws 0.3125, 0.8671875
+    // give one end, 0.0546875, 0.6328125 the other.
+    const std::vector<std::string> flash = {"bolt 118.75 244.688 103.281 235.312 5 5 20 1 0.6 1 -1"};
+    EXPECT_EQ(lines("bolt"), flash);
     EXPECT_EQ(count("quad_rot"), 1);
 
     // In a one-player game the beam shows only the flash.
@@ -117,7 +122,7 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     SetUp();
     damage(0, 60, 80);
     draw();
-    EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 130 230 130 230 5 5 20 1 0.6 1 -1"}));
+    EXPECT_EQ(lines("bolt"), flash);
 }
 
 TEST_F(DrawTest, SmokeCounterIsSharedByBothShips) {
@@ -128,7 +133,8 @@ TEST_F(DrawTest, SmokeCounterIsSharedByBothShips) {
     draw();
     // Ship 0: 10 x 20 / 100 = 2 < 3 smokes and resets; ship 1: 2 < 0 fails and counts.
     EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 4 100 210 160 250 0"}));
-    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 126 226 0 1 1 1 1 8 0 6 10 0"}));
+    // At (100 + 60 r1 - 4, 210 + 40 r2 - 4), speed (r3 - 0.5, 1.5 - r4): the sequence's first four draws.
+    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 114.75 240.688 -0.445312 0.867188 1 1 1 8 0 6 10 0"}));
     EXPECT_EQ(gm_rdi32(st + st::SmokeCounter), 1);
 
     // A frame that is not drawn draws nothing and leaves the counter.

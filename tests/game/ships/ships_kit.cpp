@@ -45,7 +45,7 @@ double kD(uint32_t addr) {
 void ShipsTest::SetUp() {
     // Tests that run several rows call SetUp again: every answer back to its default.
     rnd_script.clear();
-    rnd_default = 0.5;
+    rnd_default = NAN;
     rnd_draws = 0;
     scan_answer = [](const Box&) { return false; };
     area_answer = [](const Box&) { return 15; };
@@ -58,7 +58,7 @@ void ShipsTest::SetUp() {
     gi_imports_std();
     gi_import("__vbaRecAssign");
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
-        double v = rnd_default;
+        double v = std::isnan(rnd_default) ? gi_rnd_irregular((uint32_t)rnd_draws) : rnd_default;
         if (!rnd_script.empty()) { v = rnd_script.front(); rnd_script.pop_front(); }
         rnd_draws++;
         fpu_push(cpu, v);

@@ -232,7 +232,9 @@ TEST_F(ChainTest, ForceSpecial) {
         ASSERT_EQ(run(), 0);
         if (!lines("create").empty()) {
             fired.push_back(frame);
-            EXPECT_EQ(lines("create"), std::vector<std::string>{"create 0 12 110 209 0 1.5 0 1500 0"});
+            // VelY 2u + 0.5, u the special's own draw: the sequence's first and second numbers.
+            const char* vy = fired.size() == 1 ? "1.125" : "2.23438";
+            EXPECT_EQ(lines("create"), std::vector<std::string>{"create 0 12 110 209 0 " + std::string(vy) + " 0 1500 0"});
             ASSERT_EQ(lines("play").size(), 1u);
             EXPECT_EQ(lines("play")[0].substr(0, 10), "play " + std::to_string(SND_KIND_TWO) + " 0 ") << "flags 0";
             EXPECT_EQ(gm_rdi32(me + me::ChainCooldown), 8);

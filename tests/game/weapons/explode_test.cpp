@@ -202,7 +202,10 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
                 EXPECT_TRUE(lines("angle").empty());
             }
             if (kind == 13) {
-                EXPECT_EQ(lines("beam").size(), w.want >= 0 ? 1u : 0u) << "a beam only with a target";
+                // A beam only with a target: from the centre to the aim, half-width 5, green at both ends.
+                EXPECT_EQ(lines("beam"), w.want >= 0 ? std::vector<std::string>{"beam 107 207 " + num(w.aim_x) +
+                                                                                " 207 5 0.2 1 0.2 0.2 0.2 1 0.2 0.2 0"}
+                                                     : std::vector<std::string>{});
             }
         }
     }
@@ -254,9 +257,10 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     EXPECT_EQ(s.x, 102.5f);
     EXPECT_EQ(s.y, 198.75f);
     // The trail particle behind the centre (107, 207) by 3 and twice the velocity, flying backwards:
-    // Rnd (0.5) - v / 30 - 0.5 on each axis.
+    // r - v / 30 - 0.5 on each axis (r1 0.3125, r2 0.8671875), then r3 (0.0546875) as the green.
     EXPECT_EQ(rnd_draws, 3);
-    EXPECT_EQ(lines("particle"), std::vector<std::string>{"particle 99 206.5 -0.0833333 0.0416667 1 0.5 0.2 7 0 10 1 0"});
+    EXPECT_EQ(lines("particle"),
+              std::vector<std::string>{"particle 99 206.5 -0.270833 0.408854 1 0.0546875 0.2 7 0 10 1 0"});
 
     SetUp();
     put(0, 0, shot{13, 30.0f, 5.0f, 0.3f, 0.3f, 100.0f, 200.0f, -1, 0, 0, 1});

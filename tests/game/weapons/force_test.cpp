@@ -184,8 +184,9 @@ TEST_F(ForceTest, LifeCycleFromTheItemToTheFront) {
     EXPECT_EQ(lines("particle").back(), "particle -30 195 -3 0 1 0.2 0.3 4 3 10 3 2") << "one more particle";
     EXPECT_EQ(sounds(*this), std::vector<int>{SND_ATTACH});
     EXPECT_EQ(lines("particle")[lines("particle").size() - 22],
-              "particle -39 210 -6 0 1 0.8 0.8 4 5 10 1 1")
-        << "x = ShipX + front offset + spread * Rnd, the Rnd draws 0.5";
+              "particle -39.375 224.688 -6.89062 0.265625 1 0.8 0.8 4 5 10 1 1")
+        << "the frame's first four draws 0.3125, 0.8671875, 0.0546875, 0.6328125: x = ShipX + 50 + 2 r1, "
+           "y = ShipY + 40 r2, speeds 2 r3 - 7 and 2 r4 - 1";
 
     // The next frame places it in front of the ship.
     frame_key(false);

@@ -67,6 +67,24 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
     }
 }
 
+// Ship kinds just outside 0 To 2: the gun counts as fired (the muzzle sparks follow), but there is
+// no cooldown, no sound and no shot.
+TEST_F(GunTest, ShipKindsOutsideTheTableFireNothing) {
+    for (int32_t kind : {-1, 3}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ship(0, kind, 2, 100.0f, 200.0f, 10, 30);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0);
+        EXPECT_TRUE(lines("play").empty());
+        EXPECT_EQ(highest(0), -1);
+        EXPECT_EQ(highest(1), -1);
+        EXPECT_EQ(gm_rdi16(statics + st::GunFired), -1);
+        EXPECT_EQ(lines("spark").size(), 22u);
+    }
+}
+
 TEST_F(GunTest, SecondLiteralSetMovesTheShots) {
     set_literals(kLitB);
     ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
@@ -241,10 +259,12 @@ TEST_F(GunTest, MuzzleSparksFromTheNewestHistorySnapshot) {
     EXPECT_EQ(rnd_draws, 66) << "three draws for each of 22 sparks";
     std::vector<std::string> sp = lines("spark");
     ASSERT_EQ(sp.size(), 22u) << "only the ship whose gun fired";
-    // x speed 100 + 0.5 * 2 - 90; y speed 200 + (4 * 0.5 - 24) - 195; green 0.5 * 0.5 + 0.5.
-    EXPECT_EQ(sp[0], "spark 0 130 230 11 -17 1 0.75 0 1 3");
-    EXPECT_EQ(sp[1], "spark 1 130 210 11 -17 1 0.75 0 1 3");
-    EXPECT_EQ(sp[21], sp[1]);
+    // x speed 100 + 2 r1 - 90; y speed 200 + (4 r2 - 24) - 195; green 0.5 r3 + 0.5, with the draws
+    // 0.3125, 0.8671875, 0.0546875; then 0.6328125, 0.4453125, 0.9609375; the last spark's 0.8046875,
+    // 0.3828125, 0.3125 (draws 63 to 65).
+    EXPECT_EQ(sp[0], "spark 0 130 230 10.625 -15.5312 1 0.527344 0 1 3");
+    EXPECT_EQ(sp[1], "spark 1 130 210 11.2656 -17.2188 1 0.980469 0 1 3");
+    EXPECT_EQ(sp[21], "spark 1 130 210 11.6094 -17.4688 1 0.65625 0 1 3");
 }
 
 TEST_F(GunTest, LoopingSoundsFollowTheirFlags) {
@@ -311,7 +331,8 @@ TEST_F(GunTest, EndToEndAKindZeroShipFiresAndThePoolZeroUpdateRetiresItsShot) {
     EXPECT_EQ(get(0, 0).active, 0);
     EXPECT_EQ(first_free(0), 0);
     EXPECT_EQ(highest(0), -1);
-    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 130 210 0 0 0.5 0.2 1 16 0 6 1 0",
+    // The trail's x speed 2r - 1 with the draw after the 66 of the muzzle sparks (0.8671875).
+    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 130 210 0.734375 0 0.5 0.2 1 16 0 6 1 0",
                                                            "particle 141 210 0 0 0.4 1 0.4 16 0 9 1 0"}));
     EXPECT_EQ(get(1, 0).active, -1) << "pool 1 waits for its own update";
 }
