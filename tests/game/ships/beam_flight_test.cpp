@@ -252,7 +252,7 @@ TEST_F(FlightTest, ChainContactBurstAndEnd) {
         ASSERT_EQ(frame().exit, 0);
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), -100);
         EXPECT_EQ(lines("particle").back(), "particle 300 " + num(200.0f - (float)(w / 2)) +
-                                                " 0 0 0.7 0.625 1 " + std::to_string(w) + " 0 10 1 0");
+                                                " 0 0 0.7 0.5 1 " + std::to_string(w) + " 0 10 1 0");
         ASSERT_EQ(passes.size(), 2u);
         EXPECT_EQ(passes[0].strength, 25500 - 2100);
         EXPECT_EQ(passes[1].strength, 3100 - 2100);
@@ -520,13 +520,14 @@ TEST_F(FlightTest, ExhaustionBurst) {
         std::vector<double> first;  // Rnd of the first debris
         std::string first_line, line;
     };
+    // The plain debris' green is G(1) = 1 x 0.125 + 0.375.
     const row rows[] = {
         {"Force, 165, sparks", 1, 165.0f, true, 34, 3, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
         {"Force, 164, plain", 1, 164.0f, false, 33, 1, {0.25, 0.75},
-         "particle 310 200 -1.75 3.75 0.7 0.625 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.625 1 8 0 23 1 0"},
+         "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
         {"chain, 165, plain", 2, 165.0f, false, 34, 5, {0.25, 0.75},
-         "particle 310 200 -1.75 3.75 0.7 0.625 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.625 1 8 0 23 1 0"},
+         "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
         {"chain, 164, sparks", 2, 164.0f, true, 33, 0, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
     };
@@ -542,7 +543,7 @@ TEST_F(FlightTest, ExhaustionBurst) {
         ASSERT_EQ(frame().exit, 0);
         const std::vector<std::string> ps = after("area_hit", "particle");
         ASSERT_EQ(ps.size(), (size_t)(1 + r.debris));
-        EXPECT_EQ(ps[0], "particle 300 190 0 0 0.7 0.625 1 20 1 10 1 0");
+        EXPECT_EQ(ps[0], "particle 300 190 0 0 0.7 0.5 1 20 1 10 1 0");
         EXPECT_EQ(ps[1], r.first_line);
         // The later debris from the kit's sequence, debris k (from 1) taking the draws from
         // rnd_before + (k - 1) n: sparks at speed (2 r1 - 12, 6 r2 - 0.75) with 9 r3, plain at
@@ -554,7 +555,7 @@ TEST_F(FlightTest, ExhaustionBurst) {
                 r.flagged ? "particle 313 188 " + num((float)(2 * d(0) - 12)) + " " + num((float)(6 * d(1) - 0.75)) +
                                 " 1 0.4 0.2 16 0 23 5 " + num((float)(9 * d(2)))
                           : "particle 310 200 " + num((float)(5 * d(0) - 3)) + " " + num((float)(6 * d(1) - 0.75)) +
-                                " 0.7 0.625 1 8 0 23 1 0";
+                                " 0.7 0.5 1 8 0 23 1 0";
             ASSERT_EQ(ps[k], want) << k;
         }
         EXPECT_EQ(rnd_draws, r.rnd_before + r.debris * (r.flagged ? 3 : 2));

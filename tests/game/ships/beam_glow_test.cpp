@@ -408,7 +408,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
         }
         EXPECT_EQ(rnd_draws, 4);
         EXPECT_EQ(ec_x(), (float)(100.0 + 60 + c / 6 - 1.9));
-        EXPECT_EQ(ec_y(), (float)(40 / 1.9 + 10 + 200.0 - 0.5));
+        EXPECT_EQ(ec_y(), (float)(40 / 1.9 + 10 + 200.0 - 0.625));
     }
 
     // A sweep range that gives no step: the bars stay at the left edge, one log line.

@@ -76,7 +76,7 @@ public:
         });
         ship(0, 100.0f, 200.0f, {0, 10, 60, 50});
         gm_wr32(weapons(0) + PW::ShipKind, 0);
-        gm_wr32(player(0) + PR::WeaponLevel, 1);  // green 1 x 2.5 + 0.5
+        gm_wr32(player(0) + PR::WeaponLevel, 1);  // green 1 x 2.5 + 0.375
         flying(100.0f);
     }
     void flying(float released) {
@@ -111,13 +111,13 @@ TEST_F(PyroTest, FlightBodyAndFront) {
     const std::string top = g((float)(230 - 10 - 1.9)), bottom = g((float)(230 + 10 + 1.9));
     const std::vector<std::string> want = {
         "quad_rect 6 180 " + top + " 318 " + bottom,
-        "quad_colour 6 0.7 3 1 1",
+        "quad_colour 6 0.7 2.875 1 1",
         "quad_rect 7 160 " + top + " 180 " + bottom,
-        "quad_colour 7 0.7 3 1 1",
+        "quad_colour 7 0.7 2.875 1 1",
         "quad_draw 6 0",
         "quad_draw 7 0",
         // the hit rectangle at the front, its glow, then stretched back over the step
-        "quad_colour 3 0.7 3 1 1",
+        "quad_colour 3 0.7 2.875 1 1",
         "quad_rect 3 308 226 328 246",
         "quad_draw 3 0",
         "scan 300 226 328 246 -1",
@@ -151,7 +151,7 @@ TEST_F(PyroTest, FlightBodyAndFront) {
         flying(r.released);
         trace.clear();
         frame();
-        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 226 -2 0 1 3 1 20 0 15 3 10"}
+        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 226 -2 0 1 2.875 1 20 0 15 3 10"}
                                              : std::vector<std::string>{});
         EXPECT_EQ(count("scan"), 0);
         EXPECT_EQ(hits[0].pierce, r.trail ? -1 : 0);
@@ -187,9 +187,9 @@ TEST_F(PyroTest, MinimumChargeAndLeavingTheScreen) {
     frame();
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 308.0f);
 
-    // A front at 800 is on screen; past it the beam ends before any hit.
+    // A front at the image's right edge (796) is on screen; past it the beam ends before any hit.
     struct row { float head; bool gone; };
-    for (const row& r : {row{792.0f, false}, row{793.0f, true}}) {
+    for (const row& r : {row{788.0f, false}, row{789.0f, true}}) {
         SCOPED_TRACE(r.head);
         SetUp();
         gm_wrf(bs() + BS::HeadX, r.head);
@@ -314,11 +314,11 @@ TEST_F(PyroTest, HitPassTable) {
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), r.ended ? 10 : 0);
         const int h = (int)std::nearbyint(r.size) / 2;
         std::vector<std::string> want;
-        if (r.released == 165.0f) want.push_back("particle 322 226 -2 0 1 3 1 20 0 15 3 10");  // the trail
-        if (r.head_on) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) +
+        if (r.released == 165.0f) want.push_back("particle 322 226 -2 0 1 2.875 1 20 0 15 3 10");  // the trail
+        if (r.head_on) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) +
                                       " 0 10 1 0");
         if (r.burst) {
-            want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) + " 1 10 1 0");
+            want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) + " 1 10 1 0");
             // Burst particle k takes the frame's draws from k n on: flagged, speed (2 r1 - 12, 7 r2 - 0.75)
             // and 6 r3; plain, speed (5 r1 - 3, 7 r2 - 0.75).
             const int n = r.flagged ? 3 : 2;
@@ -327,7 +327,7 @@ TEST_F(PyroTest, HitPassTable) {
                 want.push_back(r.flagged ? "particle " + g(308 + h) + " 196 " + g((float)(2 * d(0) - 12)) + " " +
                                                g((float)(7 * d(1) - 0.75)) + " 1 0.4 0.2 32 0 13 5 " + g((float)(6 * d(2)))
                                          : "particle " + g(308 + h) + " 236 " + g((float)(5 * d(0) - 3)) + " " +
-                                               g((float)(7 * d(1) - 0.75)) + " 0.7 3 1 8 0 23 1 0");
+                                               g((float)(7 * d(1) - 0.75)) + " 0.7 2.875 1 8 0 23 1 0");
             }
         }
         EXPECT_EQ(lines("particle"), want);

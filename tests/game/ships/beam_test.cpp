@@ -479,7 +479,7 @@ TEST_F(BeamTest, EndEffectFadesTenPasses) {
             if (on && r.drawn) {
                 char a[64];
                 snprintf(a, sizeof a, "%g", (float)((10 - n) / 10.0));
-                const std::string colour = std::string(" 0.7 5.5 1 ") + a;
+                const std::string colour = std::string(" 0.7 5.375 1 ") + a;  // G(2) = 2 x 2.5 + 0.375
                 want = {"quad_rect 6 170 232.1 506 247.9", "quad_colour 6" + colour,
                         "quad_rect 7 150 232.1 170 247.9", "quad_colour 7" + colour, "quad_draw 6 0",
                         "quad_draw 7 0"};
@@ -535,8 +535,9 @@ TEST_F(BeamTest, MotesAndCurtain) {
     frame();
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(gm_rdi16(mote(i) + BM::Active), -1);
-        EXPECT_EQ(gm_rdf(mote(i) + BM::X), (float)std::floor(script[2 * i] * 800.0));
-        EXPECT_EQ(gm_rdf(mote(i) + BM::Y), (float)std::floor(script[2 * i + 1] * 550.0));
+        // Int(r x the image's 796) and Int(r x its 546).
+        EXPECT_EQ(gm_rdf(mote(i) + BM::X), (float)std::floor(script[2 * i] * 796.0));
+        EXPECT_EQ(gm_rdf(mote(i) + BM::Y), (float)std::floor(script[2 * i + 1] * 546.0));
     }
     EXPECT_EQ(count("angle"), 0);  // a new mote is not moved in its first frame
     EXPECT_EQ(lines("quad_colour 6"), (std::vector<std::string>{"quad_colour 6 1 1 1 0.25"}));

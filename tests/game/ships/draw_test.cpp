@@ -89,8 +89,8 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     draw();
     auto rot = lines("quad_rot");
     ASSERT_EQ(rot.size(), 12u);
-    EXPECT_EQ(rot[0], "quad_rot 12 1 1 1 0.0416667 0");
-    EXPECT_EQ(rot[10], "quad_rot 12 1 1 1 0.25 0");
+    EXPECT_EQ(rot[0], "quad_rot 12 1 1 1 0.0520833 0");  // alpha 0.625 / (12 - k)
+    EXPECT_EQ(rot[10], "quad_rot 12 1 1 1 0.3125 0");
     EXPECT_EQ(count("quad_draw 12 0"), 12);
 
     // A two-player beam: eleven glow quads growing by a pixel, then the flash.

@@ -18,10 +18,12 @@ const s_const kSingles[] = {
     {0x4026C0, 26.0f}, {0x403788, 38.0f}, {0x40378C, 8.0f},  {0x403790, 4.5f},  {0x4037B0, 165.0f},
     {0x4037B4, 104.0f}, {0x4037B8, 90.0f},
 };
+// The field's right and bottom edges differ from the 800 and 550 the code writes as immediates, the
+// field's top from the Single 0 at 0x401400, and no two of these Doubles are equal.
 const d_const kDoubles[] = {
-    {0x4016B0, 800.0}, {0x402540, 550.0}, {0x402360, 0.0}, {0x403798, 300.0}, {0x403778, 0.9},
-    {0x401880, 700.0}, {0x401878, 500.0}, {0x4023A0, 0.5}, {0x401860, 0.25}, {0x4013F0, 0.5},
-    {0x401390, 4.0},   {0x401398, 0.5},
+    {0x4016B0, 796.0}, {0x402540, 546.0}, {0x402360, -3.0}, {0x403798, 300.0}, {0x403778, 0.9},
+    {0x401880, 700.0}, {0x401878, 500.0}, {0x4023A0, 0.375}, {0x401860, 0.25}, {0x4013F0, 0.5},
+    {0x401390, 4.0},   {0x401398, 0.625},
 };
 
 Box box_of(const std::vector<uint32_t>& a, bool right_bottom_by_ref) {

@@ -139,7 +139,11 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
 
     // Without ShipFlag502 nothing is scanned; the clamp uses the hit box.
     struct clamp { float x, y, cx, cy; };
-    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}}) {
+    // The edges are the image's Doubles (right 796, bottom 546, top and left -3); a ship past them is put
+    // back at 800 and 550 less its box, or at its box's negative left and top.
+    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
+                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10}}) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         SetUp();
         ship(0, c.x, c.y, {10, 10, 60, 50});
         frame();
@@ -156,18 +160,18 @@ TEST_F(UpdateTest, ExhaustFlameFollowsTheMove) {
     frame();
     EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 202.0f);
     EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 0.3 0.4 1 1"}));
-    // Flame i from draws 2i and 2i + 1: s = 24 - (0.75 r)^2, j = (2 r' - 1) x 0.5; moved 2 to the right:
+    // Flame i from draws 2i and 2i + 1: s = 24 - (0.75 r)^2, j = (2 r' - 1) x 0.375; moved 2 to the right:
     // (s + 202 - 16 - 4, 226 + j s) to (s + 202 + 26, 238 + j s).
     std::vector<std::string> flames;
     for (int i = 0; i < 3; i++) {
         const double s0 = 0.75 * gi_rnd_irregular(2u * i), s = 24.0 - s0 * s0;
-        const double j = (2.0 * gi_rnd_irregular(2u * i + 1) - 1.0) * 0.5;
+        const double j = (2.0 * gi_rnd_irregular(2u * i + 1) - 1.0) * 0.375;
         char b[96];
         snprintf(b, sizeof b, "quad_rect 3 %g %g %g %g", (double)(float)(s + 182.0), (double)(float)(226.0 + j * s),
                  (double)(float)(s + 228.0), (double)(float)(238.0 + j * s));
         flames.push_back(b);
     }
-    EXPECT_EQ(flames[0], "quad_rect 3 205.945 234.792 251.945 246.792");
+    EXPECT_EQ(flames[0], "quad_rect 3 205.945 232.594 251.945 244.594");
     EXPECT_EQ(lines("quad_rect"), flames);
     EXPECT_EQ(lines("quad_draw"), (std::vector<std::string>(3, "quad_draw 3 -1")));
     EXPECT_EQ(rnd_draws, 6);
