@@ -500,7 +500,7 @@ TEST_F(FlightTest, HitPassTables) {
         EXPECT_EQ(bonus(), r.in_flight ? 9 : 0);
         // Off screen nothing is scanned; the Force ship scans only below the cap.
         const bool scanned = r.head_x <= 800.0f && (r.ship == 2 || r.car < 165.0f);
-        EXPECT_EQ(scans.size(), scanned ? 1u : 0u);
+        ASSERT_EQ(scans.size(), scanned ? 1u : 0u);
         if (scanned) {
             EXPECT_EQ(scans[0].l, (int32_t)r.head_x - 8);
         }
@@ -632,6 +632,7 @@ TEST_F(FlightTest, FrontEffects) {
             }
             const uint32_t xs[] = {st::RibbonTrail1X, st::RibbonTrail2X, st::RibbonTrail3X, st::RibbonTrail4X};
             const uint32_t yv[] = {st::RibbonTrail1Y, st::RibbonTrail2Y, st::RibbonTrail3Y, st::RibbonTrail4Y};
+            ASSERT_EQ(ribbon_arrays.size(), 4u);
             for (int j = 0; j < 4; j++) EXPECT_EQ(ribbon_arrays[j], std::make_pair(st + xs[j], st + yv[j]));
             EXPECT_EQ(gm_rdf(st + st::EffectCentreX), 300.0f);
             EXPECT_EQ(gm_rdf(st + st::EffectCentreY), ys[3]);

@@ -419,7 +419,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
     for (int k = 0; k < 2; k++) {
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
-        EXPECT_EQ(lines("quad_rect 12")[2], "quad_rect 12 100 208 110 252");
+        EXPECT_EQ(lines("quad_rect 12").at(2), "quad_rect 12 100 208 110 252");
     }
     EXPECT_LE(kit_log_count("varredura") - before, 1);
 }

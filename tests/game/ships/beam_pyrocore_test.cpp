@@ -154,6 +154,7 @@ TEST_F(PyroTest, FlightBodyAndFront) {
         EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 226 -2 0 1 2.875 1 20 0 15 3 10"}
                                              : std::vector<std::string>{});
         EXPECT_EQ(count("scan"), 0);
+        ASSERT_FALSE(hits.empty());
         EXPECT_EQ(hits[0].pierce, r.trail ? -1 : 0);
     }
 
@@ -222,7 +223,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         trace.clear();
         frame();
         EXPECT_EQ(count("bolt"), r.bolts);
-        if (r.bolt) { EXPECT_EQ(lines("bolt")[0], r.bolt); }
+        if (r.bolt) { EXPECT_EQ(lines("bolt").at(0), r.bolt); }
         for (const auto& ref : bolt_refs) {
             EXPECT_EQ(ref.first, bs() + BS::OriginX);
             EXPECT_EQ(ref.second, bs() + BS::OriginY);
@@ -259,7 +260,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
             rects.pop_back();
             EXPECT_EQ(rects, glow);
             EXPECT_EQ(count("quad_draw 3"), 9);
-            EXPECT_EQ(lines("quad_colour 3")[0], "quad_colour 3 0.7 0.4 1 1");
+            EXPECT_EQ(lines("quad_colour 3").at(0), "quad_colour 3 0.7 0.4 1 1");
         } else {
             EXPECT_EQ(rects.size(), 0u);
         }

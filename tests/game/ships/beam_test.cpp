@@ -182,6 +182,7 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, (int32_t)std::nearbyint(8000.0 + 50.0 * (double)step(50.0f)));
     EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 100 230 160 220 5 5 10 0.6 0.6 1 -1"}));
+    ASSERT_EQ(seeds.size(), 1u);
     EXPECT_EQ(seeds[0].first, 10);  // the Seed omitted
 
     // The ball at full charge on a drawn frame: ring step Round(200 - 165) = 35.
@@ -200,6 +201,7 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     ASSERT_EQ(rot.size(), 11u);  // 0, 35 .. 350
     EXPECT_EQ(rot[0], "quad_rot 9 1 1 0.3 0.2 -34");
     EXPECT_EQ(rot[10], "quad_rot 9 1 1 0.3 0.2 316");
+    ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].l, 130 - 45);  // DestRect: the ball's box, stretched by 1.5
     EXPECT_EQ(gm_rdi32(me + me::DestRect), 85);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 200);
@@ -313,7 +315,7 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
         EXPECT_EQ(gm_rdi16(gm_rd32(st + st::ForceModeLatch)), f ? -1 : 0) << n;
     }
     EXPECT_EQ(count("sound"), 2);
-    EXPECT_EQ(lines("sound")[0], "sound 4 0");
+    EXPECT_EQ(lines("sound").at(0), "sound 4 0");
     EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamKind), 0);  // no switch in flight
 
     // A press with no beam in flight switches at once: the old kind's sound stops, the charge goes.
@@ -561,7 +563,7 @@ TEST_F(BeamTest, MotesAndCurtain) {
     EXPECT_EQ(gm_rdf(mote(0) + BM::Y), (float)((double)y0 + vy));
     const double d = std::sqrt((double)dy * dy + (double)dx * dx);
     EXPECT_EQ(gm_rdf(mote(0) + BM::Alpha), (float)((400.0 - d) / 400.0));
-    EXPECT_EQ(lines("angle")[0], "angle " + std::to_string((int)dx) + " " + std::to_string((int)dy));
+    EXPECT_EQ(lines("angle").at(0), "angle " + std::to_string((int)dx) + " " + std::to_string((int)dy));
     EXPECT_EQ(count("quad_colour 3 1 1 1"), 6);
 
     // Above the close (f = 0.5): the bands close in, with their edge strips.

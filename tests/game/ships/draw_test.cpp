@@ -69,6 +69,7 @@ TEST_F(DrawTest, InvulnerabilityGlowBlinks) {
                              "quad_colour 12 0 0 0 1", "quad_draw 12 -1", "bolt 132 232 85.6875 251.953 3 3 5 0.5 0.5 0.5 -1",
                              "quad_colour 3 0.6 1 0.6 0.4", "quad_rect 3 84 180 180 284", "quad_draw 3 -1"}))
             << inv;
+        ASSERT_EQ(seeds.size(), 2u) << inv;
         EXPECT_EQ(seeds[0].first, 10u);  // Seed omitted
         EXPECT_EQ(rnd_draws, 4);
     }

@@ -133,7 +133,8 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
         EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), r.y);
         EXPECT_EQ(gm_rdf(player(0) + PR::PushX), 0.0f);
         EXPECT_EQ(gm_rdf(player(0) + PR::PushY), 0.0f);
-        EXPECT_EQ(scans.size(), r.scans);
+        ASSERT_EQ(scans.size(), r.scans);
+        ASSERT_FALSE(scans.empty());
         EXPECT_EQ(scans[0].r, 260);
     }
 

@@ -103,13 +103,13 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         EXPECT_EQ(lines("angle"), std::vector<std::string>{"angle 57 0 0"});
         if (drawn) {
             EXPECT_EQ(lines("colour").size(), 3u);
-            EXPECT_EQ(lines("colour")[0], "colour 8 0.2 0.1 0.1 0.8");
-            EXPECT_EQ(lines("corners")[1], "corners 8 33 200 56 223");
+            EXPECT_EQ(lines("colour").at(0), "colour 8 0.2 0.1 0.1 0.8");
+            EXPECT_EQ(lines("corners").at(1), "corners 8 33 200 56 223");
             EXPECT_EQ(lines("draw").size(), 6u);
-            EXPECT_EQ(lines("draw")[2], "draw 8 0");
-            EXPECT_EQ(lines("draw")[3], "draw 8 -1");
-            EXPECT_EQ(lines("beam")[1], "beam 47 214 47 214 3 1 1 0.3 0.5 1 1 1 0.1 -1");
-            EXPECT_EQ(lines("cos")[1], "cos 90 0");
+            EXPECT_EQ(lines("draw").at(2), "draw 8 0");
+            EXPECT_EQ(lines("draw").at(3), "draw 8 -1");
+            EXPECT_EQ(lines("beam").at(1), "beam 47 214 47 214 3 1 1 0.3 0.5 1 1 1 0.1 -1");
+            EXPECT_EQ(lines("cos").at(1), "cos 90 0");
         } else {
             EXPECT_TRUE(lines("colour").empty());
             EXPECT_TRUE(lines("beam").empty());
@@ -236,7 +236,7 @@ TEST_F(ChainTest, ForceSpecial) {
             const char* vy = fired.size() == 1 ? "1.125" : "2.23438";
             EXPECT_EQ(lines("create"), std::vector<std::string>{"create 0 12 110 209 0 " + std::string(vy) + " 0 1500 0"});
             ASSERT_EQ(lines("play").size(), 1u);
-            EXPECT_EQ(lines("play")[0].substr(0, 10), "play " + std::to_string(SND_KIND_TWO) + " 0 ") << "flags 0";
+            EXPECT_EQ(lines("play").at(0).substr(0, 10), "play " + std::to_string(SND_KIND_TWO) + " 0 ") << "flags 0";
             EXPECT_EQ(gm_rdi32(me + me::ChainCooldown), 8);
         }
     }

@@ -35,7 +35,7 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                 EXPECT_EQ(exit, 0);
                 EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), k.cooldown) << "the beam does not shorten it";
                 EXPECT_EQ(lines("play"), std::vector<std::string>{"play " + std::to_string(k.sound) + " 0 " +
-                                                                  lines("play")[0].substr(lines("play")[0].find(" 0 ") + 3)});
+                                                                  lines("play").at(0).substr(lines("play").at(0).find(" 0 ") + 3)});
                 EXPECT_EQ(gm_rdi32(statics + st::BeamFactor), m);
                 if (same) {
                     EXPECT_EQ(highest(0), -1);
@@ -174,7 +174,7 @@ TEST_F(GunTest, ExtraGunsByKindAndBeam) {
         EXPECT_EQ(s.level, 0.0f);
         EXPECT_EQ(s.strength, c.strength);
         ASSERT_EQ(lines("play").size(), 1u);
-        EXPECT_EQ(lines("play")[0].substr(0, 8), "play " + std::to_string(c.sound) + " ");
+        EXPECT_EQ(lines("play").at(0).substr(0, 8), "play " + std::to_string(c.sound) + " ");
         // Still cooling down next frame: nothing more.
         ASSERT_EQ(gun(), 0);
         EXPECT_EQ(highest(0), 0);
@@ -189,7 +189,7 @@ TEST_F(GunTest, ChainSegmentsFireOnTheirCountdown) {
     for (int i = 0; i < 3; i++) {
         gm_wrf(d + 112u * i + 0x00, 50.0f + 10 * i);
         gm_wrf(d + 112u * i + 0x04, 60.0f);
-        gm_wrf(d + 112u * i + 0x60, 90.4f);
+        gm_wrf(d + 112u * i + 0x60, i == 2 ? 200.5f : 90.4f);  // each segment turns its own way
         gm_wr32(d + 112u * i + 0x6C, (uint32_t)counts[i]);
     }
     gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 1000);
@@ -198,7 +198,9 @@ TEST_F(GunTest, ChainSegmentsFireOnTheirCountdown) {
     EXPECT_EQ(gm_rdi32(d + 0x6C), 7);
     EXPECT_EQ(gm_rdi32(d + 112 + 0x6C), 2);
     EXPECT_EQ(gm_rdi32(d + 224 + 0x6C), 7);
-    EXPECT_EQ(lines("cos"), (std::vector<std::string>{"cos 90 0", "cos 90 0.5"})) << "one result cell";
+    // CLng of each segment's angle, halves to even; one result cell for both.
+    EXPECT_EQ(lines("cos"), (std::vector<std::string>{"cos 90 0", "cos 200 0.5"}));
+    EXPECT_EQ(lines("sin"), (std::vector<std::string>{"sin 90 0", "sin 200 -0.25"}));
     size_t c = gi_trace_find("cos 90 0");
     ASSERT_LT(c + 1, trace().size());
     EXPECT_EQ(trace()[c + 1], "sin 90 0") << "cosine first";
