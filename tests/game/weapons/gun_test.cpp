@@ -85,6 +85,28 @@ TEST_F(GunTest, ShipKindsOutsideTheTableFireNothing) {
     }
 }
 
+// The extra gun fires when its delay, counted down first, is 0 or below, and only for kinds 1 To 3.
+TEST_F(GunTest, ExtraGunDelayAndKindBounds) {
+    struct bcase { int32_t delay, which; bool fires; int32_t delay_after; };
+    const bcase cases[] = {
+        {2, 1, false, 1}, {1, 1, true, 100}, {0, 1, true, 100}, {-1, 1, true, 100},
+        {0, 0, false, 0}, {0, 4, false, 0},  {0, -1, false, 0}, {0, 3, true, 60},
+    };
+    for (const bcase& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay) + " kind " + std::to_string(c.which));
+        SetUp();
+        ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
+        quiet_chain();
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 9);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeapon, (uint32_t)c.which);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, (uint32_t)c.delay);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(highest(0), c.fires ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), c.delay_after);
+    }
+}
+
 TEST_F(GunTest, SecondLiteralSetMovesTheShots) {
     set_literals(kLitB);
     ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
