@@ -522,11 +522,13 @@ TEST_F(FlightTest, ExhaustionBurst) {
     };
     // The plain debris' green is G(1) = 1 x 0.125 + 0.375.
     const row rows[] = {
-        {"Force, 165, sparks", 1, 165.0f, true, 34, 3, {0.25, 0.75, 1.0},
+        // Before the burst: the Force ship's cloud (one draw), the chain ship nothing (the launch flash
+        // and the trail come only at the image's cap value, not at 165).
+        {"Force, 165, sparks", 1, 165.0f, true, 34, 1, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
         {"Force, 164, plain", 1, 164.0f, false, 33, 1, {0.25, 0.75},
          "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
-        {"chain, 165, plain", 2, 165.0f, false, 34, 5, {0.25, 0.75},
+        {"chain, 165, plain", 2, 165.0f, false, 34, 0, {0.25, 0.75},
          "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
         {"chain, 164, sparks", 2, 164.0f, true, 33, 0, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
@@ -584,7 +586,9 @@ TEST_F(FlightTest, FrontEffects) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         SetUp();
-        flying(r.ship, 165.0f, 20.0f, 300.0f, 25500);
+        // Released at the image's cap value (163.5): the flash, the chain's trail and the ribbons; not
+        // the full 165, so no full-charge particle.
+        flying(r.ship, 163.5f, 20.0f, 300.0f, 25500);
         gm_wr32(player(0) + PR::WeaponLevel, (uint32_t)r.level);
         gm_wr16(me + me::DrawThisFrame, r.draw ? 0xFFFF : 0);
         gm_wr32(me + me::FieldOffsetY, (uint32_t)r.field_y);
@@ -605,10 +609,6 @@ TEST_F(FlightTest, FrontEffects) {
             EXPECT_EQ(count("cloud"), 0);
             ASSERT_GT(ps.size(), k);
             EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.2 0.3 40 5 21 4 4.5");
-        }
-        if (r.level >= 3) {
-            ASSERT_GT(ps.size(), k);
-            EXPECT_EQ(ps[k++], "particle 306 190 -2 0 0.3 " + num((float)(r.level * 0.125 + 0.125)) + " 1 20 0 15 2 6");
         }
         EXPECT_EQ(ps.size(), k);
         // Ribbons from level 2: the heads swing by the beam's length (140 px).
@@ -652,16 +652,21 @@ TEST_F(FlightTest, FrontEffects) {
         const int rnd_used = (r.ship == 1 ? 3 : 5) + (r.smoke ? 1 : 0);
         EXPECT_EQ(rnd_draws, rnd_used);
     }
-    // A release away from the cap value: no launch flash, trail or ribbons.
-    for (int32_t ship : {1, 2}) {
-        SCOPED_TRACE(ship);
-        SetUp();
-        flying(ship, 164.0f, 20.0f, 300.0f, 25500);
-        gm_wr32(player(0) + PR::WeaponLevel, 3);
-        trace.clear();
-        frame();
-        EXPECT_EQ(count("particle") + count("ribbon") + count("sine"), 0);
-        EXPECT_EQ(rnd_draws, ship == 1 ? 1 : 0);
+    // A release away from the cap value: no launch flash, trail or ribbons; at exactly 165 with level 3
+    // the full-charge particle alone.
+    for (float car : {164.0f, 165.0f}) {
+        for (int32_t ship : {1, 2}) {
+            SCOPED_TRACE(std::to_string(ship) + " " + num(car));
+            SetUp();
+            flying(ship, car, 20.0f, 300.0f, 25500);
+            gm_wr32(player(0) + PR::WeaponLevel, 3);
+            trace.clear();
+            frame();
+            EXPECT_EQ(lines("particle"), car == 165.0f ? std::vector<std::string>{"particle 306 190 -2 0 0.3 0.5 1 20 0 15 2 6"}
+                                                       : std::vector<std::string>{});
+            EXPECT_EQ(count("ribbon") + count("sine"), 0);
+            EXPECT_EQ(rnd_draws, ship == 1 ? 1 : 0);
+        }
     }
 }
 

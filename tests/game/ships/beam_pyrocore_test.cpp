@@ -212,7 +212,8 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         {2, 120.0f, 160.0f, 2, 0, nullptr},
         {2, 119.0f, 295.0f, 1, 0, "bolt 295 230 318 230 5 0 10 0.7 0.4 1 -1"},  // 13 px: 0 segments
         {3, 164.0f, 160.0f, 2, 0, nullptr},
-        {3, 165.0f, 160.0f, 2, 4, nullptr},
+        {3, 163.5f, 160.0f, 2, 4, nullptr},  // the image's cap value: ribbons
+        {3, 165.0f, 160.0f, 2, 0, nullptr},  // the full charge is not that value here: none
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.level) + " " + std::to_string(r.released));
@@ -235,7 +236,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
     for (int drawn = 1; drawn >= 0; drawn--) {
         SCOPED_TRACE(drawn);
         SetUp();
-        flying(165.0f);
+        flying(163.5f);
         gm_wr32(player(0) + PR::WeaponLevel, 3);
         gm_wr16(me + me::DrawThisFrame, drawn ? 0xFFFF : 0);
         trace.clear();

@@ -238,14 +238,17 @@ TEST_F(BeamTest, ReleaseTable) {
     };
     const int32_t weak = (int32_t)std::nearbyint(3.0 * std::pow(100.0, (double)1.6f));
     const row rows[] = {
-        {"kind 0 full", 0, 165.0f, 3, 0, true, 25500, 110, 4, 2, 10, false, 0},
+        // The flash lasts 10 frames only at the image's cap value (163.5 here), not at the full 165.
+        {"kind 0 full", 0, 165.0f, 3, 0, true, 25500, 110, 4, 2, 5, false, 0},
+        {"kind 0 at the cap value", 0, 163.5f, 3, 0, true,
+         (int32_t)std::nearbyint(3.0 * std::pow(163.5, (double)1.6f)), 141, 4, 2, 10, false, 0},
         {"kind 0 weak", 0, 100.0f, 3, 0, true, weak, 125, 4, 2, 5, false, 0},
         {"kind 0 quiet", 0, 20.0f, 3, 0, true, (int32_t)std::nearbyint(3.0 * std::pow(20.0, (double)1.6f)), 105, 4, 0,
          5, false, 0},
         {"kind 1 full, one player", 1, 165.0f, 3, 0, true, 4, 100, 0, 2, 0, true, 0},
         {"kind 1 full, two players", 1, 165.0f, 3, 1, true, 4, 100, 4, 2, 0, true, 0},
         {"kind 1 weak", 1, 100.0f, 3, 0, true, weak, 100, 4, 0, 0, false, 0},
-        {"kind 0 full, sound off", 0, 165.0f, 3, 0, false, 25500, 110, 4, 0, 10, false, 0},
+        {"kind 0 full, sound off", 0, 165.0f, 3, 0, false, 25500, 110, 4, 0, 5, false, 0},
     };
     EXPECT_EQ(weak, 4 * 0 + (int32_t)std::nearbyint(3.0 * std::pow(100.0, 1.6000000238418579)));
     for (const row& r : rows) {

@@ -33,12 +33,14 @@ TEST_F(DrawTest, ShipAndOverlay) {
     EXPECT_EQ(placed[0].b, 260);
     EXPECT_EQ(gm_rdi32(st + st::ShipDrawPlayer), 1);
 
-    // Overlay: red as the shield falls, green while it recovers, blue at full charge on even frames.
+    // Overlay: red as the shield falls, green while it recovers, blue at the image's cap charge (163.5
+    // here, not the 165 the charging stores) on even frames.
     struct row { float shield, oldest, charge; int32_t clock; const char* colour; };
     const row rows[] = {
-        {40, 30, 165, 4, "quad_colour 12 0.6 1 1 1"},
-        {40, 30, 165, 5, "quad_colour 12 0.6 1 0 1"},
+        {40, 30, 163.5f, 4, "quad_colour 12 0.6 1 1 1"},
+        {40, 30, 163.5f, 5, "quad_colour 12 0.6 1 0 1"},
         {75, 75, 164, 4, "quad_colour 12 0.25 0 0 1"},
+        {75, 75, 165, 4, "quad_colour 12 0.25 0 0 1"},
     };
     for (const row& r : rows) {
         SetUp();

@@ -10,12 +10,13 @@ namespace shipt {
 namespace {
 struct s_const { uint32_t addr; float v; };
 struct d_const { uint32_t addr; double v; };
+// The cap value 0x4037B0 (163.5) differs from the full charge 165.0 the code writes.
 const s_const kSingles[] = {
     {0x401400, 0.0f},  {0x4016D0, 1.0f},  {0x401718, 64.0f}, {0x40171C, 12.0f}, {0x401738, 2.0f},
     {0x401750, 5.0f},  {0x401754, 48.0f}, {0x401768, 40.0f}, {0x4017F8, 1.5f},  {0x401848, 32.0f},
     {0x401850, 80.0f}, {0x401868, 16.0f}, {0x4023C8, 10.0f}, {0x4024A8, 24.0f}, {0x4024B4, 3.0f},
     {0x4024B8, 0.75f}, {0x40250C, 6.0f},  {0x402524, 20.0f}, {0x402614, 7.0f},  {0x40268C, 1000.0f},
-    {0x4026C0, 26.0f}, {0x403788, 38.0f}, {0x40378C, 8.0f},  {0x403790, 4.5f},  {0x4037B0, 165.0f},
+    {0x4026C0, 26.0f}, {0x403788, 38.0f}, {0x40378C, 8.0f},  {0x403790, 4.5f},  {0x4037B0, 163.5f},
     {0x4037B4, 104.0f}, {0x4037B8, 90.0f},
 };
 // The field's right and bottom edges differ from the 800 and 550 the code writes as immediates, the
