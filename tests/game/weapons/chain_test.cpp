@@ -90,6 +90,8 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         rest(2, 41.0f, 207.0f);
         gm_wrf(seg(2) + 0x60, 0.5f);
         angle = 0.0f;  // the motion's angle: heading -360, raised to 0
+        cosv = 0.625f;  // a band along a direction neither level nor upright
+        sinv = -0.375f;
         ASSERT_EQ(run(), 0);
 
         EXPECT_EQ(angle_of(0), 4.0f) << "at rest: 1 degree";
@@ -108,8 +110,9 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
             EXPECT_EQ(lines("draw").size(), 6u);
             EXPECT_EQ(lines("draw").at(2), "draw 8 0");
             EXPECT_EQ(lines("draw").at(3), "draw 8 -1");
-            EXPECT_EQ(lines("beam").at(1), "beam 47 214 47 214 3 1 1 0.3 0.5 1 1 1 0.1 -1");
-            EXPECT_EQ(lines("cos").at(1), "cos 90 0");
+            // From the centre (40 + 7, 207 + 7) by 7 along (cos, sin).
+            EXPECT_EQ(lines("beam").at(1), "beam 47 214 51.375 211.375 3 1 1 0.3 0.5 1 1 1 0.1 -1");
+            EXPECT_EQ(lines("cos").at(1).substr(0, 7), "cos 90 ") << "segment 1's heading";
         } else {
             EXPECT_TRUE(lines("colour").empty());
             EXPECT_TRUE(lines("beam").empty());
