@@ -158,6 +158,15 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     call();
     EXPECT_EQ(blits, (std::vector<std::string>{"20,542,84,590 40,2,104,66"}));
     EXPECT_EQ(count("BackBuffer.Blt"), 1);
+
+    // A draw equal to the chance (the Single 0.1) is not below it: the plain portrait.
+    blits.clear();
+    trace.clear();
+    gm_wr32(me + me::MessagePartTimer, 21);
+    rnd_script = {(double)0.1f};
+    call();
+    EXPECT_TRUE(blits.empty());
+    EXPECT_EQ(count("sprite_fast"), 1);
 }
 
 // A message limited to two plays: the first end adds {1, index}, the second
