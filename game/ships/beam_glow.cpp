@@ -269,8 +269,8 @@ void pyrocore_glow(const beam_pass& b) {
         int32_t step = 0;
         if (d == 0) {
             // The sweep range gives no step: the bars stay at the left edge.
-            static int logged = 0;
-            if (!logged++) SDL_Log("jogo: g_00513940: passo 0 da varredura do brilho de carga (barras paradas)");
+            static gk_site s_step = {"g_00513940 charge glow sweep", 0};
+            if (gk_site_once(&s_step)) SDL_Log("jogo: g_00513940: passo 0 da varredura do brilho de carga (barras paradas)");
         } else {
             step = m % d;
         }

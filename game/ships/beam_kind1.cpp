@@ -135,8 +135,8 @@ void ball(const beam_pass& b) {
     if (s == 0) {
         // A step of 0 would never reach the end of the turn: no segment, as
         // for a negative step.
-        static int logged = 0;
-        if (!logged++) SDL_Log("jogo: g_00513940: passo 0 do anel da bola de carga (anel não desenhado)");
+        static gk_site s_step = {"g_00513940 charge ball ring", 0};
+        if (gk_site_once(&s_step)) SDL_Log("jogo: g_00513940: passo 0 do anel da bola de carga (anel não desenhado)");
         return;
     }
     static gk_site s_defs = {"g_00513940 SpriteDefs", 0};

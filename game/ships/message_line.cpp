@@ -84,9 +84,8 @@ uint32_t field(guest_cpu* cpu, uint32_t line, int32_t n) {
 
 // A message that cannot go on: it ends with nothing appended and the history unchanged.
 void abandon(uint32_t me, const char* why) {
-    static int logged = 0;
-    if (!logged) {
-        logged = 1;
+    static gk_site s_abandon = {"g_005101E0 message abandoned", 0};
+    if (gk_site_once(&s_abandon)) {
         SDL_Log("jogo: g_005101E0: mensagem %d terminada: %s", gm_rdi32(me + me::MessageIndex), why);
     }
     gm_wr16(me + me::MessagePending, GK_FALSE);
@@ -158,9 +157,8 @@ void start_part(guest_cpu* cpu, uint32_t me) {
     if (length <= 0) {
         // A negative length would never count down to 0: it ends the message as 0 does.
         if (length < 0) {
-            static int logged = 0;
-            if (!logged) {
-                logged = 1;
+            static gk_site s_length = {"g_005101E0 negative part length", 0};
+            if (gk_site_once(&s_length)) {
                 SDL_Log("jogo: g_005101E0: parte %d da mensagem %d com duração %d (termina)", k,
                         gm_rdi32(me + me::MessageIndex), length);
             }

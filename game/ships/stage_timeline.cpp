@@ -44,12 +44,11 @@ void advance(uint32_t t) { gm_wr32(t + TR::NextEntry, (uint32_t)(gm_rdi32(t + TR
 // A stage sound event: ValueB 0 once, 1 looping, 2 stop.
 void sound_event(guest_cpu* cpu, uint32_t me, uint32_t e) {
     static gk_site s_slots = {"g_0050C9F0 StageSoundSlots", 0};
-    static int logged_count = 0;
     if (gm_rdi16(gd::SoundEnabled) == 0) return;
     if (gm_rdi32(gd::StageSoundCount) < 0) {
         // A stage without sounds keeps the slots of an earlier one in the array.
-        if (!logged_count) {
-            logged_count = 1;
+        static gk_site s_count = {"g_0050C9F0 StageSoundCount", 0};
+        if (gk_site_once(&s_count)) {
             SDL_Log("jogo: g_0050C9F0: evento de som %d numa fase sem sons (ignorado)", gm_rdi32(e + EV::ValueA));
         }
         return;

@@ -57,9 +57,8 @@ uint32_t cell(uint32_t me, uint32_t field, int32_t i, gk_site* s) {
 bool one_player() { return gm_rdi32(gd::LastPlayerIndex) == 0; }
 bool blend_compat() { return gm_rdi16(gd::BlendCompatMode) != 0; }
 
-void once(int* flag, const char* what, int32_t p) {
-    if (*flag) return;
-    *flag = 1;
+void once(gk_site* site, const char* what, int32_t p) {
+    if (!gk_site_once(site)) return;
     SDL_Log("jogo: g_00510E10: %s do jogador %d (não desenhado)", what, p);
 }
 
@@ -212,7 +211,7 @@ void gauges(const hud& h, int32_t p, int layout) {
     static gk_site s_mode = {"g_00510E10 BeamModeSprites", 0};
     static gk_site s_glow = {"g_00510E10 HudGlowQuads", 0};
     static gk_site s_pick = {"g_00510E10 PickupLevelSprites", 0};
-    static int log_shield = 0, log_weapon = 0;
+    static gk_site log_shield = {"g_00510E10 MaxShield", 0}, log_weapon = {"g_00510E10 WeaponLevel", 0};
     const uint32_t me = h.me, s = player(me, p), b = beam(me, p), src = h.src();
     const bool alt = gm_rdi16(me + me::BeamAlternationOption) != 0;
 

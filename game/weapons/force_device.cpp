@@ -78,7 +78,7 @@ gk_site g_force_sprites = {"g_004DD5F0 ForceSprites", 0};
 gk_site g_force_pool_b = {"g_004DD5F0 PoolB", 0};
 gk_site g_force_types = {"g_004DD5F0 PoolATypes", 0};
 gk_site g_force_parts = {"g_004DD5F0 PoolATypes parts", 0};
-int g_force_level_logged = 0;
+gk_site g_force_level_site = {"g_004DD5F0 Force level", 0};
 
 struct force {
     guest_cpu* cpu;
@@ -477,8 +477,7 @@ void closing(const force& c) {
     }
     const bool drawn = gm_rdi16(c.me + me::DrawThisFrame) != 0;
     const bool level_ok = c.level() >= 0 && c.level() <= LEVEL_LAST;
-    if (drawn && !level_ok && !g_force_level_logged) {
-        g_force_level_logged = 1;
+    if (drawn && !level_ok && gk_site_once(&g_force_level_site)) {
         SDL_Log("jogo: g_004DD5F0: nível %d do Force fora de 0 a 2 (sem anéis nem corpo)", (int)c.level());
     }
     if (drawn) draw(c, level_ok);

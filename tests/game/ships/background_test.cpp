@@ -98,18 +98,24 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     EXPECT_EQ(rnd_draws, 202);
     const float want_speed[5] = {8, 10, 12, 12, 12};
     const float want_grey[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.25f};
+    // Point i takes draws 2i (x = Int(r 796)) and 2i + 1 (y = Int(r 546) - 2), then moves by its speed.
+    auto refill_x = [](int i) { return (float)std::floor(gi_rnd_irregular(2 * i) * 796.0); };
+    auto refill_y = [](int i) { return (float)(std::floor(gi_rnd_irregular(2 * i + 1) * 546.0) - 2.0); };
     for (int i : {0, 24, 25, 50, 75, 100}) {
         EXPECT_EQ(gm_rdf(s(i) + SR::Speed), want_speed[i / 25]) << i;
         EXPECT_EQ(gm_rdf(s(i) + SR::Red), want_grey[i / 25]) << i;
-        EXPECT_EQ(gm_rdf(s(i) + SR::X), 400.0f - want_speed[i / 25]) << i;
-        EXPECT_EQ(gm_rdf(s(i) + SR::Y), 273.0f) << i;
+        EXPECT_EQ(gm_rdf(s(i) + SR::X), refill_x(i) - want_speed[i / 25]) << i;
+        EXPECT_EQ(gm_rdf(s(i) + SR::Y), refill_y(i)) << i;
         EXPECT_EQ(gm_rd32(s(i) + SR::Phase), 0u) << i;
     }
+    EXPECT_EQ(gm_rdf(s(0) + SR::X), 240.0f) << "Int(0.3125 x 796) - 8";
+    EXPECT_EQ(gm_rdf(s(0) + SR::Y), 471.0f) << "Int(0.8671875 x 546) - 2";
     EXPECT_EQ(lines("BackBuffer.fill"), (std::vector<std::string>{"BackBuffer.fill 0 0"}));
     EXPECT_EQ(count("quad_draw"), 101);
-    // The last streak: head at 2 + 400 + 5 x 12, colours opaque and clear.
+    // The last streak (draws 200 and 201: x Int(0.9609375 x 796) = 764, y Int(0.1796875 x 546) - 2 = 96):
+    // head at 2 + 764 + 5 x 12, colours opaque and clear.
     const uint32_t v = sprite_def(6) + SD::Quad;
-    const float want[4][2] = {{400, 274}, {400, 272}, {462, 274}, {462, 272}};
+    const float want[4][2] = {{764, 97}, {764, 95}, {826, 97}, {826, 95}};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(gm_rdf(v + TV::SIZE * k + TV::Sx), want[k][0]) << k;
         EXPECT_EQ(gm_rdf(v + TV::SIZE * k + TV::Sy), want[k][1]) << k;
@@ -130,8 +136,8 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     EXPECT_EQ(rnd_draws, 1);
     EXPECT_EQ(gm_rdf(s(0) + SR::Speed), 1.0f);
     EXPECT_EQ(gm_rdf(s(100) + SR::Speed), 1.0f);
-    EXPECT_EQ(gm_rdf(s(3) + SR::X), 789.5f);
-    EXPECT_EQ(gm_rdf(s(3) + SR::Y), 52.0f);  // Int(0.1 x 550) - 3
+    EXPECT_EQ(gm_rdf(s(3) + SR::X), 785.5f);  // -39.5 - 1 + 796 + 30
+    EXPECT_EQ(gm_rdf(s(3) + SR::Y), 51.0f);   // Int(0.1 x 546) - 3
     EXPECT_EQ(gm_rdf(s(3) + SR::Green), 1.0f);
     EXPECT_EQ(gm_rdf(s(4) + SR::X), -39.5f);
     EXPECT_EQ(gm_rdf(s(4) + SR::Green), 0.25f);

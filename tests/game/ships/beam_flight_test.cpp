@@ -121,8 +121,9 @@ public:
         gi_trace_form1(f1::g_00506EA0, "states_blend", "");
         // Fake surfaces that note what they are given.
         gm_wr32(me + me::BackBuffer, fake("back"));
-        put_sprite(Q_LENS, fake("lens"), 16, 16);
-        put_sprite(Q_OVERLAY, fake("overlay"), 16, 16);
+        // Width and height apart, and the overlay's size apart from the lens's, so that a swap shows.
+        put_sprite(Q_LENS, fake("lens"), 18, 14);
+        put_sprite(Q_OVERLAY, fake("overlay"), 22, 10);
         put_sprite(Q_MASK, fake("mask"), 2, 2);
         ship(0, 100.0f, 200.0f);
         gm_wr32(player(0) + PR::WeaponLevel, 1);
@@ -196,7 +197,7 @@ public:
         gm_wrf(b + BS::HeadX, head_x);
         gm_wrf(b + BS::HeadY, 200.0f);
         gm_wrf(b + BS::OriginX, origin_x);
-        gm_wrf(b + BS::OriginY, 200.0f);
+        gm_wrf(b + BS::OriginY, 213.0f);  // apart from HeadY: these beams lie on the front's line
         gm_wr32(b + BS::Strength, (uint32_t)strength);
     }
     float mult() const { return gm_rdf(gm_rd32(me + me::ScoreMultiplier)); }
@@ -251,7 +252,7 @@ TEST_F(FlightTest, ChainContactBurstAndEnd) {
         ASSERT_EQ(frame().exit, 0);
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), -100);
         EXPECT_EQ(lines("particle").back(), "particle 300 " + num(200.0f - (float)(w / 2)) +
-                                                " 0 0 0.7 0.625 1 " + std::to_string(w) + " 0 10 1 0");
+                                                " 0 0 0.7 0.5 1 " + std::to_string(w) + " 0 10 1 0");
         ASSERT_EQ(passes.size(), 2u);
         EXPECT_EQ(passes[0].strength, 25500 - 2100);
         EXPECT_EQ(passes[1].strength, 3100 - 2100);
@@ -402,10 +403,11 @@ TEST_F(FlightTest, ChainLensGrabsOnRealSurfaces) {
     frame();
     const uint32_t back = gm_rd32(me + me::BackBuffer), mask = gm_rd32(sprite_def(Q_MASK));
     EXPECT_EQ(blits, (std::vector<std::string>{
-                         "Blt lens dst 0 0 16 16 from " + std::to_string(back) + " src 53 38 57 42 flags 16777216",
+                         "Blt lens dst 0 0 18 14 from " + std::to_string(back) + " src 53 38 57 42 flags 16777216",
                          "BltFast lens at 0 0 from " + std::to_string(mask) + " src 0 0 2 2 flags 17",
-                         // A body shorter than the grab: Right left of Left, passed as it is.
-                         "Blt overlay dst 0 0 16 16 from " + std::to_string(back) + " src 51 38 47 42 flags 16777216",
+                         // A body shorter than the grab: Right left of Left, passed as it is; the
+                         // lens's size, not the overlay's.
+                         "Blt overlay dst 0 0 18 14 from " + std::to_string(back) + " src 51 38 47 42 flags 16777216",
                      }));
     // Undrawn: nothing grabbed or drawn; SrcRect is the hit box, the flash flag untouched.
     SetUp();
@@ -498,7 +500,7 @@ TEST_F(FlightTest, HitPassTables) {
         EXPECT_EQ(bonus(), r.in_flight ? 9 : 0);
         // Off screen nothing is scanned; the Force ship scans only below the cap.
         const bool scanned = r.head_x <= 800.0f && (r.ship == 2 || r.car < 165.0f);
-        EXPECT_EQ(scans.size(), scanned ? 1u : 0u);
+        ASSERT_EQ(scans.size(), scanned ? 1u : 0u);
         if (scanned) {
             EXPECT_EQ(scans[0].l, (int32_t)r.head_x - 8);
         }
@@ -518,13 +520,16 @@ TEST_F(FlightTest, ExhaustionBurst) {
         std::vector<double> first;  // Rnd of the first debris
         std::string first_line, line;
     };
+    // The plain debris' green is G(1) = 1 x 0.125 + 0.375.
     const row rows[] = {
-        {"Force, 165, sparks", 1, 165.0f, true, 34, 3, {0.25, 0.75, 1.0},
+        // Before the burst: the Force ship's cloud (one draw), the chain ship nothing (the launch flash
+        // and the trail come only at the image's cap value, not at 165).
+        {"Force, 165, sparks", 1, 165.0f, true, 34, 1, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
         {"Force, 164, plain", 1, 164.0f, false, 33, 1, {0.25, 0.75},
-         "particle 310 200 -1.75 3.75 0.7 0.625 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.625 1 8 0 23 1 0"},
-        {"chain, 165, plain", 2, 165.0f, false, 34, 5, {0.25, 0.75},
-         "particle 310 200 -1.75 3.75 0.7 0.625 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.625 1 8 0 23 1 0"},
+         "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
+        {"chain, 165, plain", 2, 165.0f, false, 34, 0, {0.25, 0.75},
+         "particle 310 200 -1.75 3.75 0.7 0.5 1 8 0 23 1 0", "particle 310 200 -0.5 2.25 0.7 0.5 1 8 0 23 1 0"},
         {"chain, 164, sparks", 2, 164.0f, true, 33, 0, {0.25, 0.75, 1.0},
          "particle 313 188 -11.5 3.75 1 0.4 0.2 16 0 23 5 9", "particle 313 188 -11 2.25 1 0.4 0.2 16 0 23 5 4.5"},
     };
@@ -540,9 +545,21 @@ TEST_F(FlightTest, ExhaustionBurst) {
         ASSERT_EQ(frame().exit, 0);
         const std::vector<std::string> ps = after("area_hit", "particle");
         ASSERT_EQ(ps.size(), (size_t)(1 + r.debris));
-        EXPECT_EQ(ps[0], "particle 300 190 0 0 0.7 0.625 1 20 1 10 1 0");
+        EXPECT_EQ(ps[0], "particle 300 190 0 0 0.7 0.5 1 20 1 10 1 0");
         EXPECT_EQ(ps[1], r.first_line);
-        for (size_t k = 2; k < ps.size(); k++) ASSERT_EQ(ps[k], r.line) << k;
+        // The later debris from the kit's sequence, debris k (from 1) taking the draws from
+        // rnd_before + (k - 1) n: sparks at speed (2 r1 - 12, 6 r2 - 0.75) with 9 r3, plain at
+        // (5 r1 - 3, 6 r2 - 0.75).
+        const int n = r.flagged ? 3 : 2;
+        for (size_t k = 2; k < ps.size(); k++) {
+            auto d = [&](int j) { return gi_rnd_irregular((uint32_t)(r.rnd_before + ((int)k - 1) * n + j)); };
+            const std::string want =
+                r.flagged ? "particle 313 188 " + num((float)(2 * d(0) - 12)) + " " + num((float)(6 * d(1) - 0.75)) +
+                                " 1 0.4 0.2 16 0 23 5 " + num((float)(9 * d(2)))
+                          : "particle 310 200 " + num((float)(5 * d(0) - 3)) + " " + num((float)(6 * d(1) - 0.75)) +
+                                " 0.7 0.5 1 8 0 23 1 0";
+            ASSERT_EQ(ps[k], want) << k;
+        }
         EXPECT_EQ(rnd_draws, r.rnd_before + r.debris * (r.flagged ? 3 : 2));
         EXPECT_EQ(gm_rdi32(me + me::LoopI), r.debris);
     }
@@ -569,7 +586,9 @@ TEST_F(FlightTest, FrontEffects) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         SetUp();
-        flying(r.ship, 165.0f, 20.0f, 300.0f, 25500);
+        // Released at the image's cap value (163.5): the flash, the chain's trail and the ribbons; not
+        // the full 165, so no full-charge particle.
+        flying(r.ship, 163.5f, 20.0f, 300.0f, 25500);
         gm_wr32(player(0) + PR::WeaponLevel, (uint32_t)r.level);
         gm_wr16(me + me::DrawThisFrame, r.draw ? 0xFFFF : 0);
         gm_wr32(me + me::FieldOffsetY, (uint32_t)r.field_y);
@@ -583,15 +602,13 @@ TEST_F(FlightTest, FrontEffects) {
             EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 6"});
             EXPECT_EQ(cloud_x1, bs() + BS::HeadX);
             ASSERT_GT(ps.size(), k);
-            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.1 1 40 5 21 4 4.5");
+            // The cloud takes draw 0; the flash's life Round(20 + 2 x 0.8671875) = 22 and its
+            // extra 9 x 0.0546875 come from draws 1 and 2.
+            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.1 1 40 5 22 4 0.492188");
         } else {
             EXPECT_EQ(count("cloud"), 0);
             ASSERT_GT(ps.size(), k);
             EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.2 0.3 40 5 21 4 4.5");
-        }
-        if (r.level >= 3) {
-            ASSERT_GT(ps.size(), k);
-            EXPECT_EQ(ps[k++], "particle 306 190 -2 0 0.3 " + num((float)(r.level * 0.125 + 0.125)) + " 1 20 0 15 2 6");
         }
         EXPECT_EQ(ps.size(), k);
         // Ribbons from level 2: the heads swing by the beam's length (140 px).
@@ -615,6 +632,7 @@ TEST_F(FlightTest, FrontEffects) {
             }
             const uint32_t xs[] = {st::RibbonTrail1X, st::RibbonTrail2X, st::RibbonTrail3X, st::RibbonTrail4X};
             const uint32_t yv[] = {st::RibbonTrail1Y, st::RibbonTrail2Y, st::RibbonTrail3Y, st::RibbonTrail4Y};
+            ASSERT_EQ(ribbon_arrays.size(), 4u);
             for (int j = 0; j < 4; j++) EXPECT_EQ(ribbon_arrays[j], std::make_pair(st + xs[j], st + yv[j]));
             EXPECT_EQ(gm_rdf(st + st::EffectCentreX), 300.0f);
             EXPECT_EQ(gm_rdf(st + st::EffectCentreY), ys[3]);
@@ -626,21 +644,29 @@ TEST_F(FlightTest, FrontEffects) {
             EXPECT_EQ(count("sine"), 0);
             EXPECT_EQ(count("quad_colour 3 0.7 0.4 1 1"), 0);
         }
-        EXPECT_EQ(lines("smoke"), r.smoke ? std::vector<std::string>{"smoke 299.25 199.25 3"}
+        // The smoke's size Round(0.75 + 5 r) from the frame's last draw (3 for the Force ship, 5 for the chain).
+        const std::string size =
+            std::to_string((int)std::nearbyint(0.75 + 5 * gi_rnd_irregular(r.ship == 1 ? 3u : 5u)));
+        EXPECT_EQ(lines("smoke"), r.smoke ? std::vector<std::string>{"smoke 299.25 199.25 " + size}
                                           : std::vector<std::string>{});
         const int rnd_used = (r.ship == 1 ? 3 : 5) + (r.smoke ? 1 : 0);
         EXPECT_EQ(rnd_draws, rnd_used);
     }
-    // A release away from the cap value: no launch flash, trail or ribbons.
-    for (int32_t ship : {1, 2}) {
-        SCOPED_TRACE(ship);
-        SetUp();
-        flying(ship, 164.0f, 20.0f, 300.0f, 25500);
-        gm_wr32(player(0) + PR::WeaponLevel, 3);
-        trace.clear();
-        frame();
-        EXPECT_EQ(count("particle") + count("ribbon") + count("sine"), 0);
-        EXPECT_EQ(rnd_draws, ship == 1 ? 1 : 0);
+    // A release away from the cap value: no launch flash, trail or ribbons; at exactly 165 with level 3
+    // the full-charge particle alone.
+    for (float car : {164.0f, 165.0f}) {
+        for (int32_t ship : {1, 2}) {
+            SCOPED_TRACE(std::to_string(ship) + " " + num(car));
+            SetUp();
+            flying(ship, car, 20.0f, 300.0f, 25500);
+            gm_wr32(player(0) + PR::WeaponLevel, 3);
+            trace.clear();
+            frame();
+            EXPECT_EQ(lines("particle"), car == 165.0f ? std::vector<std::string>{"particle 306 190 -2 0 0.3 0.5 1 20 0 15 2 6"}
+                                                       : std::vector<std::string>{});
+            EXPECT_EQ(count("ribbon") + count("sine"), 0);
+            EXPECT_EQ(rnd_draws, ship == 1 ? 1 : 0);
+        }
     }
 }
 

@@ -194,8 +194,8 @@ public:
 };
 
 TEST_F(LensTest, ChargingChainShipGrabsDrawsAndSparkles) {
-    // Charge 82.5: radius Round(5 + 27 x 82.5 / 165) = Round(18.5) = 18; the
-    // point (170, 132); grab half side 13.5: (156.5 .. 183.5) rounds to 156 .. 184.
+    // Charge 82.5: radius Round(5 + 27 x 82.5 / 163.5) = Round(18.62) = 19 (163.5 the image's cap value);
+    // the point (170, 132); grab half side 13.5: (156.5 .. 183.5) rounds to 156 .. 184.
     charging(0, 2, 82.5f);
     gm_wrf(me + me::ScriptTimeScale, 1.0f);
     gm_wr16(mote(0) + BM::Active, 0xFFFF);
@@ -211,18 +211,18 @@ TEST_F(LensTest, ChargingChainShipGrabsDrawsAndSparkles) {
     EXPECT_EQ(gm_rdf(me + me::ScriptTimeScale), (float)(1.0 + 82.5 * 2.0 / 100.0));
     EXPECT_EQ(ec_x(), 170.0f);
     EXPECT_EQ(ec_y(), 132.0f);
-    EXPECT_EQ(gm_rdi32(me + me::LoopJ), 18);
+    EXPECT_EQ(gm_rdi32(me + me::LoopJ), 19);
     for (int k = 0; k < 4; k++) EXPECT_EQ(gm_rdi32(me + me::DestRect + 4u * k), k < 2 ? 0 : 64);
     EXPECT_EQ(gm_rdi16(me + me::TextureFilterLinear), 0);
     const std::vector<std::string> want = {
-        "particle 152 114 0 0 0.1 0.2 0.3 36 1 1 0 36",
+        "particle 151 113 0 0 0.1 0.2 0.3 38 1 1 0 38",
         "blend_off",
         "blend_on",
         "quad_uv 14 0 0 1 1",
-        "quad_rect 14 152 114 188 150",
+        "quad_rect 14 151 113 189 151",
         "quad_colour 14 1 1 1 1",
         "quad_draw 14 0",
-        "quad_rect 3 152 114 188 150",
+        "quad_rect 3 151 113 189 151",
         "quad_colour 3 1 1 1 0.3",
         "quad_draw 3 -1",
         // motes 0 and 3 of 0 .. 5: X - 12, Y - 12, speeds 2r - 1, colour r3 .. r5
@@ -357,7 +357,8 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
         {30.5f, true, 60.0f, false},   // Round 30: n 1, d 32, 30 Mod 32 = 30: 2 x 30
         {31.5f, true, 0.0f, false},    // Round 32: n 2, d 16, 32 Mod 16 = 0
         {130.0f, true, 40.0f, true},   // Round 130: n 5, d Round(6.4) = 6, 130 Mod 6 = 4: 10 x 4
-        {164.9f, true, 0.0f, true},    // n 6, d 5, 165 Mod 5 = 0
+        {163.4f, true, 36.0f, true},   // below the cap value 163.5: n 6, d 5, 163 Mod 5 = 3: 12 x 3
+        {163.6f, false, 0.0f, true},   // above it the step stores the full charge: no bars
         {165.0f, false, 0.0f, true},   // the full charge: no bars
     };
     for (const row& r : rows) {
@@ -367,7 +368,9 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
         gm_wr32(player(0) + PR::WeaponLevel, 1);
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
-        const int c = (int)std::nearbyint(r.charge);
+        // A charge above the cap value is stored as the full 165 first.
+        const float charge = r.charge > kS(0x4037B0) ? 165.0f : r.charge;
+        const int c = (int)std::nearbyint(charge);
         const int l = 156, t = 230 - c / 6, rt = 156 + c / 3, b = 230 + c / 6;
         std::vector<std::string> want = {
             "quad_colour 3 0.6 5 1 1",
@@ -376,7 +379,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
             "quad_draw 3 0",
         };
         if (r.white) {
-            want.push_back("quad_colour 3 1 1 1 " + g((float)((r.charge - 120.0) / 50.0)));
+            want.push_back("quad_colour 3 1 1 1 " + g((float)((charge - 120.0) / 50.0)));
             want.push_back(want[1]);
             want.push_back("quad_draw 3 0");
         }
@@ -392,7 +395,9 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
             }
             EXPECT_EQ(x0, 100.0 + r.sweep);
         }
-        for (int a : {45, 135, 225, 315}) {
+        // One draw per sparkle, each angle in its own band of 90: Round(90 r), Round(90 + 90 r),
+        // Round(180 + 90 r), Round(270 + 90 r) with the draws 0.3125, 0.8671875, 0.0546875, 0.6328125.
+        for (int a : {28, 168, 185, 327}) {
             want.push_back("quad_rot 9 1 5 1 0.3 " + std::to_string(a));
             want.push_back("quad_draw 9 0");
         }
@@ -406,7 +411,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
         }
         EXPECT_EQ(rnd_draws, 4);
         EXPECT_EQ(ec_x(), (float)(100.0 + 60 + c / 6 - 1.9));
-        EXPECT_EQ(ec_y(), (float)(40 / 1.9 + 10 + 200.0 - 0.5));
+        EXPECT_EQ(ec_y(), (float)(40 / 1.9 + 10 + 200.0 - 0.625));
     }
 
     // A sweep range that gives no step: the bars stay at the left edge, one log line.
@@ -417,7 +422,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
     for (int k = 0; k < 2; k++) {
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
-        EXPECT_EQ(lines("quad_rect 12")[2], "quad_rect 12 100 208 110 252");
+        EXPECT_EQ(lines("quad_rect 12").at(2), "quad_rect 12 100 208 110 252");
     }
     EXPECT_LE(kit_log_count("varredura") - before, 1);
 }

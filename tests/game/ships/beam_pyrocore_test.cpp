@@ -31,6 +31,7 @@ public:
     std::vector<seen> hits;
     std::vector<std::pair<uint32_t, uint32_t>> bolt_refs;  // X1 and Y1 references
     std::vector<std::pair<uint32_t, uint32_t>> trails;     // ribbon histories
+    std::vector<std::pair<int32_t, int32_t>> src_at_rect;  // SrcRect Left and Right at each quad rectangle
 
     void SetUp() override {
         ShipsTest::SetUp();
@@ -43,6 +44,7 @@ public:
         hits.clear();
         bolt_refs.clear();
         trails.clear();
+        src_at_rect.clear();
         gi_declared_array("me", me, me::SndBeamC);
         gi_declared_array("me", me, me::ScoreMultiplier);
         gi_declared_array("me", me, me::ChainCounter);
@@ -68,16 +70,20 @@ public:
             trails.push_back({v[3], v[4]});
             return 0u;
         });
+        gi_trace_form1(f1::g_00506270, "quad_rect", "Lffff", [this](guest_cpu*, const std::vector<uint32_t>&) {
+            src_at_rect.push_back({gm_rdi32(me + me::SrcRect), gm_rdi32(me + me::SrcRect + 8)});
+            return 0u;
+        });
         ship(0, 100.0f, 200.0f, {0, 10, 60, 50});
         gm_wr32(weapons(0) + PW::ShipKind, 0);
-        gm_wr32(player(0) + PR::WeaponLevel, 1);  // green 1 x 2.5 + 0.5
+        gm_wr32(player(0) + PR::WeaponLevel, 1);  // green 1 x 2.5 + 0.375
         flying(100.0f);
     }
     void flying(float released) {
         uint32_t b = beam(0);
         gm_wr16(b + BS::InFlight, 0xFFFF);
         gm_wrf(b + BS::HeadX, 300.0f);
-        gm_wrf(b + BS::HeadY, 230.0f);
+        gm_wrf(b + BS::HeadY, 236.0f);  // the front's line and the tail's centre apart: a swap shows
         gm_wrf(b + BS::OriginX, 160.0f);
         gm_wrf(b + BS::OriginY, 230.0f);
         gm_wrf(b + BS::Size, 20.0f);
@@ -100,26 +106,30 @@ TEST_F(PyroTest, FlightBodyAndFront) {
     trace.clear();
     ASSERT_EQ(frame().exit, 0);
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 308.0f);
-    // h = 10: body from the tail piece's end to 10 past the front, 1.9 above and below.
+    // h = 10: body from the tail piece's end to 10 past the front, 1.9 above and below the tail's
+    // centre; the hit rectangle about the front's line.
     const std::string top = g((float)(230 - 10 - 1.9)), bottom = g((float)(230 + 10 + 1.9));
     const std::vector<std::string> want = {
         "quad_rect 6 180 " + top + " 318 " + bottom,
-        "quad_colour 6 0.7 3 1 1",
+        "quad_colour 6 0.7 2.875 1 1",
         "quad_rect 7 160 " + top + " 180 " + bottom,
-        "quad_colour 7 0.7 3 1 1",
+        "quad_colour 7 0.7 2.875 1 1",
         "quad_draw 6 0",
         "quad_draw 7 0",
         // the hit rectangle at the front, its glow, then stretched back over the step
-        "quad_colour 3 0.7 3 1 1",
-        "quad_rect 3 308 220 328 240",
+        "quad_colour 3 0.7 2.875 1 1",
+        "quad_rect 3 308 226 328 246",
         "quad_draw 3 0",
-        "scan 300 220 328 240 -1",
-        "area_hit 300 220 328 240 900 -1 0 -1 0 0 0",
+        "scan 300 226 328 246 -1",
+        "area_hit 300 226 328 246 900 -1 0 -1 0 0 0",
     };
     EXPECT_EQ(fx(), want);
     EXPECT_EQ(gm_rdf(st + st::BeamBodyTop), (float)(230 - 10 - 1.9));
     EXPECT_EQ(gm_rdi32(me + me::SrcRect), 300);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 328);
+    // While the tail piece is placed, SrcRect spans the tail: Round(OriginX) to Round(20 + OriginX).
+    ASSERT_EQ(src_at_rect.size(), 3u);
+    EXPECT_EQ(src_at_rect[1], (std::pair<int32_t, int32_t>{160, 180}));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].flagged_ref, st + st::BeamHitFlagged);
     EXPECT_EQ(hits[0].player_ref, st + st::BeamPlayer);
@@ -131,7 +141,7 @@ TEST_F(PyroTest, FlightBodyAndFront) {
     trace.clear();
     frame();
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 316.0f);
-    EXPECT_EQ(fx(), (std::vector<std::string>{"scan 308 220 336 240 -1", "area_hit 308 220 336 240 900 -1 0 -1 0 0 0"}));
+    EXPECT_EQ(fx(), (std::vector<std::string>{"scan 308 226 336 246 -1", "area_hit 308 226 336 246 900 -1 0 -1 0 0 0"}));
 
     // Full charge: one trail particle a frame, piercing passes, no head-on scan; 165.5 trails none.
     struct row { float released; int trail; };
@@ -141,10 +151,22 @@ TEST_F(PyroTest, FlightBodyAndFront) {
         flying(r.released);
         trace.clear();
         frame();
-        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 220 -2 0 1 3 1 20 0 15 3 10"}
+        EXPECT_EQ(lines("particle"), r.trail ? std::vector<std::string>{"particle 322 226 -2 0 1 2.875 1 20 0 15 3 10"}
                                              : std::vector<std::string>{});
         EXPECT_EQ(count("scan"), 0);
+        ASSERT_FALSE(hits.empty());
         EXPECT_EQ(hits[0].pierce, r.trail ? -1 : 0);
+    }
+
+    // The tail's SrcRect rounds halves to even.
+    struct tail { float origin; int32_t left, right; };
+    for (const tail& t : {tail{160.5f, 160, 180}, tail{161.5f, 162, 182}}) {
+        SCOPED_TRACE(t.origin);
+        SetUp();
+        gm_wrf(bs() + BS::OriginX, t.origin);
+        frame();
+        ASSERT_EQ(src_at_rect.size(), 3u);
+        EXPECT_EQ(src_at_rect[1], (std::pair<int32_t, int32_t>{t.left, t.right}));
     }
 }
 
@@ -166,9 +188,9 @@ TEST_F(PyroTest, MinimumChargeAndLeavingTheScreen) {
     frame();
     EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 308.0f);
 
-    // A front at 800 is on screen; past it the beam ends before any hit.
+    // A front at the image's right edge (796) is on screen; past it the beam ends before any hit.
     struct row { float head; bool gone; };
-    for (const row& r : {row{792.0f, false}, row{793.0f, true}}) {
+    for (const row& r : {row{788.0f, false}, row{789.0f, true}}) {
         SCOPED_TRACE(r.head);
         SetUp();
         gm_wrf(bs() + BS::HeadX, r.head);
@@ -190,7 +212,8 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         {2, 120.0f, 160.0f, 2, 0, nullptr},
         {2, 119.0f, 295.0f, 1, 0, "bolt 295 230 318 230 5 0 10 0.7 0.4 1 -1"},  // 13 px: 0 segments
         {3, 164.0f, 160.0f, 2, 0, nullptr},
-        {3, 165.0f, 160.0f, 2, 4, nullptr},
+        {3, 163.5f, 160.0f, 2, 4, nullptr},  // the image's cap value: ribbons
+        {3, 165.0f, 160.0f, 2, 0, nullptr},  // the full charge is not that value here: none
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.level) + " " + std::to_string(r.released));
@@ -201,7 +224,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
         trace.clear();
         frame();
         EXPECT_EQ(count("bolt"), r.bolts);
-        if (r.bolt) { EXPECT_EQ(lines("bolt")[0], r.bolt); }
+        if (r.bolt) { EXPECT_EQ(lines("bolt").at(0), r.bolt); }
         for (const auto& ref : bolt_refs) {
             EXPECT_EQ(ref.first, bs() + BS::OriginX);
             EXPECT_EQ(ref.second, bs() + BS::OriginY);
@@ -213,15 +236,15 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
     for (int drawn = 1; drawn >= 0; drawn--) {
         SCOPED_TRACE(drawn);
         SetUp();
-        flying(165.0f);
+        flying(163.5f);
         gm_wr32(player(0) + PR::WeaponLevel, 3);
         gm_wr16(me + me::DrawThisFrame, drawn ? 0xFFFF : 0);
         trace.clear();
         frame();
         const uint32_t sn = gm_rd32(me + me::SinTable);
         const double s1 = gm_rdf(sn + 4 * 222), s3 = gm_rdf(sn + 4 * 74);  // Round(148 x 1.5), Round(148 x 0.5)
-        const float y[4] = {(float)(230 + 16 * s1), (float)(230 - 16 * s1), (float)(230 + 48 * s3),
-                            (float)(230 - 48 * s3)};
+        const float y[4] = {(float)(236 + 16 * s1), (float)(236 - 16 * s1), (float)(236 + 48 * s3),
+                            (float)(236 - 48 * s3)};
         std::vector<std::string> want, glow;
         for (float yk : y) {
             want.push_back("ribbon 308 " + g(yk) + " 15 10 0.7 0.4 1 -1 -1");
@@ -238,7 +261,7 @@ TEST_F(PyroTest, BoltsAndRibbonsByWeaponLevel) {
             rects.pop_back();
             EXPECT_EQ(rects, glow);
             EXPECT_EQ(count("quad_draw 3"), 9);
-            EXPECT_EQ(lines("quad_colour 3")[0], "quad_colour 3 0.7 0.4 1 1");
+            EXPECT_EQ(lines("quad_colour 3").at(0), "quad_colour 3 0.7 0.4 1 1");
         } else {
             EXPECT_EQ(rects.size(), 0u);
         }
@@ -293,14 +316,21 @@ TEST_F(PyroTest, HitPassTable) {
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), r.ended ? 10 : 0);
         const int h = (int)std::nearbyint(r.size) / 2;
         std::vector<std::string> want;
-        if (r.released == 165.0f) want.push_back("particle 322 220 -2 0 1 3 1 20 0 15 3 10");  // the trail
-        if (r.head_on) want.push_back("particle 308 " + g(230 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) +
+        if (r.released == 165.0f) want.push_back("particle 322 226 -2 0 1 2.875 1 20 0 15 3 10");  // the trail
+        if (r.head_on) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) +
                                       " 0 10 1 0");
         if (r.burst) {
-            want.push_back("particle 308 " + g(230 - h) + " 0 0 0.7 3 1 " + std::to_string((int)r.size) + " 1 10 1 0");
-            for (int k = 0; k < r.burst; k++)
-                want.push_back(r.flagged ? "particle " + g(308 + h) + " 190 -11 2.75 1 0.4 0.2 32 0 13 5 3"
-                                         : "particle " + g(308 + h) + " 230 -0.5 2.75 0.7 3 1 8 0 23 1 0");
+            want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) + " 1 10 1 0");
+            // Burst particle k takes the frame's draws from k n on: flagged, speed (2 r1 - 12, 7 r2 - 0.75)
+            // and 6 r3; plain, speed (5 r1 - 3, 7 r2 - 0.75).
+            const int n = r.flagged ? 3 : 2;
+            for (int k = 0; k < r.burst; k++) {
+                auto d = [&](int j) { return gi_rnd_irregular((uint32_t)(k * n + j)); };
+                want.push_back(r.flagged ? "particle " + g(308 + h) + " 196 " + g((float)(2 * d(0) - 12)) + " " +
+                                               g((float)(7 * d(1) - 0.75)) + " 1 0.4 0.2 32 0 13 5 " + g((float)(6 * d(2)))
+                                         : "particle " + g(308 + h) + " 236 " + g((float)(5 * d(0) - 3)) + " " +
+                                               g((float)(7 * d(1) - 0.75)) + " 0.7 2.875 1 8 0 23 1 0");
+            }
         }
         EXPECT_EQ(lines("particle"), want);
         EXPECT_EQ(rnd_draws, r.burst * (r.flagged ? 3 : 2));

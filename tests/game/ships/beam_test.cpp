@@ -182,6 +182,7 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, (int32_t)std::nearbyint(8000.0 + 50.0 * (double)step(50.0f)));
     EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 100 230 160 220 5 5 10 0.6 0.6 1 -1"}));
+    ASSERT_EQ(seeds.size(), 1u);
     EXPECT_EQ(seeds[0].first, 10);  // the Seed omitted
 
     // The ball at full charge on a drawn frame: ring step Round(200 - 165) = 35.
@@ -200,6 +201,7 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     ASSERT_EQ(rot.size(), 11u);  // 0, 35 .. 350
     EXPECT_EQ(rot[0], "quad_rot 9 1 1 0.3 0.2 -34");
     EXPECT_EQ(rot[10], "quad_rot 9 1 1 0.3 0.2 316");
+    ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].l, 130 - 45);  // DestRect: the ball's box, stretched by 1.5
     EXPECT_EQ(gm_rdi32(me + me::DestRect), 85);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 200);
@@ -236,14 +238,17 @@ TEST_F(BeamTest, ReleaseTable) {
     };
     const int32_t weak = (int32_t)std::nearbyint(3.0 * std::pow(100.0, (double)1.6f));
     const row rows[] = {
-        {"kind 0 full", 0, 165.0f, 3, 0, true, 25500, 110, 4, 2, 10, false, 0},
+        // The flash lasts 10 frames only at the image's cap value (163.5 here), not at the full 165.
+        {"kind 0 full", 0, 165.0f, 3, 0, true, 25500, 110, 4, 2, 5, false, 0},
+        {"kind 0 at the cap value", 0, 163.5f, 3, 0, true,
+         (int32_t)std::nearbyint(3.0 * std::pow(163.5, (double)1.6f)), 141, 4, 2, 10, false, 0},
         {"kind 0 weak", 0, 100.0f, 3, 0, true, weak, 125, 4, 2, 5, false, 0},
         {"kind 0 quiet", 0, 20.0f, 3, 0, true, (int32_t)std::nearbyint(3.0 * std::pow(20.0, (double)1.6f)), 105, 4, 0,
          5, false, 0},
         {"kind 1 full, one player", 1, 165.0f, 3, 0, true, 4, 100, 0, 2, 0, true, 0},
         {"kind 1 full, two players", 1, 165.0f, 3, 1, true, 4, 100, 4, 2, 0, true, 0},
         {"kind 1 weak", 1, 100.0f, 3, 0, true, weak, 100, 4, 0, 0, false, 0},
-        {"kind 0 full, sound off", 0, 165.0f, 3, 0, false, 25500, 110, 4, 0, 10, false, 0},
+        {"kind 0 full, sound off", 0, 165.0f, 3, 0, false, 25500, 110, 4, 0, 5, false, 0},
     };
     EXPECT_EQ(weak, 4 * 0 + (int32_t)std::nearbyint(3.0 * std::pow(100.0, 1.6000000238418579)));
     for (const row& r : rows) {
@@ -313,7 +318,7 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
         EXPECT_EQ(gm_rdi16(gm_rd32(st + st::ForceModeLatch)), f ? -1 : 0) << n;
     }
     EXPECT_EQ(count("sound"), 2);
-    EXPECT_EQ(lines("sound")[0], "sound 4 0");
+    EXPECT_EQ(lines("sound").at(0), "sound 4 0");
     EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamKind), 0);  // no switch in flight
 
     // A press with no beam in flight switches at once: the old kind's sound stops, the charge goes.
@@ -479,7 +484,7 @@ TEST_F(BeamTest, EndEffectFadesTenPasses) {
             if (on && r.drawn) {
                 char a[64];
                 snprintf(a, sizeof a, "%g", (float)((10 - n) / 10.0));
-                const std::string colour = std::string(" 0.7 5.5 1 ") + a;
+                const std::string colour = std::string(" 0.7 5.375 1 ") + a;  // G(2) = 2 x 2.5 + 0.375
                 want = {"quad_rect 6 170 232.1 506 247.9", "quad_colour 6" + colour,
                         "quad_rect 7 150 232.1 170 247.9", "quad_colour 7" + colour, "quad_draw 6 0",
                         "quad_draw 7 0"};
@@ -535,8 +540,9 @@ TEST_F(BeamTest, MotesAndCurtain) {
     frame();
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(gm_rdi16(mote(i) + BM::Active), -1);
-        EXPECT_EQ(gm_rdf(mote(i) + BM::X), (float)std::floor(script[2 * i] * 800.0));
-        EXPECT_EQ(gm_rdf(mote(i) + BM::Y), (float)std::floor(script[2 * i + 1] * 550.0));
+        // Int(r x the image's 796) and Int(r x its 546).
+        EXPECT_EQ(gm_rdf(mote(i) + BM::X), (float)std::floor(script[2 * i] * 796.0));
+        EXPECT_EQ(gm_rdf(mote(i) + BM::Y), (float)std::floor(script[2 * i + 1] * 546.0));
     }
     EXPECT_EQ(count("angle"), 0);  // a new mote is not moved in its first frame
     EXPECT_EQ(lines("quad_colour 6"), (std::vector<std::string>{"quad_colour 6 1 1 1 0.25"}));
@@ -560,7 +566,7 @@ TEST_F(BeamTest, MotesAndCurtain) {
     EXPECT_EQ(gm_rdf(mote(0) + BM::Y), (float)((double)y0 + vy));
     const double d = std::sqrt((double)dy * dy + (double)dx * dx);
     EXPECT_EQ(gm_rdf(mote(0) + BM::Alpha), (float)((400.0 - d) / 400.0));
-    EXPECT_EQ(lines("angle")[0], "angle " + std::to_string((int)dx) + " " + std::to_string((int)dy));
+    EXPECT_EQ(lines("angle").at(0), "angle " + std::to_string((int)dx) + " " + std::to_string((int)dy));
     EXPECT_EQ(count("quad_colour 3 1 1 1"), 6);
 
     // Above the close (f = 0.5): the bands close in, with their edge strips.
@@ -633,12 +639,16 @@ TEST_F(BeamTest, RingStepZeroDrawsNoSegment) {
 }
 
 TEST_F(BeamTest, FlyingBeamOfAnotherShipKindGoesToTheCommonEnd) {
-    // Outside the three ships a flying kind-0 beam goes straight to the common end.
-    gm_wr32(weapons(0) + PW::ShipKind, 3);
-    gm_wr16(bs(0) + BS::InFlight, 0xFFFF);
-    trace.clear();
-    EXPECT_EQ(frame().exit, 0);
-    EXPECT_EQ(fx(), std::vector<std::string>{});
+    // Outside the three ships, on either side, a flying kind-0 beam goes straight to the common end.
+    for (int32_t kind : {-1, 3}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        gm_wr32(weapons(0) + PW::ShipKind, (uint32_t)kind);
+        gm_wr16(bs(0) + BS::InFlight, 0xFFFF);
+        trace.clear();
+        EXPECT_EQ(frame().exit, 0);
+        EXPECT_EQ(fx(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Destruction, death, shared lives and respawn, run frame by frame through
 // the ship update and the life-and-death procedure as the stage loop does.
+#include <cmath>
 #include "ships_kit.h"
 
 namespace shipt {
@@ -85,8 +86,10 @@ TEST_F(DeathTest, TwoPlayersCrushRespawnAndArrival) {
     EXPECT_EQ(parts[3], "particle 360 310 1 0 1 1 1 64 0 50 11 0");
     EXPECT_EQ(parts[6], "particle 400 350 0 -1 1 1 1 64 0 50 11 0");
     EXPECT_EQ(parts[7], "particle 368 278 0 0 1 0.7 0.5 128 0 50 0 128");
-    EXPECT_EQ(parts[10], "particle 492 322 7 0 1 0.4 0.2 30 5 30 15 0");
-    EXPECT_EQ(parts[19], "particle 412 402 0 7 1 0.4 0.2 30 5 30 15 90");
+    // Ring particle j's delay is CLng(10 x the frame's draw j).
+    auto delay = [draws](int j) { return std::to_string((int)std::nearbyint(10.0 * gi_rnd_irregular((uint32_t)(draws + j)))); };
+    EXPECT_EQ(parts[10], "particle 492 322 7 0 1 0.4 0.2 30 " + delay(0) + " 30 15 0");
+    EXPECT_EQ(parts[19], "particle 412 402 0 7 1 0.4 0.2 30 " + delay(9) + " 30 15 90");
     EXPECT_EQ(rnd_draws - draws, 36);
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 1 30 0"}));
     EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 8 0"}));
@@ -170,7 +173,7 @@ TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
     // The link effect after each ship: LoopI = Round(1000 x 0.25), bolts seeded through it.
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 250);
     EXPECT_EQ(count("sprite_draw"), 4);
-    EXPECT_EQ(lines("sprite_draw")[1], "sprite_draw 3 400 300 464 364 -1");
+    EXPECT_EQ(lines("sprite_draw").at(1), "sprite_draw 3 400 300 464 364 -1");
     auto bolts = lines("bolt");
     ASSERT_EQ(bolts.size(), 4u);
     EXPECT_EQ(bolts[0], "bolt 34 132 432 332 5 5 100 1 0 0 -1");
@@ -211,7 +214,7 @@ TEST_F(DeathTest, AliveRows) {
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 96.0f);
     EXPECT_EQ(area_hits.size(), 3u);
-    EXPECT_EQ(lines("area_hit")[0], "area_hit 100 110 160 150 15 0 0 -1 0 0 0");
+    EXPECT_EQ(lines("area_hit").at(0), "area_hit 100 110 160 150 15 0 0 -1 0 0 0");
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 15);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 1);
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);
@@ -249,7 +252,7 @@ TEST_F(DeathTest, ArrivalLeavesTheFormLoopCountersAlone) {
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 77);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 1);
     EXPECT_EQ(count("particle"), 46);
-    EXPECT_EQ(lines("particle")[8], "particle 68 68 0 0 0.7 0.7 1 128 0 50 0 128");
+    EXPECT_EQ(lines("particle").at(8), "particle 68 68 0 0 0.7 0.7 1 128 0 50 0 128");
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 1 30 1"}));
 }
 
@@ -325,7 +328,7 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
         EXPECT_EQ(gm_rdi32(f + FD::Level), r.kept ? 0 : r.level);
         EXPECT_EQ(count("cloud"), r.kept ? 1 : 2);
         if (!r.kept) {
-            EXPECT_EQ(lines("cloud")[1], "cloud 300 40 364 104 1 0.2 0.3 32 10 15");
+            EXPECT_EQ(lines("cloud").at(1), "cloud 300 40 364 104 1 0.2 0.3 32 10 15");
         }
     }
 }

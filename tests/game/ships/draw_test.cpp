@@ -33,12 +33,14 @@ TEST_F(DrawTest, ShipAndOverlay) {
     EXPECT_EQ(placed[0].b, 260);
     EXPECT_EQ(gm_rdi32(st + st::ShipDrawPlayer), 1);
 
-    // Overlay: red as the shield falls, green while it recovers, blue at full charge on even frames.
+    // Overlay: red as the shield falls, green while it recovers, blue at the image's cap charge (163.5
+    // here, not the 165 the charging stores) on even frames.
     struct row { float shield, oldest, charge; int32_t clock; const char* colour; };
     const row rows[] = {
-        {40, 30, 165, 4, "quad_colour 12 0.6 1 1 1"},
-        {40, 30, 165, 5, "quad_colour 12 0.6 1 0 1"},
+        {40, 30, 163.5f, 4, "quad_colour 12 0.6 1 1 1"},
+        {40, 30, 163.5f, 5, "quad_colour 12 0.6 1 0 1"},
         {75, 75, 164, 4, "quad_colour 12 0.25 0 0 1"},
+        {75, 75, 165, 4, "quad_colour 12 0.25 0 0 1"},
     };
     for (const row& r : rows) {
         SetUp();
@@ -61,12 +63,15 @@ TEST_F(DrawTest, InvulnerabilityGlowBlinks) {
         SetUp();
         gm_wr32(player(0) + PR::InvulnerableFrames, (uint32_t)inv);
         draw();
+        // Each bolt ends at (80 + 104 r1, 195 + 90 r2): draws 0.3125, 0.8671875 behind the ship,
+        // 0.0546875, 0.6328125 in front.
         EXPECT_EQ(trace, (std::vector<std::string>{
                              "quad_colour 3 0.6 1 0.6 0.4", "quad_rect 3 80 195 184 269", "quad_draw 3 -1",
-                             "bolt 132 232 132 240 3 3 5 0.5 0.5 0.5 -1", "quad_rot 12 1 1 1 1 0", "quad_draw 12 0",
-                             "quad_colour 12 0 0 0 1", "quad_draw 12 -1", "bolt 132 232 132 240 3 3 5 0.5 0.5 0.5 -1",
+                             "bolt 132 232 112.5 273.047 3 3 5 0.5 0.5 0.5 -1", "quad_rot 12 1 1 1 1 0", "quad_draw 12 0",
+                             "quad_colour 12 0 0 0 1", "quad_draw 12 -1", "bolt 132 232 85.6875 251.953 3 3 5 0.5 0.5 0.5 -1",
                              "quad_colour 3 0.6 1 0.6 0.4", "quad_rect 3 84 180 180 284", "quad_draw 3 -1"}))
             << inv;
+        ASSERT_EQ(seeds.size(), 2u) << inv;
         EXPECT_EQ(seeds[0].first, 10u);  // Seed omitted
         EXPECT_EQ(rnd_draws, 4);
     }
@@ -87,8 +92,8 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     draw();
     auto rot = lines("quad_rot");
     ASSERT_EQ(rot.size(), 12u);
-    EXPECT_EQ(rot[0], "quad_rot 12 1 1 1 0.0416667 0");
-    EXPECT_EQ(rot[10], "quad_rot 12 1 1 1 0.25 0");
+    EXPECT_EQ(rot[0], "quad_rot 12 1 1 1 0.0520833 0");  // alpha 0.625 / (12 - k)
+    EXPECT_EQ(rot[10], "quad_rot 12 1 1 1 0.3125 0");
     EXPECT_EQ(count("quad_draw 12 0"), 12);
 
     // A two-player beam: eleven glow quads growing by a pixel, then the flash.
@@ -103,7 +108,10 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     EXPECT_EQ(rects[0], "quad_rect 12 100 200 164 264");
     EXPECT_EQ(rects[10], "quad_rect 12 90 190 174 274");
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 11);
-    EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 130 230 130 230 5 5 20 1 0.6 1 -1"}));
+    // The flash between two points of the hit box (60 x 40 from (100, 210)): draws 0.3125, 0.8671875
+    // give one end, 0.0546875, 0.6328125 the other.
+    const std::vector<std::string> flash = {"bolt 118.75 244.688 103.281 235.312 5 5 20 1 0.6 1 -1"};
+    EXPECT_EQ(lines("bolt"), flash);
     EXPECT_EQ(count("quad_rot"), 1);
 
     // In a one-player game the beam shows only the flash.
@@ -117,7 +125,7 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     SetUp();
     damage(0, 60, 80);
     draw();
-    EXPECT_EQ(lines("bolt"), (std::vector<std::string>{"bolt 130 230 130 230 5 5 20 1 0.6 1 -1"}));
+    EXPECT_EQ(lines("bolt"), flash);
 }
 
 TEST_F(DrawTest, SmokeCounterIsSharedByBothShips) {
@@ -128,7 +136,8 @@ TEST_F(DrawTest, SmokeCounterIsSharedByBothShips) {
     draw();
     // Ship 0: 10 x 20 / 100 = 2 < 3 smokes and resets; ship 1: 2 < 0 fails and counts.
     EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 4 100 210 160 250 0"}));
-    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 126 226 0 1 1 1 1 8 0 6 10 0"}));
+    // At (100 + 60 r1 - 4, 210 + 40 r2 - 4), speed (r3 - 0.5, 1.5 - r4): the sequence's first four draws.
+    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 114.75 240.688 -0.445312 0.867188 1 1 1 8 0 6 10 0"}));
     EXPECT_EQ(gm_rdi32(st + st::SmokeCounter), 1);
 
     // A frame that is not drawn draws nothing and leaves the counter.

@@ -81,7 +81,7 @@ TEST_F(MessageTest, FortyCallPartThenEnd) {
     call();
     EXPECT_EQ(trace, (std::vector<std::string>{"voice_stop", "post Hello there", "Timer.Enabled -1"}));
     EXPECT_EQ(rnd_draws, 2);
-    EXPECT_EQ(gm_rdi32(me + me::MessageFrame), 16);
+    EXPECT_EQ(gm_rdi32(me + me::MessageFrame), 10) << "CLng(0.3125 x 32)";
     EXPECT_EQ(gm_rdi32(me + me::MessageLine), 0);
     EXPECT_EQ(gm_rdi32(me + me::MessagePart), 1);
     EXPECT_EQ(gm_rdi32(me + me::MessagePartTimer), 40);
@@ -94,12 +94,15 @@ TEST_F(MessageTest, FortyCallPartThenEnd) {
     EXPECT_EQ(noise[19], "quad_rot 33 1 1 1 0.5 0");     // timer 20: the portrait call, (70 - 20) / 100
     EXPECT_EQ(noise[20], "quad_rot 33 1 1 1 0.95 0");    // timer 19
     EXPECT_EQ(noise[39], "quad_rot 33 1 1 1 0 0");       // timer 0
-    EXPECT_EQ(lines("sprite_fast"), (std::vector<std::string>{"sprite_fast 24 20 542 0"}));
-    // 40 calls: the frame moved on every fifth; frame 16 + 8 = 24 (first flicker at once)
-    EXPECT_EQ(gm_rdi32(me + me::MessageFrame), 24);
+    // The portrait call (draw 78, 0.3125, not a glitch) shows frame 10 + 4 = 14: PortraitSprites(14) = 18.
+    EXPECT_EQ(lines("sprite_fast"), (std::vector<std::string>{"sprite_fast 18 20 542 0"}));
+    // 40 calls: the frame moved on every fifth; frame 10 + 8 = 18 (first flicker at once)
+    EXPECT_EQ(gm_rdi32(me + me::MessageFrame), 18);
     EXPECT_EQ(gm_rdi32(st + st::MessageFade), 0);
-    EXPECT_EQ(gm_rdi32(me + me::DestRect), 8);
-    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 24);
+    // The last noise window from draws 159 to 161: Left CLng(16 x 0.6328125) = 10, Right 10 + 16 x
+    // (2 Int(2 x 0.9609375) - 1) = 26.
+    EXPECT_EQ(gm_rdi32(me + me::DestRect), 10);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 26);
     trace.clear();
     call();
     EXPECT_EQ(trace, (std::vector<std::string>{"voice_stop", "post Bye"}));
@@ -140,6 +143,7 @@ TEST_F(MessageTest, HiddenModeAndNegativeLength) {
 // CLng(6 x Rnd), into a rectangle of its size at (20, 542).
 TEST_F(MessageTest, PortraitGlitchBlt) {
     line("=|v|640|a");
+    rnd_script = {0.5};  // MessageFrame CLng(0.5 x 32) = 16
     call();
     gm_wr32(me + me::MessagePartTimer, 21);
     gm_wr32(me + me::MessageFlicker, 9);
@@ -154,6 +158,15 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     call();
     EXPECT_EQ(blits, (std::vector<std::string>{"20,542,84,590 40,2,104,66"}));
     EXPECT_EQ(count("BackBuffer.Blt"), 1);
+
+    // A draw equal to the chance (the Single 0.1) is not below it: the plain portrait.
+    blits.clear();
+    trace.clear();
+    gm_wr32(me + me::MessagePartTimer, 21);
+    rnd_script = {(double)0.1f};
+    call();
+    EXPECT_TRUE(blits.empty());
+    EXPECT_EQ(count("sprite_fast"), 1);
 }
 
 // A message limited to two plays: the first end adds {1, index}, the second

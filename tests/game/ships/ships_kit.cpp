@@ -10,18 +10,21 @@ namespace shipt {
 namespace {
 struct s_const { uint32_t addr; float v; };
 struct d_const { uint32_t addr; double v; };
+// The cap value 0x4037B0 (163.5) differs from the full charge 165.0 the code writes.
 const s_const kSingles[] = {
     {0x401400, 0.0f},  {0x4016D0, 1.0f},  {0x401718, 64.0f}, {0x40171C, 12.0f}, {0x401738, 2.0f},
     {0x401750, 5.0f},  {0x401754, 48.0f}, {0x401768, 40.0f}, {0x4017F8, 1.5f},  {0x401848, 32.0f},
     {0x401850, 80.0f}, {0x401868, 16.0f}, {0x4023C8, 10.0f}, {0x4024A8, 24.0f}, {0x4024B4, 3.0f},
     {0x4024B8, 0.75f}, {0x40250C, 6.0f},  {0x402524, 20.0f}, {0x402614, 7.0f},  {0x40268C, 1000.0f},
-    {0x4026C0, 26.0f}, {0x403788, 38.0f}, {0x40378C, 8.0f},  {0x403790, 4.5f},  {0x4037B0, 165.0f},
+    {0x4026C0, 26.0f}, {0x403788, 38.0f}, {0x40378C, 8.0f},  {0x403790, 4.5f},  {0x4037B0, 163.5f},
     {0x4037B4, 104.0f}, {0x4037B8, 90.0f},
 };
+// The field's right and bottom edges differ from the 800 and 550 the code writes as immediates, the
+// field's top from the Single 0 at 0x401400, and no two of these Doubles are equal.
 const d_const kDoubles[] = {
-    {0x4016B0, 800.0}, {0x402540, 550.0}, {0x402360, 0.0}, {0x403798, 300.0}, {0x403778, 0.9},
-    {0x401880, 700.0}, {0x401878, 500.0}, {0x4023A0, 0.5}, {0x401860, 0.25}, {0x4013F0, 0.5},
-    {0x401390, 4.0},   {0x401398, 0.5},
+    {0x4016B0, 796.0}, {0x402540, 546.0}, {0x402360, -3.0}, {0x403798, 300.0}, {0x403778, 0.9},
+    {0x401880, 700.0}, {0x401878, 500.0}, {0x4023A0, 0.375}, {0x401860, 0.25}, {0x4013F0, 0.5},
+    {0x401390, 4.0},   {0x401398, 0.625},
 };
 
 Box box_of(const std::vector<uint32_t>& a, bool right_bottom_by_ref) {
@@ -45,7 +48,7 @@ double kD(uint32_t addr) {
 void ShipsTest::SetUp() {
     // Tests that run several rows call SetUp again: every answer back to its default.
     rnd_script.clear();
-    rnd_default = 0.5;
+    rnd_default = NAN;
     rnd_draws = 0;
     scan_answer = [](const Box&) { return false; };
     area_answer = [](const Box&) { return 15; };
@@ -58,7 +61,7 @@ void ShipsTest::SetUp() {
     gi_imports_std();
     gi_import("__vbaRecAssign");
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
-        double v = rnd_default;
+        double v = std::isnan(rnd_default) ? gi_rnd_irregular((uint32_t)rnd_draws) : rnd_default;
         if (!rnd_script.empty()) { v = rnd_script.front(); rnd_script.pop_front(); }
         rnd_draws++;
         fpu_push(cpu, v);

@@ -4,6 +4,7 @@
 // over every Form1 method the ship procedures call (the object scan and the
 // area hit answer per box through hooks the tests set).
 #pragma once
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <string>
@@ -29,9 +30,10 @@ class ShipsTest : public ::testing::Test {
 public:
     uint32_t me = 0, st = 0;
     std::vector<std::string>& trace = gi_trace();
-    // Rnd: the scripted values first, then `rnd_default`; draws counted.
+    // Rnd: the scripted values first, then `rnd_default`, or while that is NaN
+    // the kit's irregular sequence at the draw number; draws counted.
     std::deque<double> rnd_script;
-    double rnd_default = 0.5;
+    double rnd_default = NAN;
     int rnd_draws = 0;
     // Answers of the object scan (found) and of the area hit (strength left).
     std::function<bool(const Box&)> scan_answer = [](const Box&) { return false; };

@@ -260,7 +260,7 @@ TEST_F(StatusTest, TwoPlayerDevices) {
     EXPECT_EQ(force, (std::vector<std::string>{"quad_rect 21 414 561 470 575", "quad_rect 119 432 558 452 578",
                                                "quad_rect 122 432 558 452 578", "quad_rect 101 432 558 452 578",
                                                "quad_rect 104 432 558 452 578", "quad_rect 107 432 558 452 578"}));
-    EXPECT_EQ(lines("quad_colour")[3], "quad_colour 119 0.7 0.7 1 0");
+    EXPECT_EQ(lines("quad_colour").at(3), "quad_colour 119 0.7 0.7 1 0");
     // Player 1's selected slot 3 at (12, 1): the white bar, then one icon stretched.
     EXPECT_EQ(rects.back(), "quad_rect 3 393 578 438 584");
     EXPECT_EQ(lines("sprite_draw").back(), "sprite_draw 19 398 578 404 584 -1");

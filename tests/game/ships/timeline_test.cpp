@@ -112,10 +112,10 @@ TEST_F(TimelineTest, OnePlayerStageToTheEnd) {
                          "pool 0 11 100 800 0", "pool 0 12 110 800 5", "stray", "sound 72 1 nopos msgvol",
                          // clock 4
                          "effect 1 21 200 missing", "sound_stop 72", "sound 70 0 nopos msgvol",
-                         // clock 5: item kind 0 at SpawnOffsetX + 800
-                         "item 0 804 250 -3 0 30 40", "message 6",
+                         // clock 5: item kind 0 at SpawnOffsetX + the image's 796 (the others enter at 800)
+                         "item 0 800 250 -3 0 30 40", "message 6",
                          // clock 6: Kind -1 of track 0 does nothing; the object type 2
-                         "item 3 804 260 -3 0 31 41", "new_object 4 6 330 800 type 2",
+                         "item 3 800 260 -3 0 31 41", "new_object 4 6 330 800 type 2",
                          // clock 7: only the one-player save point, x = 0.5 + 800 + (-51 \ 2)
                          "save 776 300 -51",
                          // clock 8
@@ -186,7 +186,7 @@ struct Model {
         int32_t first = (v >= 2147483647.5 || v < -2147483648.5 || std::isnan(v)) ? INT_MIN : (int32_t)std::nearbyint(v);
         int64_t t = first;
         for (; t <= clock - 1; t++) {
-            double x = 800.0 - std::floor((double)speed * (double)(clock - (int32_t)t));
+            double x = 796.0 - std::floor((double)speed * (double)(clock - (int32_t)t));  // the image's Double
             x_cell = (x >= 2147483647.5 || x < -2147483648.5) ? INT_MIN : (int32_t)std::nearbyint(x);
             while (*nexte <= last_entry) {
                 const Ev& e = ev[(size_t)*nexte];
@@ -228,7 +228,7 @@ TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
         gi_run(0x0050D230u, {me});
         EXPECT_EQ(lines("pool"), m.calls);
         if (speed == 2.0f) {
-            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 700 0", "pool 0 5 50 798 0"}));
+            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 696 0", "pool 0 5 50 794 0"}));
         }
         for (int l = 0; l < 7; l++) EXPECT_EQ(next(l), n[l]) << l;
         const uint32_t sb = st;

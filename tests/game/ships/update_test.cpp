@@ -1,6 +1,7 @@
 // The per-frame ship update: the stage-exit flight, the position history,
 // the drift block, the push, the clamp, the exhaust flame and the collision
 // undone per axis.
+#include <cstdio>
 #include <set>
 #include "ships_kit.h"
 
@@ -61,8 +62,11 @@ TEST_F(UpdateTest, ExitFlightSteersLaunchesAndFliesOut) {
     EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 120.0f);
     auto parts = lines("particle");
     ASSERT_EQ(parts.size(), 6u);
-    EXPECT_EQ(parts[0], "particle 110 294 2.25 -0.5 1 1 1 20 0 10 10 10");
-    EXPECT_EQ(parts[5], "particle 112 274 3.5 3 1 0.375 0.25 48 0 7 16 2");
+    // The smoke from draws 0.3125 and 0.8671875: (4.5 r1, 3 r2 - 2); the last flame from draws 22 to 26
+    // (0.5703125, 0.0234375, 0.8046875, 0.3828125, 0.3125): y 268 + 12 r1, speed (6 - 5 r2, 12 r3 - 3),
+    // green 0.25 r4 + 0.25, blue 0.5 r5.
+    EXPECT_EQ(parts[0], "particle 110 294 1.40625 0.601562 1 1 1 20 0 10 10 10");
+    EXPECT_EQ(parts[5], "particle 112 274.844 5.88281 6.65625 1 0.345703 0.15625 48 0 7 16 2");
     EXPECT_EQ(rnd_draws, 27);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 5);
     EXPECT_EQ(gm_rdi32(player(0) + PR::ControlsLocked), 3);
@@ -129,13 +133,18 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
         EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), r.y);
         EXPECT_EQ(gm_rdf(player(0) + PR::PushX), 0.0f);
         EXPECT_EQ(gm_rdf(player(0) + PR::PushY), 0.0f);
-        EXPECT_EQ(scans.size(), r.scans);
+        ASSERT_EQ(scans.size(), r.scans);
+        ASSERT_FALSE(scans.empty());
         EXPECT_EQ(scans[0].r, 260);
     }
 
     // Without ShipFlag502 nothing is scanned; the clamp uses the hit box.
     struct clamp { float x, y, cx, cy; };
-    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}}) {
+    // The edges are the image's Doubles (right 796, bottom 546, top and left -3); a ship past them is put
+    // back at 800 and 550 less its box, or at its box's negative left and top.
+    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
+                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10}}) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         SetUp();
         ship(0, c.x, c.y, {10, 10, 60, 50});
         frame();
@@ -152,7 +161,19 @@ TEST_F(UpdateTest, ExhaustFlameFollowsTheMove) {
     frame();
     EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 202.0f);
     EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 0.3 0.4 1 1"}));
-    EXPECT_EQ(lines("quad_rect"), (std::vector<std::string>(3, "quad_rect 3 205.859 226 251.859 238")));
+    // Flame i from draws 2i and 2i + 1: s = 24 - (0.75 r)^2, j = (2 r' - 1) x 0.375; moved 2 to the right:
+    // (s + 202 - 16 - 4, 226 + j s) to (s + 202 + 26, 238 + j s).
+    std::vector<std::string> flames;
+    for (int i = 0; i < 3; i++) {
+        const double s0 = 0.75 * gi_rnd_irregular(2u * i), s = 24.0 - s0 * s0;
+        const double j = (2.0 * gi_rnd_irregular(2u * i + 1) - 1.0) * 0.375;
+        char b[96];
+        snprintf(b, sizeof b, "quad_rect 3 %g %g %g %g", (double)(float)(s + 182.0), (double)(float)(226.0 + j * s),
+                 (double)(float)(s + 228.0), (double)(float)(238.0 + j * s));
+        flames.push_back(b);
+    }
+    EXPECT_EQ(flames[0], "quad_rect 3 205.945 232.594 251.945 244.594");
+    EXPECT_EQ(lines("quad_rect"), flames);
     EXPECT_EQ(lines("quad_draw"), (std::vector<std::string>(3, "quad_draw 3 -1")));
     EXPECT_EQ(rnd_draws, 6);
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 3);

@@ -33,7 +33,7 @@ TEST_F(BeamTest, SideAndStrikeOverTheLifetime) {
                 SCOPED_TRACE(fr + 1);
                 ASSERT_EQ(frame(), 0);
                 ASSERT_EQ(lines("row ").size(), 1u);
-                EXPECT_EQ(lines("row ")[0].rfind(sd.right ? "row right 300 200 800 200 " : "row left 0 200 300 200 ", 0),
+                EXPECT_EQ(lines("row ").at(0).rfind(sd.right ? "row right 300 200 800 200 " : "row left 0 200 300 200 ", 0),
                           0u);
                 std::string x0 = "300", x1 = std::to_string(s);
                 if (!struck) {
@@ -48,7 +48,7 @@ TEST_F(BeamTest, SideAndStrikeOverTheLifetime) {
                     const int32_t a = sd.right ? 0 : 180;
                     EXPECT_EQ(lines("cos").size(), 2u);
                     EXPECT_EQ(lines("sin").size(), 2u);
-                    EXPECT_EQ(lines("cos")[0], "cos " + std::to_string(a) + " 0");
+                    EXPECT_EQ(lines("cos").at(0), "cos " + std::to_string(a) + " 0");
                     // From S - 10 on both sides, 6 back along the direction, 1.5 above.
                     EXPECT_EQ(lines("particle"),
                               std::vector<std::string>{"particle " + std::to_string(s - 13) + " 197 1 0.5 1 1 0.2 20 2 10 15 " +
@@ -92,7 +92,7 @@ TEST_F(BeamTest, LevelGivesLifetimeAndCore) {
             frames++;
             for (const std::string& l : lines("beam")) cores += l.find(" 3 1 1 1 1 ") != std::string::npos;
             ASSERT_FALSE(lines("beam").empty());
-            if (frames == 1) { EXPECT_EQ(lines("beam")[0], "beam 300 200 800 200 6 1 1 0.2 1 1 1 0.2 1 0"); }
+            if (frames == 1) { EXPECT_EQ(lines("beam").at(0), "beam 300 200 800 200 6 1 1 0.2 1 1 1 0.2 1 0"); }
         }
         EXPECT_EQ(frames, w.frames);
         EXPECT_EQ(cores, w.cores);

@@ -90,6 +90,8 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         rest(2, 41.0f, 207.0f);
         gm_wrf(seg(2) + 0x60, 0.5f);
         angle = 0.0f;  // the motion's angle: heading -360, raised to 0
+        cosv = 0.625f;  // a band along a direction neither level nor upright
+        sinv = -0.375f;
         ASSERT_EQ(run(), 0);
 
         EXPECT_EQ(angle_of(0), 4.0f) << "at rest: 1 degree";
@@ -103,13 +105,14 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         EXPECT_EQ(lines("angle"), std::vector<std::string>{"angle 57 0 0"});
         if (drawn) {
             EXPECT_EQ(lines("colour").size(), 3u);
-            EXPECT_EQ(lines("colour")[0], "colour 8 0.2 0.1 0.1 0.8");
-            EXPECT_EQ(lines("corners")[1], "corners 8 33 200 56 223");
+            EXPECT_EQ(lines("colour").at(0), "colour 8 0.2 0.1 0.1 0.8");
+            EXPECT_EQ(lines("corners").at(1), "corners 8 33 200 56 223");
             EXPECT_EQ(lines("draw").size(), 6u);
-            EXPECT_EQ(lines("draw")[2], "draw 8 0");
-            EXPECT_EQ(lines("draw")[3], "draw 8 -1");
-            EXPECT_EQ(lines("beam")[1], "beam 47 214 47 214 3 1 1 0.3 0.5 1 1 1 0.1 -1");
-            EXPECT_EQ(lines("cos")[1], "cos 90 0");
+            EXPECT_EQ(lines("draw").at(2), "draw 8 0");
+            EXPECT_EQ(lines("draw").at(3), "draw 8 -1");
+            // From the centre (40 + 7, 207 + 7) by 7 along (cos, sin).
+            EXPECT_EQ(lines("beam").at(1), "beam 47 214 51.375 211.375 3 1 1 0.3 0.5 1 1 1 0.1 -1");
+            EXPECT_EQ(lines("cos").at(1).substr(0, 7), "cos 90 ") << "segment 1's heading";
         } else {
             EXPECT_TRUE(lines("colour").empty());
             EXPECT_TRUE(lines("beam").empty());
@@ -232,9 +235,11 @@ TEST_F(ChainTest, ForceSpecial) {
         ASSERT_EQ(run(), 0);
         if (!lines("create").empty()) {
             fired.push_back(frame);
-            EXPECT_EQ(lines("create"), std::vector<std::string>{"create 0 12 110 209 0 1.5 0 1500 0"});
+            // VelY 2u + 0.5, u the special's own draw: the sequence's first and second numbers.
+            const char* vy = fired.size() == 1 ? "1.125" : "2.23438";
+            EXPECT_EQ(lines("create"), std::vector<std::string>{"create 0 12 110 209 0 " + std::string(vy) + " 0 1500 0"});
             ASSERT_EQ(lines("play").size(), 1u);
-            EXPECT_EQ(lines("play")[0].substr(0, 10), "play " + std::to_string(SND_KIND_TWO) + " 0 ") << "flags 0";
+            EXPECT_EQ(lines("play").at(0).substr(0, 10), "play " + std::to_string(SND_KIND_TWO) + " 0 ") << "flags 0";
             EXPECT_EQ(gm_rdi32(me + me::ChainCooldown), 8);
         }
     }

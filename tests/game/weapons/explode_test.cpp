@@ -57,7 +57,7 @@ TEST_F(ExplodeTest, ExplosionOverTheFourKinds) {
                 if (w.sound) {
                     // Element 0 of the explosion slots, played once.
                     ASSERT_EQ(lines("play").size(), 1u);
-                    EXPECT_EQ(lines("play")[0].substr(0, 9), "play " + std::to_string(SND_BOOM) + " 0 ");
+                    EXPECT_EQ(lines("play").at(0).substr(0, 9), "play " + std::to_string(SND_BOOM) + " 0 ");
                 } else
                     EXPECT_TRUE(lines("play").empty());
                 EXPECT_EQ(get(0, 0).active, 0) << "released";
@@ -70,7 +70,7 @@ TEST_F(ExplodeTest, ExplosionOverTheFourKinds) {
             EXPECT_EQ(lines("hit"), hits);
             EXPECT_EQ(lines("overlap").size(), w.overlap_asked ? 1u : 0u);
             if (w.overlap_asked) {
-                EXPECT_EQ(lines("overlap")[0], "overlap " + box + " -1 0");
+                EXPECT_EQ(lines("overlap").at(0), "overlap " + box + " -1 0");
             }
             EXPECT_EQ(get(0, 0).strength, w.strength) << "the strength is never spent";
         }
@@ -145,7 +145,7 @@ TEST_F(ExplodeTest, EngineShotCoastsThenAccelerates) {
     EXPECT_EQ(s.y, 208.0f);
     EXPECT_EQ(s.counter, 16);
     // The box runs from the position to the picture rectangle's Right and Bottom (30, 18), not its size.
-    EXPECT_EQ(lines("hit")[0], "hit 118 208 148 226 5 -1 0 -1 0 0 1 0");
+    EXPECT_EQ(lines("hit").at(0), "hit 118 208 148 226 5 -1 0 -1 0 0 1 0");
     EXPECT_EQ(lines("sprite"), std::vector<std::string>{"sprite " + std::to_string(Q12) + " 118 208 0"});
     for (float want : {2.0f, 2.0f}) {
         ASSERT_EQ(update(0), 0);
@@ -202,7 +202,10 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
                 EXPECT_TRUE(lines("angle").empty());
             }
             if (kind == 13) {
-                EXPECT_EQ(lines("beam").size(), w.want >= 0 ? 1u : 0u) << "a beam only with a target";
+                // A beam only with a target: from the centre to the aim, half-width 5, green at both ends.
+                EXPECT_EQ(lines("beam"), w.want >= 0 ? std::vector<std::string>{"beam 107 207 " + num(w.aim_x) +
+                                                                                " 207 5 0.2 1 0.2 0.2 0.2 1 0.2 0.2 0"}
+                                                     : std::vector<std::string>{});
             }
         }
     }
@@ -254,9 +257,10 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     EXPECT_EQ(s.x, 102.5f);
     EXPECT_EQ(s.y, 198.75f);
     // The trail particle behind the centre (107, 207) by 3 and twice the velocity, flying backwards:
-    // Rnd (0.5) - v / 30 - 0.5 on each axis.
+    // r - v / 30 - 0.5 on each axis (r1 0.3125, r2 0.8671875), then r3 (0.0546875) as the green.
     EXPECT_EQ(rnd_draws, 3);
-    EXPECT_EQ(lines("particle"), std::vector<std::string>{"particle 99 206.5 -0.0833333 0.0416667 1 0.5 0.2 7 0 10 1 0"});
+    EXPECT_EQ(lines("particle"),
+              std::vector<std::string>{"particle 99 206.5 -0.270833 0.408854 1 0.0546875 0.2 7 0 10 1 0"});
 
     SetUp();
     put(0, 0, shot{13, 30.0f, 5.0f, 0.3f, 0.3f, 100.0f, 200.0f, -1, 0, 0, 1});
@@ -306,7 +310,7 @@ TEST_F(ExplodeTest, MissileTrailAndHead) {
     ASSERT_EQ(update(1), 0);
     EXPECT_TRUE(lines("trails").empty());
     EXPECT_EQ(lines("trail").size(), 2u);
-    EXPECT_EQ(lines("trail")[0], "trail 110 205.5 " + tx + " " + ty + " 10 8 0 0 1 -1 -1");
+    EXPECT_EQ(lines("trail").at(0), "trail 110 205.5 " + tx + " " + ty + " 10 8 0 0 1 -1 -1");
     EXPECT_TRUE(lines("corners").empty());
 }
 

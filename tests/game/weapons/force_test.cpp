@@ -64,7 +64,7 @@ TEST_F(ForceTest, OwnerAndGate) {
             continue;
         }
         ASSERT_FALSE(trace().empty());
-        EXPECT_EQ(trace()[0], "force " + std::to_string(c.row) + " 0");
+        EXPECT_EQ(trace().at(0), "force " + std::to_string(c.row) + " 0");
         EXPECT_EQ(X(), 140.0f) << "attached in front of the owner's ship";
     }
 }
@@ -183,9 +183,11 @@ TEST_F(ForceTest, LifeCycleFromTheItemToTheFront) {
     ASSERT_FALSE(lines("particle").empty());
     EXPECT_EQ(lines("particle").back(), "particle -30 195 -3 0 1 0.2 0.3 4 3 10 3 2") << "one more particle";
     EXPECT_EQ(sounds(*this), std::vector<int>{SND_ATTACH});
+    ASSERT_GE(lines("particle").size(), 22u);
     EXPECT_EQ(lines("particle")[lines("particle").size() - 22],
-              "particle -39 210 -6 0 1 0.8 0.8 4 5 10 1 1")
-        << "x = ShipX + front offset + spread * Rnd, the Rnd draws 0.5";
+              "particle -39.375 224.688 -6.89062 0.265625 1 0.8 0.8 4 5 10 1 1")
+        << "the frame's first four draws 0.3125, 0.8671875, 0.0546875, 0.6328125: x = ShipX + 50 + 2 r1, "
+           "y = ShipY + 40 r2, speeds 2 r3 - 7 and 2 r4 - 1";
 
     // The next frame places it in front of the ship.
     frame_key(false);
@@ -406,7 +408,7 @@ TEST_F(ForceTest, DrawingByLevel) {
         ASSERT_EQ(sins.size(), (size_t)(10 * (2 * level + 3)));
         EXPECT_EQ(word(sins[0], 1), "16") << "a = (1 + 7) * 2, ring 1";
         EXPECT_EQ(word(sins[10], 1), "32") << "ring 2 turns twice as fast";
-        EXPECT_EQ(word(lines("cos")[10], 1), "48");
+        EXPECT_EQ(word(lines("cos").at(10), 1), "48");
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 0"), 10 * (2 * level + 3));
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 -1"), 2);
     }

@@ -35,7 +35,7 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                 EXPECT_EQ(exit, 0);
                 EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), k.cooldown) << "the beam does not shorten it";
                 EXPECT_EQ(lines("play"), std::vector<std::string>{"play " + std::to_string(k.sound) + " 0 " +
-                                                                  lines("play")[0].substr(lines("play")[0].find(" 0 ") + 3)});
+                                                                  lines("play").at(0).substr(lines("play").at(0).find(" 0 ") + 3)});
                 EXPECT_EQ(gm_rdi32(statics + st::BeamFactor), m);
                 if (same) {
                     EXPECT_EQ(highest(0), -1);
@@ -64,6 +64,46 @@ TEST_F(GunTest, MainGunByShipKindMuzzlesAndBeam) {
                 }
             }
         }
+    }
+}
+
+// Ship kinds just outside 0 To 2: the gun counts as fired (the muzzle sparks follow), but there is
+// no cooldown, no sound and no shot.
+TEST_F(GunTest, ShipKindsOutsideTheTableFireNothing) {
+    for (int32_t kind : {-1, 3}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ship(0, kind, 2, 100.0f, 200.0f, 10, 30);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0);
+        EXPECT_TRUE(lines("play").empty());
+        EXPECT_EQ(highest(0), -1);
+        EXPECT_EQ(highest(1), -1);
+        EXPECT_EQ(gm_rdi16(statics + st::GunFired), -1);
+        EXPECT_EQ(lines("spark").size(), 22u);
+    }
+}
+
+// The extra gun fires when its delay, counted down first, is 0 or below, and only for kinds 1 To 3.
+TEST_F(GunTest, ExtraGunDelayAndKindBounds) {
+    struct bcase { int32_t delay, which; bool fires; int32_t delay_after; };
+    const bcase cases[] = {
+        {2, 1, false, 1}, {1, 1, true, 100}, {0, 1, true, 100}, {-1, 1, true, 100},
+        {0, 0, false, 0}, {0, 4, false, 0},  {0, -1, false, 0}, {0, 3, true, 60},
+    };
+    for (const bcase& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay) + " kind " + std::to_string(c.which));
+        SetUp();
+        ship(0, 2, 1, 100.0f, 200.0f, 10, 10);
+        quiet_chain();
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 9);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeapon, (uint32_t)c.which);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, (uint32_t)c.delay);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(highest(0), c.fires ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), c.delay_after);
     }
 }
 
@@ -156,7 +196,7 @@ TEST_F(GunTest, ExtraGunsByKindAndBeam) {
         EXPECT_EQ(s.level, 0.0f);
         EXPECT_EQ(s.strength, c.strength);
         ASSERT_EQ(lines("play").size(), 1u);
-        EXPECT_EQ(lines("play")[0].substr(0, 8), "play " + std::to_string(c.sound) + " ");
+        EXPECT_EQ(lines("play").at(0).substr(0, 8), "play " + std::to_string(c.sound) + " ");
         // Still cooling down next frame: nothing more.
         ASSERT_EQ(gun(), 0);
         EXPECT_EQ(highest(0), 0);
@@ -171,7 +211,7 @@ TEST_F(GunTest, ChainSegmentsFireOnTheirCountdown) {
     for (int i = 0; i < 3; i++) {
         gm_wrf(d + 112u * i + 0x00, 50.0f + 10 * i);
         gm_wrf(d + 112u * i + 0x04, 60.0f);
-        gm_wrf(d + 112u * i + 0x60, 90.4f);
+        gm_wrf(d + 112u * i + 0x60, i == 2 ? 200.5f : 90.4f);  // each segment turns its own way
         gm_wr32(d + 112u * i + 0x6C, (uint32_t)counts[i]);
     }
     gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 1000);
@@ -180,7 +220,9 @@ TEST_F(GunTest, ChainSegmentsFireOnTheirCountdown) {
     EXPECT_EQ(gm_rdi32(d + 0x6C), 7);
     EXPECT_EQ(gm_rdi32(d + 112 + 0x6C), 2);
     EXPECT_EQ(gm_rdi32(d + 224 + 0x6C), 7);
-    EXPECT_EQ(lines("cos"), (std::vector<std::string>{"cos 90 0", "cos 90 0.5"})) << "one result cell";
+    // CLng of each segment's angle, halves to even; one result cell for both.
+    EXPECT_EQ(lines("cos"), (std::vector<std::string>{"cos 90 0", "cos 200 0.5"}));
+    EXPECT_EQ(lines("sin"), (std::vector<std::string>{"sin 90 0", "sin 200 -0.25"}));
     size_t c = gi_trace_find("cos 90 0");
     ASSERT_LT(c + 1, trace().size());
     EXPECT_EQ(trace()[c + 1], "sin 90 0") << "cosine first";
@@ -241,10 +283,12 @@ TEST_F(GunTest, MuzzleSparksFromTheNewestHistorySnapshot) {
     EXPECT_EQ(rnd_draws, 66) << "three draws for each of 22 sparks";
     std::vector<std::string> sp = lines("spark");
     ASSERT_EQ(sp.size(), 22u) << "only the ship whose gun fired";
-    // x speed 100 + 0.5 * 2 - 90; y speed 200 + (4 * 0.5 - 24) - 195; green 0.5 * 0.5 + 0.5.
-    EXPECT_EQ(sp[0], "spark 0 130 230 11 -17 1 0.75 0 1 3");
-    EXPECT_EQ(sp[1], "spark 1 130 210 11 -17 1 0.75 0 1 3");
-    EXPECT_EQ(sp[21], sp[1]);
+    // x speed 100 + 2 r1 - 90; y speed 200 + (4 r2 - 24) - 195; green 0.5 r3 + 0.5, with the draws
+    // 0.3125, 0.8671875, 0.0546875; then 0.6328125, 0.4453125, 0.9609375; the last spark's 0.8046875,
+    // 0.3828125, 0.3125 (draws 63 to 65).
+    EXPECT_EQ(sp[0], "spark 0 130 230 10.625 -15.5312 1 0.527344 0 1 3");
+    EXPECT_EQ(sp[1], "spark 1 130 210 11.2656 -17.2188 1 0.980469 0 1 3");
+    EXPECT_EQ(sp[21], "spark 1 130 210 11.6094 -17.4688 1 0.65625 0 1 3");
 }
 
 TEST_F(GunTest, LoopingSoundsFollowTheirFlags) {
@@ -311,7 +355,8 @@ TEST_F(GunTest, EndToEndAKindZeroShipFiresAndThePoolZeroUpdateRetiresItsShot) {
     EXPECT_EQ(get(0, 0).active, 0);
     EXPECT_EQ(first_free(0), 0);
     EXPECT_EQ(highest(0), -1);
-    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 130 210 0 0 0.5 0.2 1 16 0 6 1 0",
+    // The trail's x speed 2r - 1 with the draw after the 66 of the muzzle sparks (0.8671875).
+    EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 130 210 0.734375 0 0.5 0.2 1 16 0 6 1 0",
                                                            "particle 141 210 0 0 0.4 1 0.4 16 0 9 1 0"}));
     EXPECT_EQ(get(1, 0).active, -1) << "pool 1 waits for its own update";
 }

@@ -115,7 +115,7 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
         EXPECT_EQ(gm_rdi16(statics + st::LoopSoundPodKind3), w.type == 3 ? -1 : 0);
         if (w.type >= 6) {
             EXPECT_EQ(lines("sin").size(), 2u);
-            EXPECT_EQ(lines("sin")[0].substr(0, 7), "sin 65 ");
+            EXPECT_EQ(lines("sin").at(0).substr(0, 7), "sin 65 ");
         }
     }
 }
@@ -168,7 +168,7 @@ TEST_F(PodFireTest, LineHitFourCases) {
         rnd = w.r;
         ASSERT_EQ(gun(), 0);
         ASSERT_EQ(lines("row").size(), 1u);
-        EXPECT_EQ(lines("row")[0].substr(0, w.scan.size()), w.scan);
+        EXPECT_EQ(lines("row").at(0).substr(0, w.scan.size()), w.scan);
         EXPECT_EQ(lines("bolt"), w.bolts);
         EXPECT_EQ(gm_rdi32(statics + st::LineHitEffectSeed), 500);
         EXPECT_EQ(rnd_draws, w.draws);
@@ -180,7 +180,7 @@ TEST_F(PodFireTest, LineHitFourCases) {
             EXPECT_TRUE(lines("spray").empty());
         } else {
             ASSERT_EQ(lines("hit").size(), 1u);
-            EXPECT_EQ(lines("hit")[0].substr(0, w.hit.size()), w.hit);
+            EXPECT_EQ(lines("hit").at(0).substr(0, w.hit.size()), w.hit);
             const std::string at = std::to_string(w.answer) + " 215";
             EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 2 " + at + " " + at + " 0"});
         }

@@ -97,7 +97,7 @@ TEST_F(PodShotsTest, BlastUndrawnFramesColoursAndMissingCore) {
     trace().clear();
     rnd = {0.0f};
     ASSERT_EQ(update(1), 0);
-    EXPECT_EQ(lines("colour")[0], "colour 21 1 2 1 0.7") << "|VelY| 3 as with -3";
+    EXPECT_EQ(lines("colour").at(0), "colour 21 1 2 1 0.7") << "|VelY| 3 as with -3";
     EXPECT_EQ(heads(lines("hit"), 6), std::vector<std::string>{"hit 94 97 106 109 5"});
 
     // Five core images in the image's count, four in the array: Rnd 0.9 picks element 4.
@@ -152,7 +152,7 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         // Drawn square: Level 2 x 4 on each side of the 16-pixel box at (104, 200 + vy).
         const int y = 200 + (int)w.vy;
         const std::string drawn = "square 4 96 " + num(y - 8) + " 128 " + num(y + 24) + " -1";
-        EXPECT_EQ(lines("square")[0], drawn);
+        EXPECT_EQ(lines("square").at(0), drawn);
         EXPECT_EQ(heads(lines("hit"), 12)[0], "hit 104 " + num(y) + " 120 " + num(y + 16) + " 6 -1 0 -1 0 0 1");
         if (!w.bursts) {
             EXPECT_EQ(get(0, 5).active, -1);
@@ -164,7 +164,7 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         EXPECT_EQ(get(0, 5).active, 0) << "released";
         EXPECT_EQ(rnd_draws, 4);
         EXPECT_EQ(lines("particle").size(), 1u);
-        EXPECT_EQ(lines("particle")[0], w.spark ? "particle 104 " + num(y) + " 0 0 1 0.3 0.3 16 0 9 1 0"
+        EXPECT_EQ(lines("particle").at(0), w.spark ? "particle 104 " + num(y) + " 0 0 1 0.3 0.3 16 0 9 1 0"
                                                 : "particle 104 " + num(y) + " 0 0 1 0.5 0.5 16 9 9 1 0");
         EXPECT_EQ(lines("spray"), w.spark ? std::vector<std::string>{"spray 1 1 99 " + num(y - 5) + " 114 " +
                                                                      num(y + 10) + " -1"}
@@ -235,7 +235,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     trace().clear();
     ASSERT_EQ(update(1), 0);
     EXPECT_EQ(rnd_draws, 1);
-    const std::string faded = head(lines("rotated")[0], 8);
+    const std::string faded = head(lines("rotated").at(0), 8);
     EXPECT_EQ(faded.substr(head(faded, 4).size(), 7), " 1 1 1 ");
     EXPECT_NEAR(std::stod(faded.substr(faded.rfind(' '))), 4.0 / 30.0, 1e-5);
 
@@ -244,7 +244,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     trace().clear();
     left_over = {0};
     ASSERT_EQ(update(1), 0);
-    const std::string rot = lines("rotated")[0];
+    const std::string rot = lines("rotated").at(0);
     EXPECT_EQ(head(rot, 2), "rotated 2");
     EXPECT_EQ(rot.substr(rot.rfind(' ')), " 30");
     EXPECT_EQ(heads(lines("hit"), 5), std::vector<std::string>{"hit 110 213 128 231"});

@@ -56,7 +56,7 @@ TEST_F(TrailBoltTest, ReturningBoltLife) {
     for (int d = 1; d <= 14; d++) {
         ASSERT_EQ(frame(), 0);
         ASSERT_EQ(lines("trail ").size(), 2u);
-        EXPECT_EQ(lines("trail ")[0].substr(0, 12), "trail -1 -1 ") << d;
+        EXPECT_EQ(lines("trail ").at(0).substr(0, 12), "trail -1 -1 ") << d;
         EXPECT_EQ(lines("head"), std::vector<std::string>{"head 8 -68 297 -61 303 0"});
         EXPECT_TRUE(lines("hit").empty());
         EXPECT_EQ(get(0, 0).x, -68.0f) << "nothing moves while dying";
@@ -158,7 +158,7 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
     EXPECT_EQ(get(0, 0).vy, 0.0f);
     EXPECT_EQ(get(0, 0).state, 1);
     EXPECT_EQ(lines("trails").size(), 1u);
-    EXPECT_TRUE(ends(lines("trail ")[0], " 25 8 1 0.1 0.2 -1 -1"));
+    EXPECT_TRUE(ends(lines("trail ").at(0), " 25 8 1 0.1 0.2 -1 -1"));
 }
 
 TEST_F(TrailBoltTest, HomingBoltWobblesOnlyForLevelOne) {
@@ -173,7 +173,7 @@ TEST_F(TrailBoltTest, HomingBoltWobblesOnlyForLevelOne) {
             EXPECT_EQ(lines("sin"), std::vector<std::string>{"sin 70 0"});
             EXPECT_EQ(get(0, 0).y, 301.0f);
             // The trail point is taken before the wobble.
-            EXPECT_EQ(lines("trail ")[0].substr(0, 14), "trail 108 300 ");
+            EXPECT_EQ(lines("trail ").at(0).substr(0, 14), "trail 108 300 ");
         } else {
             EXPECT_TRUE(lines("sin").empty());
             EXPECT_EQ(get(0, 0).y, 300.0f);
@@ -228,7 +228,7 @@ TEST_F(TrailBoltTest, BouncingBoltAges) {
     ASSERT_EQ(frame(), 0);
     EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5"});
     // N is the Level itself, by reference.
-    EXPECT_EQ(lines("trail ")[0].rfind("trail 105 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5 8 0.2 ", 0), 0u);
+    EXPECT_EQ(lines("trail ").at(0).rfind("trail 105 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5 8 0.2 ", 0), 0u);
     for (int f = 2; f <= 19; f++) {
         ASSERT_EQ(frame(), 0);
         ASSERT_EQ(get(0, 0).counter, 0) << f;
@@ -341,7 +341,7 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
             EXPECT_EQ(b.owner, 1);
             EXPECT_EQ(b.state, 0) << "a new shot with a trail of its own";
             ASSERT_EQ(lines("play").size(), 1u);
-            EXPECT_EQ(lines("play")[0].substr(0, 9), "play " + std::to_string(SND_KIND10) + " 0 ");
+            EXPECT_EQ(lines("play").at(0).substr(0, 9), "play " + std::to_string(SND_KIND10) + " 0 ");
         } else {
             EXPECT_EQ(get(1, 0).active, 0);
             EXPECT_TRUE(lines("play").empty());
@@ -374,8 +374,8 @@ TEST_F(TrailBoltTest, BranchingShotFades) {
     fake_trails(0, 0);
     for (int d = 1; d <= 24; d++) {
         ASSERT_EQ(frame(), 0);
-        EXPECT_EQ(lines("trail ")[0].substr(0, 12), "trail -1 -1 ");
-        EXPECT_TRUE(ends(lines("trail ")[1], " 5 4 1 1 1 -1 0"));
+        EXPECT_EQ(lines("trail ").at(0).substr(0, 12), "trail -1 -1 ");
+        EXPECT_TRUE(ends(lines("trail ").at(1), " 5 4 1 1 1 -1 0"));
         EXPECT_EQ(lines("head"), std::vector<std::string>{"head 8 100 297 107 303 0"});
         EXPECT_TRUE(lines("hit").empty());
         EXPECT_EQ(get(0, 0).active, d < 24 ? -1 : 0) << d;
@@ -406,7 +406,7 @@ TEST_F(TrailBoltTest, UndrawnFramesStillRecordMoveAndHit) {
         ASSERT_EQ(frame(), 0);
         EXPECT_EQ(get(0, 0).x, kind == 7 ? 102.0f : 124.0f);
         ASSERT_EQ(lines("trail ").size(), 2u);
-        EXPECT_TRUE(ends(lines("trail ")[0], " -1 -1")) << "records";
+        EXPECT_TRUE(ends(lines("trail ").at(0), " -1 -1")) << "records";
         EXPECT_EQ(lines("hit").size(), 1u);
         EXPECT_TRUE(lines("head").empty());
         EXPECT_TRUE(lines("colour").empty());

@@ -109,7 +109,7 @@ TEST_F(UpdateTest, FieldBoundsTrailDrawsAndUndrawnFrames) {
     put(0, 0, shot{0, 2.0f, 40.0f, 10.0f, 0.0f, 790.0f, 300.0f, -1, 0, 0, 0});
     ASSERT_EQ(update(0), 0);
     EXPECT_EQ(rnd_draws, 1) << "a level flight draws one Rnd";
-    EXPECT_EQ(lines("particle")[0], "particle 790 300 0 0 0.5 0.2 1 16 0 6 1 0");
+    EXPECT_EQ(lines("particle").at(0), "particle 790 300 -0.375 0 0.5 0.2 1 16 0 6 1 0") << "x speed 2 x 0.3125 - 1";
     EXPECT_EQ(get(0, 0).active, -1);
     EXPECT_EQ(lines("sprite").size(), 1u) << "angle 0 is drawn unrotated";
     trace().clear();

@@ -74,8 +74,8 @@ void WeaponsTest::SetUp() {
     }, lit::OnErrorSlot);
     gi_import_double("rtcRandomNext", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>& a) {
         EXPECT_EQ(gm_rd16(a[0]), VT_ERROR) << "Rnd takes the omitted argument";
-        g_t->rnd_draws++;
-        float v = 0.5f;
+        // Past the scripted numbers, draw n answers the kit's irregular sequence at n.
+        float v = (float)gi_rnd_irregular((uint32_t)g_t->rnd_draws++);
         if (!g_t->rnd.empty()) {
             v = g_t->rnd.front();
             g_t->rnd.pop_front();

@@ -46,8 +46,8 @@ public:
     uint32_t me = 0, statics = 0, shots = 0, players = 0, weapons = 0, history = 0, beams = 0, defs = 0;
     uint32_t quads = 0, fire_base = 0;
     literals lit = kLitA;
-    std::deque<float> rnd;            // the numbers Rnd answers, in order
-    int rnd_draws = 0;
+    std::deque<float> rnd;            // the numbers Rnd answers, in order; then gi_rnd_irregular(rnd_draws)
+    int rnd_draws = 0;                // draws so far (a test that resets it restarts the sequence)
     std::deque<int32_t> left_over;    // what the area hit answers, in order (empty: the full strength)
     std::deque<int16_t> found;        // what the overlap scan answers (empty: False)
     float angle = 0.0f;               // what the vector angle answers
