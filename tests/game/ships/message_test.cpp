@@ -203,5 +203,31 @@ TEST_F(MessageTest, SectionWithoutLinesEnds) {
     EXPECT_EQ(kit_log_count("seção sem linhas"), 1);
 }
 
+// The line is drawn from every line of the section, Int(Rnd x (LastLine + 1)):
+// a draw just past a third, two thirds and the top each reach the next line.
+TEST_F(MessageTest, TheLineIsDrawnFromEveryLineOfTheSection) {
+    uint32_t secs = kit_sa_data(gm_rd32(me + me::MessageTextSections));
+    const uint32_t sect = secs + rec::MessageTextSection::SIZE;
+    uint32_t lines = kit_sa_data(gi_declared_dyn("rec.MessageTextSection", sect, rec::MessageTextSection::Lines, 3));
+    const char* texts[] = {"face|v1.wav|640|Zero", "face|v1.wav|640|One", "face|v1.wav|640|Two"};
+    for (uint32_t i = 0; i < 3; i++) gi_str(lines + 4 * i, texts[i]);
+    gm_wr32(sect + rec::MessageTextSection::LastLine, 2);
+    struct row { double draw; int32_t line; const char* posted; };
+    const row rows[] = {{0.0, 0, "post Zero"},      {0.3333, 0, "post Zero"}, {0.3334, 1, "post One"},
+                        {0.6666, 1, "post One"},    {0.6667, 2, "post Two"},  {0.9999, 2, "post Two"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.draw);
+        gm_wr32(me + me::MessagePart, 0);  // a new message, its first part due
+        gm_wr32(me + me::MessagePartTimer, 0);
+        gm_wr16(me + me::MessagePending, 0xFFFF);
+        trace.clear();
+        rnd_script = {0.25, r.draw};
+        call();
+        EXPECT_EQ(gm_rdi32(me + me::MessageLine), r.line);
+        ASSERT_GE(trace.size(), 2u);
+        EXPECT_EQ(trace[1], r.posted);
+    }
+}
+
 }  // namespace
 }  // namespace shipt
