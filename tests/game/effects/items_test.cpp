@@ -86,6 +86,23 @@ TEST_F(ItemsTest, CreationFillsTheRecordAndTheSeventeenthIsDropped) {
     gi_run(ITEM_FREE, {me, idx});
     EXPECT_EQ(first_free(), 3);
     EXPECT_EQ(highest(), 14);
+    // Freeing the top rescans down past every gap to the next item in use.
+    auto free_item = [&](int32_t i) {
+        gm_wr32(idx, (uint32_t)i);
+        gi_run(ITEM_FREE, {me, idx});
+    };
+    for (int32_t i = 5; i <= 13; i++) free_item(i);
+    EXPECT_EQ(highest(), 14);
+    free_item(14);
+    EXPECT_EQ(highest(), 4);
+    free_item(4);
+    EXPECT_EQ(highest(), 2);  // 3 was freed before
+    EXPECT_EQ(first_free(), 3);
+    for (int32_t i : {1, 0}) free_item(i);
+    EXPECT_EQ(highest(), 2);
+    EXPECT_EQ(first_free(), 0);
+    free_item(2);
+    EXPECT_EQ(highest(), -1);
 }
 
 TEST_F(ItemsTest, FramesChangeEveryThirdUpdateAndWrap) {
