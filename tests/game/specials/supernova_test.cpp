@@ -417,7 +417,8 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     EXPECT_EQ(ys[0], 184.0f);
     EXPECT_EQ(gm_rdf(obj(0) + OR::HitPoints), 40.0f);
     EXPECT_EQ(value(0), 2.0f);  // the exempt slot is passed over
-    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 898.0f);  // 900 less the jolt 4 x 0.5
+    // 900 less the jolt 4 r, r the ninth value of the kit's sequence: one draw per crossing frame.
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), (float)(900.0 - 4.0 * (float)gi_rnd_irregular(8)));
     for (int f = 0; f < 9; f++) step();
     EXPECT_EQ(count("score 60 650 300 -1 0"), 1);
     EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 1);
