@@ -119,13 +119,27 @@ TEST_F(ItemsTest, FramesChangeEveryThirdUpdateAndWrap) {
 }
 
 TEST_F(ItemsTest, AnItemPastTheLeftLimitIsFreedBeforeAnyPickUp) {
-    ship_at(0, -60, 290);
-    item_new(K_GENERAL, -45.0f, 300, V_WEAPON, -5.5f);  // -50.5 after the move
-    items();
-    EXPECT_FALSE(active(0));
-    EXPECT_EQ(highest(), -1);
-    EXPECT_EQ(score(0), 0);
-    EXPECT_TRUE(trace.empty());
+    // The limit is -50 (an overlay's is minus its width): an item on it stays, one past it goes.
+    const struct { int32_t kind; float x, speed, variant; bool freed; } rows[] = {
+        {K_GENERAL, -45.0f, -5.5f, V_WEAPON, true},    // -50.5
+        {K_GENERAL, -45.0f, -5.0f, V_WEAPON, false},   // -50: on the limit
+        {K_OVERLAY, -10.0f, -20.0f, 30.0f, false},     // -30: on minus the width
+        {K_OVERLAY, -10.0f, -20.5f, 30.0f, true},      // -30.5
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.x + r.speed);
+        SetUp();
+        ship_at(0, r.freed ? -60.0f : -1000.0f, 290);  // over the item only where it has gone
+        item_new(r.kind, r.x, 300, r.variant, r.speed);
+        gm_wr16(me + me::DrawThisFrame, 0);
+        items();
+        EXPECT_EQ(active(0), !r.freed);
+        EXPECT_EQ(highest(), r.freed ? -1 : 0);
+        EXPECT_EQ(score(0), 0);
+        if (r.freed) {
+            EXPECT_EQ(trace, std::vector<std::string>{});
+        }
+    }
 }
 
 TEST_F(ItemsTest, TheBoxEdgesAreStrict) {
