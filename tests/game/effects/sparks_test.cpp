@@ -310,9 +310,13 @@ TEST_F(Sparks, ScreenEdges) {
         float x, y;
         bool visible;
     } rows[] = {
-        {0.0f, 10, true}, {-0.5f, 10, false}, {797.5f, 10, true}, {798.0f, 10, false},
-        {10, 0.0f, true}, {10, -0.5f, false}, {10, 597.5f, true}, {10, 598.0f, false}, {nan, 10, false},
+        // the edges as the image gives them: 3 (left and top), 790 and 590, none a round screen size
+        {3.0f, 10, true}, {2.5f, 10, false}, {787.5f, 10, true}, {788.0f, 10, false},
+        {10, 3.0f, true}, {10, 2.5f, false}, {10, 587.5f, true}, {10, 588.0f, false}, {nan, 10, false},
     };
+    gi_lit_r4(0x401400, 3.0f);
+    gi_lit_r8(0x4016B0, 790.0);
+    gi_lit_r8(0x401758, 590.0);
     gm_wr16(me + me::SparksOn, 0xFFFF);
     for (const Row& row : rows) {
         trace.clear();
