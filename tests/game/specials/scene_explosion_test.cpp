@@ -179,6 +179,17 @@ TEST_F(Explosion, RandomSoundsAndRedFlashes) {
     EXPECT_EQ(particles[1].g, 0.0f);
     EXPECT_EQ(particles[1].size, 550);
     EXPECT_EQ(particles[1].p12, 800.0f);
+    // The flash window is open from 401 to 799, whatever the chance says outside it.
+    const struct { int32_t c; bool flash; } window[] = {{400, false}, {401, true}, {799, true}, {800, false}};
+    for (const auto& w : window) {
+        rnd_values = {0.9f};
+        rnd_values.resize(8, 0.25f);  // every later value under the chance
+        particles.clear();
+        frame(w.c);
+        int flashes = 0;
+        for (const particle& p : particles) flashes += p.size == 550;
+        EXPECT_EQ(flashes, w.flash ? 1 : 0) << w.c;
+    }
 }
 
 TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {

@@ -63,6 +63,7 @@ TEST_F(Prompt, FadesOverThreeHundredFramesAndSwitchesItselfOff) {
     EXPECT_EQ(bright[61], 248);
     EXPECT_EQ(bright[62], 248);
     EXPECT_EQ(bright[150], 248);
+    EXPECT_EQ(bright[236], 248);  // frame 237: still held (1200 - 4 * 237 would be 252)
     EXPECT_EQ(bright[237], 248);
     EXPECT_EQ(bright[238], 244);
     EXPECT_EQ(bright[299], 0);
