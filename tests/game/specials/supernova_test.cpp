@@ -107,6 +107,26 @@ TEST_F(Supernova, PyrocoreShipNeedsASelectedParticleAndKeepsOneOfAnotherType) {
     EXPECT_EQ(count("next_particle"), 0);
 }
 
+// A ship kind below 0 needs a selected particle as the Pyrocore ship does, but
+// fires the previous kind from the previous slot and leaves its particle alone.
+TEST_F(Supernova, NegativeShipKindNeedsASelectedParticleAndRepeatsThePreviousKind) {
+    pyrocore(0, 2, 3);
+    ship_kind(0, -1);
+    gm_wr32(me + me::SupernovaKind, 9);
+    gm_wr32(me + me::SupernovaSlot, 1);
+    gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, (uint32_t)-1);
+    press();
+    step();
+    EXPECT_FALSE(running());
+    gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, 0);  // 0 is a selection
+    step();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), 9);
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaSlot), 1);
+    EXPECT_EQ(gm_rdi32(particle(2) + rec::PyrocoreParticleRecord::ParticleType), 3);
+    EXPECT_EQ(rnd_calls, 0);
+}
+
 TEST_F(Supernova, ForceShipNeedsItsDeviceOutAndRollsTheKind) {
     ship_kind(0, SHIP_FORCE);
     press();
