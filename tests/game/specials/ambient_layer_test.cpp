@@ -82,7 +82,7 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     kind(1);
     script_rnd({0.0f});  // the phase stays 0: no sway
     call();
-    EXPECT_EQ(trace[gi_trace_find("extract fall pack C:\\game 0")], "extract fall pack C:\\game 0");
+    EXPECT_LT(gi_trace_find("extract fall pack C:\\game 0"), trace.size());
     EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\tmp\\fall1.bmp", "C:\\tmp\\fall2.bmp", "C:\\tmp\\fall3.bmp"}));
     ASSERT_EQ(setups.size(), 3u);
     for (int k = 0; k < 3; k++) {
@@ -185,8 +185,9 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     script_rnd({0.0f});
     call();  // sound on before any sound was loaded: nothing read, nothing played
     EXPECT_EQ(count("play"), 0);
-    EXPECT_EQ(trace[gi_trace_find("extract slant pack C:\\game 0")], "extract slant pack C:\\game 0");
+    EXPECT_LT(gi_trace_find("extract slant pack C:\\game 0"), trace.size());
     EXPECT_EQ(loaded, (std::vector<std::string>(3, "C:\\tmp\\slant.bmp")));
+    ASSERT_FALSE(setups.empty());
     EXPECT_EQ(setups[0].rgba[3], 0.4f);
     EXPECT_EQ(x(0, 1), 256.0f - 7.0f);
     EXPECT_EQ(x(1, 1), 0.0f - 3.0f);       // a cell to the left

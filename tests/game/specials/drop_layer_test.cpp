@@ -163,7 +163,7 @@ TEST_F(DropLayer, SparksFlyFromTheDropsRightEdgeInGrey) {
     call();
     ASSERT_EQ(sparks_x.size(), 7u);
     // x = 102 + 2, y = SY + 548, dx = Int(4 r) - 1, falling at -2, grey 0.7, 1, life 5.
-    EXPECT_EQ(trace[gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5")], "spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5");
+    EXPECT_LT(gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 2 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 0 -2 0.7 0.7 0.7 1 5"), trace.size());

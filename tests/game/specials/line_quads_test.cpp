@@ -108,6 +108,7 @@ TEST_F(LineQuads, BoltSegmentsAndRandomNumbers) {
     // Kinks 3 with Rnd 0.75, 0.0, 1.0: jitter CLng(r * 40 - 20) = 10, -20, 20 sideways.
     float inner_y[3];
     for (int k = 0; k < 3; k++) inner_y[k] = (float)((k == 0 ? 10.0 : k == 1 ? -20.0 : 20.0) * table_sin(-90));
+    ASSERT_EQ(draws.size(), 4u);
     EXPECT_FLOAT_EQ((draws[0].y[2] + draws[0].y[3]) / 2, inner_y[0]);
     EXPECT_FLOAT_EQ((draws[1].y[2] + draws[1].y[3]) / 2, inner_y[1]);
 }

@@ -34,7 +34,7 @@ TEST_F(ShipMarker, AHeldKeyStartsTheMarkerOnceDrawnFromTheNextCallAroundShipZero
     EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
     EXPECT_TRUE(draws.empty());  // not in the frame of the press
     ASSERT_EQ(count("play"), 1);
-    EXPECT_EQ(trace[gi_trace_find("play 6 0")], "play 6 0");
+    EXPECT_LT(gi_trace_find("play 6 0"), trace.size());
     for (int k = 0; k < 45; k++) call();  // held throughout: never restarted
     EXPECT_EQ(count("play"), 1);
     ASSERT_EQ(draws.size(), 40u);

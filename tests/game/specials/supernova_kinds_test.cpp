@@ -316,7 +316,7 @@ TEST_F(SupernovaKinds, RippleOnAnEmptyFieldRedrawsSoundsAndResets) {
     EXPECT_FALSE(blits_of(120).empty());
     EXPECT_TRUE(blits_of(121).empty());
     EXPECT_EQ(count("particle"), 3);
-    EXPECT_EQ(trace[gi_trace_find("particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10")], "particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10");
+    EXPECT_LT(gi_trace_find("particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10"), trace.size());
     ASSERT_EQ(sounds.size(), 4u);
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_EQ(count("screen_reset"), 1);
@@ -477,6 +477,7 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
         if (t < 70 && t > 0 && frame != undrawn) { EXPECT_NE(gm_rd16(me + me::SceneFlagB), 0) << frame; }
     }
     EXPECT_EQ(frame, 251);
+    ASSERT_EQ(half.size(), 251u);
     EXPECT_EQ(half[0], 0.0f);
     EXPECT_EQ(half[180], 180.0f);  // T = 70
     EXPECT_EQ(half[181], -1.0f);   // T = 69, not drawn

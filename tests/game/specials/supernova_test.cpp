@@ -291,7 +291,7 @@ TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
     EXPECT_EQ(frame, 28);
     EXPECT_EQ(sound_frames, (std::vector<int>{6, 8}));
     EXPECT_EQ(score_frames, (std::vector<int>{26}));
-    EXPECT_EQ(trace[gi_trace_find("score 250 96 128 -1 0")], "score 250 96 128 -1 0");
+    EXPECT_LT(gi_trace_find("score 250 96 128 -1 0"), trace.size());
     EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);  // released at the end
     // Warning markers over the last frames of the wait (0.7), then over the flight (0.5).
     std::vector<int> waiting = {2, 3, 4, 5, 2 + 2, 3 + 2, 4 + 2, 5 + 2};
@@ -316,8 +316,7 @@ TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
     press_once();
     EXPECT_EQ(run_out(100), 51);
     EXPECT_EQ(count("particle"), 2);
-    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0")],
-              "particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0");
+    EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0"), trace.size());
 }
 
 TEST_F(Supernova, KindFiveAndKindNineLeaveTheSameTrace) {
@@ -367,8 +366,7 @@ TEST_F(Supernova, ShockHitsAtThirtySixSoundsAtThirtyOneAndHoldsTheSceneFlag) {
     EXPECT_FALSE(flag.back());
     EXPECT_EQ(count("particle"), 23);
     EXPECT_LT(gi_trace_find("particle 50 60 0 0 0.25 0.5 0.75 64 30 10 5 12"), trace.size());
-    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0")],
-              "particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0");
+    EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0"), trace.size());
     EXPECT_EQ(count("score"), 1);
     EXPECT_EQ(count("remove 0"), 1);
     EXPECT_EQ(count("burst"), 2);
@@ -397,7 +395,7 @@ TEST_F(Supernova, DashOnAnEmptyFieldLaunchesAndFliesBackInTwentyOneFrames) {
     gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 6.0f);
     press_once();
     step();
-    EXPECT_EQ(trace[gi_trace_find("fill 5 6 13 14 1 0.2 0.3 32 5 15")], "fill 5 6 13 14 1 0.2 0.3 32 5 15");
+    EXPECT_LT(gi_trace_find("fill 5 6 13 14 1 0.2 0.3 32 5 15"), trace.size());
     EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 101.0f);
     std::vector<float> xs;
     int launch = 1;

@@ -235,7 +235,7 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(p.size, 16);
     EXPECT_EQ(p.life, 40);
     EXPECT_TRUE(bubbles.empty());
-    EXPECT_EQ(trace[gi_trace_find("play 4 1")], "play 4 1");
+    EXPECT_LT(gi_trace_find("play 4 1"), trace.size());
     script_rnd({0.25f});  // a bubble this time
     call();
     EXPECT_EQ(count("play"), 1);   // started once
