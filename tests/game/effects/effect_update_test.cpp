@@ -252,6 +252,7 @@ TEST_F(EffectUpdateTest, AnimatedFramesStepBetweenKeyframesOnly) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"0:0", "1:1", "2:1", "3:1", "4:0", "5:0", "6:0", "7:0"}));
     EXPECT_EQ(path_state(0, 0).timer, 3);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "draw 4 add 0 lin 0");
 }
 

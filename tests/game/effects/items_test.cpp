@@ -115,6 +115,7 @@ TEST_F(ItemsTest, FramesChangeEveryThirdUpdateAndWrap) {
     EXPECT_EQ(frames, (std::vector<int32_t>{0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0, 0}));
     EXPECT_EQ(gm_rdf(item(0) + IR::X), 481.0f);
     // Drawn in its frame's picture at the rounded position, as a quad.
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "blit " + num(100 + 0 * 10 + V_WEAPON) + " 481 300 quad -1");
 }
 

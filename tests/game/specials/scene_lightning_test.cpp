@@ -206,6 +206,7 @@ TEST_F(WeatherBolts, BothBoltsShareTheirInnerPoints) {
     }
     EXPECT_TRUE(zigzag);
     EXPECT_GT(width[0], width[1]);
+    ASSERT_FALSE(setups.empty());
     EXPECT_EQ(setups.back().rgba[3], 1.0f);  // the glow's top at frame 25
 }
 
