@@ -33,7 +33,8 @@ public:
         gi_lit_r4(0x402688, 40.0f);   // F1
         gi_lit_r4(0x401848, 30.0f);   // F2
         gi_lit_r4(0x403940, 20.0f);   // G1
-        gi_lit_r8(0x4044F8, 800.0);   // D5
+        gi_lit_r8(0x4044F8, 790.0);   // D5: not the screen width
+        gi_lit_r4(0x4016D0, 0.625f);  // H: not a round centre
         gi_lit_r8(0x404500, 5.0);     // D6
         gm_wr32(gd::LastPlayerIndex, 0);
         gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 1);
@@ -297,19 +298,19 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
         EXPECT_EQ(sized(4), clock % 3 == 0 ? 6 : 0) << clock;
     }
     EXPECT_EQ(rnd_calls, 3 * 6 * 4);  // four values a speck, nothing else drawn at this height
-    // The next speck from values 72 to 75 of the kit's sequence, in this order: x r1 * 800,
-    // y 450 + r2 * (100 - 50) + 5, dx r3 + r3 - 1, dy -r4; the stage colour, life 50.
+    // The next speck from values 72 to 75 of the kit's sequence, in this order: x r1 * 790,
+    // y 450 + r2 * (100 - 50) + 5, dx r3 + r3 - 0.625, dy -r4; the stage colour, life 50.
     auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
     gm_wr32(me + me::StageClock, 6);
     particles.clear();
     call();
     ASSERT_EQ(particles.size(), 6u);
     const particle_call& q = particles[0];
-    EXPECT_EQ(q.x, (float)(r(72) * 800.0));
+    EXPECT_EQ(q.x, (float)(r(72) * 790.0));
     EXPECT_EQ(q.y, (float)(450.0 + r(73) * 50.0 + 5.0));
-    EXPECT_EQ(q.dx, (float)(r(74) + r(74) - 1.0));
+    EXPECT_EQ(q.dx, (float)(r(74) + r(74) - 0.625));
     EXPECT_EQ(q.dy, (float)-r(75));
-    EXPECT_EQ(particles[1].x, (float)(r(76) * 800.0));  // the next speck: the next four values
+    EXPECT_EQ(particles[1].x, (float)(r(76) * 790.0));  // the next speck: the next four values
     EXPECT_EQ(q.r, 0.2f);
     EXPECT_EQ(q.b, 0.6f);
     EXPECT_EQ(q.life, 50);
