@@ -88,6 +88,18 @@ TEST_F(Supernova, RingDetonationFreezesHitsOnceAndReleasesAtTheEnd) {
                                               "beam2_0.SetVolume -300", "beam2_1.SetVolume -300"}));
 }
 
+// A ring target worth 1499 or less takes the lighter explosion; 1500 (above) the heavier one.
+TEST_F(Supernova, RingTargetOnTheScoreLimitTakesTheLighterExplosion) {
+    pyrocore(0, 0, 0);  // blast centre (116, 116)
+    object(0, 146, 106, 20, 20, 5, 1499);  // 40 px from the centre: hit on frame 20
+    press_once();
+    for (int f = 1; f <= 20; f++) step();
+    const size_t at = gi_trace_find("score 1499 156 116 -1 0");
+    ASSERT_LT(at + 2, trace.size());
+    EXPECT_EQ(trace[at + 1], "remove 0");
+    EXPECT_EQ(trace[at + 2], "sound 6 0");
+}
+
 // Refused presses, the ship kinds, the key latch and the blocking object.
 TEST_F(Supernova, PyrocoreShipNeedsASelectedParticleAndKeepsOneOfAnotherType) {
     pyrocore(0, 2, 3);
