@@ -16,6 +16,7 @@ uint32_t bits(float f) { uint32_t u; memcpy(&u, &f, 4); return u; }
 
 class LineQuads : public SpecialsTest {
 public:
+    LineQuads() { rnd_sequence = true; }
     // By-reference Single arguments.
     uint32_t s(float v) { uint32_t a = kit_alloc(4); gm_wrf(a, v); return a; }
     uint32_t flag(bool v) { uint32_t a = kit_alloc(2); gm_wr16(a, v ? GK_TRUE : GK_FALSE); return a; }

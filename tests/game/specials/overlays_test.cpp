@@ -17,6 +17,7 @@ uint32_t blocks(int x, int y) { return (uint32_t)(((x / 2) * 37 + (y / 2) * 1021
 
 class Overlays : public SpecialsTest {
 public:
+    Overlays() { rnd_sequence = true; }
     uint32_t bb = 0, overlay = 0, dim = 0, area = 0;
     void SetUp() override {
         SpecialsTest::SetUp();

@@ -79,7 +79,7 @@ TEST_F(Explosion, TearingCopiesColumnsDownOnARealBackBufferAlsoOnSkippedFrames) 
         rnd_values = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f};
         for (int k = 0; k <= 100; k++) {
             rnd_values.push_back(0.25f * (float)(k % 3 + 1));  // drop 4, 5 or 6
-            rnd_values.push_back((float)k / 400.0f);           // column 2k
+            rnd_values.push_back((float)k / 800.0f);           // column 2k of the range 1600
         }
         rnd_calls = 0;
         frame(c);

@@ -168,9 +168,9 @@ void SpecialsTest::script_rnd(std::initializer_list<float> values) {
     rnd_fallbacks = 0;
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
         rnd_calls++;
-        float v;
+        float v = 0.5f;
         if (!rnd_values.empty()) { v = rnd_values.front(); rnd_values.pop_front(); }
-        else v = (float)gi_rnd_irregular(rnd_fallbacks++);
+        else if (rnd_sequence) v = (float)gi_rnd_irregular(rnd_fallbacks++);
         fpu_push(cpu, v);
         return 0u;
     });
