@@ -123,7 +123,8 @@ TEST_F(Sparks, RingByAngleStep) {
         int32_t step;
         int placed;
         int32_t free_after, used_after;
-    } rows[] = {{6, 60, 60, 59}, {360, 1, 1, 0}, {0, 1501, 0, 1500}, {-6, 1501, 0, 1500}};
+    } rows[] = {{6, 60, 60, 59}, {1, 360, 360, 359},  // step 1: angle 359 is the last one placed
+                {360, 1, 1, 0}, {0, 1501, 0, 1500}, {-6, 1501, 0, 1500}};
     for (const Row& row : rows) {
         SetUp();
         rnd_calls = 0;
@@ -147,6 +148,9 @@ TEST_F(Sparks, RingByAngleStep) {
         EXPECT_EQ(s0.vy, 1000.0f * 6);
         EXPECT_EQ(s0.x, 300.0f + 4 * s0.vx);
         EXPECT_EQ(s0.y, 200.0f + 4 * s0.vy);
+        if (row.step == 1) {
+            EXPECT_EQ(get_spark(0, 359).vx, (2000.0f + 359) * 6 - 1);
+        }
         if (row.step == 6) {
             EXPECT_EQ(get_spark(0, 59).vx, (2000.0f + 354) * 6 - 1);
             EXPECT_EQ(get_spark(0, 59).vy, (1000.0f + 354) * 6);

@@ -213,6 +213,22 @@ TEST_F(LineQuads, RibbonMitresAlongTheShorterArc) {
     }
 }
 
+TEST_F(LineQuads, TheNewestPointIsMitredOnlyWhenLastIndexLiesBeyondIt) {
+    // A right turn at point 2; LastIndex 2 ends the ribbon there, 2.4 (still two quads) looks on to point 3.
+    for (float last : {2.0f, 2.4f}) {
+        SCOPED_TRACE(last);
+        draws.clear();
+        ribbon(trail({400, 500, 600, 600}), trail({300, 300, 300, 400}), last, false);
+        ASSERT_EQ(draws.size(), 2u);
+        float e[4];
+        corner(600, 300, 4, last == 2.0f ? 0 : 45, e);
+        EXPECT_EQ(bits(draws[1].x[2]), bits(e[0]));
+        EXPECT_EQ(bits(draws[1].y[2]), bits(e[1]));
+        EXPECT_EQ(bits(draws[1].x[3]), bits(e[2]));
+        EXPECT_EQ(bits(draws[1].y[3]), bits(e[3]));
+    }
+}
+
 TEST_F(LineQuads, ShortOrEmptyTrailArraysAreRefused) {
     uint32_t tx = trail({1, 2, 3, 4}), ty = trail({5, 6, 7, 8, 9, 10});
     for (int k = 0; k < 2; k++) ribbon(tx, ty, 5, true, 99, 99);
