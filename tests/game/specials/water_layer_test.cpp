@@ -266,6 +266,29 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(count("play") + count("stop"), 0);
 }
 
+// The ship (box 20 to 50 below ShipY) splashes while the line at 450 lies strictly between its box's
+// top and bottom.
+TEST_F(Water, AShipSplashesOnlyWhileTheLineLiesInsideItsBox) {
+    height(100);
+    const struct { float y; bool splash; } rows[] = {
+        {400.0f, false},  // the bottom on the line: dry
+        {400.5f, true},
+        {429.5f, true},
+        {430.0f, false},  // the top on the line: wholly under water
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        ship(0, 100, r.y);
+        particles.clear();
+        bubbles.clear();
+        script_rnd({});
+        rnd_values.assign(20, 0.75f);  // never a bubble
+        call();
+        EXPECT_EQ(sized(16), r.splash ? 1 : 0);
+        EXPECT_TRUE(bubbles.empty());
+    }
+}
+
 TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     height(100);
     object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
