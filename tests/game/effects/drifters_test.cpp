@@ -101,8 +101,9 @@ TEST_F(DrifterTest, ThePuffsFreeAtTheLineAndDrawOnlyWithABackgroundAndAFrame) {
     EXPECT_EQ(highest_puff(), -1);
     found = 0;
 
-    // At 552 the first update leaves it at 551 (still below the line), the second at 550: freed.
-    place(20, 552, 8);
+    // The line is at 550 - FieldOffsetY = 537. At 539 the first update leaves it at 538 (still below the
+    // line), the second on the line at 537: freed.
+    place(20, 539, 8);
     trace.clear();
     puffs();
     EXPECT_TRUE(active(0));

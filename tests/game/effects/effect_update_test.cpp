@@ -108,9 +108,12 @@ TEST_F(EffectUpdateTest, MotionsApproachStopOnTheNextPositionOrAccelerate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        key k0 = at(0, 0, 0), k1 = at(10, c.target, c.target);
-        k0.stepx = k0.stepy = c.step;
-        k0.accelx = k0.accely = c.accel;
+        // Y runs the same course at twice the scale, so that the two axes cannot be swapped unseen.
+        key k0 = at(0, 0, 0), k1 = at(10, c.target, 2 * c.target);
+        k0.stepx = c.step;
+        k0.stepy = 2 * c.step;
+        k0.accelx = c.accel;
+        k0.accely = 2 * c.accel;
         k1.motion = c.motion;
         defs(1);
         define(0, {{SET_QUAD, {k0, k1}}}, 30, false);
@@ -119,7 +122,7 @@ TEST_F(EffectUpdateTest, MotionsApproachStopOnTheNextPositionOrAccelerate) {
         for (size_t t = 0; t < c.x.size(); t++) {
             fx_update(0);
             EXPECT_EQ(path_state(0, 0).x, c.x[t]) << "tick " << t + 1;
-            EXPECT_EQ(path_state(0, 0).y, c.x[t]) << "tick " << t + 1;
+            EXPECT_EQ(path_state(0, 0).y, 2 * c.x[t]) << "tick " << t + 1;
         }
     }
 }
@@ -249,6 +252,7 @@ TEST_F(EffectUpdateTest, AnimatedFramesStepBetweenKeyframesOnly) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"0:0", "1:1", "2:1", "3:1", "4:0", "5:0", "6:0", "7:0"}));
     EXPECT_EQ(path_state(0, 0).timer, 3);
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "draw 4 add 0 lin 0");
 }
 

@@ -84,6 +84,8 @@ void FxTest::SetUp() {
     drifters = gi_declared_array("me", me, me::Drifters);
     gm_wr32(me + me::ParticleHighestUsed, 0xFFFFFFFFu);
     gm_wr32(me + me::DrifterHighestUsed, 0xFFFFFFFFu);
+    // A stage with its floor line raised (550 - 13 = 537), so that the line's offset and its sign show.
+    gm_wr32(me + me::FieldOffsetY, FIELD_OFFSET_Y);
     sin_table = gi_declared_array("me", me, me::SinTable);
     cos_table = gi_declared_array("me", me, me::CosTable);
     for (int i = 0; i < 360; i++) {

@@ -28,6 +28,7 @@ enum : int32_t {
     SPR_EXPLOSION0 = 14,                               // explosion frames 14..20
     SPR_DEBRIS = 21, SPR_BACKGROUND = 22, SPR_CAPTURE = 23, SPR_FLASH = 24, SPR_COUNT = 25,
 };
+enum : int32_t { FIELD_OFFSET_Y = 13 };  // FieldOffsetY of the fixture's stage: the floor line at 537
 enum : uint32_t {
     RING = 0x004EA360u, SPARK = 0x004EA610u, SCATTER = 0x004EDAE0u, SPARKS = 0x004EDF80u,
     GRID = 0x004FBB20u, FADE_RESET = 0x004A9FA0u, FLASH = 0x004FEBC0u,

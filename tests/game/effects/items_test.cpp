@@ -86,6 +86,23 @@ TEST_F(ItemsTest, CreationFillsTheRecordAndTheSeventeenthIsDropped) {
     gi_run(ITEM_FREE, {me, idx});
     EXPECT_EQ(first_free(), 3);
     EXPECT_EQ(highest(), 14);
+    // Freeing the top rescans down past every gap to the next item in use.
+    auto free_item = [&](int32_t i) {
+        gm_wr32(idx, (uint32_t)i);
+        gi_run(ITEM_FREE, {me, idx});
+    };
+    for (int32_t i = 5; i <= 13; i++) free_item(i);
+    EXPECT_EQ(highest(), 14);
+    free_item(14);
+    EXPECT_EQ(highest(), 4);
+    free_item(4);
+    EXPECT_EQ(highest(), 2);  // 3 was freed before
+    EXPECT_EQ(first_free(), 3);
+    for (int32_t i : {1, 0}) free_item(i);
+    EXPECT_EQ(highest(), 2);
+    EXPECT_EQ(first_free(), 0);
+    free_item(2);
+    EXPECT_EQ(highest(), -1);
 }
 
 TEST_F(ItemsTest, FramesChangeEveryThirdUpdateAndWrap) {
@@ -98,17 +115,32 @@ TEST_F(ItemsTest, FramesChangeEveryThirdUpdateAndWrap) {
     EXPECT_EQ(frames, (std::vector<int32_t>{0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0, 0}));
     EXPECT_EQ(gm_rdf(item(0) + IR::X), 481.0f);
     // Drawn in its frame's picture at the rounded position, as a quad.
+    ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "blit " + num(100 + 0 * 10 + V_WEAPON) + " 481 300 quad -1");
 }
 
 TEST_F(ItemsTest, AnItemPastTheLeftLimitIsFreedBeforeAnyPickUp) {
-    ship_at(0, -60, 290);
-    item_new(K_GENERAL, -45.0f, 300, V_WEAPON, -5.5f);  // -50.5 after the move
-    items();
-    EXPECT_FALSE(active(0));
-    EXPECT_EQ(highest(), -1);
-    EXPECT_EQ(score(0), 0);
-    EXPECT_TRUE(trace.empty());
+    // The limit is -50 (an overlay's is minus its width): an item on it stays, one past it goes.
+    const struct { int32_t kind; float x, speed, variant; bool freed; } rows[] = {
+        {K_GENERAL, -45.0f, -5.5f, V_WEAPON, true},    // -50.5
+        {K_GENERAL, -45.0f, -5.0f, V_WEAPON, false},   // -50: on the limit
+        {K_OVERLAY, -10.0f, -20.0f, 30.0f, false},     // -30: on minus the width
+        {K_OVERLAY, -10.0f, -20.5f, 30.0f, true},      // -30.5
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.x + r.speed);
+        SetUp();
+        ship_at(0, r.freed ? -60.0f : -1000.0f, 290);  // over the item only where it has gone
+        item_new(r.kind, r.x, 300, r.variant, r.speed);
+        gm_wr16(me + me::DrawThisFrame, 0);
+        items();
+        EXPECT_EQ(active(0), !r.freed);
+        EXPECT_EQ(highest(), r.freed ? -1 : 0);
+        EXPECT_EQ(score(0), 0);
+        if (r.freed) {
+            EXPECT_EQ(trace, std::vector<std::string>{});
+        }
+    }
 }
 
 TEST_F(ItemsTest, TheBoxEdgesAreStrict) {

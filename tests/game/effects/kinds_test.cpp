@@ -37,6 +37,8 @@ std::vector<kind_row> rows() {
         {"0 vertical arc", base(0), {0.1f, 0.5f, 0.25f}, {"arc 11 20 10.5 36" + tail}, aged(0), -1},
         {"0 diagonal arc", base(0), {0.5f, 0.5f, 0.25f, 0.75f, 0.5f}, {"arc 11 24 11.5 28" + tail}, aged(0), -1},
         {"0 threshold is diagonal", base(0), {0.75f, 0, 0, 0, 0}, {"arc 10 20 10 20" + tail}, aged(0), -1},
+        {"0 vertical threshold is diagonal", base(0), {0.25f, 0.5f, 0.25f, 0.75f, 0.5f}, {"arc 11 24 11.5 28" + tail},
+         aged(0), -1},
         {"0 horizontal arc", base(0), {0.9f, 0.5f, 0.25f}, {"arc 10 28 12 24" + tail}, aged(0), -1},
         {"1 full-screen glow", base(1), {},
          {"corners 2 10 20 26 36", "colour 2 1 0.5 0.25 alpha 0.1875", "draw 2 add 0 lin -1"},

@@ -108,7 +108,7 @@ TEST_F(Grid, RegularGridInBothPatterns) {
                 EXPECT_EQ(hi.tv, U(j - 1));
             }
         }
-        EXPECT_EQ(lines("prim").size(), 9u);
+        ASSERT_EQ(lines("prim").size(), 9u);
         EXPECT_EQ(lines("prim")[0], "prim 5 452 n 20 flags 1");
         EXPECT_EQ(lines("texture"), (std::vector<std::string>{"texture 0 capture"}));
         EXPECT_EQ(lines("rs"), (std::vector<std::string>{"rs 19 5", "rs 20 6"}));
@@ -139,6 +139,7 @@ TEST_F(Grid, CosinePatternLookupsAndDisplacement) {
     EXPECT_EQ(cos[40 * 8 + 3], "cos 640");   // c(8)
 
     ASSERT_EQ(prims.size(), 9u);
+    ASSERT_EQ(prims[0].size(), 20u);  // one strip of 20 vertices
     const double q = 0.125;
     auto U = [&](int m) { return q + m * (90.0 / 16.0) / 9.0; };
     auto sn = [&](int m) { return (double)(float)std::sin(20 * m * M_PI / 180); };
@@ -159,6 +160,7 @@ TEST_F(Grid, CosinePatternLookupsAndDisplacement) {
 TEST_F(Grid, ProductPatternDisplacement) {
     EXPECT_EQ(grid(100, 50, 90, 0.5f, 9, true).exit, 0);
     ASSERT_EQ(prims.size(), 9u);
+    ASSERT_EQ(prims[0].size(), 20u);
     auto U = [&](int m) { return 0.125 + m * (90.0 / 32.0) / 9.0; };
     auto sn = [&](int m) { return (double)(float)std::sin(20 * m * M_PI / 180); };
     auto cs = [&](int m) { return (double)(float)std::cos(20 * m * M_PI / 180); };
@@ -192,6 +194,7 @@ TEST_F(Grid, OverlayOnlyForTheCosinePatternWithoutBehaviour) {
                                                       "draw 2 add -1 lin 0"}));
         } else {
             EXPECT_TRUE(lines("corners").empty());
+            ASSERT_FALSE(trace.empty());
             EXPECT_EQ(trace.back(), "prim 5 452 n 20 flags 1");
         }
     }

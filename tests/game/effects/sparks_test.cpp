@@ -123,7 +123,8 @@ TEST_F(Sparks, RingByAngleStep) {
         int32_t step;
         int placed;
         int32_t free_after, used_after;
-    } rows[] = {{6, 60, 60, 59}, {360, 1, 1, 0}, {0, 1501, 0, 1500}, {-6, 1501, 0, 1500}};
+    } rows[] = {{6, 60, 60, 59}, {1, 360, 360, 359},  // step 1: angle 359 is the last one placed
+                {360, 1, 1, 0}, {0, 1501, 0, 1500}, {-6, 1501, 0, 1500}};
     for (const Row& row : rows) {
         SetUp();
         rnd_calls = 0;
@@ -147,6 +148,9 @@ TEST_F(Sparks, RingByAngleStep) {
         EXPECT_EQ(s0.vy, 1000.0f * 6);
         EXPECT_EQ(s0.x, 300.0f + 4 * s0.vx);
         EXPECT_EQ(s0.y, 200.0f + 4 * s0.vy);
+        if (row.step == 1) {
+            EXPECT_EQ(get_spark(0, 359).vx, (2000.0f + 359) * 6 - 1);
+        }
         if (row.step == 6) {
             EXPECT_EQ(get_spark(0, 59).vx, (2000.0f + 354) * 6 - 1);
             EXPECT_EQ(get_spark(0, 59).vy, (1000.0f + 354) * 6);
@@ -310,9 +314,13 @@ TEST_F(Sparks, ScreenEdges) {
         float x, y;
         bool visible;
     } rows[] = {
-        {0.0f, 10, true}, {-0.5f, 10, false}, {797.5f, 10, true}, {798.0f, 10, false},
-        {10, 0.0f, true}, {10, -0.5f, false}, {10, 597.5f, true}, {10, 598.0f, false}, {nan, 10, false},
+        // the edges as the image gives them: 3 (left and top), 790 and 590, none a round screen size
+        {3.0f, 10, true}, {2.5f, 10, false}, {787.5f, 10, true}, {788.0f, 10, false},
+        {10, 3.0f, true}, {10, 2.5f, false}, {10, 587.5f, true}, {10, 588.0f, false}, {nan, 10, false},
     };
+    gi_lit_r4(0x401400, 3.0f);
+    gi_lit_r8(0x4016B0, 790.0);
+    gi_lit_r8(0x401758, 590.0);
     gm_wr16(me + me::SparksOn, 0xFFFF);
     for (const Row& row : rows) {
         trace.clear();

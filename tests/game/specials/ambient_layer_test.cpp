@@ -10,6 +10,13 @@ using namespace spk;
 namespace {
 
 using R = rec::WeatherRecord;
+
+// A number as the tracing doubles write it.
+std::string num(double v) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
 enum : int32_t { Q_CLOUD = 9 };
 
 class Ambient : public LayersTest {
@@ -75,7 +82,7 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     kind(1);
     script_rnd({0.0f});  // the phase stays 0: no sway
     call();
-    EXPECT_EQ(trace[gi_trace_find("extract fall pack C:\\game 0")], "extract fall pack C:\\game 0");
+    EXPECT_LT(gi_trace_find("extract fall pack C:\\game 0"), trace.size());
     EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\tmp\\fall1.bmp", "C:\\tmp\\fall2.bmp", "C:\\tmp\\fall3.bmp"}));
     ASSERT_EQ(setups.size(), 3u);
     for (int k = 0; k < 3; k++) {
@@ -93,7 +100,7 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     // The last row starts at or past the bottom: at once back up by 900.
     EXPECT_EQ(x(0, 19), 1024.0f - 1.5f);
     EXPECT_EQ(y(2, 19), 768.0f - 900.0f + 4.75f);
-    EXPECT_EQ(draws.size(), 60u);
+    ASSERT_EQ(draws.size(), 60u);
     EXPECT_EQ(draws[0].flag, GK_TRUE);
     EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), GK_FALSE);
     // The phase sways them, layer 0 most.
@@ -137,12 +144,18 @@ TEST_F(Ambient, KindTwoRecyclesFurtherLeftForDeeperLayers) {
         gm_wrf(rec_(i, 1) + R::X, limit[i] - 0.5f);   // recycles
         gm_wrf(rec_(i, 1) + R::VX, -1.0f);
     }
-    script_rnd({});  // 0.5: y 200, vx -2, vy 0
+    script_rnd({});  // the kit's sequence: k 0 the phase, then y, vx, vy of each recycled record
+    auto r = [](uint32_t k) { return (float)gi_rnd_irregular(k); };
     call();
+    float want_x[3], want_y[3];
     for (int i = 0; i < 3; i++) {
+        // y = Rnd * 600 - 100, vx = -1 - 2 Rnd, vy = Rnd - 0.5; then x = 800 + vx, y = y + vy.
+        const uint32_t k = 1 + 3u * (uint32_t)i;
+        want_x[i] = (float)(800.0 + (float)(-1.0f - 2.0f * r(k + 1)));
+        want_y[i] = (float)((double)(float)(r(k) * 600.0 - 100.0) + (float)(r(k + 2) - 0.5));
         EXPECT_EQ(x(i, 0), limit[i] - 0.5f) << i;
-        EXPECT_EQ(x(i, 1), 798.0f) << i;
-        EXPECT_EQ(y(i, 1), 200.0f) << i;
+        EXPECT_EQ(x(i, 1), want_x[i]) << i;
+        EXPECT_EQ(y(i, 1), want_y[i]) << i;
     }
     EXPECT_EQ(rnd_calls, 1 + 3 * 3);
     ASSERT_EQ(draws.size(), 60u);
@@ -150,13 +163,18 @@ TEST_F(Ambient, KindTwoRecyclesFurtherLeftForDeeperLayers) {
     EXPECT_EQ(draws[0].flag, GK_FALSE);
     EXPECT_NE(gi_trace_find("quad_colour 9 1 1 1 0.3"), trace.size());
     // Layer 2, record 1: left x, top y - 50, right 100 + 300 + x, bottom 60 + y.
-    EXPECT_NE(gi_trace_find("quad_rect 9 798 150 1198 260"), trace.size());
+    const std::string rect = "quad_rect 9 " + num(want_x[2]) + " " + num((float)(want_y[2] - 50.0)) + " " +
+                             num((float)(400.0 + want_x[2])) + " " + num((float)(60.0 + want_y[2]));
+    EXPECT_NE(gi_trace_find(rect), trace.size()) << rect;
     // Armed: four Rnd values per record.
     gm_wr16(me + me::EffectSeqActive, GK_TRUE);
     rnd_calls = 0;
     call();
     EXPECT_EQ(rnd_calls, 1 + 60 * 4);
-    EXPECT_EQ(x(1, 5), 400.0f - 2.0f);
+    // Layer 1, record 5 is the 26th record of the frame: x = Rnd * 800 from its first draw, plus
+    // vx = -1 - 2 Rnd from its third (the sequence goes on at k 10 with the phase).
+    const uint32_t k = 11 + 25 * 4;
+    EXPECT_EQ(x(1, 5), (float)((double)(float)(r(k) * 800.0) + (float)(-1.0f - 2.0f * r(k + 2))));
 }
 
 TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuffer) {
@@ -167,8 +185,9 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     script_rnd({0.0f});
     call();  // sound on before any sound was loaded: nothing read, nothing played
     EXPECT_EQ(count("play"), 0);
-    EXPECT_EQ(trace[gi_trace_find("extract slant pack C:\\game 0")], "extract slant pack C:\\game 0");
+    EXPECT_LT(gi_trace_find("extract slant pack C:\\game 0"), trace.size());
     EXPECT_EQ(loaded, (std::vector<std::string>(3, "C:\\tmp\\slant.bmp")));
+    ASSERT_FALSE(setups.empty());
     EXPECT_EQ(setups[0].rgba[3], 0.4f);
     EXPECT_EQ(x(0, 1), 256.0f - 7.0f);
     EXPECT_EQ(x(1, 1), 0.0f - 3.0f);       // a cell to the left

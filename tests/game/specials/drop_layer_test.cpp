@@ -43,25 +43,41 @@ public:
 TEST_F(DropLayer, FiveHundredDropsArePlacedAndDrawnAndOneMoreSwitchesTheLayerOff) {
     table(499);
     gm_wrf(0x401400, 0.0f);
-    script_rnd({});  // every Rnd 0.5
+    gm_wr32(me + me::FieldOffsetY, (uint32_t)-40);  // the line at 585, below every placed drop: nothing hits
+    script_rnd({});  // the kit's sequence, four values per drop
     call();
-    // Placed at Int(0.5 * 800) + 5, Int(0.5 * 560) + 5, DX (Int(2) - 1) / 2, DY 6 + 2; moved once.
-    for (int i = 0; i < 500; i += 99) {
-        EXPECT_EQ(gm_rdf(drop(i) + D::X), 405.5f);
-        EXPECT_EQ(gm_rdf(drop(i) + D::Y), 293.0f);
+    // Drop i from values 4i to 4i + 3: placed at Int(r0 * 800) + 5, Int(r1 * 560) + 5, DX (Int(4 r2) - 1) / 2,
+    // DY 6 + Int(4 r3); moved once.
+    auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
+    auto want_x = [&](int i) {
+        const uint32_t k = 4u * (uint32_t)i;
+        return (float)(std::floor(r(k) * 800.0) + 5.0 + (std::floor(4.0 * r(k + 2)) - 1.0) / 2.0);
+    };
+    auto want_y = [&](int i) {
+        const uint32_t k = 4u * (uint32_t)i;
+        return (float)(std::floor(r(k + 1) * 560.0) + 5.0 + 6.0 + std::floor(4.0 * r(k + 3)));
+    };
+    for (int i = 0; i < 500; i += 37) {
+        EXPECT_EQ(gm_rdf(drop(i) + D::X), want_x(i)) << i;
+        EXPECT_EQ(gm_rdf(drop(i) + D::Y), want_y(i)) << i;
     }
     EXPECT_EQ(rnd_calls, 2000);
     ASSERT_EQ(draws.size(), 500u);
+    // Drop 0: 254.5, 498 with DX -0.5; its quad 2 either side of x, 12 long.
+    ASSERT_EQ(want_x(0), 254.5f);
+    ASSERT_EQ(want_y(0), 498.0f);
     const quad_draw& q = draws[0];
     EXPECT_EQ(q.index, (int32_t)Q_STAGE);
     EXPECT_EQ(q.flag, GK_FALSE);
-    const float xs[4] = {403.5f, 407.5f, 403.5f, 407.5f}, ys[4] = {293, 293, 305, 305};
+    const float xs[4] = {252.5f, 256.5f, 252.5f, 256.5f}, ys[4] = {498, 498, 510, 510};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(q.x[k], xs[k]);
         EXPECT_EQ(q.y[k], ys[k]);
         EXPECT_EQ(q.colour[k], argb(1, 1, 1, 0.2f));
     }
-    EXPECT_EQ(count("scan 406 293 406 305 -1 0"), 500);  // CLng(405.5) is 406
+    EXPECT_EQ(count("scan"), 500);
+    // CLng(254.5) and CLng(254) are 254; the sequence repeats every 13 drops (0, 13, ... 494).
+    EXPECT_EQ(count("scan 254 498 254 510 -1 0"), 39);
     // 500: nothing moves, StageEventValue 3.
     draws.clear();
     rnd_calls = 0;
@@ -70,7 +86,7 @@ TEST_F(DropLayer, FiveHundredDropsArePlacedAndDrawnAndOneMoreSwitchesTheLayerOff
     EXPECT_EQ(gm_rdi32(me + me::StageEventValue), 3);
     EXPECT_TRUE(draws.empty());
     EXPECT_EQ(rnd_calls, 0);
-    EXPECT_EQ(gm_rdf(drop(0) + D::Y), 293.0f);
+    EXPECT_EQ(gm_rdf(drop(0) + D::Y), 498.0f);
 }
 
 // One drop per case, started at (x, y) with its motion; the ship (box 0..64 x
@@ -90,6 +106,13 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
         {"leaves left", 0.5f, 100, -1, 8, 0, 1, 0, true, true, false, false},
         {"leaves right", 799.5f, 100, 1, 8, 0, 1, 0, true, true, false, false},
         {"below the field", 100, 555, 0, 8, -400, 1, 0, true, true, false, false},
+        {"on the left edge", 1, 100, -1, 8, 0, 1, 0, true, false, false, true},
+        {"on the right edge", 799, 100, 1, 8, 0, 1, 0, true, false, false, true},
+        {"on the field's bottom", 100, 552, 0, 8, -400, 1, 0, true, false, false, true},
+        {"on the water line", 100, 437, 0, 8, 100, 1, 0, true, false, false, true},
+        {"just under the water line", 100, 437.5f, 0, 8, 100, 1, 0, true, true, true, false},
+        {"on the ship box's right edge", 364, 305, 0, 8, 0, 1, 0, true, false, false, true},
+        {"on the ship box's top", 310, 302, 0, 8, 0, 1, 0, true, false, false, true},
         {"the ground line", 100, 540, 0, 8, 0, 1, 0, true, true, true, false},
         {"the water", 100, 440, 0, 8, 100, 1, 0, true, true, true, false},
         {"a ship", 310, 305, 0, 8, 0, 1, 0, true, true, true, false},
@@ -140,7 +163,7 @@ TEST_F(DropLayer, SparksFlyFromTheDropsRightEdgeInGrey) {
     call();
     ASSERT_EQ(sparks_x.size(), 7u);
     // x = 102 + 2, y = SY + 548, dx = Int(4 r) - 1, falling at -2, grey 0.7, 1, life 5.
-    EXPECT_EQ(trace[gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5")], "spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5");
+    EXPECT_LT(gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 2 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 0 -2 0.7 0.7 0.7 1 5"), trace.size());

@@ -30,6 +30,7 @@ public:
 
     void SetUp() override {
         SpecialsTest::SetUp();
+        rnd_sequence = true;
         players = gi_declared_array("me", me, me::Players);
         weapons = gi_declared_array("me", me, me::PlayerWeapons);
         beams = gi_declared_array("me", me, me::BeamStates);

@@ -16,6 +16,7 @@ uint32_t bits(float f) { uint32_t u; memcpy(&u, &f, 4); return u; }
 
 class LineQuads : public SpecialsTest {
 public:
+    LineQuads() { rnd_sequence = true; }
     // By-reference Single arguments.
     uint32_t s(float v) { uint32_t a = kit_alloc(4); gm_wrf(a, v); return a; }
     uint32_t flag(bool v) { uint32_t a = kit_alloc(2); gm_wr16(a, v ? GK_TRUE : GK_FALSE); return a; }
@@ -33,8 +34,12 @@ public:
         return var;
     }
     float at(uint32_t var, int i) { return gm_rdf(kit_sa_data(gm_rd32(var)) + 4u * (uint32_t)i); }
+    // The ribbon's colour (packed 0xFF3399 when opaque) and blend flag: distinct, so that a swap shows.
+    float ribbon_rgb[3] = {1.0f, 0.2f, 0.6f};
+    bool ribbon_glow = false;
     void ribbon(uint32_t tx, uint32_t ty, float last, bool advance, float hx = 0, float hy = 0, float hw = 4.0f) {
-        gi_run(0x536110, {me, s(hx), s(hy), tx, ty, s(last), s(hw), s(1.0f), s(1.0f), s(1.0f), flag(false), flag(advance)});
+        gi_run(0x536110, {me, s(hx), s(hy), tx, ty, s(last), s(hw), s(ribbon_rgb[0]), s(ribbon_rgb[1]), s(ribbon_rgb[2]),
+                          flag(ribbon_glow), flag(advance)});
     }
     // The expected edge corners of (px, py) at angle a, half width w.
     static void corner(float px, float py, float w, int a, float out[4]) {
@@ -104,6 +109,7 @@ TEST_F(LineQuads, BoltSegmentsAndRandomNumbers) {
     // Kinks 3 with Rnd 0.75, 0.0, 1.0: jitter CLng(r * 40 - 20) = 10, -20, 20 sideways.
     float inner_y[3];
     for (int k = 0; k < 3; k++) inner_y[k] = (float)((k == 0 ? 10.0 : k == 1 ? -20.0 : 20.0) * table_sin(-90));
+    ASSERT_EQ(draws.size(), 4u);
     EXPECT_FLOAT_EQ((draws[0].y[2] + draws[0].y[3]) / 2, inner_y[0]);
     EXPECT_FLOAT_EQ((draws[1].y[2] + draws[1].y[3]) / 2, inner_y[1]);
 }
@@ -151,8 +157,15 @@ TEST_F(LineQuads, UndrawnFrameBoltAndBeamTouchNothingRibbonStillShifts) {
 
 TEST_F(LineQuads, RibbonSkipsTheQuadsAroundAGapAndFadesIn) {
     uint32_t tx = trail({0, 10, -1, 30, 40, 50}), ty = trail({0, 0, 0, 0, 0, 0});
+    ribbon_glow = true;
     ribbon(tx, ty, 5, false);
     ASSERT_EQ(draws.size(), 3u);  // at i = 1, 4, 5
+    for (const quad_draw& q : draws) {
+        EXPECT_EQ(q.index, (int32_t)Q_STAGE);
+        EXPECT_EQ(q.flag, GK_TRUE);  // the Glow argument
+        EXPECT_EQ(q.filter, GK_TRUE);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(q.colour[k] & 0xFFFFFFu, 0xFF3399u) << k;  // red, green, blue in place
+    }
     EXPECT_EQ(draws[0].colour[0] >> 24, 0u);         // the oldest point is transparent
     EXPECT_EQ(bits(draws[0].x[0]), bits(0.0f));      // its vertical edge
     EXPECT_EQ(bits(draws[0].y[0]), bits(4.0f));
@@ -166,12 +179,23 @@ TEST_F(LineQuads, RibbonSkipsTheQuadsAroundAGapAndFadesIn) {
     EXPECT_EQ(draws[1].colour[2] >> 24, 204u);       // 4 / 5
     EXPECT_EQ(draws[2].colour[2] >> 24, 255u);       // the newest point is opaque
     EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
+
+    // Without Glow the quads are drawn with the flag False.
+    draws.clear();
+    ribbon_glow = false;
+    ribbon(trail({0, 10, 20}), trail({0, 0, 0}), 2, false);
+    ASSERT_EQ(draws.size(), 2u);
+    for (const quad_draw& q : draws) EXPECT_EQ(q.flag, GK_FALSE);
 }
 
 TEST_F(LineQuads, RibbonMitresAlongTheShorterArc) {
     struct row { int a, b, edge; };
     const row rows[] = {{0, 45, 0},   {0, 46, 23},   {0, 90, 45},   {0, 180, 90},
-                        {0, 181, 271}, {181, 0, 270}, {0, 314, 337}, {0, 315, 0}};
+                        {0, 181, 271}, {181, 0, 270}, {0, 314, 337}, {0, 315, 0},
+                        // turning the other way: -45 stays, -46 mitres, -180 takes the plain mid angle
+                        {45, 0, 45},  {46, 0, 23},   {180, 0, 90},
+                        // the mid angle wraps below 0 and above 360
+                        {10, 200, 285}, {300, 100, 20}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.b - r.a);
         draws.clear();
@@ -186,6 +210,22 @@ TEST_F(LineQuads, RibbonMitresAlongTheShorterArc) {
         EXPECT_EQ(bits(draws[0].y[2]), bits(e[1]));
         EXPECT_EQ(bits(draws[0].x[3]), bits(e[2]));
         EXPECT_EQ(bits(draws[0].y[3]), bits(e[3]));
+    }
+}
+
+TEST_F(LineQuads, TheNewestPointIsMitredOnlyWhenLastIndexLiesBeyondIt) {
+    // A right turn at point 2; LastIndex 2 ends the ribbon there, 2.4 (still two quads) looks on to point 3.
+    for (float last : {2.0f, 2.4f}) {
+        SCOPED_TRACE(last);
+        draws.clear();
+        ribbon(trail({400, 500, 600, 600}), trail({300, 300, 300, 400}), last, false);
+        ASSERT_EQ(draws.size(), 2u);
+        float e[4];
+        corner(600, 300, 4, last == 2.0f ? 0 : 45, e);
+        EXPECT_EQ(bits(draws[1].x[2]), bits(e[0]));
+        EXPECT_EQ(bits(draws[1].y[2]), bits(e[1]));
+        EXPECT_EQ(bits(draws[1].x[3]), bits(e[2]));
+        EXPECT_EQ(bits(draws[1].y[3]), bits(e[3]));
     }
 }
 

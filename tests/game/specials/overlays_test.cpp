@@ -17,6 +17,7 @@ uint32_t blocks(int x, int y) { return (uint32_t)(((x / 2) * 37 + (y / 2) * 1021
 
 class Overlays : public SpecialsTest {
 public:
+    Overlays() { rnd_sequence = true; }
     uint32_t bb = 0, overlay = 0, dim = 0, area = 0;
     void SetUp() override {
         SpecialsTest::SetUp();
@@ -166,6 +167,41 @@ TEST_F(Overlays, NaNFadeAndFlashStepCountAsTheFloor) {
 }
 
 class OverlaysOddPool : public Overlays {};
+
+TEST_F(OverlaysOddPool, EchoRisesPastAnOddCapToOneHalfAndFallsToAnOddFloor) {
+    pool(kPoolOdd);  // cap 0.3, rise 0.07, floor 0.1, fall 0.03
+    gm_wr16(me + me::SceneFlagA, GK_TRUE);
+    // 0.07, 0.14, 0.21, 0.28, then 0.35 (0.28 is still below the cap), then 0.5 and held there.
+    std::vector<float> want;
+    for (float a = 0.0f; a < 0.3f;) want.push_back(a = (float)((double)a + 0.07));
+    want.push_back(0.5f);
+    want.push_back(0.5f);
+    ASSERT_EQ(want.size(), 7u);
+    for (float a : want) {
+        call();
+        EXPECT_EQ(st_f(st::EchoAlphaA), a);
+    }
+    EXPECT_EQ(st_f(st::EchoAlphaB), 0.0f);  // the enlarged one is not raised
+    ASSERT_EQ(setups.size(), want.size() - 1);  // 0.07 is not above the floor: not drawn
+    EXPECT_EQ(setups.front().rgba[3], want[1]);
+    EXPECT_EQ(setups.back().rgba[3], 0.5f);
+    EXPECT_EQ(setups.back().scr[2], W);  // at Area
+    // Released: down by 0.03 while above 0.1, then 0 and no more drawn.
+    gm_wr16(me + me::SceneFlagA, GK_FALSE);
+    float a = 0.5f;
+    int falls = 0;
+    while (a > 0.1f) {
+        a = (float)((double)a - 0.03);
+        call();
+        falls++;
+        ASSERT_EQ(st_f(st::EchoAlphaA), a) << falls;
+    }
+    EXPECT_EQ(falls, 14);  // 0.47 ... 0.08
+    setups.clear();
+    call();
+    EXPECT_EQ(st_f(st::EchoAlphaA), 0.0f);
+    EXPECT_TRUE(setups.empty());
+}
 
 TEST_F(OverlaysOddPool, CrossfadeRestartsOnlyAtTheExactFloor) {
     pool(kPoolOdd);  // floor 0.1, fall 0.03

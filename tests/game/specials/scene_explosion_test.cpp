@@ -79,7 +79,7 @@ TEST_F(Explosion, TearingCopiesColumnsDownOnARealBackBufferAlsoOnSkippedFrames) 
         rnd_values = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f};
         for (int k = 0; k <= 100; k++) {
             rnd_values.push_back(0.25f * (float)(k % 3 + 1));  // drop 4, 5 or 6
-            rnd_values.push_back((float)k / 400.0f);           // column 2k
+            rnd_values.push_back((float)k / 800.0f);           // column 2k of the range 1600
         }
         rnd_calls = 0;
         frame(c);
@@ -179,20 +179,40 @@ TEST_F(Explosion, RandomSoundsAndRedFlashes) {
     EXPECT_EQ(particles[1].g, 0.0f);
     EXPECT_EQ(particles[1].size, 550);
     EXPECT_EQ(particles[1].p12, 800.0f);
+    // The flash window is open from 401 to 799, whatever the chance says outside it.
+    const struct { int32_t c; bool flash; } window[] = {{400, false}, {401, true}, {799, true}, {800, false}};
+    for (const auto& w : window) {
+        rnd_values = {0.9f};
+        rnd_values.resize(8, 0.25f);  // every later value under the chance
+        particles.clear();
+        frame(w.c);
+        int flashes = 0;
+        for (const particle& p : particles) flashes += p.size == 550;
+        EXPECT_EQ(flashes, w.flash ? 1 : 0) << w.c;
+    }
 }
 
 TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
-    struct { bool sound; int slots; bool buffer; uint32_t status; int calls; bool plays; } rows[] = {
+    struct { bool sound; int slots; bool buffer; uint32_t status; int calls; bool plays; int32_t slot = SLOT_SCRIPTED_B; }
+    rows[] = {
         {true, 8, true, 1, 1, true},    // not looping: started
         {true, 8, true, 5, 1, false},   // already looping
         {false, 8, true, 1, 0, false},  // sound off: not even asked
         {true, 0, false, 1, 0, false},  // nothing loaded: nothing to ask
         {true, 5, false, 1, 0, false},  // the slot above the highest loaded one
         {true, 8, false, 1, 0, false},  // the slot without buffers
+        {true, 8, true, 1, 1, true, 0},     // slot 0 is a slot like any other
+        {true, 8, true, 1, 0, false, -1},   // no slot at all: nothing asked, nothing played
     };
     for (const auto& r : rows) {
         if (r.slots) sound_slots(r.slots, r.buffer);
         else { gm_wr32(gd::SoundBuffers, 0); gm_wr32(gd::SoundHighestSlot, (uint32_t)-1); }
+        gm_wr32(me + me::SndScriptedB, (uint32_t)r.slot);
+        if (r.slot == 0) {  // the buffer moves to slot 0
+            const uint32_t data = kit_sa_data(gm_rd32(gd::SoundBuffers));
+            gm_wr32(data, gm_rd32(data + rec::SoundSlotRecord::SIZE * SLOT_SCRIPTED_B));
+            gm_wr32(data + rec::SoundSlotRecord::SIZE * SLOT_SCRIPTED_B, 0);
+        }
         gm_wr16(gd::SoundEnabled, r.sound ? GK_TRUE : GK_FALSE);
         dsb_status = r.status;
         get_status_calls = 0;
@@ -206,7 +226,7 @@ TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
         EXPECT_EQ(get_status_calls, r.calls);
         ASSERT_EQ(sounds.size(), r.plays ? 1u : 0u);
         if (r.plays) {
-            EXPECT_EQ(sounds[0].slot, (int32_t)SLOT_SCRIPTED_B);
+            EXPECT_EQ(sounds[0].slot, r.slot);
             EXPECT_EQ(sounds[0].flags, 1);
             EXPECT_FALSE(sounds[0].volume_ref);
             EXPECT_EQ(sounds[0].volume, 2500);

@@ -40,7 +40,7 @@ const std::vector<pool_value> kScenePool = {
     {0x402648, true, 4.0},
     {0x402668, true, 30.0},     // time-scale divisor
     {0x402540, true, 10.0},
-    {0x4045C0, true, 800.0},    // tear column range
+    {0x4045C0, true, 1600.0},   // tear column range (not the screen width, so that a fixed 800 shows)
     {0x4023AC, false, 20.0},    // left edge
     {0x401730, true, 0.5},      // shield drain
     {0x401840, true, 100.0},    // glow alpha divisor
@@ -70,6 +70,7 @@ int32_t variant_long(uint32_t v, bool* ref) {
 
 void SceneTest::SetUp() {
     SpecialsTest::SetUp();
+    rnd_sequence = true;
     g_t = this;
     pool(kScenePool);
     gi_import("__vbaNew2");

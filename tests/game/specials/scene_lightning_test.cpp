@@ -34,6 +34,7 @@ TEST_F(Weather, ZoomGlowGrowsOverAHundredFramesAndDrawsTwentyOneCopies) {
     early();
     EXPECT_EQ(gi_trace_find("blend_off") + 1, gi_trace_find("Blt texture dst 0 0 1024 512 from back 0 0 800 275 flags 16777216"));
     ASSERT_EQ(setups.size(), 21u);
+    ASSERT_EQ(draws.size(), 21u);
     for (int k = 0; k < 21; k++) {
         const quad_setup& s = setups[k];
         EXPECT_EQ(s.index, (int32_t)Q_OVERLAY);
@@ -205,6 +206,7 @@ TEST_F(WeatherBolts, BothBoltsShareTheirInnerPoints) {
     }
     EXPECT_TRUE(zigzag);
     EXPECT_GT(width[0], width[1]);
+    ASSERT_FALSE(setups.empty());
     EXPECT_EQ(setups.back().rgba[3], 1.0f);  // the glow's top at frame 25
 }
 

@@ -63,6 +63,7 @@ TEST_F(Prompt, FadesOverThreeHundredFramesAndSwitchesItselfOff) {
     EXPECT_EQ(bright[61], 248);
     EXPECT_EQ(bright[62], 248);
     EXPECT_EQ(bright[150], 248);
+    EXPECT_EQ(bright[236], 248);  // frame 237: still held (1200 - 4 * 237 would be 252)
     EXPECT_EQ(bright[237], 248);
     EXPECT_EQ(bright[238], 244);
     EXPECT_EQ(bright[299], 0);
@@ -94,6 +95,7 @@ TEST_F(Prompt, PrefixOfTheLanguageKeptWhenNoCodeMatches) {
     // Never matched: the key name alone.
     gi_str(gd::LanguageCode, "XX");
     pass(1);
+    ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "K104/204");
     gi_str(gd::LanguageCode, "FR");
     pass(1);
@@ -111,6 +113,7 @@ TEST_F(Prompt, AnActionOutsideTheTableNamesKeyCodeZero) {
     for (int32_t a : {12, -1, 10}) {
         gm_wr32(me + me::SceneVars, (uint32_t)a);
         pass(1);
+        ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts.back(), "Press K0/0") << a;
     }
     EXPECT_EQ(kit_log_count("g_00538CF0 KeyConfig (key prompt)"), 1);

@@ -139,20 +139,24 @@ TEST_F(Scenes, CruiseLocksAndSwaysOnlyTheShipsInPlay) {
             EXPECT_EQ(ship_l(i, rec::PlayerRecord::InvulnerableFrames), in ? 0 : 40) << i;
             EXPECT_EQ(ship_x(i), in ? 299.5f : 300.0f) << i;
         }
-        // The exhaust and the first jet of the last ship, with Rnd 0.5.
+        // The exhaust and the first jet of the last ship, from the kit's sequence: each ship draws
+        // 2 for its exhaust, then 5 for each jet, in the order of their fields.
+        auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
+        const uint32_t k = 27u * (uint32_t)(players - 1);
         const particle& ex = particles[6 * (players - 1)];
         EXPECT_EQ(ex.x, 296.0f);
         EXPECT_EQ(ex.y, 220.0f + 100 * (players - 1));
-        EXPECT_EQ(ex.dx, 0.75f);
-        EXPECT_EQ(ex.dy, 0.0f);
+        EXPECT_EQ(ex.dx, (float)(1.5 * r(k)));
+        EXPECT_EQ(ex.dy, (float)(4.0 * r(k + 1) - 2.0));
         EXPECT_EQ(ex.size, 20);
         EXPECT_EQ(ex.life, 10);
         const particle& jet = particles[6 * (players - 1) + 1];
         EXPECT_EQ(jet.x, 250.0f);
-        EXPECT_EQ(jet.dx, -5.0f);
-        EXPECT_EQ(jet.dy, -1.0f);
-        EXPECT_EQ(jet.g, 0.375f);
-        EXPECT_EQ(jet.b, 0.25f);
+        EXPECT_EQ(jet.y, (float)(200.0 + 100 * (players - 1) + 6.0 * r(k + 2)));
+        EXPECT_EQ(jet.dx, (float)(-3.0 - 4.0 * r(k + 3)));
+        EXPECT_EQ(jet.dy, (float)(6.0 * r(k + 4) - 4.0));
+        EXPECT_EQ(jet.g, (float)(r(k + 5) * 0.25 + 0.25));
+        EXPECT_EQ(jet.b, (float)(r(k + 6) * 0.5));
         EXPECT_EQ(jet.size, 48);
         EXPECT_EQ(jet.life, 7);
         EXPECT_EQ(jet.kind, 16);

@@ -34,7 +34,7 @@ TEST_F(ShipMarker, AHeldKeyStartsTheMarkerOnceDrawnFromTheNextCallAroundShipZero
     EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
     EXPECT_TRUE(draws.empty());  // not in the frame of the press
     ASSERT_EQ(count("play"), 1);
-    EXPECT_EQ(trace[gi_trace_find("play 6 0")], "play 6 0");
+    EXPECT_LT(gi_trace_find("play 6 0"), trace.size());
     for (int k = 0; k < 45; k++) call();  // held throughout: never restarted
     EXPECT_EQ(count("play"), 1);
     ASSERT_EQ(draws.size(), 40u);
@@ -68,6 +68,16 @@ TEST_F(ShipMarker, APressWhileShownChangesNothingAndSkippedFramesCountDown) {
     EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 37);
     EXPECT_EQ(count("play"), 1);
     EXPECT_EQ(draws.size(), 1u);
+    // On its last frame a new press starts it again in the same call, once it has counted down to 0.
+    f11(false);
+    call();
+    gm_wr32(statics + st::MarkerFrames, 1);
+    f11(true);
+    draws.clear();
+    call();
+    EXPECT_EQ(draws.size(), 1u);
+    EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
+    EXPECT_EQ(count("play"), 2);
     // Sound off: the marker still starts, silently.
     gm_wr32(statics + st::MarkerFrames, 0);
     gm_wr16(gd::SoundEnabled, GK_FALSE);
@@ -76,7 +86,7 @@ TEST_F(ShipMarker, APressWhileShownChangesNothingAndSkippedFramesCountDown) {
     f11(true);
     call();
     EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
-    EXPECT_EQ(count("play"), 1);
+    EXPECT_EQ(count("play"), 2);
 }
 
 }  // namespace

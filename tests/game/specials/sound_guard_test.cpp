@@ -12,11 +12,11 @@ class SoundGuard : public SpecialsTest {
 public:
     int status_calls = 0;
     uint32_t slots = 0, buf = 0;
-    // Slots 0 To 3: 0 with a buffer, 1 with an empty buffer array, 2 with a
-    // Nothing buffer, 3 with no array at all; SoundHighestSlot 2.
+    // Slots 0 To 4: 0 with a buffer, 1 with an empty buffer array, 2 with a
+    // Nothing buffer, 3 with no array at all, 4 with a buffer again; SoundHighestSlot 2.
     void SetUp() override {
         SpecialsTest::SetUp();
-        slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, 4);
+        slots = gi_declared_dyn("gd", 0, gd::SoundBuffers, 5);
         buf = gi_object("DirectSoundBuffer", {gi_method(0x34, "GetStatus", "L", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             status_calls++;
             gm_wr32(a[1], 5);
@@ -28,6 +28,7 @@ public:
         gm_wr32(data + 0, arr);
         gm_wr32(data + 16, kit_sa_new(0x240, 4, {{0, 0}}));
         gm_wr32(data + 32, kit_sa_new(0x240, 4, {{1, 0}}));
+        gm_wr32(data + 4 * rec::SoundSlotRecord::SIZE, arr);
         gm_wr32(gd::SoundHighestSlot, 2);
     }
 };
@@ -43,6 +44,11 @@ TEST_F(SoundGuard, OnlyALoadedSlotWithABufferZeroIsRead) {
         EXPECT_EQ(spc_sound_status(&g_cpu, slot, cell), 0) << slot;
     }
     EXPECT_EQ(status_calls, 1);
+    // The highest loaded slot is read, one above it is not.
+    gm_wr32(gd::SoundHighestSlot, 3);
+    EXPECT_EQ(spc_sound_first_buffer(4), 0u);
+    gm_wr32(gd::SoundHighestSlot, 4);
+    EXPECT_EQ(spc_sound_first_buffer(4), buf);
     // An empty table: nothing, even for slot 0.
     gm_wr32(gd::SoundBuffers, 0);
     gm_wr32(gd::SoundHighestSlot, (uint32_t)-1);

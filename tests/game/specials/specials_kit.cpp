@@ -165,10 +165,12 @@ void SpecialsTest::TearDown() { if (dd) dx7_reset_for_tests(); }
 
 void SpecialsTest::script_rnd(std::initializer_list<float> values) {
     rnd_values.assign(values.begin(), values.end());
+    rnd_fallbacks = 0;
     gi_import_double("#593", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>&) {
         rnd_calls++;
         float v = 0.5f;
         if (!rnd_values.empty()) { v = rnd_values.front(); rnd_values.pop_front(); }
+        else if (rnd_sequence) v = (float)gi_rnd_irregular(rnd_fallbacks++);
         fpu_push(cpu, v);
         return 0u;
     });

@@ -55,7 +55,11 @@ public:
     std::vector<std::string>& trace = gi_trace();
     std::vector<std::string> texts;   // texts given to the GDI text double
     int rnd_calls = 0;                // calls of Rnd while scripted
-    std::deque<float> rnd_values;     // answers of the scripted Rnd (0.5 when empty)
+    std::deque<float> rnd_values;     // answers of the scripted Rnd
+    // Once rnd_values is used up: the kit's irregular sequence (the fixtures of
+    // this folder set this), else 0.5 (the screens' fixtures, built on this kit).
+    bool rnd_sequence = false;
+    uint32_t rnd_fallbacks = 0;       // draws answered from that sequence since script_rnd
     int16_t menu_key = 0;             // answer of the menu-key double
     int key_from = -1;                // from this paced frame on the menu key is down (-1: menu_key)
     std::vector<int> skip_frames;     // pacing: frames after which DrawThisFrame is cleared (else set)
@@ -64,7 +68,8 @@ public:
     void SetUp() override;
     void TearDown() override;
     void pool(const std::vector<pool_value>& values);
-    // Rnd answered from rnd_values with a counter (else the real generator).
+    // Rnd answered from rnd_values with a counter, then as rnd_sequence says
+    // (else the real generator).
     void script_rnd(std::initializer_list<float> values);
     uint32_t sprite(int i) const;     // record address of SpriteDefs(i)
     float st_f(uint32_t off) const { return gm_rdf(statics + off); }

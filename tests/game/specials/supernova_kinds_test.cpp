@@ -278,8 +278,9 @@ TEST_F(SupernovaKinds, ChainWithoutTargetsRipplesFiftyOneFrames) {
 TEST_F(SupernovaKinds, RippleStripWithShiftMinusThreeMovesUpThree) {
     back_buffer(rows_cols);
     ripple_pool();
-    // Strip 1: width 15, shift -3; every later shift 0 (nothing copied).
+    // Strip 1: width 15, shift -3; every later draw 0.5, so every later shift is 0 (nothing copied).
     rnd_values = {0.5f, 0.2f};
+    rnd_values.resize(4000, 0.5f);
     pyrocore(0, 0, 4);
     press_once();
     step();
@@ -315,7 +316,7 @@ TEST_F(SupernovaKinds, RippleOnAnEmptyFieldRedrawsSoundsAndResets) {
     EXPECT_FALSE(blits_of(120).empty());
     EXPECT_TRUE(blits_of(121).empty());
     EXPECT_EQ(count("particle"), 3);
-    EXPECT_EQ(trace[gi_trace_find("particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10")], "particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10");
+    EXPECT_LT(gi_trace_find("particle 60 70 0 0 0.5 0.5 1 32 0 150 2 10"), trace.size());
     ASSERT_EQ(sounds.size(), 4u);
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_EQ(count("screen_reset"), 1);
@@ -476,6 +477,7 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
         if (t < 70 && t > 0 && frame != undrawn) { EXPECT_NE(gm_rd16(me + me::SceneFlagB), 0) << frame; }
     }
     EXPECT_EQ(frame, 251);
+    ASSERT_EQ(half.size(), 251u);
     EXPECT_EQ(half[0], 0.0f);
     EXPECT_EQ(half[180], 180.0f);  // T = 70
     EXPECT_EQ(half[181], -1.0f);   // T = 69, not drawn
@@ -496,18 +498,49 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0);
     EXPECT_EQ(gm_rd16(me + me::SceneFlagB), 0);
     EXPECT_EQ(count("screen_reset"), 1);
-    // The first frame's beams: across the field at Rnd 0.5, then the centre beam at Int(3) radians.
+    // The first frame's beams from the kit's sequence: value 0 went to the kind (range 0), 1 to 21 to
+    // SupernovaValues; then the row and six colours of the horizontal beam, the column and six colours of
+    // the vertical one, the angle (whole radians) and six colours of the centre beam, four for its particle.
+    auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
     ASSERT_GE(beams.size(), 3u);
-    EXPECT_EQ(beams[0].v[1], 275.0f);
+    EXPECT_EQ(beams[0].v[0], 0.0f);
+    EXPECT_EQ(beams[0].v[1], (float)std::nearbyint(r(22) * 550.0));
     EXPECT_EQ(beams[0].v[2], 800.0f);
-    EXPECT_EQ(beams[1].v[0], 400.0f);
+    EXPECT_EQ(beams[0].v[3], beams[0].v[1]);
+    EXPECT_EQ(beams[0].v[4], 3.0f);
+    // R1, G1, B1 at alpha 1 for the start, R2, G2, B2 at alpha 1 for the end, in the order drawn.
+    const int colour_at[6] = {5, 6, 7, 9, 10, 11};
+    for (int j = 0; j < 6; j++) {
+        EXPECT_EQ(beams[0].v[colour_at[j]], (float)r(23 + (uint32_t)j)) << j;
+        EXPECT_EQ(beams[1].v[colour_at[j]], (float)r(30 + (uint32_t)j)) << j;
+    }
+    EXPECT_EQ(beams[0].v[8], 1.0f);
+    EXPECT_EQ(beams[0].v[12], 1.0f);
+    EXPECT_FALSE(beams[0].glow);
+    EXPECT_EQ(beams[1].v[0], (float)std::nearbyint(r(29) * 800.0));
+    EXPECT_EQ(beams[1].v[1], 0.0f);
+    EXPECT_EQ(beams[1].v[2], beams[1].v[0]);
     EXPECT_EQ(beams[1].v[3], 550.0f);
     EXPECT_FALSE(beams[1].glow);
-    EXPECT_EQ(beams[2].v[2], (float)(400 + std::sin(3.0) * 1000));
-    EXPECT_EQ(beams[2].v[3], (float)(275 + std::cos(3.0) * 500));
+    const double angle = std::floor(r(36) * 6.0);
+    EXPECT_EQ(beams[2].v[0], 400.0f);
+    EXPECT_EQ(beams[2].v[1], 275.0f);
+    EXPECT_EQ(beams[2].v[2], (float)(400 + std::sin(angle) * 1000));
+    EXPECT_EQ(beams[2].v[3], (float)(275 + std::cos(angle) * 500));
     EXPECT_EQ(beams[2].v[4], 10.0f);
+    EXPECT_EQ(beams[2].v[5], (float)r(37));
     EXPECT_TRUE(beams[2].glow);
-    EXPECT_LT(gi_trace_find("particle 392 267 0 0 0 0 0 10 4 20 1 0"), trace.size());
+    // The centre particle: 4 Q1 - 2, 4 Q2 - 2, black, size 10, CLng(3 + 3 Q3), CLng(10 + 20 Q4).
+    auto num = [](double v) {
+        char b[32];
+        snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    const std::string centre = "particle 392 267 " + num((float)(4.0 * r(43) - 2.0)) + " " +
+                               num((float)(4.0 * r(44) - 2.0)) + " 0 0 0 10 " +
+                               std::to_string((int)std::nearbyint(3.0 + 3.0 * r(45))) + " " +
+                               std::to_string((int)std::nearbyint(10.0 + 20.0 * r(46))) + " 1 0";
+    EXPECT_LT(gi_trace_find(centre), trace.size()) << centre;
     // A spoke: black at both ends, 10 + the spoke count wide.
     const line& s = beams.back();
     EXPECT_EQ(s.v[4], 35.0f);

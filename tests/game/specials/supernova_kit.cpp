@@ -32,6 +32,7 @@ const std::vector<pool_value> kSupernovaPool = {
 
 void SupernovaTest::SetUp() {
     SpecialsTest::SetUp();
+    rnd_sequence = true;
     pool(kSupernovaPool);
     script_rnd({});
     spc::sn_object_site.logged = 0;

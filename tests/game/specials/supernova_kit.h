@@ -3,7 +3,7 @@
 // sound slots (the per-player ones with buffers that record SetVolume), the
 // Ogg volume Declare, the SUPERNOVA key answered per frame and key row, and
 // tracing doubles of every procedure the detonation calls. Rnd is scripted
-// (0.5 unless a test queues values).
+// (the kit's irregular sequence unless a test queues values).
 #pragma once
 #include <functional>
 #include "specials_kit.h"

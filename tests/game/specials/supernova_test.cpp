@@ -88,6 +88,18 @@ TEST_F(Supernova, RingDetonationFreezesHitsOnceAndReleasesAtTheEnd) {
                                               "beam2_0.SetVolume -300", "beam2_1.SetVolume -300"}));
 }
 
+// A ring target worth 1499 or less takes the lighter explosion; 1500 (above) the heavier one.
+TEST_F(Supernova, RingTargetOnTheScoreLimitTakesTheLighterExplosion) {
+    pyrocore(0, 0, 0);  // blast centre (116, 116)
+    object(0, 146, 106, 20, 20, 5, 1499);  // 40 px from the centre: hit on frame 20
+    press_once();
+    for (int f = 1; f <= 20; f++) step();
+    const size_t at = gi_trace_find("score 1499 156 116 -1 0");
+    ASSERT_LT(at + 2, trace.size());
+    EXPECT_EQ(trace[at + 1], "remove 0");
+    EXPECT_EQ(trace[at + 2], "sound 6 0");
+}
+
 // Refused presses, the ship kinds, the key latch and the blocking object.
 TEST_F(Supernova, PyrocoreShipNeedsASelectedParticleAndKeepsOneOfAnotherType) {
     pyrocore(0, 2, 3);
@@ -105,6 +117,26 @@ TEST_F(Supernova, PyrocoreShipNeedsASelectedParticleAndKeepsOneOfAnotherType) {
     EXPECT_NE(gm_rd16(particle(2) + rec::PyrocoreParticleRecord::Present), 0);
     EXPECT_EQ(gm_rdi32(particle(2) + rec::PyrocoreParticleRecord::ParticleType), 0);
     EXPECT_EQ(count("next_particle"), 0);
+}
+
+// A ship kind below 0 needs a selected particle as the Pyrocore ship does, but
+// fires the previous kind from the previous slot and leaves its particle alone.
+TEST_F(Supernova, NegativeShipKindNeedsASelectedParticleAndRepeatsThePreviousKind) {
+    pyrocore(0, 2, 3);
+    ship_kind(0, -1);
+    gm_wr32(me + me::SupernovaKind, 9);
+    gm_wr32(me + me::SupernovaSlot, 1);
+    gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, (uint32_t)-1);
+    press();
+    step();
+    EXPECT_FALSE(running());
+    gm_wr32(player(0) + rec::PlayerRecord::SelectedParticle, 0);  // 0 is a selection
+    step();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), 9);
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaSlot), 1);
+    EXPECT_EQ(gm_rdi32(particle(2) + rec::PyrocoreParticleRecord::ParticleType), 3);
+    EXPECT_EQ(rnd_calls, 0);
 }
 
 TEST_F(Supernova, ForceShipNeedsItsDeviceOutAndRollsTheKind) {
@@ -271,7 +303,7 @@ TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
     EXPECT_EQ(frame, 28);
     EXPECT_EQ(sound_frames, (std::vector<int>{6, 8}));
     EXPECT_EQ(score_frames, (std::vector<int>{26}));
-    EXPECT_EQ(trace[gi_trace_find("score 250 96 128 -1 0")], "score 250 96 128 -1 0");
+    EXPECT_LT(gi_trace_find("score 250 96 128 -1 0"), trace.size());
     EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);  // released at the end
     // Warning markers over the last frames of the wait (0.7), then over the flight (0.5).
     std::vector<int> waiting = {2, 3, 4, 5, 2 + 2, 3 + 2, 4 + 2, 5 + 2};
@@ -296,8 +328,7 @@ TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
     press_once();
     EXPECT_EQ(run_out(100), 51);
     EXPECT_EQ(count("particle"), 2);
-    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0")],
-              "particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0");
+    EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0"), trace.size());
 }
 
 TEST_F(Supernova, KindFiveAndKindNineLeaveTheSameTrace) {
@@ -347,8 +378,7 @@ TEST_F(Supernova, ShockHitsAtThirtySixSoundsAtThirtyOneAndHoldsTheSceneFlag) {
     EXPECT_FALSE(flag.back());
     EXPECT_EQ(count("particle"), 23);
     EXPECT_LT(gi_trace_find("particle 50 60 0 0 0.25 0.5 0.75 64 30 10 5 12"), trace.size());
-    EXPECT_EQ(trace[gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0")],
-              "particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0");
+    EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 60 10 1 0"), trace.size());
     EXPECT_EQ(count("score"), 1);
     EXPECT_EQ(count("remove 0"), 1);
     EXPECT_EQ(count("burst"), 2);
@@ -377,7 +407,7 @@ TEST_F(Supernova, DashOnAnEmptyFieldLaunchesAndFliesBackInTwentyOneFrames) {
     gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 6.0f);
     press_once();
     step();
-    EXPECT_EQ(trace[gi_trace_find("fill 5 6 13 14 1 0.2 0.3 32 5 15")], "fill 5 6 13 14 1 0.2 0.3 32 5 15");
+    EXPECT_LT(gi_trace_find("fill 5 6 13 14 1 0.2 0.3 32 5 15"), trace.size());
     EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 101.0f);
     std::vector<float> xs;
     int launch = 1;
@@ -417,7 +447,8 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     EXPECT_EQ(ys[0], 184.0f);
     EXPECT_EQ(gm_rdf(obj(0) + OR::HitPoints), 40.0f);
     EXPECT_EQ(value(0), 2.0f);  // the exempt slot is passed over
-    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), 898.0f);  // 900 less the jolt 4 x 0.5
+    // 900 less the jolt 4 r, r the ninth value of the kit's sequence: one draw per crossing frame.
+    EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), (float)(900.0 - 4.0 * (float)gi_rnd_irregular(8)));
     for (int f = 0; f < 9; f++) step();
     EXPECT_EQ(count("score 60 650 300 -1 0"), 1);
     EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 1);

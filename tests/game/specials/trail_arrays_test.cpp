@@ -10,7 +10,8 @@ class TrailArrays : public SpecialsTest {};
 
 TEST_F(TrailArrays, DimensionedToCLngOfNAndFilledWithGaps) {
     struct row { float n; uint32_t count; };
-    const row rows[] = {{20.0f, 21}, {0.0f, 1}, {15.4f, 16}, {15.6f, 17}, {-0.6f, 0}};
+    // CLng rounds a tie to even: 14.5 to 14, 15.5 to 16, -0.5 to 0 (one point), -0.6 to -1 (none).
+    const row rows[] = {{20.0f, 21}, {0.0f, 1}, {15.4f, 16}, {15.6f, 17}, {14.5f, 15}, {15.5f, 17}, {-0.5f, 1}, {-0.6f, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.n);
         uint32_t tx = kit_alloc(4), ty = kit_alloc(4), n = kit_alloc(4);

@@ -33,7 +33,8 @@ public:
         gi_lit_r4(0x402688, 40.0f);   // F1
         gi_lit_r4(0x401848, 30.0f);   // F2
         gi_lit_r4(0x403940, 20.0f);   // G1
-        gi_lit_r8(0x4044F8, 800.0);   // D5
+        gi_lit_r8(0x4044F8, 790.0);   // D5: not the screen width
+        gi_lit_r4(0x4016D0, 0.625f);  // H: not a round centre
         gi_lit_r8(0x404500, 5.0);     // D6
         gm_wr32(gd::LastPlayerIndex, 0);
         gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 1);
@@ -63,12 +64,13 @@ public:
 TEST_F(Water, RippleBandsShiftBySineTimesDepthAmplitude) {
     height(300);
     gm_wr32(me + me::StageClock, 40);
-    script_rnd({});  // every band 10 + CLng(0.5 * 4) = 12 high
+    script_rnd({});  // band k is 10 + CLng(4 r) high with r the k-th value of the kit's sequence
     call();
     // Expected bands from y 250: amplitude 1 down to 299, 0 to 349, then -1, -2 ...
     int y = 250, bands = 0, moved = 0;
+    uint32_t k = 0;
     while (y != 550) {
-        const int h = y >= 535 ? 550 - y : 12;
+        const int h = y >= 535 ? 550 - y : 10 + (int)std::nearbyint(4.0 * (double)(float)gi_rnd_irregular(k++));
         const int a = (550 - (y + 300)) / 50 + 1;
         const double s = table_sin(y + 80);
         const int shift = (int)std::nearbyint(s * a);
@@ -90,7 +92,8 @@ TEST_F(Water, RippleBandsShiftBySineTimesDepthAmplitude) {
     EXPECT_EQ(bands, 25);
     EXPECT_GT(moved, 10);
     for (int x = 0; x < 800; x += 13) EXPECT_EQ(dx_px(bb, x, 249), rows(x, 249));  // above the water
-    EXPECT_EQ(rnd_calls, 24);  // the last band runs to 550 without one
+    EXPECT_EQ(rnd_calls, (int)k);  // the last band runs to 550 without one
+    EXPECT_EQ(rnd_calls, bands - 1);
 }
 
 TEST_F(Water, FourQuadsTintTheSurfaceBandAndTheWaterBody) {
@@ -162,13 +165,20 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
 TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
     height(1000);   // the water line at -450
     gm_wr32(me + me::StageClock, 0);
-    script_rnd({});  // bands of 12
+    script_rnd({});  // band k is 10 + CLng(4 r) high with r the k-th value of the kit's sequence
     kit_log_begin();
     call();
-    // 83 random bands from -450 to 546, the last one to 550, then 51 specks of four draws each.
-    EXPECT_EQ(rnd_calls, 83 + 4 * 51);
+    // Random bands from -450 to 535 or below, the last one to 550, then 51 specks of four draws each.
+    int y = -450;
+    uint32_t k = 0;
+    while (y < 535) y += 10 + (int)std::nearbyint(4.0 * (double)(float)gi_rnd_irregular(k++));
+    ASSERT_LE(y, 550);
+    EXPECT_GT(k, 80u);
+    EXPECT_EQ(rnd_calls, (int)k + 4 * 51);
     EXPECT_EQ(sized(4), 51);
-    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift), (int)std::nearbyint(table_sin(546) * ((550 - 1546) / 50 + 1)));
+    // The shift of the last band, at its depth's amplitude (clock 0).
+    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift),
+              (int)std::nearbyint(table_sin(y) * ((550 - (y + 1000)) / 50 + 1)));
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), -450);
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[2].y[0], 550.0f);
@@ -226,7 +236,7 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(p.size, 16);
     EXPECT_EQ(p.life, 40);
     EXPECT_TRUE(bubbles.empty());
-    EXPECT_EQ(trace[gi_trace_find("play 4 1")], "play 4 1");
+    EXPECT_LT(gi_trace_find("play 4 1"), trace.size());
     script_rnd({0.25f});  // a bubble this time
     call();
     EXPECT_EQ(count("play"), 1);   // started once
@@ -254,6 +264,29 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     call();
     EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
     EXPECT_EQ(count("play") + count("stop"), 0);
+}
+
+// The ship (box 20 to 50 below ShipY) splashes while the line at 450 lies strictly between its box's
+// top and bottom.
+TEST_F(Water, AShipSplashesOnlyWhileTheLineLiesInsideItsBox) {
+    height(100);
+    const struct { float y; bool splash; } rows[] = {
+        {400.0f, false},  // the bottom on the line: dry
+        {400.5f, true},
+        {429.5f, true},
+        {430.0f, false},  // the top on the line: wholly under water
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        ship(0, 100, r.y);
+        particles.clear();
+        bubbles.clear();
+        script_rnd({});
+        rnd_values.assign(20, 0.75f);  // never a bubble
+        call();
+        EXPECT_EQ(sized(16), r.splash ? 1 : 0);
+        EXPECT_TRUE(bubbles.empty());
+    }
 }
 
 TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
@@ -287,16 +320,20 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
         call();
         EXPECT_EQ(sized(4), clock % 3 == 0 ? 6 : 0) << clock;
     }
-    // At 0.5: x 400, y 450 + 0.5 * (100 - 50) + 5, dx 0, dy -0.5, the stage colour, life 50.
+    EXPECT_EQ(rnd_calls, 3 * 6 * 4);  // four values a speck, nothing else drawn at this height
+    // The next speck from values 72 to 75 of the kit's sequence, in this order: x r1 * 790,
+    // y 450 + r2 * (100 - 50) + 5, dx r3 + r3 - 0.625, dy -r4; the stage colour, life 50.
+    auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
     gm_wr32(me + me::StageClock, 6);
     particles.clear();
     call();
     ASSERT_EQ(particles.size(), 6u);
     const particle_call& q = particles[0];
-    EXPECT_EQ(q.x, 400.0f);
-    EXPECT_EQ(q.y, 480.0f);
-    EXPECT_EQ(q.dx, 0.0f);
-    EXPECT_EQ(q.dy, -0.5f);
+    EXPECT_EQ(q.x, (float)(r(72) * 790.0));
+    EXPECT_EQ(q.y, (float)(450.0 + r(73) * 50.0 + 5.0));
+    EXPECT_EQ(q.dx, (float)(r(74) + r(74) - 0.625));
+    EXPECT_EQ(q.dy, (float)-r(75));
+    EXPECT_EQ(particles[1].x, (float)(r(76) * 790.0));  // the next speck: the next four values
     EXPECT_EQ(q.r, 0.2f);
     EXPECT_EQ(q.b, 0.6f);
     EXPECT_EQ(q.life, 50);
@@ -316,8 +353,9 @@ TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
     script_rnd({});
     call();
     std::vector<blt> want;
+    uint32_t k = 0;
     for (int y = 250; y != 550;) {
-        const int h = y >= 535 ? 550 - y : 12;
+        const int h = y >= 535 ? 550 - y : 10 + (int)std::nearbyint(4.0 * (double)(float)gi_rnd_irregular(k++));
         const int shift = (int)std::nearbyint(table_sin(y + 80) * ((550 - (y + 300)) / 50 + 1));
         if (shift > 0) want.push_back({shift, y, bb, 0, y, 800 - shift, y + h, 0x10});
         if (shift < 0) want.push_back({0, y, bb, -shift, y, 800, y + h, 0x10});
@@ -371,9 +409,11 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         gm_wr16(beams + BR::InFlight, c.beam ? GK_TRUE : GK_FALSE);
         gm_wr16(beams + BR::BeamKind, (uint16_t)c.beam_kind);
         gm_wrf(beams + BR::HeadX, 100);
-        gm_wrf(beams + BR::HeadY, 440);
+        // BeamY above the line and BeamStartY below it, the thickness unlike every other constant here,
+        // so that the entry test, the splash test and the bubbles' y each show which field they read.
+        gm_wrf(beams + BR::HeadY, 425);
         gm_wrf(beams + BR::OriginY, 440);
-        gm_wrf(beams + BR::Size, 20);
+        gm_wrf(beams + BR::Size, 24);
         particles.clear();
         bubbles.clear();
         script_rnd({});
@@ -381,24 +421,35 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         EXPECT_EQ(sized(16), c.particles16);
         EXPECT_EQ(sized(32), c.particles32);
         EXPECT_EQ((int)bubbles.size(), c.bubbles);
-        for (const particle_call& p : particles) {
+        // The values of the kit's sequence in the order drawn: a splash draws r1, r2, r3 right before its
+        // call; a beam's bubble draws its x and y values, then its size.
+        auto r = [](uint32_t k) { return (double)(float)gi_rnd_irregular(k); };
+        for (size_t j = 0; j < particles.size(); j++) {
+            SCOPED_TRACE(j);
+            const particle_call& p = particles[j];
+            const uint32_t k = c.beam ? 6 + 3 * (uint32_t)j : 0;  // after the beam's two bubbles
             if (c.pyro) {
-                EXPECT_EQ(p.x, 300.0f + 16 * 0.5f);
+                EXPECT_EQ(p.x, (float)(300.0 + 16.0 * r(k)));
                 EXPECT_EQ(p.y, 442.0f);
                 EXPECT_EQ(p.life, 10);
             } else if (c.force) {
-                EXPECT_EQ(p.x, 200.0f + 30 * 0.5f);
+                EXPECT_EQ(p.x, (float)(200.0 + 30.0 * r(k)));
                 EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 3);
             } else {
-                EXPECT_EQ(p.x, 100.0f + 20 * 0.5f - 16);
+                EXPECT_EQ(p.x, (float)(100.0 + 20.0 * r(k) - 16.0));
+                EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 10);
             }
-            EXPECT_EQ(p.dx, 0.0f);
+            EXPECT_EQ(p.dx, (float)(r(k + 1) - 0.5));
+            EXPECT_EQ(p.dy, (float)(r(k + 2) - 0.5));
         }
-        for (const bubble_call& b : bubbles) {
-            EXPECT_EQ(b.x, 110.0f);
-            EXPECT_EQ(b.y, 440.0f + 20 * 0.5f / 2);
+        for (size_t j = 0; j < bubbles.size(); j++) {
+            SCOPED_TRACE(j);
+            const uint32_t k = 3 * (uint32_t)j;
+            EXPECT_EQ(bubbles[j].x, (float)(100.0 + 20.0 * r(k)));
+            EXPECT_EQ(bubbles[j].y, (float)(425.0 + 24.0 * r(k + 1) / 2.0));
+            EXPECT_EQ(bubbles[j].size, (int32_t)std::nearbyint(6.0 + 10.0 * r(k + 2)));
         }
     }
 }
