@@ -889,30 +889,42 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
 
 // The queue of drawing still to be done: the triangles of consecutive
 // DrawPrimitive calls, set up when each call was made and waiting with the
-// context the call drew with (target, texels, modes). It is drawn when
-// anything could look at or change what it draws (raster_flush), and when
-// it is full. Queued work that stands for enough pixels is cut into bands
-// of rows that the pool's threads fill at once, each band drawing the
-// triangles that reach it in call order over its own rows, so every pixel
-// sees the same triangles in the same order as on one thread. Many small
-// bands rather than one per thread: a worker the system keeps waiting then
-// holds up only a little of the work; a triangle is handed only to the
-// bands it reaches.
-enum { Q_TRIS = 4096, Q_DRAWS = 2048, BANDS_PER_THREAD = 8, BAND_MIN_ROWS = 4 };
-static_assert(Q_DRAWS <= 65536 && Q_TRIS <= 65536, "queue indices are 16 bits");
+// context the call drew with (target, texels, modes), and between them the
+// rows of other drawing into the same target (blits, raster_queue_rows). It
+// is drawn when anything could look at or change what it draws
+// (raster_flush), and when it is full. Queued work that stands for enough
+// pixels is cut into bands of rows that the pool's threads fill at once,
+// each band drawing the items that reach it in call order over its own
+// rows, so every pixel sees the same drawing in the same order as on one
+// thread. Many small bands rather than one per thread: a worker the system
+// keeps waiting then holds up only a little of the work; an item is handed
+// only to the bands it reaches.
+enum { Q_TRIS = 4096, Q_DRAWS = 2048, Q_ROWS = 2048, Q_ITEMS = Q_TRIS + Q_ROWS, BANDS_PER_THREAD = 8,
+       BAND_MIN_ROWS = 4 };
+static_assert(Q_DRAWS <= 65536, "context indices are 16 bits");
+const uint32_t ITEM_ROWS = 0x80000000u;  // an item that is a row operation, not a triangle
 int32_t g_pool_min_area = RASTER_POOL_MIN_AREA;
 int32_t g_band_min_rows = BAND_MIN_ROWS;
+
+struct rs_rows {
+    raster_rows_fn fn;
+    int32_t first, end;
+    alignas(8) unsigned char op[RASTER_ROWS_OP_BYTES];
+};
 
 struct rs_queue {
     rs_draw dr[Q_DRAWS];
     rs_tri tri[Q_TRIS];
-    int ndr, n;
+    rs_rows rows[Q_ROWS];
+    uint32_t item[Q_ITEMS];  // call order: a triangle's index, or ITEM_ROWS | a row operation's
+    int ndr, n, nrows, nitems;
+    surf_rec* target;        // where everything queued draws
     int64_t area;
-    int32_t y_lo, y_hi;      // rows the queued triangles touch
+    int32_t y_lo, y_hi;      // rows the queued items touch
     int32_t band_rows;
-    // Band b draws the triangles idx[start[b]] to idx[start[b + 1] - 1].
+    // Band b draws the items idx[start[b]] to idx[start[b + 1] - 1].
     std::vector<int32_t> start;
-    std::vector<uint16_t> idx;
+    std::vector<uint32_t> idx;
 };
 
 // DrawPrimitive runs on the main thread only: one queue serves every call.
@@ -921,19 +933,42 @@ rs_queue g_q;
 void queue_clear(rs_queue& q) {
     q.n = 0;
     q.ndr = 0;
+    q.nrows = 0;
+    q.nitems = 0;
+    q.target = nullptr;
     q.area = 0;
     q.y_lo = INT32_MAX;
     q.y_hi = INT32_MIN;
+}
+
+inline void item_extent(const rs_queue& q, uint32_t it, int32_t* first, int32_t* end) {
+    if (it & ITEM_ROWS) {
+        const rs_rows& r = q.rows[it & ~ITEM_ROWS];
+        *first = r.first;
+        *end = r.end;
+    } else {
+        *first = q.tri[it].first;
+        *end = q.tri[it].end;
+    }
+}
+
+// The item's rows from lo (inclusive) to hi (exclusive).
+inline void item_rows(const rs_queue& q, uint32_t it, int32_t lo, int32_t hi) {
+    if (it & ITEM_ROWS) {
+        const rs_rows& r = q.rows[it & ~ITEM_ROWS];
+        const int32_t a = r.first > lo ? r.first : lo, b = r.end < hi ? r.end : hi;
+        if (a < b) r.fn(r.op, a, b);
+    } else {
+        const rs_tri& t = q.tri[it];
+        tri_rows(q.dr[t.draw], t, lo, hi);
+    }
 }
 
 void band_job(void* arg, int job) {
     const rs_queue& q = *(const rs_queue*)arg;
     const int32_t lo = q.y_lo + job * q.band_rows;
     const int32_t hi = lo + q.band_rows < q.y_hi ? lo + q.band_rows : q.y_hi;
-    for (int32_t k = q.start[(size_t)job]; k < q.start[(size_t)job + 1]; k++) {
-        const rs_tri& t = q.tri[q.idx[(size_t)k]];
-        tri_rows(q.dr[t.draw], t, lo, hi);
-    }
+    for (int32_t k = q.start[(size_t)job]; k < q.start[(size_t)job + 1]; k++) item_rows(q, q.idx[(size_t)k], lo, hi);
 }
 
 void queue_draw(rs_queue& q) {
@@ -945,26 +980,34 @@ void queue_draw(rs_queue& q) {
         if (per < g_band_min_rows) per = g_band_min_rows;
         bands = (rows + per - 1) / per;
         q.band_rows = per;
-        // Each band's triangles, in call order: counted, then placed.
+        // Each band's items, in call order: counted, then placed.
         q.start.assign((size_t)bands + 1, 0);
-        for (int i = 0; i < q.n; i++) {
-            const rs_tri& t = q.tri[i];
-            for (int32_t b = (t.first - q.y_lo) / per, e = (t.end - 1 - q.y_lo) / per; b <= e; b++)
-                q.start[(size_t)b + 1]++;
+        for (int i = 0; i < q.nitems; i++) {
+            int32_t first, end;
+            item_extent(q, q.item[i], &first, &end);
+            for (int32_t b = (first - q.y_lo) / per, e = (end - 1 - q.y_lo) / per; b <= e; b++) q.start[(size_t)b + 1]++;
         }
         for (int32_t b = 0; b < bands; b++) q.start[(size_t)b + 1] += q.start[(size_t)b];
         q.idx.resize((size_t)q.start[(size_t)bands]);
         std::vector<int32_t> at(q.start.begin(), q.start.end() - 1);
-        for (int i = 0; i < q.n; i++) {
-            const rs_tri& t = q.tri[i];
-            for (int32_t b = (t.first - q.y_lo) / per, e = (t.end - 1 - q.y_lo) / per; b <= e; b++)
-                q.idx[(size_t)at[(size_t)b]++] = (uint16_t)i;
+        for (int i = 0; i < q.nitems; i++) {
+            int32_t first, end;
+            item_extent(q, q.item[i], &first, &end);
+            for (int32_t b = (first - q.y_lo) / per, e = (end - 1 - q.y_lo) / per; b <= e; b++)
+                q.idx[(size_t)at[(size_t)b]++] = q.item[i];
         }
         g_raster_pool_batches++;
         rpool_run(bands, band_job, &q);
     } else {
-        for (int i = 0; i < q.n; i++) tri_rows(q.dr[q.tri[i].draw], q.tri[i], INT32_MIN, INT32_MAX);
+        for (int i = 0; i < q.nitems; i++) item_rows(q, q.item[i], INT32_MIN, INT32_MAX);
     }
+}
+
+// Rows first <= y < end of the queue's target are drawn by one more item.
+inline void queue_extent(rs_queue& q, int32_t first, int32_t end, int64_t area) {
+    q.area += area;
+    if (first < q.y_lo) q.y_lo = first;
+    if (end > q.y_hi) q.y_hi = end;
 }
 
 inline rs_vert read_vert(const uint8_t* p, double margin) {
@@ -980,11 +1023,29 @@ inline rs_vert read_vert(const uint8_t* p, double margin) {
 
 void raster_flush() {
     rs_queue& q = g_q;
-    if (q.n > 0) {
+    if (q.nitems > 0) {
         g_raster_flushes++;
         queue_draw(q);
     }
     queue_clear(q);
+}
+
+int raster_queue_rows(surf_rec* dst, raster_rows_fn fn, const void* op, size_t bytes, int32_t first, int32_t end,
+                      int64_t area) {
+    rs_queue& q = g_q;
+    // Only into the render target, where queued triangles may be waiting.
+    if (!dst || dst != dx_surf_peek(g_st.target) || bytes > RASTER_ROWS_OP_BYTES) return 0;
+    if (first >= end) return 1;
+    if (q.target != dst || q.nrows == Q_ROWS || q.nitems == Q_ITEMS) raster_flush();
+    rs_rows& r = q.rows[q.nrows];
+    r.fn = fn;
+    r.first = first;
+    r.end = end;
+    memcpy(r.op, op, bytes);
+    q.target = dst;
+    q.item[q.nitems++] = ITEM_ROWS | (uint32_t)q.nrows++;
+    queue_extent(q, first, end, area);
+    return 1;
 }
 
 void raster_drop_queued() { queue_clear(g_q); }
@@ -1085,8 +1146,9 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             const bool s = (cr > 0) != (prim == D3DPT_TRIANGLESTRIP && (t & 1));
             if (cull == D3DCULL_CCW ? !s : s) continue;
         }
-        // A full queue is drawn first (this call's context then comes again).
-        if (q.n == Q_TRIS || (di == 0xFFFF && q.ndr == Q_DRAWS)) {
+        // A full queue, or one drawing into another surface, is drawn first
+        // (this call's context then comes again).
+        if (q.n == Q_TRIS || q.nitems == Q_ITEMS || (di == 0xFFFF && (q.ndr == Q_DRAWS || q.target != tg))) {
             raster_flush();
             di = 0xFFFF;
         }
@@ -1097,10 +1159,9 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             di = (uint16_t)q.ndr++;
         }
         tr.draw = di;
-        q.n++;
-        q.area += tr.area;
-        if (tr.first < q.y_lo) q.y_lo = tr.first;
-        if (tr.end > q.y_hi) q.y_hi = tr.end;
+        q.target = tg;
+        q.item[q.nitems++] = (uint32_t)q.n++;
+        queue_extent(q, tr.first, tr.end, tr.area);
     }
     tg->changes++;
     return DX_S_OK;

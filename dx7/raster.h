@@ -4,8 +4,11 @@
 // Gouraud colour, affine wrapped texturing (point or bilinear), the Direct3D
 // colour key, texture-by-diffuse modulation and alpha blending.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "machine/cpu.h"
+
+struct surf_rec;
 
 enum : uint32_t {
     D3DPT_TRIANGLELIST = 4, D3DPT_TRIANGLESTRIP = 5, D3DPT_TRIANGLEFAN = 6,
@@ -34,6 +37,17 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
 // Draws every queued triangle in call order; returns when they are all in
 // the target. Nothing to do when the queue is empty.
 void raster_flush();
+// Rows of other drawing into the render target (a blit), queued after
+// what is queued so far: fn(op, y0, y1) writes the target's rows y0 <= y <
+// y1 of first..end, called for parts of them in any order and on any
+// thread, and reads nothing that queued drawing writes. op (at most
+// RASTER_ROWS_OP_BYTES bytes) is copied. 0, with nothing queued, when dst
+// is not the render target: the caller then draws the queue and does the
+// work itself.
+enum { RASTER_ROWS_OP_BYTES = 96 };
+typedef void (*raster_rows_fn)(const void* op, int32_t y0, int32_t y1);
+int raster_queue_rows(surf_rec* dst, raster_rows_fn fn, const void* op, size_t bytes, int32_t first, int32_t end,
+                      int64_t area);
 // Tests: forgets the queued triangles undrawn (their surfaces are being
 // forgotten with the guest machine).
 void raster_drop_queued();

@@ -3,6 +3,7 @@
 // primitives drawn on one thread and with the pool leave the very same bytes
 // in the target.
 #include "kit/d3d_kit.h"
+#include "dx7/blit.h"
 #include "dx7/d3d.h"
 #include "dx7/dx7.h"
 #include "dx7/raster.h"
@@ -52,8 +53,8 @@ TEST(RasterPool, EveryJobOnceAndVisibleWhenTheRunReturns) {
 // A stage frame's worth of drawing: a full-screen picture, a veil, a
 // gradient, 300 overlapping blended particles in one call, keyed sprites one
 // call each, 400 small particles one call each with changing textures,
-// filters, blends and colours, a turned tinted picture with a texture of odd
-// size, Gouraud strips and fans and a multiplying full-screen layer; all of
+// filters, blends and colours, copies of keyed sprites and of a picture
+// strip, a turned tinted picture with a texture of odd size, Gouraud strips and fans and a multiplying full-screen layer; all of
 // it queued, then drawn when the test reads the target.
 class RasterBusyFrame : public D3dTest {
 protected:
@@ -176,6 +177,16 @@ protected:
             ASSERT_EQ(draw(D3DPT_TRIANGLELIST, parts), 0u);
         }
         rs(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        // Keyed sprites and a strip of the picture copied in between, as the
+        // game copies its objects and shots (these wait in the queue too).
+        for (int i = 0; i < 120; i++) {
+            uint32_t res = dx_result();
+            const bool strip = i % 40 == 0;
+            dx_call(target, 0x20, {(uint32_t)(i * 37 % (strip ? 600 : 760)), (uint32_t)(i * 53 % 560), strip ? picture : sprite,
+                                   strip ? dx_rect(0, 0, 200, 40) : 0, strip ? 0u : DDBLTFAST_SRCCOLORKEY, res});
+            ASSERT_EQ(gm_rd32(res), 0u);
+            if (flush_each_draw) raster_flush();
+        }
         // A large turned, tinted picture of odd size, wrapping, bilinear and blended.
         set_tex(odd);
         tss(0, D3DTSS_MAGFILTER, 2);

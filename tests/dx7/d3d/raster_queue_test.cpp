@@ -1,11 +1,13 @@
 // The queue of the rasteriser: DrawPrimitive sets its triangles up and
-// leaves them queued, and every call that reads or writes a surface draws
-// the queue first, so that it sees (or overwrites) every pixel drawn before
-// it, exactly as if each call had drawn at once. Each test checks first
+// leaves them queued, copies onto the render target wait behind them, and
+// every other call that reads or writes a surface draws the queue first, so
+// that it sees (or overwrites) every pixel drawn before it, exactly as if
+// each call had drawn at once. Each test checks first
 // that the drawing is still queued (the raw pixels are unchanged), then
 // makes the call and looks at what the call itself saw or left. Both modes:
 // one thread, and a pool that takes every queue in bands of one row.
 #include "kit/d3d_kit.h"
+#include "dx7/blit.h"
 #include "dx7/d3d.h"
 #include "dx7/dx7.h"
 #include "dx7/lock.h"
@@ -84,12 +86,6 @@ TEST_P(RasterQueue, CallsThatReadTheTargetSeeWhatIsQueued) {
              EXPECT_EQ(gm_rd32(res), DX_S_OK);
              return raw(copy, 20, 20);
          }},
-        {"BltFast from it", [&] {
-             uint32_t res = dx_result();
-             dx_call(copy, SURF_BLTFAST, {0, 0, target, 0, 0, res});
-             EXPECT_EQ(gm_rd32(res), DX_S_OK);
-             return raw(copy, 20, 20);
-         }},
         {"BltFx from it", [&] {
              uint32_t res = dx_result();
              dx_call(copy, SURF_BLTFX, {0, target, 0, 0, 0, res});
@@ -123,37 +119,61 @@ TEST_P(RasterQueue, CallsThatReadTheTargetSeeWhatIsQueued) {
     }
 }
 
-// Calls that write the target: the quad lies under what they write, not over it.
+// Calls that write the target: the quad lies under what they write, not
+// over it. Fills and Clear draw the queue and write at once; copies onto the
+// render target wait in the queue behind the quad, and the Lock that reads
+// the result draws them in their order.
 TEST_P(RasterQueue, CallsThatWriteTheTargetComeAfterWhatIsQueued) {
     uint32_t src = surface(OTHER);
-    struct row { const char* call; std::function<void()> write; uint32_t centre; } rows[] = {
+    struct row { const char* call; std::function<void()> write; uint32_t centre; bool queued; } rows[] = {
         {"BltColorFill", [&] {
              uint32_t res = dx_result();
              dx_call(target, SURF_BLTCOLORFILL, {dx_rect(15, 15, 25, 25), OTHER, res});
              EXPECT_EQ(gm_rd32(res), DX_S_OK);
-         }, OTHER},
+         }, OTHER, false},
+        {"Clear", [&] {
+             EXPECT_EQ(dev_call(DEV_CLEAR, {0, 0, D3DCLEAR_TARGET, 0xFF0000FFu, 0, 0}), DX_S_OK);
+         }, 0x0000FFu, false},
         {"BltFast onto it", [&] {
              uint32_t res = dx_result();
              dx_call(target, SURF_BLTFAST, {15, 15, src, dx_rect(0, 0, 10, 10), 0, res});
              EXPECT_EQ(gm_rd32(res), DX_S_OK);
-         }, OTHER},
+         }, OTHER, true},
         {"Blt onto it", [&] {
+             uint32_t res = dx_result();
+             dx_call(target, SURF_BLT, {dx_rect(15, 15, 25, 25), src, dx_rect(0, 0, 10, 10), 0, res});
+             EXPECT_EQ(gm_rd32(res), DX_S_OK);
+         }, OTHER, true},
+        {"stretching Blt onto it", [&] {
              uint32_t res = dx_result();
              dx_call(target, SURF_BLT, {dx_rect(15, 15, 25, 25), src, 0, 0, res});
              EXPECT_EQ(gm_rd32(res), DX_S_OK);
-         }, OTHER},
-        {"Clear", [&] {
-             EXPECT_EQ(dev_call(DEV_CLEAR, {0, 0, D3DCLEAR_TARGET, 0xFF0000FFu, 0, 0}), DX_S_OK);
-         }, 0x0000FFu},
+         }, OTHER, false},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.call);
         queue_quad();
+        const int changes = dx_surf_peek(target)->changes;
         r.write();
-        EXPECT_EQ(raw(target, 20, 20), r.centre) << "written after the quad";
-        EXPECT_EQ(raw(target, 12, 12), r.centre == 0x0000FFu ? 0x0000FFu : QUAD) << "the quad around it";
-        EXPECT_EQ(raw(target, 40, 40), r.centre == 0x0000FFu ? 0x0000FFu : BG);
+        EXPECT_GT(dx_surf_peek(target)->changes, changes);
+        EXPECT_EQ(raw(target, 20, 20), r.queued ? BG : r.centre) << (r.queued ? "queued behind the quad" : "written now");
+        const bool clear = r.centre == 0x0000FFu;
+        EXPECT_EQ(lock_px(target, 20, 20), r.centre) << "written after the quad";
+        EXPECT_EQ(lock_px(target, 12, 12), clear ? 0x0000FFu : QUAD) << "the quad around it";
+        EXPECT_EQ(lock_px(target, 40, 40), clear ? 0x0000FFu : BG);
     }
+}
+
+// A copy onto a surface that is not the render target is done at once,
+// after the queue: here from the target, whose quad it copies.
+TEST_P(RasterQueue, CopiesElsewhereAreDoneAtOnce) {
+    uint32_t other = surface(BG);
+    queue_quad();
+    uint32_t res = dx_result();
+    dx_call(other, SURF_BLTFAST, {0, 0, target, 0, 0, res});
+    EXPECT_EQ(gm_rd32(res), DX_S_OK);
+    EXPECT_EQ(raw(other, 20, 20), QUAD);
+    EXPECT_EQ(raw(target, 20, 20), QUAD);
 }
 
 // The page flip and a copy onto the primary present the back buffer with the quad in it.
@@ -238,10 +258,14 @@ TEST_P(RasterQueue, FreeingTheTargetDrawsWhatIsQueuedFirst) {
     EXPECT_EQ(lock_px(next, 40, 40), 0u);
 }
 
-// More calls and triangles than the queue holds, overlapping and blended
-// in their order: drawn in pieces as it fills, every byte as if every call
-// had drawn at once.
+// More calls, triangles and copies than the queue holds, overlapping and
+// blended in their order: drawn in pieces as it fills, every byte as if
+// every call had drawn at once.
 TEST_P(RasterQueue, AFullQueueIsDrawnAndFilledAgain) {
+    // A keyed 6x6 sprite: a ring of one colour around the key.
+    uint32_t sprite = dx_create(dd, {.w = 6, .h = 6, .key = 1, .key_value = 0x00FF00FFu});
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) dx_set_px(sprite, x, y, x % 5 && y % 5 ? 0x00FF00FFu : 0x00E0C0A0u);
     auto frame = [&]() -> std::vector<uint8_t> {
         dx_fill_all(target, BG);
         rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
@@ -250,6 +274,13 @@ TEST_P(RasterQueue, AFullQueueIsDrawnAndFilledAgain) {
             rs(D3DRENDERSTATE_DESTBLEND, i % 3 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
             const float x = (float)(i * 7 % 60), y = (float)(i * 13 % 60);
             EXPECT_EQ(quad(x, y, x + 3.5f, y + 4.25f, 0x40000000u | (uint32_t)i * 0x010305u), 0u);
+            if (i % 2 == 0) {
+                uint32_t res = dx_result();
+                dx_call(target, SURF_BLTFAST, {(uint32_t)(i * 11 % 58), (uint32_t)(i * 5 % 58), sprite, 0,
+                                               DDBLTFAST_SRCCOLORKEY, res});
+                EXPECT_EQ(gm_rd32(res), DX_S_OK);
+                if (flush_each_draw) raster_flush();
+            }
         }
         std::vector<uint8_t> out(64 * 64 * 4);
         gmem_read(out.data(), dx_rec(target)->pixels, out.size(), "test");
