@@ -72,10 +72,16 @@ void gmem_shutdown() {
     memset(g_commit_map, 0, sizeof g_commit_map);
 }
 
-// The map's bits of pages 64k to 64k + 63, page p at bit p & 63.
+// The map's bits of pages 64k to 64k + 63, page p at bit p & 63: its eight
+// bytes in one load on a little-endian host (byte i holds pages 8i to 8i + 7).
 static inline uint64_t map_word(uint32_t k) {
-    uint64_t w = 0;
+    uint64_t w;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&w, &g_commit_map[8 * k], sizeof w);
+#else
+    w = 0;
     for (int i = 7; i >= 0; i--) w = w << 8 | g_commit_map[8 * k + (uint32_t)i];
+#endif
     return w;
 }
 
