@@ -546,8 +546,13 @@ BENCHMARK(BM_StageFrameLogic)->Unit(benchmark::kMicrosecond);
 void BM_StageFrameDrawn(benchmark::State& st) {
     const int threads = st.range(0) == 0 ? rpool_threads_wanted() : (int)st.range(0);
     raster_set_threads(threads, RASTER_POOL_MIN_AREA, 4);
+    const int flushes = g_raster_flushes, pooled = g_raster_pool_batches;
     run(st, true);
     st.counters["threads"] = rpool_threads();
+    // How the frame's drawing was queued: queues drawn per frame, and of those the ones the pool took.
+    const double frames = st.iterations() ? (double)st.iterations() : 1.0;
+    st.counters["queues"] = (g_raster_flushes - flushes) / frames;
+    st.counters["pooled"] = (g_raster_pool_batches - pooled) / frames;
 }
 BENCHMARK(BM_StageFrameDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

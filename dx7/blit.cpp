@@ -14,6 +14,7 @@
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
 #include "dx7/present.h"
+#include "dx7/raster.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include <SDL2/SDL_log.h>
@@ -146,6 +147,29 @@ static int64_t map_col(int64_t i, const void* ctx) {
 
 // ---------------------------------------------------------------- copier
 
+// A same-size copy between two surfaces, row by row: every destination row
+// depends on its own source row only, so any part of the rows can be done
+// on its own (the rasteriser's queue does them in bands on its threads).
+struct row_copy {
+    uint8_t* d;             // first byte of the first row written
+    const uint8_t* s;       // its source
+    uint64_t dpitch, spitch, bytes;
+    int64_t n;              // pixels a row
+    int32_t y0;             // the first row written
+    uint32_t bypp, m, k;    // key: pixels with (v & m) == k are left out
+    int key;
+};
+
+static void copy_rows(const void* arg, int32_t y0, int32_t y1) {
+    const row_copy& c = *(const row_copy*)arg;
+    for (int32_t y = y0; y < y1; y++) {
+        uint8_t* d = c.d + (uint64_t)(y - c.y0) * c.dpitch;
+        const uint8_t* s = c.s + (uint64_t)(y - c.y0) * c.spitch;
+        if (!c.key) memcpy(d, s, c.bytes);
+        else key_row(d, s, c.n, c.bypp, c.m, c.k, 0);
+    }
+}
+
 uint32_t blit(surf_rec* dst, const dd_rect* full, const dd_rect* clip, surf_rec* src, int64_t sl, int64_t st,
               int64_t sw, int64_t sh, int key, uint32_t key_value, int mirror_lr, int mirror_ud) {
     const int64_t W = full->r - full->l, H = full->b - full->t;
@@ -160,9 +184,26 @@ uint32_t blit(surf_rec* dst, const dd_rect* full, const dd_rect* clip, surf_rec*
     uint64_t spitch = src->pitch;
     const uint64_t dpitch = dst->pitch;
 
+    if (W == sw && H == sh && !mirror_lr && !mirror_ud && same && src != dst) {
+        // Into the render target this waits in the rasteriser's queue, behind
+        // the triangles drawn before it (the source is no surface queued
+        // drawing writes); elsewhere it is done now, after the queue.
+        const int64_t sx0 = sl + (clip->l - full->l), sy0 = st + (clip->t - full->t);
+        row_copy c{dp + (uint64_t)clip->t * dpitch + (uint64_t)clip->l * dbypp,
+                   sp + (uint64_t)sy0 * spitch + (uint64_t)sx0 * sbypp,
+                   dpitch, spitch, (uint64_t)cw * dbypp, cw, (int32_t)clip->t, dbypp, m, k, key};
+        if (!raster_queue_rows(dst, copy_rows, &c, sizeof c, (int32_t)clip->t, (int32_t)clip->b, cw * ch)) {
+            raster_flush();
+            copy_rows(&c, (int32_t)clip->t, (int32_t)clip->b);
+        }
+        dst->changes++;
+        return DX_S_OK;
+    }
+    raster_flush();
+
     if (W == sw && H == sh && !mirror_lr && !mirror_ud && same) {
-        // Row copy. On the same surface the rows go in the order the overlap
-        // needs: bottom-up when the picture moves down.
+        // Row copy onto the same surface: the rows go in the order the
+        // overlap needs, bottom-up when the picture moves down.
         const int64_t sx0 = sl + (clip->l - full->l), sy0 = st + (clip->t - full->t);
         const uint64_t rowbytes = (uint64_t)cw * dbypp;
         const int self = src == dst;
@@ -364,11 +405,13 @@ static void finish(guest_cpu* cpu, int words, surf_rec* dst, uint32_t result, ui
     if (status == DX_S_OK && dst == g_primary) present(dst);
 }
 
+// Blt and BltFast look their surfaces up leaving the rasteriser's queue as it
+// is: the copy itself waits behind it or draws it first (blit).
 void surf_Blt(guest_cpu* cpu) {
     uint32_t obj = ARG(0), drect = ARG(1), srcobj = ARG(2), srect = ARG(3), flags = ARG(4), result = ARG(5);
-    surf_rec* dst = dx_surf(obj);
+    surf_rec* dst = dx_surf_peek(obj);
     if (!dst) { dx_bad_surface(cpu, obj); RET(6, DX_E_INVALIDARG); return; }
-    surf_rec* src = dx_surf(srcobj);
+    surf_rec* src = dx_surf_peek(srcobj);
     if (!src) { dx_bad_surface(cpu, srcobj); RET(6, DX_E_INVALIDARG); return; }
     dd_rect dr, sr;
     int hd = read_rect(drect, &dr), hs = read_rect(srect, &sr);
@@ -381,9 +424,9 @@ void surf_Blt(guest_cpu* cpu) {
 void surf_BltFast(guest_cpu* cpu) {
     uint32_t obj = ARG(0), srcobj = ARG(3), srect = ARG(4), flags = ARG(5), result = ARG(6);
     int64_t x = ARGI(1), y = ARGI(2);
-    surf_rec* dst = dx_surf(obj);
+    surf_rec* dst = dx_surf_peek(obj);
     if (!dst) { dx_bad_surface(cpu, obj); RET(7, DX_E_INVALIDARG); return; }
-    surf_rec* src = dx_surf(srcobj);
+    surf_rec* src = dx_surf_peek(srcobj);
     if (!src) { dx_bad_surface(cpu, srcobj); RET(7, DX_E_INVALIDARG); return; }
     // The default source is the visible area, as for Blt, so a wide source
     // copies what the game sees instead of failing on the margin shift.

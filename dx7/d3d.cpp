@@ -184,7 +184,11 @@ void en_GetCount(guest_cpu* cpu) {
 
 // ---------------------------------------------------------------- Direct3DDevice7
 
-void dev_Stub(guest_cpu* cpu) { RET(1, DX_S_OK); }
+// BeginScene and EndScene: a scene's drawing is finished at either end.
+void dev_Stub(guest_cpu* cpu) {
+    raster_flush();
+    RET(1, DX_S_OK);
+}
 
 void dev_Clear(guest_cpu* cpu) {
     uint32_t flags = ARG(3), colour = ARG(4);
@@ -254,7 +258,8 @@ void dev_SetRenderTarget(guest_cpu* cpu) {
 void dev_SetTexture(guest_cpu* cpu) {
     uint32_t stage = ARG(1), s = ARG(2);
     if (stage == 0) {
-        surf_rec* r = dx_surf(s);
+        // Naming a texture leaves queued drawing alone (each queued call keeps its own).
+        surf_rec* r = dx_surf_peek(s);
         if (s && !r) SDL_Log("d3d: SetTexture com superfície inválida 0x%08x", s);
         g_st.texture = r ? s : 0u;
     }

@@ -10,6 +10,7 @@
 // lost), packing into channels wider than 8 bits beyond putting the 8 bits on top.
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/raster.h"
 #include "machine/gheap.h"
 #include "machine/gmem.h"
 #include "machine/hostfile.h"
@@ -41,6 +42,7 @@ void dd_set_view_probe(int (*view)(), int (*logical_w)()) {
 }
 
 void dd_reset_for_tests() {
+    raster_drop_queued();  // its targets are forgotten here
     memset(g_surfs, 0, sizeof(g_surfs));
     g_surf_next = 1;
     g_primary = nullptr;
@@ -199,6 +201,7 @@ void write_desc(const surf_rec* r, uint32_t a, int for_lock) {
 
 void surf_free(surf_rec* r) {
     if (!r || !r->in_use) return;
+    raster_flush();  // queued drawing may still go into these pixels or read this record
     if (g_dx7_hooks.surf_dropped) g_dx7_hooks.surf_dropped(r);
     if (r->dc && g_dx7_hooks.surf_release_dc) g_dx7_hooks.surf_release_dc(r);
     if (r->lock_var) gm_wr32(r->lock_var, 0);

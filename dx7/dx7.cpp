@@ -9,6 +9,7 @@
 #include "dx7/classes.h"
 #include "dx7/ddraw.h"
 #include "dx7/present.h"
+#include "dx7/raster.h"
 #include "machine/hostfn.h"
 #include "machine/gheap.h"
 #include "vbrt/datetime.h"
@@ -95,6 +96,11 @@ uint32_t dx7_create() {
 }
 
 surf_rec* dx_surf(uint32_t obj) {
+    raster_flush();
+    return dx_surf_peek(obj);
+}
+
+surf_rec* dx_surf_peek(uint32_t obj) {
     if (!obj || !k_surf || vbo_class(obj) != k_surf) return nullptr;
     uint32_t idx = gm_rd32(obj + DX_OBJ_INDEX);
     if (idx >= (uint32_t)DD_SURFS) return nullptr;

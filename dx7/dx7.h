@@ -61,7 +61,13 @@ struct dx7_hooks {
 extern dx7_hooks g_dx7_hooks;  // all null at start; set by the other components before the game runs
 
 uint32_t dx7_create();                         // new IDirectX7 object; builds the five DirectDraw classes on the first call
-surf_rec* dx_surf(uint32_t obj);               // the in-use record that obj is the surface object of, or null
+// The in-use record that obj is the surface object of, or null. Direct3D
+// drawing still queued (dx7/raster.h) is finished first: whoever works on a
+// surface through its object finds every pixel drawn before.
+surf_rec* dx_surf(uint32_t obj);
+// The same lookup leaving the queue as it is, for the device calls that only
+// queue drawing or name its texture (DrawPrimitive, SetTexture).
+surf_rec* dx_surf_peek(uint32_t obj);
 // Stores a method's out value at the caller's result address (none when 0).
 inline void dx_put(uint32_t result, uint32_t v) { if (result) gm_wr32(result, v); }
 void dx_bad_surface(guest_cpu* cpu, uint32_t obj); // logs "dx7: superfície inválida 0x%08x (de 0x%08x)"

@@ -8,6 +8,7 @@
 #include "dx7/present.h"
 #include "dx7/ddraw.h"
 #include "dx7/dx7.h"
+#include "dx7/raster.h"
 #include "dx7/raster_pool.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
@@ -96,6 +97,7 @@ static void convert(const surf_rec* r, const uint8_t* px, int32_t y0, int32_t y1
 
 void present(surf_rec* r) {
     if (!r || !r->in_use) return;
+    raster_flush();  // the end of a frame: every queued triangle in its target
     if (!g_frame || g_fw != r->w || g_fh != r->h) {
         free(g_frame);
         gfx_tex_free(&g_frame_tex);

@@ -26,13 +26,15 @@
 // plain integer code does the same work. The point-sampled spans of the same
 // states do likewise.
 //
-// Large work goes to several cores: a call's triangles are set up a batch at
-// a time, and a batch that stands for enough pixels is cut into bands of
-// rows that the worker pool (dx7/raster_pool.cpp) fills side by side, each
-// band drawing every triangle of the batch in order over its own rows. A
+// Work goes to several cores: a call's triangles are set up at once and
+// queued with the call's context, consecutive calls after one another, and
+// the queue is drawn when something could look at or change its pixels.
+// Queued work that stands for enough pixels is cut into bands of rows that
+// the worker pool (dx7/raster_pool.cpp) fills side by side, each band
+// drawing the triangles that reach it in call order over its own rows. A
 // row's pixels depend only on the triangle and the row, so every pixel is
-// the one the calling thread alone would draw, and the call returns only
-// when every band is done.
+// the one the calling thread alone would draw, and the drawing of a queue
+// ends only when every band is done.
 #include "dx7/raster.h"
 #include "dx7/raster_pool.h"
 #include "dx7/d3d.h"
@@ -47,6 +49,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
 #include <immintrin.h>
 #endif
@@ -55,10 +58,12 @@ static int g_reject_reports;     // rejected DrawPrimitive calls reported
 static int g_selftex_reports;    // texture equal to the target reported
 int g_raster_per_pixel_only;     // see raster.h
 int g_raster_pool_batches;       // see raster.h
+int g_raster_flushes;            // see raster.h
 
 void raster_reset_for_tests() {
     g_reject_reports = 0;
     g_selftex_reports = 0;
+    raster_drop_queued();
 }
 
 namespace {
@@ -745,6 +750,7 @@ struct rs_tri {
     uint32_t du, dv;
     int64_t dc[4];
     uint32_t colour;           // the flat colour (of vertex 0)
+    uint16_t draw;             // the call it belongs to, in the queue
     bool flat;
 };
 
@@ -881,54 +887,127 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
     }
 }
 
-// Triangles are set up a batch at a time; a batch that stands for enough
+// The queue of drawing still to be done: the triangles of consecutive
+// DrawPrimitive calls, set up when each call was made and waiting with the
+// context the call drew with (target, texels, modes), and between them the
+// rows of other drawing into the same target (blits, raster_queue_rows). It
+// is drawn when anything could look at or change what it draws
+// (raster_flush), and when it is full. Queued work that stands for enough
 // pixels is cut into bands of rows that the pool's threads fill at once,
-// each band drawing every triangle of the batch in order over its own rows,
-// so every pixel sees the same triangles in the same order as on one thread.
-// Many small bands rather than one per thread: a worker the system keeps
-// waiting then holds up only a little of the work.
-enum { TRI_BATCH = 256, BANDS_PER_THREAD = 8, BAND_MIN_ROWS = 4 };
+// each band drawing the items that reach it in call order over its own
+// rows, so every pixel sees the same drawing in the same order as on one
+// thread. Many small bands rather than one per thread: a worker the system
+// keeps waiting then holds up only a little of the work; an item is handed
+// only to the bands it reaches.
+enum { Q_TRIS = 4096, Q_DRAWS = 2048, Q_ROWS = 2048, Q_ITEMS = Q_TRIS + Q_ROWS, BANDS_PER_THREAD = 8,
+       BAND_MIN_ROWS = 4 };
+static_assert(Q_DRAWS <= 65536, "context indices are 16 bits");
+const uint32_t ITEM_ROWS = 0x80000000u;  // an item that is a row operation, not a triangle
 int32_t g_pool_min_area = RASTER_POOL_MIN_AREA;
 int32_t g_band_min_rows = BAND_MIN_ROWS;
 
-struct rs_batch {
-    const rs_draw* dr;
-    rs_tri tri[TRI_BATCH];
-    int n;
-    int64_t area;
-    int32_t y_lo, y_hi;      // rows the batch touches
-    int32_t band_rows;
+struct rs_rows {
+    raster_rows_fn fn;
+    int32_t first, end;
+    alignas(8) unsigned char op[RASTER_ROWS_OP_BYTES];
 };
 
-void band_job(void* arg, int job) {
-    const rs_batch& b = *(const rs_batch*)arg;
-    const int32_t lo = b.y_lo + job * b.band_rows;
-    const int32_t hi = lo + b.band_rows < b.y_hi ? lo + b.band_rows : b.y_hi;
-    for (int i = 0; i < b.n; i++) {
-        const rs_tri& t = b.tri[i];
-        if (t.first < hi && t.end > lo) tri_rows(*b.dr, t, lo, hi);
+struct rs_queue {
+    rs_draw dr[Q_DRAWS];
+    rs_tri tri[Q_TRIS];
+    rs_rows rows[Q_ROWS];
+    uint32_t item[Q_ITEMS];  // call order: a triangle's index, or ITEM_ROWS | a row operation's
+    int ndr, n, nrows, nitems;
+    surf_rec* target;        // where everything queued draws
+    int64_t area;
+    int32_t y_lo, y_hi;      // rows the queued items touch
+    int32_t band_rows;
+    // Band b draws the items idx[start[b]] to idx[start[b + 1] - 1].
+    std::vector<int32_t> start;
+    std::vector<uint32_t> idx;
+};
+
+// DrawPrimitive runs on the main thread only: one queue serves every call.
+rs_queue g_q;
+
+void queue_clear(rs_queue& q) {
+    q.n = 0;
+    q.ndr = 0;
+    q.nrows = 0;
+    q.nitems = 0;
+    q.target = nullptr;
+    q.area = 0;
+    q.y_lo = INT32_MAX;
+    q.y_hi = INT32_MIN;
+}
+
+inline void item_extent(const rs_queue& q, uint32_t it, int32_t* first, int32_t* end) {
+    if (it & ITEM_ROWS) {
+        const rs_rows& r = q.rows[it & ~ITEM_ROWS];
+        *first = r.first;
+        *end = r.end;
+    } else {
+        *first = q.tri[it].first;
+        *end = q.tri[it].end;
     }
 }
 
-void batch_flush(rs_batch& b) {
-    if (b.n == 0) return;
+// The item's rows from lo (inclusive) to hi (exclusive).
+inline void item_rows(const rs_queue& q, uint32_t it, int32_t lo, int32_t hi) {
+    if (it & ITEM_ROWS) {
+        const rs_rows& r = q.rows[it & ~ITEM_ROWS];
+        const int32_t a = r.first > lo ? r.first : lo, b = r.end < hi ? r.end : hi;
+        if (a < b) r.fn(r.op, a, b);
+    } else {
+        const rs_tri& t = q.tri[it];
+        tri_rows(q.dr[t.draw], t, lo, hi);
+    }
+}
+
+void band_job(void* arg, int job) {
+    const rs_queue& q = *(const rs_queue*)arg;
+    const int32_t lo = q.y_lo + job * q.band_rows;
+    const int32_t hi = lo + q.band_rows < q.y_hi ? lo + q.band_rows : q.y_hi;
+    for (int32_t k = q.start[(size_t)job]; k < q.start[(size_t)job + 1]; k++) item_rows(q, q.idx[(size_t)k], lo, hi);
+}
+
+void queue_draw(rs_queue& q) {
     const int threads = rpool_threads();
-    if (threads > 1 && b.area >= g_pool_min_area) {
-        const int32_t rows = b.y_hi - b.y_lo;
+    if (threads > 1 && q.area >= g_pool_min_area) {
+        const int32_t rows = q.y_hi - q.y_lo;
         int32_t bands = threads * BANDS_PER_THREAD;
         int32_t per = (rows + bands - 1) / bands;
         if (per < g_band_min_rows) per = g_band_min_rows;
         bands = (rows + per - 1) / per;
-        b.band_rows = per;
+        q.band_rows = per;
+        // Each band's items, in call order: counted, then placed.
+        q.start.assign((size_t)bands + 1, 0);
+        for (int i = 0; i < q.nitems; i++) {
+            int32_t first, end;
+            item_extent(q, q.item[i], &first, &end);
+            for (int32_t b = (first - q.y_lo) / per, e = (end - 1 - q.y_lo) / per; b <= e; b++) q.start[(size_t)b + 1]++;
+        }
+        for (int32_t b = 0; b < bands; b++) q.start[(size_t)b + 1] += q.start[(size_t)b];
+        q.idx.resize((size_t)q.start[(size_t)bands]);
+        std::vector<int32_t> at(q.start.begin(), q.start.end() - 1);
+        for (int i = 0; i < q.nitems; i++) {
+            int32_t first, end;
+            item_extent(q, q.item[i], &first, &end);
+            for (int32_t b = (first - q.y_lo) / per, e = (end - 1 - q.y_lo) / per; b <= e; b++)
+                q.idx[(size_t)at[(size_t)b]++] = q.item[i];
+        }
         g_raster_pool_batches++;
-        rpool_run(bands, band_job, &b);
+        rpool_run(bands, band_job, &q);
     } else {
-        for (int i = 0; i < b.n; i++) tri_rows(*b.dr, b.tri[i], INT32_MIN, INT32_MAX);
+        for (int i = 0; i < q.nitems; i++) item_rows(q, q.item[i], INT32_MIN, INT32_MAX);
     }
-    b.n = 0;
-    b.area = 0;
-    b.y_lo = INT32_MAX;
-    b.y_hi = INT32_MIN;
+}
+
+// Rows first <= y < end of the queue's target are drawn by one more item.
+inline void queue_extent(rs_queue& q, int32_t first, int32_t end, int64_t area) {
+    q.area += area;
+    if (first < q.y_lo) q.y_lo = first;
+    if (end > q.y_hi) q.y_hi = end;
 }
 
 inline rs_vert read_vert(const uint8_t* p, double margin) {
@@ -940,19 +1019,47 @@ inline rs_vert read_vert(const uint8_t* p, double margin) {
     return rs_vert{(double)f[0] + margin, (double)f[1], (double)t[0], (double)t[1], col};
 }
 
-// DrawPrimitive runs on the main thread only: one batch serves every call.
-rs_batch g_batch;
-
 }  // namespace
 
+void raster_flush() {
+    rs_queue& q = g_q;
+    if (q.nitems > 0) {
+        g_raster_flushes++;
+        queue_draw(q);
+    }
+    queue_clear(q);
+}
+
+int raster_queue_rows(surf_rec* dst, raster_rows_fn fn, const void* op, size_t bytes, int32_t first, int32_t end,
+                      int64_t area) {
+    rs_queue& q = g_q;
+    // Only into the render target, where queued triangles may be waiting.
+    if (!dst || dst != dx_surf_peek(g_st.target) || bytes > RASTER_ROWS_OP_BYTES) return 0;
+    if (first >= end) return 1;
+    if (q.target != dst || q.nrows == Q_ROWS || q.nitems == Q_ITEMS) raster_flush();
+    rs_rows& r = q.rows[q.nrows];
+    r.fn = fn;
+    r.first = first;
+    r.end = end;
+    memcpy(r.op, op, bytes);
+    q.target = dst;
+    q.item[q.nitems++] = ITEM_ROWS | (uint32_t)q.nrows++;
+    queue_extent(q, first, end, area);
+    return 1;
+}
+
+void raster_drop_queued() { queue_clear(g_q); }
+
 void raster_set_threads(int threads, int32_t min_area, int32_t band_min_rows) {
+    raster_flush();
     rpool_resize(threads);
     g_pool_min_area = min_area;
     g_band_min_rows = band_min_rows < 1 ? 1 : band_min_rows;
 }
 
 uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count) {
-    surf_rec* tg = dx_surf(g_st.target);
+    // Looked up without finishing the queue: queuing more is what this call does.
+    surf_rec* tg = dx_surf_peek(g_st.target);
     if (!tg) {
         if (g_reject_reports++ == 0)
             SDL_Log("d3d: DrawPrimitive ignorado (tipo %u, fvf 0x%x, %d vértices, alvo %s)", prim, fvf, count,
@@ -984,7 +1091,7 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
     c.tw = c.th = 1;
     c.twu = c.thv = 0x10000u;
     c.alpha_op = g_st.alpha_op;
-    surf_rec* tx = dx_surf(g_st.texture);
+    surf_rec* tx = dx_surf_peek(g_st.texture);
     if (tx && tx == tg) {
         if (g_selftex_reports++ == 0) SDL_Log("d3d: textura igual ao alvo: desenhando sem textura");
         tx = nullptr;
@@ -1020,11 +1127,8 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
     const double margin = tg->wide_margin;
     const uint32_t cull = g_st.cull;
     const int32_t ntri = prim == D3DPT_TRIANGLELIST ? count / 3 : count - 2;
-    g_batch.dr = &dr;
-    g_batch.n = 0;
-    g_batch.area = 0;
-    g_batch.y_lo = INT32_MAX;
-    g_batch.y_hi = INT32_MIN;
+    rs_queue& q = g_q;
+    uint16_t di = 0xFFFF;    // the context's place in the queue, taken with the first triangle
     for (int32_t t = 0; t < ntri; t++) {
         int32_t i0, i1, i2;
         if (prim == D3DPT_TRIANGLELIST) { i0 = 3 * t; i1 = i0 + 1; i2 = i0 + 2; }
@@ -1042,15 +1146,23 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             const bool s = (cr > 0) != (prim == D3DPT_TRIANGLESTRIP && (t & 1));
             if (cull == D3DCULL_CCW ? !s : s) continue;
         }
-        rs_tri& tr = g_batch.tri[g_batch.n];
+        // A full queue, or one drawing into another surface, is drawn first
+        // (this call's context then comes again).
+        if (q.n == Q_TRIS || q.nitems == Q_ITEMS || (di == 0xFFFF && (q.ndr == Q_DRAWS || q.target != tg))) {
+            raster_flush();
+            di = 0xFFFF;
+        }
+        rs_tri& tr = q.tri[q.n];
         if (!tri_setup(dr, a, b, d, tr)) continue;
-        g_batch.n++;
-        g_batch.area += tr.area;
-        if (tr.first < g_batch.y_lo) g_batch.y_lo = tr.first;
-        if (tr.end > g_batch.y_hi) g_batch.y_hi = tr.end;
-        if (g_batch.n == TRI_BATCH) batch_flush(g_batch);
+        if (di == 0xFFFF) {
+            q.dr[q.ndr] = dr;
+            di = (uint16_t)q.ndr++;
+        }
+        tr.draw = di;
+        q.target = tg;
+        q.item[q.nitems++] = (uint32_t)q.n++;
+        queue_extent(q, tr.first, tr.end, tr.area);
     }
-    batch_flush(g_batch);
     tg->changes++;
     return DX_S_OK;
 }

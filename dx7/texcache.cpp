@@ -7,6 +7,7 @@
 // texel 0 (black, alpha 0), which the rasteriser's colour-key test discards.
 // Left out: mipmaps, palettes.
 #include "dx7/texcache.h"
+#include "dx7/raster.h"
 #include "machine/gmem.h"
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,13 @@ int g_tc_conversions;
 
 void tc_drop(uint32_t num) {
     if (num == 0 || num >= (uint32_t)DD_SURFS) return;
+    if (g_tc[num].texels) raster_flush();  // queued triangles may still sample these texels
     free(g_tc[num].texels);
     memset(&g_tc[num], 0, sizeof(g_tc[num]));
 }
 
 void tc_reset_for_tests() {
+    raster_drop_queued();
     for (uint32_t i = 0; i < (uint32_t)DD_SURFS; i++) tc_drop(i);
     memset(&g_tc[0], 0, sizeof(g_tc[0]));
     g_tc_conversions = 0;
@@ -40,6 +43,9 @@ const tc_entry* tc_refresh(const surf_rec* t, int keyed) {
     if (e->valid && e->snap == t->changes && e->w == t->w && e->h == t->h && e->keyed == keyed &&
         (!keyed || e->key == t->ck))
         return e;
+    // Queued triangles may still sample the old texels (the buffer is reused),
+    // or draw into the surface read now.
+    raster_flush();
     const uint8_t* src = gmem_range(t->pixels, (uint64_t)t->pitch * (uint64_t)(uint32_t)t->h, "d3d: textura");
     if (!e->texels || e->w != t->w || e->h != t->h) {
         free(e->texels);

@@ -72,19 +72,31 @@ void gmem_shutdown() {
     memset(g_commit_map, 0, sizeof g_commit_map);
 }
 
+// The map's bits of pages 64k to 64k + 63, page p at bit p & 63: its eight
+// bytes in one load on a little-endian host (byte i holds pages 8i to 8i + 7).
+static inline uint64_t map_word(uint32_t k) {
+    uint64_t w;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&w, &g_commit_map[8 * k], sizeof w);
+#else
+    w = 0;
+    for (int i = 7; i >= 0; i--) w = w << 8 | g_commit_map[8 * k + (uint32_t)i];
+#endif
+    return w;
+}
+
 int gmem_is_committed(uint32_t a, uint64_t n) {
     if (!g_mem) return 0;
     if (n == 0) return 1;
     if ((uint64_t)a + n > k_space) return 0;
-    uint32_t first = a / k_page, last = (uint32_t)(((uint64_t)a + n - 1) / k_page);
-    for (uint32_t pg = first; pg <= last; pg++) {
-        // Whole bytes of the map at a time where possible.
-        if ((pg & 7) == 0 && pg + 7 <= last) {
-            if (g_commit_map[pg >> 3] != 0xFF) return 0;
-            pg += 7;
-            continue;
-        }
-        if (!page_committed(pg)) return 0;
+    const uint32_t first = a / k_page, last = (uint32_t)(((uint64_t)a + n - 1) / k_page);
+    // 64 pages a word (a surface's pixel block is checked on every blit and
+    // draw), the first and last words masked to the range.
+    for (uint32_t k = first >> 6; k <= last >> 6; k++) {
+        uint64_t want = ~0ull;
+        if (k == first >> 6) want &= ~0ull << (first & 63);
+        if (k == last >> 6) want &= ~0ull >> (63 - (last & 63));
+        if ((map_word(k) & want) != want) return 0;
     }
     return 1;
 }

@@ -49,6 +49,7 @@ uint32_t D3dTest::draw(uint32_t prim, const std::vector<tlv>& vs) {
     int removed = 0;
     uint32_t st = dev_call(DEV_DRAWPRIMITIVE, {prim, D3DFVF_TLVERTEX, d3d_verts(vs), (uint32_t)vs.size(), 0}, &removed);
     EXPECT_EQ(removed, 24) << "DrawPrimitive removes 28 bytes";
+    if (flush_each_draw) raster_flush();
     return st;
 }
 

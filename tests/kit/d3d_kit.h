@@ -34,6 +34,9 @@ protected:
 
     uint32_t d3d = 0, target = 0, dev = 0;
     int tw = 64, th = 64;   // size of the default target
+    // draw() and quad() draw every call before returning, as the rasteriser
+    // did before it queued: the reference of the queue's tests.
+    bool flush_each_draw = false;
 };
 
 // The rasteriser's tests run in both of its modes: on the calling thread

@@ -3,6 +3,7 @@
 // primitives drawn on one thread and with the pool leave the very same bytes
 // in the target.
 #include "kit/d3d_kit.h"
+#include "dx7/blit.h"
 #include "dx7/d3d.h"
 #include "dx7/dx7.h"
 #include "dx7/raster.h"
@@ -50,10 +51,11 @@ TEST(RasterPool, EveryJobOnceAndVisibleWhenTheRunReturns) {
 }
 
 // A stage frame's worth of drawing: a full-screen picture, a veil, a
-// gradient, 300 overlapping blended particles in one call (more than one
-// batch of triangles), keyed sprites one call each, a turned tinted picture
-// with a texture of odd size, Gouraud strips and fans and a multiplying
-// full-screen layer.
+// gradient, 300 overlapping blended particles in one call, keyed sprites one
+// call each, 400 small particles one call each with changing textures,
+// filters, blends and colours, copies of keyed sprites and of a picture
+// strip, a turned tinted picture with a texture of odd size, Gouraud strips and fans and a multiplying full-screen layer; all of
+// it queued, then drawn when the test reads the target.
 class RasterBusyFrame : public D3dTest {
 protected:
     RasterBusyFrame() {
@@ -152,7 +154,39 @@ protected:
             turned(parts, uni(0, 800), uni(0, 600), 32, 32, i % 4 ? 0 : uni(0, 6.3), 0xFFFFFFFFu, 0, 0, 1, 1);
             ASSERT_EQ(draw(D3DPT_TRIANGLELIST, parts), 0u);
         }
+        // 400 small particles and sparks, one call each, every call with
+        // its own texture, filter, blend and colour: each is drawn with the
+        // states it was made with, though all wait in one queue.
+        const uint32_t small_tex[3] = {particle, sprite, odd};
+        for (int i = 0; i < 400; i++) {
+            set_tex(i % 11 == 0 ? 0u : small_tex[i % 3]);
+            tss(0, D3DTSS_MAGFILTER, i % 2 ? 2 : 1);
+            if (i % 5 == 0) blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+            else if (i % 5 == 1) rs(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+            else blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            const float x = (float)uni(-10, 800), y = (float)uni(-10, 600), sz = (float)uni(3, 24);
+            if (i % 4 == 3) {
+                ASSERT_EQ(draw(D3DPT_TRIANGLESTRIP, {{x, y, 0xFF0000FFu, 0, 0}, {x + sz, y, 0x8000FF00u, 1, 0},
+                                                     {x, y + sz, 0x40FFFFFFu, 0, 1}, {x + sz, y + sz, 0xC0804020u, 1, 1}}),
+                          0u);
+                continue;
+            }
+            parts.clear();
+            turned(parts, x, y, sz, sz * (float)uni(0.5, 1.5), i % 3 ? 0 : uni(0, 6.3),
+                   i % 2 ? 0xFFFFFFFFu : (uint32_t)(rng() | 0x30000000u), 0, 0, 1, 1);
+            ASSERT_EQ(draw(D3DPT_TRIANGLELIST, parts), 0u);
+        }
         rs(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        // Keyed sprites and a strip of the picture copied in between, as the
+        // game copies its objects and shots (these wait in the queue too).
+        for (int i = 0; i < 120; i++) {
+            uint32_t res = dx_result();
+            const bool strip = i % 40 == 0;
+            dx_call(target, 0x20, {(uint32_t)(i * 37 % (strip ? 600 : 760)), (uint32_t)(i * 53 % 560), strip ? picture : sprite,
+                                   strip ? dx_rect(0, 0, 200, 40) : 0, strip ? 0u : DDBLTFAST_SRCCOLORKEY, res});
+            ASSERT_EQ(gm_rd32(res), 0u);
+            if (flush_each_draw) raster_flush();
+        }
         // A large turned, tinted picture of odd size, wrapping, bilinear and blended.
         set_tex(odd);
         tss(0, D3DTSS_MAGFILTER, 2);
@@ -187,22 +221,29 @@ TEST_F(RasterBusyFrame, PoolDrawsEveryByteAsOneThread) {
             ASSERT_NE(make_device(target), 0u);
         }
         make_textures();
-        struct { int threads, min_area, band_rows; } modes[] = {
-            {1, RASTER_POOL_MIN_AREA, 4}, {4, RASTER_POOL_MIN_AREA, 4}, {3, 0, 1}, {8, RASTER_POOL_MIN_AREA, 4}};
+        // The reference: one thread drawing every call before the next one
+        // is made. Then the queue, drawn at the end by one thread and by pools.
+        struct { int threads, min_area, band_rows; bool each_call; } modes[] = {
+            {1, RASTER_POOL_MIN_AREA, 4, true}, {1, RASTER_POOL_MIN_AREA, 4, false}, {4, RASTER_POOL_MIN_AREA, 4, false},
+            {3, 0, 1, false}, {8, RASTER_POOL_MIN_AREA, 4, false}};
         std::vector<uint8_t> first;
         for (auto& m : modes) {
-            SCOPED_TRACE(testing::Message() << m.threads << " threads, from " << m.min_area << " px");
+            SCOPED_TRACE(testing::Message() << m.threads << " threads, from " << m.min_area << " px"
+                                            << (m.each_call ? ", every call drawn at once" : ""));
             raster_set_threads(m.threads, m.min_area, m.band_rows);
+            flush_each_draw = m.each_call;
             dx_fill_all(target, 0x00304050u);
-            const int handed = g_raster_pool_batches;
+            const int handed = g_raster_pool_batches, flushes = g_raster_flushes;
             frame();
+            // Reading the target draws what is queued.
+            const std::vector<uint8_t> now = bytes();
             if (m.threads > 1) EXPECT_GT(g_raster_pool_batches, handed) << "the pool took work";
             else EXPECT_EQ(g_raster_pool_batches, handed);
             if (first.empty()) {
-                first = bytes();
+                first = now;
                 continue;
             }
-            const std::vector<uint8_t> now = bytes();
+            EXPECT_EQ(g_raster_flushes - flushes, 1) << "the whole frame waited in one queue";
             ASSERT_EQ(now.size(), first.size());
             const int pitch = (int)dx_rec(target)->pitch;
             for (size_t i = 0; i < now.size(); i++)

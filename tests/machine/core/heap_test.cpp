@@ -44,6 +44,39 @@ TEST_F(KitTest, CommitKeepsContentsAndMoveHandlesOverlap) {
     for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(gm_rd8(GM_IMAGE_BASE + 2 + i), i);
 }
 
+// A range of 150 pages from three pages past a word of the commit map, so
+// that it starts and ends inside words and spans two whole ones: one page
+// left out anywhere (at either end, on either side of a word boundary)
+// makes the range uncommitted, and every range that avoids it is committed.
+TEST_F(KitTest, CommittedRangeFindsASinglePageLeftOut) {
+    const uint32_t page = 4096, pages = 150;
+    uint32_t base = 0x68000000u + 3 * page;
+    for (int hole : {-1, 0, 1, 60, 61, 62, 124, 125, 148, 149}) {
+        SCOPED_TRACE(hole);
+        base += 0x400000u;  // a fresh region for every case
+        for (uint32_t p = 0; p < pages; p++)
+            if ((int)p != hole) {
+                ASSERT_EQ(gmem_commit(base + p * page, page), 0);
+            }
+        EXPECT_EQ(gmem_is_committed(base, (uint64_t)pages * page), hole < 0);
+        EXPECT_EQ(gmem_is_committed(base + 5, (uint64_t)pages * page - 10), hole < 0) << "bytes in the first and last pages";
+        if (hole < 0) {
+            EXPECT_FALSE(gmem_is_committed(base, (uint64_t)pages * page + 1)) << "one byte past the run";
+            EXPECT_FALSE(gmem_is_committed(base - 1, 2)) << "one byte before it";
+            continue;
+        }
+        const uint32_t h = base + (uint32_t)hole * page;
+        EXPECT_FALSE(gmem_is_committed(h + page - 1, 1));
+        if (hole > 0) {
+            EXPECT_TRUE(gmem_is_committed(base, h - base));
+        }
+        if (hole < 149) {
+            EXPECT_TRUE(gmem_is_committed(h + page, base + pages * page - (h + page)));
+        }
+        EXPECT_FALSE(gmem_is_committed(h - 1, 2)) << "the last byte before it and its first";
+    }
+}
+
 // ---- small heap -------------------------------------------------------------
 
 TEST_F(KitTest, SmallHeapClassSizes) {
