@@ -180,6 +180,7 @@ struct stage : obk::ObjectTest {
         gi_import("__vbaVarAnd", lit::ExtraLifeAndSlot);
         gi_import("__vbaVarMul", lit::ExtraLifeDoubleSlot);
         gi_declares();
+        gm_wr32(gd::PumpMessageStatics, kit_alloc(28));  // the message pump's Static MSG record, as the run time links it
         gi_fake_clock(100000);
         gi_rnd_seed(0x50000);
 
