@@ -36,8 +36,9 @@ const lit_jump kJumps[] = {
     {lit::FireModeTable, {0x4C3091u, 0x4C2F38u, 0x4C31EAu, 0x4C345Fu, 0x4C2D8Eu, 0x4C2A3Au, 0x4C2BE4u}},
     // Item kinds 0 .. 4: general, overlay, none, upgrade, force.
     {lit::ItemJumpTable, {0x4D2095u, 0x4D1F91u, 0x4D207Du, 0x4D19BEu, 0x4D331Fu}},
-    // Timeline event kinds 0 .. 7.
-    {lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CE40u, 0x50CAF6u}},
+    // Timeline event kinds 0 .. 7: effect, scenery, item 0, two-player and one-player save points, items 3
+    // and 4, scenery.
+    {lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CDB2u, 0x50CAF6u}},
     // The Pyrocore slots' places on the status panel, one and two players.
     {lit::PyrocoreSlotsOnePlayer, {0x51214Cu, 0x51211Eu, 0x512168u, 0x51213Au}},
     {lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u}},
@@ -329,6 +330,16 @@ void descriptors() {
         kit_rec d((uint16_t)r->size);
         kit_map_rec(name, made, &d);
         release(c.offset, d, std::string("the ") + name + " record");
+    }
+    // The array views of the script variables: a projectile's or part's eight Vars, a projectile's
+    // thirteen trail positions, an object's fourteen Params (Singles, 0 To n - 1).
+    for (auto t : {std::make_pair(lit::VarsTemplate, 8u), std::make_pair(lit::TrailTemplate, 13u),
+                   std::make_pair(lit::ParamsTemplate, 14u)}) {
+        claim(t.first, t.first, t.first + 24, "a script array view template");
+        gmem_fill(t.first, 0, 24, "whole");
+        gm_wr16(t.first, 1);
+        gm_wr32(t.first + 4, 4);
+        gm_wr32(t.first + 16, t.second);
     }
     // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
     for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {

@@ -78,6 +78,8 @@ const lit_text kTexts[] = {
     {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
     {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C4C, "Salvo"}, {0x4129D4, "save.ogg"},
     {0x4129F8, "sem musica"}, {0x412BE8, "musica de novo"}, {0x412BDC, ". "}, {0x412C78, "gravado.wav"},
+    // The pack of a stage's message voices, after its name.
+    {0x4156A8, "Voice.kpa"},
     // Screens.
     {0x412020, "["}, {0x412034, "] "}, {0x412044, "Mono"}, {lit::MenuFontFace, "Serif"}, {0x412E74, "_"},
     // Ships: the message fields and portraits, the chain's texts.
@@ -238,6 +240,10 @@ const lit_num kNums[] = {
     // The save screen's layout: the rows (the black copy two pixels below the white), the scores, the grid.
     {0x4051FC, false, 102}, {0x40250C, false, 100}, {0x4051F8, false, 752}, {0x4051F4, false, 750},
     {0x402628, false, 50}, {0x4051F0, false, 330},
+    // The timeline's catch-up reaches back a screen's width; the falling drops' length; the save point's
+    // pulse (also the explosion scene's edge, the early emitters' spread, the beam glow's odd third), the
+    // Double taken off its vertical radius (also the divisor of a falling shot's turn).
+    {0x403820, false, 800.0}, {0x40455C, false, 20.0}, {0x403944, false, 10.0}, {0x4024E8, true, 10.0},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 
