@@ -244,6 +244,27 @@ const lit_num kNums[] = {
     // pulse (also the explosion scene's edge, the early emitters' spread, the beam glow's odd third), the
     // Double taken off its vertical radius (also the divisor of a falling shot's turn).
     {0x403820, false, 800.0}, {0x40455C, false, 20.0}, {0x403944, false, 10.0}, {0x4024E8, true, 10.0},
+    // The Force's screen limits (where it is put back: -64 and 736 across, -20 and 506 down), its core's
+    // far edge and the orbit sparks' x offset; the chain ship's heavy shot leaves 40 right of and 16 below
+    // the ship (also the Force SUPERNOVA's centre speeds' scale).
+    {0x40261C, false, -64.0}, {0x402618, false, 736.0}, {0x402610, false, 506.0}, {0x4025F0, false, 48.0},
+    {0x402600, true, 32.0}, {0x402538, false, 40.0}, {0x402680, false, 16.0},
+    // The charge beams' curtain (closing from a charge of 100, opaque at 200), the motes appearing up to
+    // 120, the kind-1 charging pitch from 8000, the glow's margins, its spark and time-scale divisors, the
+    // chain ship's lens 64 right of the ship growing by 10; a SUPERNOVA hit takes 30 hit points.
+    {0x403908, false, 100.0}, {0x40390C, false, 200.0}, {0x403910, false, 120.0}, {0x403988, false, 8000.0},
+    {0x403938, true, 10.0}, {0x403948, false, 16.5}, {0x403958, true, 165.0}, {0x403950, false, 64.0},
+    {0x40394C, false, 10.0}, {0x4044C8, true, 30.0},
+    // A mote is transparent 300 away (also the lightning storm's vertical swing); the Force's recall
+    // margin across (also the fly-in sweep's offset).
+    {0x403918, true, 300.0}, {0x402634, false, 30.0},
+    // The SUPERNOVAs: the orbiting trails' angle steps falling after 0.25, 0.125 and 0.05 (the last also a
+    // strong kind-1 beam's shield per frame), their opacity over the fifteen points of a row, their swing
+    // of 200 across (also the Force kinds' reach down; 400 across, the background band's bottom too), the
+    // rippling strips' random shift.
+    {0x4044C0, true, 0.04}, {0x4044B8, true, 0.03}, {0x4044B0, true, 0.02}, {0x4044A8, true, 0.015},
+    {0x403928, true, 0.01}, {0x404498, true, 15.0}, {0x4044A0, true, 200.0}, {0x403850, true, 400.0},
+    {0x404490, false, 20.0},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 

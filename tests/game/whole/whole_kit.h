@@ -88,10 +88,11 @@ enum : int { TITLE_FADED_IN = 110 };
 class FrontEndTest : public WholeGameTest {
 protected:
     enum : int32_t {
-        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_PILOT = 2,
+        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_SHIPS = 1, FE_PAGE_PILOT = 2,
         FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
     };
     int players = 1;               // the players page's choice
+    int ship_item = 0;             // the ship page's choice (0 the first item, 1 the second)
     int logo_frames = -1;          // the frame the main page was first seen (-1 before)
     std::vector<int32_t> pages;    // every page the front end showed, in order
     int32_t last_page = -1;
@@ -142,6 +143,8 @@ protected:
             tap(frame, FE_KEY_ENTER);
         } else if (p == FE_PAGE_PLAYERS && players == 2 && page_since == FE_MENU_SETTLED - 10) {
             tap(frame, key_of(FE_ACT_DOWN));   // the second item: two players
+        } else if (p == FE_PAGE_SHIPS && ship_item == 1 && page_since == FE_MENU_SETTLED - 10) {
+            tap(frame, key_of(FE_ACT_DOWN));   // the second ship
         }
     }
 };
