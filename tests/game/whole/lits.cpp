@@ -124,6 +124,11 @@ const lit_text kTexts[] = {
     // The campaign script: its pack and file, the line keywords, the stage line's delimiter.
     {0x413210u, "Camp.kpa"}, {0x413228u, "camp.txt"}, {0x413240u, "Rest"}, {0x413250u, "FILM"},
     {0x413278u, "Zone"}, {0x413288u, "|"}, {0x413290u, "Curtain"},
+    // The campaign end: the closing videos' first parts (from stage 2, below it), the extra stage's path;
+    // every video call's last argument.
+    {0x4132A4u, "won"}, {0x4132C8u, "end"}, {0x4132FCu, "Extra"}, {0x413260u, ""},
+    // The intro: its picture's pack and file, its music and the log line of its start.
+    {0x414108u, "Intro.kpa"}, {0x414138u, "intro.bmp"}, {0x414154u, "intro.ogg"}, {0x414180u, "intro music on"},
     // The stage loader: its loading screen, the stage's data file and its prompts.
     {lit::DefaultLoadingPicture, "load.bmp"}, {lit::LoadingPicturePack, "pics.kpa|"},
     {lit::StagePackMissingPrompt, "gone"}, {lit::StageDataExtension, ".dat"}, {lit::LoadingFont, "Face"},

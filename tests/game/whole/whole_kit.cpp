@@ -505,6 +505,8 @@ void WholeGameTest::write_packs() {
               kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nCurtain\r\n"}}));
     // The pause menu's picture.
     vfs_write(game_file("Data/Pause.kpa"), kit_kpa_bytes({{"pause.png", picture_of("pause.png", 400, 300)}}));
+    // The intro's picture, which scrolls up once over the screen's height.
+    vfs_write(game_file("Data/Intro.kpa"), kit_kpa_bytes({{"intro.bmp", picture_of("intro", 800, 120)}}));
     // The status display's pictures: every name its picture set asks for, with both players and all
     // three ship kinds.
     std::vector<kit_kpa_member> status;
@@ -516,9 +518,9 @@ void WholeGameTest::write_packs() {
     write_stage_pack(*this, stage_opts());
 }
 
-void write_stage_pack(const WholeGameTest& t, const stage_opts& o) {
-    vfs_write(t.game_file("Data/Stage1.kpa"),
-              kit_kpa_bytes({{"Stage1.dat", stage_file(o)}, {"a.png", picture_of("a", 32, 16)}}));
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o, const std::string& name) {
+    vfs_write(t.game_file("Data/" + name + ".kpa"),
+              kit_kpa_bytes({{name + ".dat", stage_file(o)}, {"a.png", picture_of("a", 32, 16)}}));
 }
 
 void write_stage_pack(const WholeGameTest& t, const rich_stage& s, const std::vector<kit_kpa_member>& more) {

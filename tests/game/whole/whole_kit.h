@@ -231,8 +231,9 @@ std::string stage_file(const rich_stage& s);
 std::vector<std::string> rich_stage_pictures();
 // Its pack in the game folder, with its pictures and the member files given.
 void write_stage_pack(const WholeGameTest& t, const rich_stage& s, const std::vector<kit_kpa_member>& more = {});
-// The first stage's pack (its data file and the pictures it names) in the game folder.
-void write_stage_pack(const WholeGameTest& t, const stage_opts& o);
+// The first stage's pack (its data file and the pictures it names) in the game folder; another stage's
+// pack under its own name (Data/<name>.kpa holding <name>.dat).
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o, const std::string& name = "Stage1");
 
 // Literal texts, values and jump tables of the image as the kit writes them.
 struct lit_text { uint32_t addr; const char* text; };
