@@ -341,9 +341,11 @@ void descriptors() {
         gm_wr32(t.first + 4, 4);
         gm_wr32(t.first + 16, t.second);
     }
-    // The pause menu's local arrays: Long (0 To 1) and String (0 To 6).
-    for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u)}) {
-        claim(t.first, t.first, t.first + 24, "a pause menu array template");
+    // The pause menu's local arrays: Long (0 To 1) and String (0 To 6); the closing screen's five pattern
+    // lines (String, 0 To 4).
+    for (auto t : {std::make_pair(lit::PauseRumbleTemplate, 2u), std::make_pair(lit::PauseLinesTemplate, 7u),
+                   std::make_pair(lit::ClosingPatternTemplate, 5u)}) {
+        claim(t.first, t.first, t.first + 24, "a local array template");
         gmem_fill(t.first, 0, 24, "whole");
         gm_wr16(t.first, 1);
         gm_wr32(t.first + 4, 4);
