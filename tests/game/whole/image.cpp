@@ -44,6 +44,10 @@ const lit_jump kJumps[] = {
     {lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u}},
     // The DirectX error texts' chains of components 0 .. 6.
     {lit::DxErrorChains, {0x56A616u, 0x56C79Cu, 0x56D8BFu, 0x570A52u, 0x571819u, 0x5731F7u, 0x574B79u}},
+    // The scripted scenes 0 .. 7: the ship's fly-in, the key prompt, the light band (2, zoom glow first),
+    // none (3, its lightning in the early pass), the screen ripple (the logo screen's scene 4), the cruise,
+    // the stage-end jump, the explosion sequence.
+    {lit::SceneJumpTable, {0x538DD1u, 0x539D0Au, 0x53A4AAu, 0x53D0D8u, 0x53A69Bu, 0x53B1C4u, 0x53B5D4u, 0x53B620u}},
     // Part-look selectors 0 .. 4.
     {lit::PartLookCases, {0x4B11A0u, 0x4B11EAu, 0x4B1234u, 0x4B127Eu, 0x4B12C8u}},
     // The effect particle of a simple shot of kinds -2 .. 1 (red, blue, green, yellow), used up on an

@@ -117,6 +117,8 @@ const lit_text kTexts[] = {
     // The switches', volumes' and key pages' rows in the default language (k0, k1, ...), the names of the
     // keys the key page shows (its bindings: the arrows, A, I to L, Q and W); the switches' other words.
     {0x4147FC, "s0"}, {0x4149AC, "s1"},
+    // The key prompt scene's text after the key's name.
+    {0x412834, "p2"},
     // The closing screen's two dot patterns, five lines each, a "." a dot.
     {0x412CD4, ". . . ."}, {0x412D04, " . . . "}, {0x412D34, ". . . ."}, {0x412D64, " . . . "}, {0x412D94, ". . . ."},
     {0x412DC4, ". ."}, {0x412DD8, " . "}, {0x412DFC, ". ."}, {0x412E10, " . "}, {0x412E24, ". ."},
@@ -281,6 +283,11 @@ const lit_num kNums[] = {
     {0x404490, false, 20.0},
     // The closing screen's dots keep 0.9 of their speed a frame; they start anywhere up to 400 off the
     // screen.
+    // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
+    // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
+    // frequency range and the flash glow's divisor.
+    {0x4045B8, false, 0.05}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
+    {0x4045D8, true, 30.0}, {0x4045B0, true, 10000.0}, {0x4045A8, true, 20.0},
     {0x405660, true, 0.9}, {0x405680, true, 1600.0}, {0x405670, true, 1200.0}, {0x405678, true, 400.0},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
