@@ -86,7 +86,10 @@ protected:
 };
 
 TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
-    write_stage_pack(*this, stage(), {{"msgE.txt", "[hello]\r\n2|v.wav|320|HELLO\r\n"}});
+    // The first quad picture has a mask beside it: its texture takes its alpha from the mask.
+    write_stage_pack(*this, stage(),
+                     {{"msgE.txt", "[hello]\r\n2|v.wav|320|HELLO\r\n"},
+                      {"q0m.bmp", kit_bmp24_of(32, 16, [](int x, int) { return x < 16 ? 0xFFFFFFu : 0u; })}});
     // The message's voice, in the stage's voice pack.
     vfs_write(game_file("Data/Stage1" + image_text(0x4156A8u)), kit_kpa_bytes({{"v.wav", short_sound()}}));
     typing = "ACE\r";
@@ -170,6 +173,8 @@ TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
     // The stage sound was loaded from the sounds' pack and the message's voice from the stage's voice pack.
     EXPECT_EQ(kit_log_count("jogo> som st.wav"), 1) << kit_log_text();
     EXPECT_GE(kit_log_count("jogo> som v.wav"), 1);
+    // The masked quad picture was made from its colour file and its mask.
+    EXPECT_EQ(kit_log_count("CreateSurfaceFromFile \"C:\\TEMP\\kpx\\Stage1.kpa~\\q0m.bmp\""), 1) << kit_log_text();
 }
 
 }  // namespace
