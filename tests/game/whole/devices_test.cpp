@@ -40,9 +40,14 @@ struct road_step {
     int limit;
 };
 
+// The general items' other variants: the extra guns 1 to 3, a shield, invulnerability, faster, slower.
+const int32_t kExtras[] = {7, 8, 9, 5, 6, 2, 3};
+enum : int32_t { EXTRAS_FROM = 120, EXTRAS_APART = 40 };
+
 class Devices : public FrontEndTest {
 protected:
     int ship_kind = 0;   // 0 Pyrocore, 1 Force, 2 chain
+    bool extras = false; // the other general items fly in after the pick-ups
     std::vector<road_step> road;
     std::vector<std::string> reached, timed_out;
     size_t at = 0;
@@ -74,6 +79,11 @@ protected:
         s.tracks[0].push_back({56, EV_UPGRADE, 0, 16, SHIP_LINE});
         s.tracks[0].push_back({64, EV_FORCE, 0, 16, SHIP_LINE});
         s.tracks[0].push_back({72, EV_FORCE, 1, 16, SHIP_LINE});
+        // Later, the general items of every other kind: the three extra guns one after another, a shield,
+        // invulnerability, faster and slower.
+        if (extras)
+            for (int32_t k = 0; k < (int32_t)(sizeof kExtras / sizeof kExtras[0]); k++)
+                s.tracks[0].push_back({EXTRAS_FROM + EXTRAS_APART * k, EV_ITEM, kExtras[k], 16, SHIP_LINE});
         s.length = 20000;
         return s;
     }
@@ -188,13 +198,23 @@ TEST_F(Devices, TheForceShipsBeamsForceAndSupernova) {
 
 TEST_F(Devices, ThePyrocoreShipsBeamsParticlesAndSupernova) {
     ship_kind = 0;
+    extras = true;
     int32_t chosen = -1;
+    std::vector<int32_t> guns;   // the extra guns the ship fired with, in order
+    // The extra guns, each fired a while as it comes, then the other items.
+    road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    road.push_back({"extra guns", {ACT_SHOOT}, [&] {
+        const int32_t g = gm_rdi32(ship() + PR::ExtraWeapon);
+        if (g != 0 && (guns.empty() || guns.back() != g)) guns.push_back(g);
+        return gm_rdi32(g_form1 + me::StageClock) > EXTRAS_FROM + EXTRAS_APART * 7 + 60;
+    }, 800});
     auto selected = [&] { return gm_rdi32(ship() + PR::SelectedParticle); };
     beams_and_supernova([&] { return selected() >= 0; },
                         {{"first choice", {}, [&] { chosen = selected(); return true; }, 0},
                          {"next particle", {ACT_FORCE}, [&] { return selected() != chosen; }, 10}});
     drive();
     EXPECT_EQ(level(), 3);
+    EXPECT_EQ(guns, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_GT(beam_reach, 100) << "the released beam flew forward";
     EXPECT_EQ(kinds_fired, std::vector<int32_t>{0}) << "a new particle is of type 0";
     int present = 0;
