@@ -17,8 +17,11 @@ typedef rec::SpriteDefRecord SD;
 enum : uint32_t {
     I_SPRITE = 0, I_FOLDER = 4, I_ARRAY = 8, XT_STR = 12, XT_BOOL = 16, XT_LONG = 20, XT_RESULT = 24,
     XT_P = 28,              // the particle's by-reference arguments: 4 to 8, 10 to 13 (9 words)
-    XT_MISSING = 64, I_DESC = 80, INTRO_BYTES = 80 + 0x80,
-    DDSD_BYTES = 0x7C,     // the surface description the lock fills
+    XT_MISSING = 64, I_DESC = 80,
+    // The surface description GetSurfaceDesc and Lock fill, as DirectX 7 for
+    // Visual Basic lays it out: the whole of it lies in this frame, or the
+    // fill runs on into the caller's locals.
+    DDSD_BYTES = 232, INTRO_BYTES = I_DESC + DDSD_BYTES,
     LOCK_FLAGS = 0x801,
     DDSURFACE7_GETSURFACEDESC = 0xA0, DDSURFACE7_LOCK = 0xAC, DDSURFACE7_GETLOCKEDARRAY = 0xF8,
     DDSURFACE7_UNLOCK = 0xE4,

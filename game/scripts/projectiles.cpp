@@ -66,7 +66,7 @@ uint32_t bits(float v) { return gk_r4_arg(v); }
 
 // A temporary array over `data`, shaped like the image's template.
 uint32_t view(uint32_t at, uint32_t tpl, uint32_t data) {
-    return gk_temp_array(at, data, 4, gm_rd32(tpl + 16), gm_rdi32(tpl + 20));
+    return gk_temp_array(at, data, 4, gk_lit_u32(tpl + 16), (int32_t)gk_lit_u32(tpl + 20));
 }
 
 struct upd {

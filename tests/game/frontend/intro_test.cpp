@@ -13,7 +13,7 @@ using namespace fek;
 
 namespace {
 
-enum : uint32_t { PIC = 7, W = 12, H = 40, PITCH = 48 };
+enum : uint32_t { PIC = 7, W = 12, H = 40, PITCH = 48, DESC_BYTES = 232 };
 
 class IntroTest : public FrontEndTest {
 public:
@@ -36,7 +36,12 @@ public:
         // The picture: 12 x 40, its locked rows as a byte array (byte column, row).
         locked = kit_sa_new(0x0080, 1, {{PITCH, 0}, {H, 0}});
         pixels = gm_rd32(locked + 12);
-        surface = gi_object("Picture", {gi_method(0xA0, "desc", ".", nullptr, 0, true),
+        // GetSurfaceDesc fills the whole description, as DirectX 7 for Visual Basic lays it out.
+        surface = gi_object("Picture", {gi_method(0xA0, "desc", ".", [](guest_cpu*, const std::vector<uint32_t>& a) {
+                                            for (uint32_t k = 0; k < DESC_BYTES; k += 4) gm_wr32(a[1] + k, 0xDE5C0000u + k);
+                                            gm_wr32(a[1], DESC_BYTES);
+                                            return 0u;
+                                        }, 0, true),
                                         gi_method(0xAC, "lock", "..v.", nullptr, 0, true),
                                         gi_method(0xF8, "array", ".", [this](guest_cpu*, const std::vector<uint32_t>& a) {
                                             gm_wr32(a[1], locked);
@@ -127,6 +132,17 @@ TEST_F(IntroTest, ScrollsThePictureThrowingParticlesFromBrightEdgeBytes32Bit) {
                                               "stop_ogg"}));
     EXPECT_EQ(count("ogg_volume 5"), 2);
     EXPECT_EQ(count_prefix("log"), 0);  // PlayOggFile answered -1
+}
+
+// The surface descriptions the edge scan has filled stay inside the intro's own frame: the caller's
+// locals above its arguments are as the caller left them.
+TEST_F(IntroTest, TheScannedSurfaceDescriptionStaysInTheIntrosFrame) {
+    const uint32_t above = g_cpu.esp;
+    for (uint32_t k = 0; k < 2 * DESC_BYTES; k += 4) gm_wr32(above + k, 0x5E471000u + k);
+    ASSERT_TRUE(run());
+    ASSERT_GT(count_prefix("Picture.desc"), 0);
+    for (uint32_t k = 0; k < 2 * DESC_BYTES; k += 4)
+        ASSERT_EQ(gm_rd32(above + k), 0x5E471000u + k) << "the caller's stack, " << k << " bytes above the call";
 }
 
 TEST_F(IntroTest, SixteenBitTakesTheLowFiveBitsOfEveryOtherByte) {

@@ -154,5 +154,47 @@ TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     EXPECT_EQ(vfs_read(roots.appdata + "/Highscore.dat"), file) << "the load wrote the file again";
 }
 
+// The same last life lost, and the confirm key pressed while the game-over screen counts down: the game
+// continues on the stage with four lives (the ship comes back on one of them) and a third of the score.
+TEST_F(LastLife, ConfirmDuringTheCountdownContinuesWithFourLivesAndAThirdOfTheScore) {
+    stage_opts o;
+    o.drone_points = DRONE_POINTS;
+    o.part_damages_drone = false;
+    o.drone_y = 285;
+    o.drone_step = 6.0f;
+    o.gun_reload = 10;
+    o.bolt_damage = 1000.0f;
+    o.bolt_speed = 12.0f;
+    write_stage_pack(*this, o);
+    typing = "ACE\r";
+    int over_at = 0, alive_at = 0;
+    int32_t score_over = -1, lives_after = -1, score_after = -1;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int32_t lives = gm_rdi32(ship() + PR::Lives), death = gm_rdi32(ship() + PR::DeathCounter);
+        if (!over_at && lives == 0 && death == 100) {
+            over_at = frame;
+            score_over = gm_rdi32(ship() + PR::Score);
+            tap(frame + 60, KEY_ENTER);
+        }
+        if (over_at && !alive_at && frame > over_at + 60 && death == 0) {
+            alive_at = frame;
+            lives_after = lives;
+            score_after = gm_rdi32(ship() + PR::Score);
+        }
+        if (page() == PAGE_MAIN && over_at) return true;   // the countdown ran out after all
+        return alive_at && frame >= alive_at + 10;
+    };
+    max_frames = 2400;
+    run_end r = run();
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    ASSERT_GT(over_at, 0) << "the last life was never lost";
+    ASSERT_GT(alive_at, 0) << "the game did not continue";
+    EXPECT_EQ(lives_after, 3) << "four lives, one of them the one the ship comes back on";
+    EXPECT_EQ(score_after, score_over / 3);
+    EXPECT_NE(page(), PAGE_MAIN);
+}
+
 }  // namespace
 }  // namespace wgk

@@ -36,13 +36,18 @@ const lit_jump kJumps[] = {
     {lit::FireModeTable, {0x4C3091u, 0x4C2F38u, 0x4C31EAu, 0x4C345Fu, 0x4C2D8Eu, 0x4C2A3Au, 0x4C2BE4u}},
     // Item kinds 0 .. 4: general, overlay, none, upgrade, force.
     {lit::ItemJumpTable, {0x4D2095u, 0x4D1F91u, 0x4D207Du, 0x4D19BEu, 0x4D331Fu}},
-    // Timeline event kinds 0 .. 7.
-    {lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CE40u, 0x50CAF6u}},
+    // Timeline event kinds 0 .. 7: effect, scenery, item 0, two-player and one-player save points, items 3
+    // and 4, scenery.
+    {lit::TimelineKindTable, {0x50CB93u, 0x50CAF6u, 0x50CDB2u, 0x50CCDEu, 0x50CC2Du, 0x50CDB2u, 0x50CDB2u, 0x50CAF6u}},
     // The Pyrocore slots' places on the status panel, one and two players.
     {lit::PyrocoreSlotsOnePlayer, {0x51214Cu, 0x51211Eu, 0x512168u, 0x51213Au}},
     {lit::PyrocoreSlotsTwoPlayers, {0x512930u, 0x512918u, 0x51290Au, 0x5128F2u}},
     // The DirectX error texts' chains of components 0 .. 6.
     {lit::DxErrorChains, {0x56A616u, 0x56C79Cu, 0x56D8BFu, 0x570A52u, 0x571819u, 0x5731F7u, 0x574B79u}},
+    // The scripted scenes 0 .. 7: the ship's fly-in, the key prompt, the light band (2, zoom glow first),
+    // none (3, its lightning in the early pass), the screen ripple (the logo screen's scene 4), the cruise,
+    // the stage-end jump, the explosion sequence.
+    {lit::SceneJumpTable, {0x538DD1u, 0x539D0Au, 0x53A4AAu, 0x53D0D8u, 0x53A69Bu, 0x53B1C4u, 0x53B5D4u, 0x53B620u}},
     // Part-look selectors 0 .. 4.
     {lit::PartLookCases, {0x4B11A0u, 0x4B11EAu, 0x4B1234u, 0x4B127Eu, 0x4B12C8u}},
     // The effect particle of a simple shot of kinds -2 .. 1 (red, blue, green, yellow), used up on an

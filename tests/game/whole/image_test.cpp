@@ -10,7 +10,7 @@
 namespace wgk {
 namespace {
 
-enum : uint32_t { UNWRITTEN_SINGLE = 0x402004u, UNWRITTEN_TEXT = 0x41E33Cu, UNWRITTEN_JUMP = 0x53D148u };
+enum : uint32_t { UNWRITTEN_SINGLE = 0x402004u, UNWRITTEN_TEXT = 0x41E33Cu, UNWRITTEN_JUMP = 0x53D1F0u };
 
 class ImageKit : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ TEST_F(ImageKit, AReadOfAnAddressTheKitNeverWroteFailsNamingIt) {
     uint32_t t = 0;
     EXPECT_NONFATAL_FAILURE(t = gk_lit_bstr_dup(UNWRITTEN_TEXT), "text at 0x41E33C");
     EXPECT_EQ(kit_read_bstr(t), "");
-    EXPECT_NONFATAL_FAILURE(gk_lit_jump(UNWRITTEN_JUMP, 2), "jump-table entry at 0x53D150");
+    EXPECT_NONFATAL_FAILURE(gk_lit_jump(UNWRITTEN_JUMP, 2), "jump-table entry at 0x53D1F8");
 }
 
 TEST_F(ImageKit, ATextLongerThanItsRoomIsToldWithTheAddressWhereTheNextOneBegins) {

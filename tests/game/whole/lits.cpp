@@ -78,6 +78,8 @@ const lit_text kTexts[] = {
     {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
     {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C4C, "Salvo"}, {0x4129D4, "save.ogg"},
     {0x4129F8, "sem musica"}, {0x412BE8, "musica de novo"}, {0x412BDC, ". "}, {0x412C78, "gravado.wav"},
+    // The pack of a stage's message voices, after its name.
+    {0x4156A8, "Voice.kpa"},
     // Screens.
     {0x412020, "["}, {0x412034, "] "}, {0x412044, "Mono"}, {lit::MenuFontFace, "Serif"}, {0x412E74, "_"},
     // Ships: the message fields and portraits, the chain's texts.
@@ -110,7 +112,18 @@ const lit_text kTexts[] = {
     {0x41425C, "Logo.kpa"}, {0x414274, "logo1.png"}, {0x4142A4, "logo2.png"}, {0x4142C8, "logo3.png"},
     {0x413F20, "logo.wav"}, {0x4142F4, "intro"}, {0x4132B8, ".avi"}, {0x414304, "Menu.ogg"},
     // The front end's pages in the default language: the main page, the slot list, the way back.
-    {0x414414, "MENU"}, {0x414424, "NEW"}, {0x414430, "LOAD"}, {0x414440, "OPTIONS"}, {0x414454, "SCORE"},
+    {0x414414, "MENU"}, {0x414424, "NEW"}, {0x414430, "LOAD"}, {0x414440, "OPTIONS"},
+    {0x41465C, "SW"}, {0x41466C, "VOL"}, {0x41467C, "KEYS"},
+    // The switches', volumes' and key pages' rows in the default language (k0, k1, ...), the names of the
+    // keys the key page shows (its bindings: the arrows, A, I to L, Q and W); the switches' other words.
+    {0x4147FC, "s0"}, {0x4149AC, "s1"},
+    // The key prompt scene's text after the key's name.
+    {0x412834, "p2"},
+    // The closing screen's two dot patterns, five lines each, a "." a dot.
+    {0x412CD4, ". . . ."}, {0x412D04, " . . . "}, {0x412D34, ". . . ."}, {0x412D64, " . . . "}, {0x412D94, ". . . ."},
+    {0x412DC4, ". ."}, {0x412DD8, " . "}, {0x412DFC, ". ."}, {0x412E10, " . "}, {0x412E24, ". ."},
+    {0x41489C, "k0"}, {0x4148BC, "k1"}, {0x4148E8, "k2"}, {0x41491C, "k3"}, {0x414964, "k4"}, {0x414A10, "k5"}, {0x414B94, "k6"}, {0x414BDC, "k7"}, {0x414C08, "k8"}, {0x414C2C, "k9"}, {0x414C40, "k10"}, {0x414D80, "k11"}, {0x414EC4, "k12"}, {0x415000, "k13"}, {0x41501C, "k14"}, {0x415044, "k15"}, {0x415064, "k16"}, {0x4150C4, "k17"}, {0x4150DC, "k18"}, {0x4150FC, "k19"}, {0x415110, "k20"}, {0x415120, "k21"}, {0x415134, "k22"}, {0x415148, "k23"}, {0x41515C, "k24"}, {0x415194, "k25"}, {0x4151B4, "k26"}, {0x415224, "k27"},
+    {0x4266E8, "W"}, {0x42724C, "A"}, {0x427820, "Q"}, {0x427DD0, "K"}, {0x4281A8, "L"}, {0x42856C, "I"}, {0x428768, "J"}, {0x42A538, "Up"}, {0x429AC4, "Dn"}, {0x428378, "Lt"}, {0x42723C, "Rt"}, {0x414454, "SCORE"},
     {0x412688, "QUIT"}, {0x4144A8, "Espacos"}, {0x414464, "Continuar"}, {0x41447C, "Continue"},
     {0x414368, "Continuar"}, {0x4144D8, "Volta"}, {0x4144E8, "Sair"}, {0x4144FC, "Atras"}, {0x415610, "]"},
     {0x414578, "ONE"}, {0x414590, "TWO"}, {0x4145A8, "BACK"}, {0x4155A8, "PYRO"}, {0x4155C0, "FORCE"},
@@ -122,6 +135,11 @@ const lit_text kTexts[] = {
     // The campaign script: its pack and file, the line keywords, the stage line's delimiter.
     {0x413210u, "Camp.kpa"}, {0x413228u, "camp.txt"}, {0x413240u, "Rest"}, {0x413250u, "FILM"},
     {0x413278u, "Zone"}, {0x413288u, "|"}, {0x413290u, "Curtain"},
+    // The campaign end: the closing videos' first parts (from stage 2, below it), the extra stage's path;
+    // every video call's last argument.
+    {0x4132A4u, "won"}, {0x4132C8u, "end"}, {0x4132FCu, "Extra"}, {0x413260u, ""},
+    // The intro: its picture's pack and file, its music and the log line of its start.
+    {0x414108u, "Intro.kpa"}, {0x414138u, "intro.bmp"}, {0x414154u, "intro.ogg"}, {0x414180u, "intro music on"},
     // The stage loader: its loading screen, the stage's data file and its prompts.
     {lit::DefaultLoadingPicture, "load.bmp"}, {lit::LoadingPicturePack, "pics.kpa|"},
     {lit::StagePackMissingPrompt, "gone"}, {lit::StageDataExtension, ".dat"}, {lit::LoadingFont, "Face"},
@@ -238,6 +256,39 @@ const lit_num kNums[] = {
     // The save screen's layout: the rows (the black copy two pixels below the white), the scores, the grid.
     {0x4051FC, false, 102}, {0x40250C, false, 100}, {0x4051F8, false, 752}, {0x4051F4, false, 750},
     {0x402628, false, 50}, {0x4051F0, false, 330},
+    // The timeline's catch-up reaches back a screen's width; the falling drops' length; the save point's
+    // pulse (also the explosion scene's edge, the early emitters' spread, the beam glow's odd third), the
+    // Double taken off its vertical radius (also the divisor of a falling shot's turn).
+    {0x403820, false, 800.0}, {0x40455C, false, 20.0}, {0x403944, false, 10.0}, {0x4024E8, true, 10.0},
+    // The Force's screen limits (where it is put back: -64 and 736 across, -20 and 506 down), its core's
+    // far edge and the orbit sparks' x offset; the chain ship's heavy shot leaves 40 right of and 16 below
+    // the ship (also the Force SUPERNOVA's centre speeds' scale).
+    {0x40261C, false, -64.0}, {0x402618, false, 736.0}, {0x402610, false, 506.0}, {0x4025F0, false, 48.0},
+    {0x402600, true, 32.0}, {0x402538, false, 40.0}, {0x402680, false, 16.0},
+    // The charge beams' curtain (closing from a charge of 100, opaque at 200), the motes appearing up to
+    // 120, the kind-1 charging pitch from 8000, the glow's margins, its spark and time-scale divisors, the
+    // chain ship's lens 64 right of the ship growing by 10; a SUPERNOVA hit takes 30 hit points.
+    {0x403908, false, 100.0}, {0x40390C, false, 200.0}, {0x403910, false, 120.0}, {0x403988, false, 8000.0},
+    {0x403938, true, 10.0}, {0x403948, false, 16.5}, {0x403958, true, 165.0}, {0x403950, false, 64.0},
+    {0x40394C, false, 10.0}, {0x4044C8, true, 30.0},
+    // A mote is transparent 300 away (also the lightning storm's vertical swing); the Force's recall
+    // margin across (also the fly-in sweep's offset).
+    {0x403918, true, 300.0}, {0x402634, false, 30.0},
+    // The SUPERNOVAs: the orbiting trails' angle steps falling after 0.25, 0.125 and 0.05 (the last also a
+    // strong kind-1 beam's shield per frame), their opacity over the fifteen points of a row, their swing
+    // of 200 across (also the Force kinds' reach down; 400 across, the background band's bottom too), the
+    // rippling strips' random shift.
+    {0x4044C0, true, 0.04}, {0x4044B8, true, 0.03}, {0x4044B0, true, 0.02}, {0x4044A8, true, 0.015},
+    {0x403928, true, 0.01}, {0x404498, true, 15.0}, {0x4044A0, true, 200.0}, {0x403850, true, 400.0},
+    {0x404490, false, 20.0},
+    // The closing screen's dots keep 0.9 of their speed a frame; they start anywhere up to 400 off the
+    // screen.
+    // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
+    // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
+    // frequency range and the flash glow's divisor.
+    {0x4045B8, false, 0.05}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
+    {0x4045D8, true, 30.0}, {0x4045B0, true, 10000.0}, {0x4045A8, true, 20.0},
+    {0x405660, true, 0.9}, {0x405680, true, 1600.0}, {0x405670, true, 1200.0}, {0x405678, true, 400.0},
 };
 const int kNumCount = (int)(sizeof kNums / sizeof kNums[0]);
 

@@ -1,30 +1,52 @@
-// The campaign's first stage as a data file: its sections field by field,
-// with the Longs, Integers, texts and raw fields the loader reads.
+// The campaign's stages as data files: their sections field by field, with
+// the Longs, Integers, texts and raw fields the loader reads.
 #include "whole_kit.h"
 #include <cstring>
+#include "game/common/gamedata.h"
+#include "machine/gmem.h"
 
 namespace wgk {
+
+stage_bytes& stage_bytes::L(int32_t v) {
+    for (int k = 0; k < 4; k++) b.push_back((char)(((uint32_t)v >> (8 * k)) & 0xFF));
+    return *this;
+}
+stage_bytes& stage_bytes::I(int16_t v) {
+    b.push_back((char)(v & 0xFF));
+    b.push_back((char)(((uint16_t)v >> 8) & 0xFF));
+    return *this;
+}
+stage_bytes& stage_bytes::F(float v) {   // a Single, as its bits
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    return L((int32_t)u);
+}
+stage_bytes& stage_bytes::op(int32_t code, std::initializer_list<float> a) {
+    L(code).L((int32_t)a.size() - 1);
+    for (float v : a) F(v).F(0);
+    return *this;
+}
+
+int32_t opcode_of(uint32_t body) {
+    for (int32_t k = 0; k <= 44; k++)
+        if (gm_rd32(lit::OpcodeTable + 4u * (uint32_t)k) == body) return k;
+    ADD_FAILURE() << "no opcode leads to 0x" << std::hex << body;
+    return -1;
+}
+
 namespace {
+typedef stage_bytes file;
 
-struct file {
-    std::string b;
-    file& L(int32_t v) { for (int k = 0; k < 4; k++) b.push_back((char)(((uint32_t)v >> (8 * k)) & 0xFF)); return *this; }
-    file& I(int16_t v) { b.push_back((char)(v & 0xFF)); b.push_back((char)(((uint16_t)v >> 8) & 0xFF)); return *this; }
-    file& bytes(const std::string& s) { b += s; return *this; }
-    file& T(const std::string& s) { return L((int32_t)s.size()).bytes(s); }   // a counted text
-    file& F(float v) {   // a Single, as its bits
-        uint32_t u;
-        memcpy(&u, &v, 4);
-        return L((int32_t)u);
+// One object type: its block of values, then each part.
+void object_type(file& f, const stage_type& t) {
+    f.L(t.hit_points).L((int32_t)t.parts.size() - 1).T(t.name).L(t.speed);
+    for (int k = 0; k < 16; k++) f.L(t.longs[k]);
+    for (const stage_part& p : t.parts) {
+        f.L(0).I(p.vital ? -1 : 0).L(0).L(0).I(p.damages_object ? 1 : 0);   // look, vital, look, look, damages the object
+        f.L(p.hit_points).L(p.sprite_set).L(0).L(p.script).I(p.runs_script ? -1 : 0);   // hit points, set, tint, script
+        f.L(p.gun).L(p.fire_mode).I(0).L(0).L(p.x).L(p.y);   // gun, fire mode, flash picture, angle, offset
     }
-    // One script instruction: its opcode and operand slots A[i] + B[i] (B all 0).
-    file& op(int32_t code, std::initializer_list<float> a) {
-        L(code).L((int32_t)a.size() - 1);
-        for (float v : a) F(v).F(0);
-        return *this;
-    }
-};
-
+}
 }  // namespace
 
 std::string stage_file(const stage_opts& o) {
@@ -35,11 +57,10 @@ std::string stage_file(const stage_opts& o) {
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     // One object type: five hit points, one vital part drawn from set 0.
     f.L(0);
-    f.L(o.drone_points).L(0).T("drone").L(1);
-    for (int k = 0; k < 16; k++) f.L(0);
-    f.L(0).I(-1).L(0).L(0).I(o.part_damages_drone ? 1 : 0);    // look, vital, look, look, damages the object
-    f.L(5).L(0).L(0).L(0).I(0);     // hit points, sprite set, tint, script, runs no script
-    f.L(0).L(1).I(0).L(0).L(0).L(0);  // gun 0, fire mode 1, flash picture, angle, offset
+    stage_type drone;
+    drone.hit_points = o.drone_points;
+    drone.parts[0].damages_object = o.part_damages_drone;
+    object_type(f, drone);
     // The drone's script: a label, a step left, back to the label.
     f.L(0);
     f.L(2).T("drone");
@@ -70,6 +91,75 @@ std::string stage_file(const stage_opts& o) {
     // The settings: length, music, no message-text file.
     f.L(o.length).L(0).L(0).L(0).T("m.ogg").T("");
     for (int i = 0; i < 6; i++) f.L(0);
+    return f.b;
+}
+
+std::vector<std::string> rich_stage_pictures() { return {"a.png", "q0.png", "q1.png"}; }
+
+std::string stage_file(const rich_stage& s) {
+    file f;
+    // The identification, the background (kind 5: a dark flicker); set 0 blitted, set 1 of two pictures drawn
+    // as quads (rich_stage_pictures).
+    f.bytes("STAGE-TEST-0001").T("5").L(1);
+    f.L(0).T("set").I(0).L(0);
+    f.T("a.png").L(0).L(0).L(32).L(16).L(1);
+    f.L(0).T("quads").I(-1).L(1);
+    f.T("q0.png").L(0).L(0).L(32).L(16).L(1);
+    f.T("q1.png").L(0).L(0).L(16).L(16).L(1);
+    f.L((int32_t)s.types.size() - 1);
+    for (const stage_type& t : s.types) object_type(f, t);
+    f.L((int32_t)s.scripts.size() - 1);
+    for (const stage_script& sc : s.scripts) {
+        f.L((int32_t)sc.ops.size() - 1).T(sc.name);
+        for (const stage_op& o : sc.ops) {
+            f.L(o.code).L((int32_t)o.a.size() - 1);
+            for (float v : o.a) f.F(v).F(0);
+        }
+    }
+    for (int i = 0; i < 7; i++) {
+        f.F(s.scroll[i]).L((int32_t)s.tracks[i].size() - 1);
+        for (const stage_event& e : s.tracks[i]) f.L(e.time).L(e.kind).L(e.a).L(e.b).L(e.c);
+    }
+    // One effect definition: a frame and one path of two keyframes drawn from the quad set, moving left.
+    f.L(0);
+    f.L(0).T("spark").L(40).I(0).I(0).L(0);   // last path, name, length, not cyclic, fixed, last frame
+    f.L(1).L(4);                              // the frame: picture 1 for 4 ticks
+    for (int k = 0; k < 5; k++) f.bytes(std::string(30, ' '));
+    f.L(1).L(1);                              // two keyframes, the quad set
+    for (int k = 0; k < 2; k++) {
+        // time, x, y, red, green, blue, alpha, angle, size, scale y, frame, motion, speed; visible, blend
+        f.L(k * 30).F(k * -60.0f).F(0).F(1).F(1).F(1).F(1).L(0).F(1).F(1).L(0).L(1).F(2);
+        f.I(-1).I(0);
+    }
+    // Two guns: an aimed single shot, and a spread of three scripted, trailed projectiles that pierce.
+    f.L(1);
+    f.T("gun").I(0).L(0);
+    f.L(0).L(0).I(0).F(1).L(1);           // end action, left gun, leaves the field, damage, shots
+    f.L(40).L(-1).I(0).L(0).F(4);         // reload, no script, unblockable, projectile type, speed
+    f.I(-1).L(0).F(0).F(8).I(0);          // aimed, start delay, muzzle x and y, piercing
+    f.T("spread").I(0).L(0);
+    f.L(1).L(0).I(-1).F(1).L(3);
+    f.L(30).L((int32_t)s.scripts.size() - 1).I(-1).L(1).F(3);
+    f.I(0).L(5).F(0).F(8).I(-1);
+    // Two projectile types: a plain bolt, and a rotating one with a trail.
+    f.L(1);
+    f.T("bolt");
+    f.L(0).F(1).F(1).I(0).L(0).F(1);      // look, blue, green, rotates, sprite set, red
+    f.L(0).L(0).L(0).L(8).L(8);           // trail, hit box
+    f.L(0).L(-1).I(-1).I(0);              // fade-in, no sound, passes objects, drawn
+    f.T("trail");
+    f.L(1).F(0.5f).F(1).I(-1).L(1).F(1);
+    f.L(8).L(0).L(0).L(8).L(8);
+    f.L(10).L(s.sounds.empty() ? -1 : 0).I(0).I(0);
+    // The stage's sounds and messages.
+    f.L((int32_t)s.sounds.size() - 1);
+    for (const std::string& n : s.sounds) f.T(n).L(2);
+    f.T(s.message_file);
+    f.L((int32_t)s.messages.size() - 1);
+    for (const std::string& m : s.messages) f.T("1").T(m).I(0).L(0);
+    // The settings: length, field offset, the falling drops, motion factor, music, colours.
+    f.L(s.length).L(s.field_offset).L(s.drops).F(1).T("m.ogg").T("");
+    for (int i = 0; i < 6; i++) f.L(100);
     return f.b;
 }
 

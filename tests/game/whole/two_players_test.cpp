@@ -64,5 +64,62 @@ TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
     EXPECT_GT(drawn(image_text(0x411340u) + "3" + image_text(0x411358u)), 0) << "the two-player panel";
 }
 
+// A two-player stage whose drone drains a ship's shield with its bolts and then rams it: that ship
+// dies, its death sequence runs to its end and it comes back on a life of its own, while the other ship
+// flies on alive throughout.
+TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
+    stage_opts o;
+    o.part_damages_drone = false;
+    o.drone_y = 317;   // the second ship's line: the two start 32 above and below the one ship's 260
+    o.drone_step = 6.0f;
+    o.gun_reload = 10;
+    o.bolt_damage = 1000.0f;
+    o.bolt_speed = 12.0f;
+    write_stage_pack(*this, o);
+    players = 2;
+    typing = "ACE\rBOB\r";
+    int dead = -1, died_at = 0, back_at = 0;
+    int32_t lives_before = -1, lives_after = -1, other_deaths = 0;
+    float back_y = 0, partner_y = -1;
+    auto player = [&](int p) { return gk_fixed_elem(g_form1 + me::Players, (uint32_t)p); };
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        if (getenv("WHOLE_STEPS") && (frame - stage_at) % 50 == 0) {
+            const uint32_t o = gm_rd32(gd::ObjectTable);
+            printf("%d: y %g %g shield %g %g drone %d %g %g\n", frame - stage_at, gm_rdf(player(0) + PR::ShipY),
+                   gm_rdf(player(1) + PR::ShipY), gm_rdf(player(0) + PR::Shield), gm_rdf(player(1) + PR::Shield),
+                   o ? gm_rd16(o + rec::ObjectRecord::InUse) : -9, o ? gm_rdf(o + rec::ObjectRecord::X) : 0.f,
+                   o ? gm_rdf(o + rec::ObjectRecord::Y) : 0.f);
+        }
+        for (int p = 0; p <= 1; p++) {
+            const int32_t death = gm_rdi32(player(p) + PR::DeathCounter);
+            if (dead < 0 && death != 0) {
+                dead = p;
+                died_at = frame;
+                lives_before = gm_rdi32(player(0) + PR::Lives);
+            }
+            if (dead >= 0 && p != dead && death != 0) other_deaths++;
+        }
+        if (dead >= 0 && !back_at && gm_rdi32(player(dead) + PR::DeathCounter) == 0) {
+            back_at = frame;
+            lives_after = gm_rdi32(player(0) + PR::Lives);
+            back_y = gm_rdf(player(dead) + PR::ShipY);
+            partner_y = gm_rdf(player(1 - dead) + PR::ShipY);
+        }
+        return (back_at && frame >= back_at + 20) || frame - stage_at > 1200;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    ASSERT_GE(dead, 0) << "no ship died";
+    ASSERT_GT(back_at, died_at) << "the ship never came back";
+    // The lives are the first player's record's, shared: the respawn takes one of them; the ship comes
+    // back where its partner is, that place being free.
+    EXPECT_EQ(lives_after, lives_before - 1) << "the life it came back on";
+    EXPECT_EQ(back_y, partner_y);
+    EXPECT_EQ(other_deaths, 0) << "the other ship flew on";
+}
+
 }  // namespace
 }  // namespace wgk

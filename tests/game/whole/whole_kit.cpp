@@ -76,7 +76,7 @@ const fixed_import kFixed[] = {
     {0x401280u, "MSVBVM60.DLL", "__vbaFileSeek"},
     {lit::WholePartSlot, "MSVBVM60.DLL", "__vbaFPFix"}, {lit::ExtraLifeCompareSlot, "MSVBVM60.DLL", "__vbaVarCmpGe"},
     {lit::FileLenSlot, "MSVBVM60.DLL", "#578"}, {lit::ReplaceSlot, "MSVBVM60.DLL", "#712"},
-    {lit::RndSlot, "MSVBVM60.DLL", "#593"},
+    {lit::RndSlot, "MSVBVM60.DLL", "#593"}, {lit::SeedVariantSlot, "MSVBVM60.DLL", "__vbaVarAbs"},
     {lit::GetWindowRectSlot, "user32", "GetWindowRect"}, {lit::FillRectSlot, "user32", "FillRect"},
     {lit::MoveWindowSlot, "user32", "MoveWindow"}, {lit::SetWindowLongSlot, "user32", "SetWindowLongA"},
     {lit::SystemParametersSlot, "user32", "SystemParametersInfoA"}, {lit::ShowWindowSlot, "user32", "ShowWindow"},
@@ -264,7 +264,7 @@ void WholeGameTest::SetUp() {
     vbi_image im;
     vbi_object& f = vbi_form(im, "Form1");
     f.methods = methods_of(ML_FORM1, ML_FORM_BASE);
-    f.controls = {vbi_control{"Timer2", 1, 0, 0}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
+    f.controls = {vbi_control{"Timer2", 1, 0x56A200u, 4735}, vbi_control{"Drive1", 2, 0, 0}, vbi_control{"File1", 3, 0, 0},
                   vbi_control{"Picture1", 4, 0, 0}, vbi_control{"DisplayPicture", 5, 0, 0},
                   vbi_control{"Timer1", 6, VB_TIMER1_TIMER, 4719}};
     f.data = {true, (uint16_t)gi_block_size("me"), arrays_of("me", 0)};
@@ -366,6 +366,13 @@ std::string picture_of(const std::string& name, int w, int h) {
     return kit_bmp24_of(w, h, [c](int, int) { return c; });
 }
 
+std::string short_sound() {
+    skit_wav_spec w;
+    w.data = skit_pcm16(std::vector<int16_t>(441, 1000));
+    std::vector<uint8_t> b = skit_wav(w);
+    return std::string(b.begin(), b.end());
+}
+
 std::string image_text(uint32_t addr) {
     for (int i = 0; i < kTextCount; i++)
         if (kTexts[i].addr == addr) return kTexts[i].text;
@@ -454,20 +461,17 @@ void WholeGameTest::write_packs() {
     std::vector<kit_kpa_member> logos;
     for (const char* n : {"logo1.png", "logo2.png", "logo3.png"}) logos.push_back({n, picture_of(n, 64, 32)});
     vfs_write(game_file("Data/Logo.kpa"), kit_kpa_bytes(logos));
-    std::set<std::string> sound_names = {"move.wav", "a.wav", "c.wav", "logo.wav"};
+    std::set<std::string> sound_names = {"move.wav", "a.wav", "c.wav", "logo.wav", "st.wav", "v.wav"};
     for (const md_sound_row& row : g_md_general_sounds) sound_names.insert(image_text(row.file));
-    for (const std::string& n : sound_names) {
-        skit_wav_spec w;
-        w.data = skit_pcm16(std::vector<int16_t>(441, 1000));
-        std::vector<uint8_t> b = skit_wav(w);
-        sounds.push_back({n, std::string(b.begin(), b.end())});
-    }
+    for (const std::string& n : sound_names) sounds.push_back({n, short_sound()});
     vfs_write(game_file("Data/Sound.kpa"), kit_kpa_bytes(sounds));
     // The campaign script: one stage, then the campaign's end.
     vfs_write(game_file("Data/Camp.kpa"),
               kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nCurtain\r\n"}}));
     // The pause menu's picture.
     vfs_write(game_file("Data/Pause.kpa"), kit_kpa_bytes({{"pause.png", picture_of("pause.png", 400, 300)}}));
+    // The intro's picture, which scrolls up once over the screen's height.
+    vfs_write(game_file("Data/Intro.kpa"), kit_kpa_bytes({{"intro.bmp", picture_of("intro", 800, 120)}}));
     // The status display's pictures: every name its picture set asks for, with both players and all
     // three ship kinds.
     std::vector<kit_kpa_member> status;
@@ -479,9 +483,16 @@ void WholeGameTest::write_packs() {
     write_stage_pack(*this, stage_opts());
 }
 
-void write_stage_pack(const WholeGameTest& t, const stage_opts& o) {
-    vfs_write(t.game_file("Data/Stage1.kpa"),
-              kit_kpa_bytes({{"Stage1.dat", stage_file(o)}, {"a.png", picture_of("a", 32, 16)}}));
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o, const std::string& name) {
+    vfs_write(t.game_file("Data/" + name + ".kpa"),
+              kit_kpa_bytes({{name + ".dat", stage_file(o)}, {"a.png", picture_of("a", 32, 16)}}));
+}
+
+void write_stage_pack(const WholeGameTest& t, const rich_stage& s, const std::vector<kit_kpa_member>& more) {
+    std::vector<kit_kpa_member> m = {{"Stage1.dat", stage_file(s)}};
+    for (const std::string& n : rich_stage_pictures()) m.push_back({n, picture_of(n.substr(0, n.size() - 4), 32, 16)});
+    m.insert(m.end(), more.begin(), more.end());
+    vfs_write(t.game_file("Data/Stage1.kpa"), kit_kpa_bytes(m));
 }
 
 std::string WholeGameTest::game_file(const std::string& rel) const { return roots.game + "/" + rel; }

@@ -88,10 +88,11 @@ enum : int { TITLE_FADED_IN = 110 };
 class FrontEndTest : public WholeGameTest {
 protected:
     enum : int32_t {
-        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_PILOT = 2,
+        FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_SHIPS = 1, FE_PAGE_PILOT = 2,
         FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
     };
     int players = 1;               // the players page's choice
+    int ship_item = 0;             // the ship page's choice (0 the first item, 1 the second)
     int logo_frames = -1;          // the frame the main page was first seen (-1 before)
     std::vector<int32_t> pages;    // every page the front end showed, in order
     int32_t last_page = -1;
@@ -142,6 +143,8 @@ protected:
             tap(frame, FE_KEY_ENTER);
         } else if (p == FE_PAGE_PLAYERS && players == 2 && page_since == FE_MENU_SETTLED - 10) {
             tap(frame, key_of(FE_ACT_DOWN));   // the second item: two players
+        } else if (p == FE_PAGE_SHIPS && ship_item == 1 && page_since == FE_MENU_SETTLED - 10) {
+            tap(frame, key_of(FE_ACT_DOWN));   // the second ship
         }
     }
 };
@@ -151,6 +154,9 @@ std::string image_text(uint32_t addr);
 // Every picture name the status display's picture set asks for, with both
 // players, all three ship kinds and either option, made of the kit's texts.
 std::vector<std::string> status_picture_names();
+
+// A WAV file of a short tone, as the kit makes every sound.
+std::string short_sound();
 
 // The colour of the one-colour picture the kit makes for a pack member's name.
 uint32_t picture_colour(const std::string& name);
@@ -172,8 +178,62 @@ struct stage_opts {
 
 // The stage data file of the campaign's first stage, as the loader reads it.
 std::string stage_file(const stage_opts& o = stage_opts());
-// The first stage's pack (its data file and the pictures it names) in the game folder.
-void write_stage_pack(const WholeGameTest& t, const stage_opts& o);
+
+// A stage data file written field by field in the loader's order: Longs,
+// Integers, Singles, counted texts, raw bytes and script instructions.
+struct stage_bytes {
+    std::string b;
+    stage_bytes& L(int32_t v);
+    stage_bytes& I(int16_t v);
+    stage_bytes& F(float v);
+    stage_bytes& bytes(const std::string& s) { b += s; return *this; }
+    stage_bytes& T(const std::string& s) { return L((int32_t)s.size()).bytes(s); }   // a counted text
+    // One script instruction: its opcode and operand slots A[i] + B[i] (B all 0).
+    stage_bytes& op(int32_t code, std::initializer_list<float> a);
+};
+// The number a script instruction gives for the interpreter's body at `body`
+// (the kit's opcode table), after write_image().
+int32_t opcode_of(uint32_t body);
+
+// An object type of a stage: its hit points, name, speed, the sixteen Longs
+// from BreaksOnTouch to PartByPartDeath, and its parts.
+struct stage_part {
+    int32_t hit_points = 5, sprite_set = 0, script = 0, gun = 0, fire_mode = 1;
+    bool runs_script = false, vital = true, damages_object = true;
+    int32_t x = 0, y = 0;
+};
+struct stage_type {
+    int32_t hit_points = 5;
+    std::string name = "drone";
+    int32_t speed = 1;
+    int32_t longs[16] = {};
+    std::vector<stage_part> parts = std::vector<stage_part>(1);
+};
+// A script of a stage: its name and instructions (opcode, operand slots).
+struct stage_op { int32_t code; std::vector<float> a; };
+struct stage_script { std::string name; std::vector<stage_op> ops; };
+// One event of a timeline track.
+struct stage_event { int32_t time, kind, a, b, c; };
+// A stage that uses every kind of timeline event and of object death, and
+// the rest of the stage file's sections: what EveryEvent plays.
+struct rich_stage {
+    std::vector<stage_type> types;
+    std::vector<stage_script> scripts;
+    float scroll[7] = {2, 2, 2, 2, 0, 2, 2};
+    std::vector<stage_event> tracks[7];
+    std::vector<std::string> sounds;          // stage sounds, from the sounds' pack
+    std::string message_file;                 // base name of the message-text file ("" none)
+    std::vector<std::string> messages;        // message definitions' section names
+    int32_t length = 5000, field_offset = 0, drops = 0;
+};
+std::string stage_file(const rich_stage& s);
+// The pictures that stage's sprite sets name.
+std::vector<std::string> rich_stage_pictures();
+// Its pack in the game folder, with its pictures and the member files given.
+void write_stage_pack(const WholeGameTest& t, const rich_stage& s, const std::vector<kit_kpa_member>& more = {});
+// The first stage's pack (its data file and the pictures it names) in the game folder; another stage's
+// pack under its own name (Data/<name>.kpa holding <name>.dat).
+void write_stage_pack(const WholeGameTest& t, const stage_opts& o, const std::string& name = "Stage1");
 
 // Literal texts, values and jump tables of the image as the kit writes them.
 struct lit_text { uint32_t addr; const char* text; };

@@ -1,0 +1,203 @@
+// The front end's pages by keys, with every game procedure real: the options
+// with the three switches toggled, the volumes stepped and a key rebound and
+// committed on the key page, the high-score page, the slot page and back, and
+// the closing screen from the title menu's key combination; the settings are
+// written to the options file when the run ends and read back from it as the
+// next start reads them.
+#include "whole_kit.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "kit/image_kit.h"
+#include "kit/vfs_fixture.h"
+
+namespace wgk {
+namespace {
+
+typedef rec::KeyConfigRecord KC;
+enum : int32_t {
+    P_MAIN = 3, P_OPTIONS = 30, P_SWITCHES = 31, P_VOLUMES = 32, P_KEYS = 33, P_SLOTS = 20, P_SCORES = 50,
+    K_ESC = 1, K_ENTER = 28, K_Q = 16, K_DOWN = 208, K_L = 38, K_O = 24, K_V = 47, ACT_LEFT = 0, ACT_UP = 1, ACT_DOWN = 3,
+    SETTLE = 40, GAP = 6,
+    // Moves that are not a key: select item n of the main or options page.
+    SEL = 1000,
+};
+
+// What a page visit does once the page has settled: keys tapped one after another, or an item selected.
+struct visit { int32_t page; std::vector<int> moves; };
+
+class Pages : public FrontEndTest {
+protected:
+    std::vector<visit> road;
+    size_t at = 0, move = 0;
+    int next_ok = 0, arrived = 0;
+    int32_t shown = -1;
+    std::vector<int32_t> seen;       // the pages in the order the road saw them
+    std::vector<std::string> stuck;  // the visits that never found their page
+    // The key page's capture waits for a key to be let go while it pumps events: the pumps of one
+    // presented frame beyond the usual count let go of whatever is held.
+    int pumps = 0, frame_of_pumps = -1, usual_pumps = 0;
+    bool capture_armed = false;
+
+    void tapk(int frame, int dik) {
+        keys.push_back({frame + 1, {dik}});
+        keys.push_back({frame + 3, {}});
+    }
+    bool walk(int frame) {
+        const int32_t p = page();
+        if (p != shown) {
+            if (getenv("WHOLE_STEPS")) printf("frame %d: page %d -> %d sel %d\n", frame, shown, p, gm_rdi32(g_form1 + me::MenuSelection));
+            shown = p;
+            arrived = frame;
+            seen.push_back(p);
+        }
+        if (at >= road.size()) return true;
+        if (frame < next_ok) return false;
+        visit& v = road[at];
+        if (p != v.page) {
+            if (frame - next_ok > 400) {
+                stuck.push_back("page " + std::to_string(v.page) + " never came (on " + std::to_string(p) + ")");
+                at = road.size();
+                return true;
+            }
+            return false;
+        }
+        if (frame - arrived < SETTLE) return false;
+        if (v.moves.empty()) {
+            at++;
+            return false;
+        }
+        const int m = v.moves[move];
+        if (getenv("WHOLE_STEPS"))
+            printf("frame %d page %d sel %d move %d beam %d flag %d drift %d music %d\n", frame, p,
+                   gm_rdi32(g_form1 + me::MenuSelection), m, gm_rdi16(g_form1 + me::BeamAlternationOption),
+                   gm_rdi16(g_form1 + me::OptionFlagA), gm_rdi16(g_form1 + me::ShipDriftOption), gm_rdi32(gd::MusicVolume));
+        if (m >= SEL) {
+            const int32_t sel = gm_rdi32(g_form1 + me::MenuSelection), want = m - SEL;
+            if (sel == want) {
+                move++;
+                return false;
+            }
+            tapk(frame, key_of(sel < want ? ACT_DOWN : ACT_UP));
+        } else if (m < 0) {
+            // Held until the capture lets it go.
+            keys.push_back({frame + 1, {-m}});
+            capture_armed = true;
+            move++;
+        } else {
+            tapk(frame, m);
+            if (m == K_ENTER && v.page == P_KEYS) capture_armed = true;
+            move++;
+        }
+        if (move >= v.moves.size()) {
+            at++;
+            move = 0;
+        }
+        next_ok = frame + GAP;
+        return false;
+    }
+};
+
+TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
+    const int DOWN = K_DOWN;
+    const std::vector<int> downs11(10, DOWN);
+    std::vector<int> keys_page = {DOWN, DOWN, K_ENTER, -K_Q};   // LEFT's row; Q held until taken
+    keys_page.insert(keys_page.end(), downs11.begin(), downs11.end());
+    keys_page.push_back(K_ENTER);                               // the commit row
+    keys_page.push_back(K_ESC);
+    road = {
+        {P_MAIN, {SEL + 2, K_ENTER}},
+        {P_OPTIONS, {SEL + 0, K_ENTER}},
+        {P_SWITCHES, {K_ENTER, DOWN, K_ENTER, DOWN, K_ENTER, K_ESC}},
+        {P_OPTIONS, {SEL + 1, K_ENTER}},
+        {P_VOLUMES, {K_ENTER, K_ENTER, DOWN, K_ENTER, DOWN, K_ENTER, K_ESC}},
+        {P_OPTIONS, {SEL + 2, K_ENTER}},
+        {P_KEYS, keys_page},
+        {P_OPTIONS, {SEL + 3, K_ENTER}},
+        {P_MAIN, {SEL + 3, K_ENTER}},
+        {P_SCORES, {K_ESC}},
+        {P_MAIN, {SEL + 1, K_ENTER}},
+        {P_SLOTS, {K_ESC}},
+        {P_MAIN, {}},
+    };
+    const int32_t music = gm_rdi32(gd::MusicVolume);
+    int16_t switches_before[3] = {0, 0, 0};
+    int closing_at = 0;
+    at_pump = [&] {
+        const int now = presented();
+        if (now != frame_of_pumps) {
+            if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
+            frame_of_pumps = now;
+            pumps = 0;
+        }
+        pumps++;
+        if (capture_armed && pumps > usual_pumps) {
+            keys.push_back({now, {}});
+            capture_armed = false;
+        }
+    };
+    stop_when = [&](int frame) {
+        if (logo_frames < 0) {
+            front_end(frame);   // through the logos to the title menu
+            if (logo_frames < 0) return false;
+            switches_before[0] = gm_rdi16(g_form1 + me::BeamAlternationOption);
+            switches_before[1] = gm_rdi16(g_form1 + me::OptionFlagA);
+            switches_before[2] = gm_rdi16(g_form1 + me::ShipDriftOption);
+        }
+        if (!walk(frame)) return false;
+        // Then L, O and V together on the title menu: the closing screen, until Escape.
+        if (!closing_at) {
+            closing_at = frame;
+            keys.push_back({frame + 1, {K_L, K_O, K_V}});
+            keys.push_back({frame + 4, {}});
+            keys.push_back({frame + 120, {K_ESC}});
+            keys.push_back({frame + 124, {}});
+        }
+        return false;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
+    EXPECT_EQ(stuck, std::vector<std::string>{});
+    EXPECT_FALSE(r.stopped) << "the run ends after the closing screen\n" << kit_log_text();
+    EXPECT_EQ(r.result, 0) << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_GT(closing_at, 0);
+    EXPECT_EQ(seen, (std::vector<int32_t>{P_MAIN, P_OPTIONS, P_SWITCHES, P_OPTIONS, P_VOLUMES, P_OPTIONS, P_KEYS,
+                                          P_OPTIONS, P_MAIN, P_SCORES, P_MAIN, P_SLOTS, P_MAIN}));
+    // What the pages changed, in the game's state as the run ended.
+    // Each switch turned over once.
+    EXPECT_EQ(gm_rdi16(g_form1 + me::BeamAlternationOption), (int16_t)~switches_before[0]);
+    EXPECT_EQ(gm_rdi16(g_form1 + me::OptionFlagA), (int16_t)~switches_before[1]);
+    EXPECT_EQ(gm_rdi16(g_form1 + me::ShipDriftOption), (int16_t)~switches_before[2]);
+    EXPECT_NE(gm_rdi32(gd::MusicVolume), music);
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), K_Q) << "LEFT rebound to Q and committed";
+    // The options file the end of the run wrote: the next start reads the same settings from it.
+    const std::string cfg = vfs_read(roots.appdata + "/config.cfg");
+    ASSERT_FALSE(cfg.empty()) << "no options file";
+    const int16_t beam = gm_rdi16(g_form1 + me::BeamAlternationOption), flag = gm_rdi16(g_form1 + me::OptionFlagA),
+                  drift = gm_rdi16(g_form1 + me::ShipDriftOption);
+    const int32_t mv = gm_rdi32(gd::MusicVolume), sv = gm_rdi32(gd::SoundVolume), xv = gm_rdi32(gd::MessageSoundVolume);
+    gm_wr16(g_form1 + me::BeamAlternationOption, 0);
+    gm_wr16(g_form1 + me::OptionFlagA, 0);
+    gm_wr16(g_form1 + me::ShipDriftOption, 0);
+    gm_wr32(gd::MusicVolume, 0);
+    gm_wr32(gd::SoundVolume, 0);
+    gm_wr32(gd::MessageSoundVolume, 0);
+    gm_wr32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT, 0);
+    kit_log_begin();
+    ASSERT_EQ(gi_run(0x504E80u, {g_form1}).exit, 0) << kit_log_text();
+    EXPECT_EQ(gm_rdi16(g_form1 + me::BeamAlternationOption), beam);
+    EXPECT_EQ(gm_rdi16(g_form1 + me::OptionFlagA), flag);
+    EXPECT_EQ(gm_rdi16(g_form1 + me::ShipDriftOption), drift);
+    EXPECT_EQ(gm_rdi32(gd::MusicVolume), mv);
+    EXPECT_EQ(gm_rdi32(gd::SoundVolume), sv);
+    EXPECT_EQ(gm_rdi32(gd::MessageSoundVolume), xv);
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), K_Q);
+}
+
+}  // namespace
+}  // namespace wgk
