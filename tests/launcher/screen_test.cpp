@@ -324,9 +324,9 @@ TEST_F(LauncherScreen, IntroMusicFadesAndFollowsTheSoundItem) {
     static int phase;
     phase = 0;
     g_every = [](int) {
-        uint32_t t = SDL_GetTicks() - g_ls.start_ms;
-        // Frames slower than 50 ms slow the fade down (dt is capped), so wait for the level, not a time.
-        if (phase == 0 && (g_ls.volume > 0.7f || t > 15000)) {
+        // Frames slower than 50 ms slow the fade down (dt is capped), so wait for the level, however long
+        // a loaded machine takes to reach it, not for a time.
+        if (phase == 0 && g_ls.volume > 0.7f) {
             seen.vol_faded = g_ls.volume;
             for (int i = 0; i < 4; i++) key(SDL_SCANCODE_DOWN);  // Play -> item 3
             key(SDL_SCANCODE_RETURN);                             // sound off: the music stops
