@@ -1,4 +1,5 @@
 #include "array_desc.h"
+#include <algorithm>
 #include "platform/vfs.h"
 #include "vbrt/safearray.h"
 #include <fstream>
@@ -85,10 +86,10 @@ kit_rec& kit_rec::raw(std::initializer_list<uint8_t> b) {
 }
 
 static std::vector<uint8_t> rec_image(const kit_rec& r) {
-    std::vector<uint8_t> all(REC_ENTRIES, 0);
+    std::vector<uint8_t> all(REC_ENTRIES + r.bytes.size(), 0);
     put16(all, REC_SIZE, r.size);
     put16(all, REC_COUNT, r.count);
-    all.insert(all.end(), r.bytes.begin(), r.bytes.end());
+    std::copy(r.bytes.begin(), r.bytes.end(), all.begin() + REC_ENTRIES);
     return all;
 }
 
