@@ -7,7 +7,9 @@
 // masked select loop with a key); everything else goes through the stepped
 // mapping. A copy of a surface onto itself moves overlapping rows in a safe
 // order and takes a host snapshot of the source rectangle only when the
-// stepped mapping needs one.
+// stepped mapping needs one. Copies from another surface onto the render
+// target wait in the rasteriser's queue behind the triangles drawn before
+// them and are done in its bands of rows.
 // Left out: raster operations other than source copy and destination invert,
 // destination colour keys, alpha blending, Z buffers, rotation.
 #include "dx7/blit.h"
@@ -24,7 +26,9 @@
 enum : int { BLIT_MAX_COLS = 32768 };
 enum : uint64_t { BLIT_SNAPSHOT_CAP = 256ull << 20 };
 
-static uint32_t g_cols[BLIT_MAX_COLS];        // byte offsets of the source columns of one stepped row
+// Byte offsets of the source columns of one stepped row: one table a thread,
+// as the rasteriser's workers do queued stepped copies in bands.
+static thread_local uint32_t g_cols[BLIT_MAX_COLS];
 static uint8_t* g_snap;                       // snapshot of a self-copy's source rectangle
 static uint64_t g_snap_size;
 static uint64_t g_snap_cap = BLIT_SNAPSHOT_CAP;
@@ -145,6 +149,60 @@ static int64_t map_col(int64_t i, const void* ctx) {
     return q >= (uint64_t)c->sw ? c->sw - 1 : (int64_t)q;
 }
 
+// A stepped copy (stretched, mirrored or converting): each destination row
+// reads one source row, chosen by its own position, so any part of the rows
+// can be done on its own, like a row copy.
+struct step_copy {
+    uint8_t* dp;            // the destination's first byte
+    const uint8_t* sp;      // the source's (or its snapshot's)
+    uint64_t dpitch, spitch;
+    const surf_rec* dst;
+    const surf_rec* src;
+    col_map cm;
+    int64_t sl, st, sh, cw, full_t, full_b;
+    uint64_t step_y;
+    uint32_t m, k;
+    int key, mirror_ud, same;
+};
+
+static_assert(sizeof(step_copy) <= RASTER_ROWS_OP_BYTES, "a stepped copy waits in the rasteriser's queue");
+
+static void step_rows(const void* arg, int32_t y0, int32_t y1) {
+    const step_copy& c = *(const step_copy*)arg;
+    const surf_rec* dst = c.dst;
+    const surf_rec* src = c.src;
+    const uint32_t dbypp = dst->bypp, sbypp = src->bypp;
+    const int64_t cw = c.cw, sl = c.sl, st = c.st, sh = c.sh;
+    const int key = c.key, same = c.same;
+    const uint32_t m = c.m, k = c.k;
+    const int64_t ntab = cw < (int64_t)BLIT_MAX_COLS ? cw : (int64_t)BLIT_MAX_COLS;
+    for (int64_t i = 0; i < ntab; i++) g_cols[i] = (uint32_t)((uint64_t)(sl + map_col(i, &c.cm)) * sbypp);
+    for (int64_t y = y0; y < y1; y++) {
+        uint64_t p = (uint64_t)(c.mirror_ud ? c.full_b - 1 - y : y - c.full_t);
+        uint64_t q = (p * c.step_y) >> 16;
+        int64_t sy = st + (q >= (uint64_t)sh ? sh - 1 : (int64_t)q);
+        const uint8_t* srow = c.sp + (uint64_t)sy * c.spitch;
+        uint8_t* d = c.dp + (uint64_t)y * c.dpitch + (uint64_t)c.cm.clip_l * dbypp;
+        if (cw > BLIT_MAX_COLS) {
+            // Rows wider than the column table map their remaining columns per pixel.
+            for (int64_t i = 0; i < cw; i++) {
+                uint64_t off = i < BLIT_MAX_COLS ? g_cols[i] : (uint64_t)(sl + map_col(i, &c.cm)) * sbypp;
+                uint32_t v = rd_px(srow + off, sbypp);
+                if (key && (v & m) == k) continue;
+                if (!same) v = dx_pack(dst, dx_unpack(src, v));
+                wr_px(d + i * dbypp, dbypp, v);
+            }
+            continue;
+        }
+        if (same && dbypp == 4)
+            stepped_row(d, srow, cw, 4, 4, dst, src, key, m, k, 1);
+        else if (same && dbypp == 2)
+            stepped_row(d, srow, cw, 2, 2, dst, src, key, m, k, 1);
+        else
+            stepped_row(d, srow, cw, dbypp, sbypp, dst, src, key, m, k, same);
+    }
+}
+
 // ---------------------------------------------------------------- copier
 
 // A same-size copy between two surfaces, row by row: every destination row
@@ -199,7 +257,8 @@ uint32_t blit(surf_rec* dst, const dd_rect* full, const dd_rect* clip, surf_rec*
         dst->changes++;
         return DX_S_OK;
     }
-    raster_flush();
+    // A copy onto itself reads what queued drawing may still write.
+    if (src == dst) raster_flush();
 
     if (W == sw && H == sh && !mirror_lr && !mirror_ud && same) {
         // Row copy onto the same surface: the rows go in the order the
@@ -247,32 +306,13 @@ uint32_t blit(surf_rec* dst, const dd_rect* full, const dd_rect* clip, surf_rec*
     }
 
     const uint64_t step_x = ((uint64_t)sw << 16) / (uint64_t)W, step_y = ((uint64_t)sh << 16) / (uint64_t)H;
-    col_map cm{clip->l, full->l, full->r, sw, step_x, mirror_lr};
-    const int64_t ntab = cw < (int64_t)BLIT_MAX_COLS ? cw : (int64_t)BLIT_MAX_COLS;
-    for (int64_t i = 0; i < ntab; i++) g_cols[i] = (uint32_t)((uint64_t)(sl + map_col(i, &cm)) * sbypp);
-    for (int64_t y = clip->t; y < clip->b; y++) {
-        uint64_t p = (uint64_t)(mirror_ud ? full->b - 1 - y : y - full->t);
-        uint64_t q = (p * step_y) >> 16;
-        int64_t sy = st + (q >= (uint64_t)sh ? sh - 1 : (int64_t)q);
-        const uint8_t* srow = sp + (uint64_t)sy * spitch;
-        uint8_t* d = dp + (uint64_t)y * dpitch + (uint64_t)clip->l * dbypp;
-        if (cw > BLIT_MAX_COLS) {
-            // Rows wider than the column table map their remaining columns per pixel.
-            for (int64_t i = 0; i < cw; i++) {
-                uint64_t off = i < BLIT_MAX_COLS ? g_cols[i] : (uint64_t)(sl + map_col(i, &cm)) * sbypp;
-                uint32_t v = rd_px(srow + off, sbypp);
-                if (key && (v & m) == k) continue;
-                if (!same) v = dx_pack(dst, dx_unpack(src, v));
-                wr_px(d + i * dbypp, dbypp, v);
-            }
-            continue;
-        }
-        if (same && dbypp == 4)
-            stepped_row(d, srow, cw, 4, 4, dst, src, key, m, k, 1);
-        else if (same && dbypp == 2)
-            stepped_row(d, srow, cw, 2, 2, dst, src, key, m, k, 1);
-        else
-            stepped_row(d, srow, cw, dbypp, sbypp, dst, src, key, m, k, same);
+    step_copy c{dp, sp, dpitch, spitch, dst, src, col_map{clip->l, full->l, full->r, sw, step_x, mirror_lr},
+                sl, st, sh, cw, full->t, full->b, step_y, m, k, key, mirror_ud, same};
+    // From another surface into the render target this too waits in the
+    // queue; onto itself (perhaps from a snapshot) or elsewhere it is done now.
+    if (src == dst || !raster_queue_rows(dst, step_rows, &c, sizeof c, (int32_t)clip->t, (int32_t)clip->b, cw * ch)) {
+        raster_flush();
+        step_rows(&c, (int32_t)clip->t, (int32_t)clip->b);
     }
     dst->changes++;
     return DX_S_OK;

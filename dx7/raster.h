@@ -44,7 +44,7 @@ void raster_flush();
 // RASTER_ROWS_OP_BYTES bytes) is copied. 0, with nothing queued, when dst
 // is not the render target: the caller then draws the queue and does the
 // work itself.
-enum { RASTER_ROWS_OP_BYTES = 96 };
+enum { RASTER_ROWS_OP_BYTES = 176 };
 typedef void (*raster_rows_fn)(const void* op, int32_t y0, int32_t y1);
 int raster_queue_rows(surf_rec* dst, raster_rows_fn fn, const void* op, size_t bytes, int32_t first, int32_t end,
                       int64_t area);

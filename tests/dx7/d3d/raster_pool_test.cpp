@@ -54,7 +54,7 @@ TEST(RasterPool, EveryJobOnceAndVisibleWhenTheRunReturns) {
 // gradient, 300 overlapping blended particles in one call, keyed sprites one
 // call each, 400 small particles one call each with changing textures,
 // filters, blends and colours, copies of keyed sprites and of a picture
-// strip, a turned tinted picture with a texture of odd size, Gouraud strips and fans and a multiplying full-screen layer; all of
+// strip, pictures stretched, a turned tinted picture with a texture of odd size, Gouraud strips and fans and a multiplying full-screen layer; all of
 // it queued, then drawn when the test reads the target.
 class RasterBusyFrame : public D3dTest {
 protected:
@@ -184,6 +184,16 @@ protected:
             const bool strip = i % 40 == 0;
             dx_call(target, 0x20, {(uint32_t)(i * 37 % (strip ? 600 : 760)), (uint32_t)(i * 53 % 560), strip ? picture : sprite,
                                    strip ? dx_rect(0, 0, 200, 40) : 0, strip ? 0u : DDBLTFAST_SRCCOLORKEY, res});
+            ASSERT_EQ(gm_rd32(res), 0u);
+            if (flush_each_draw) raster_flush();
+        }
+        // Pictures stretched onto the target, plain and keyed, shrunk and
+        // enlarged, as the status display copies its frames (queued too).
+        for (int i = 0; i < 6; i++) {
+            uint32_t res = dx_result();
+            const int l = i * 97 % 500, t = i * 71 % 400;
+            dx_call(target, 0x18, {dx_rect(l, t, l + 37 + 40 * i, t + 150 - 20 * i), i % 2 ? sprite : picture, 0,
+                                   i % 2 ? (uint32_t)DDBLT_KEYSRC : 0u, res});
             ASSERT_EQ(gm_rd32(res), 0u);
             if (flush_each_draw) raster_flush();
         }

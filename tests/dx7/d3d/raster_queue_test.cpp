@@ -121,8 +121,9 @@ TEST_P(RasterQueue, CallsThatReadTheTargetSeeWhatIsQueued) {
 
 // Calls that write the target: the quad lies under what they write, not
 // over it. Fills and Clear draw the queue and write at once; copies onto the
-// render target wait in the queue behind the quad, and the Lock that reads
-// the result draws them in their order.
+// render target from another surface (same size or stretched) wait in the
+// queue behind the quad, and the Lock that reads the result draws them in
+// their order.
 TEST_P(RasterQueue, CallsThatWriteTheTargetComeAfterWhatIsQueued) {
     uint32_t src = surface(OTHER);
     struct row { const char* call; std::function<void()> write; uint32_t centre; bool queued; } rows[] = {
@@ -148,7 +149,7 @@ TEST_P(RasterQueue, CallsThatWriteTheTargetComeAfterWhatIsQueued) {
              uint32_t res = dx_result();
              dx_call(target, SURF_BLT, {dx_rect(15, 15, 25, 25), src, 0, 0, res});
              EXPECT_EQ(gm_rd32(res), DX_S_OK);
-         }, OTHER, false},
+         }, OTHER, true},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.call);
