@@ -468,6 +468,8 @@ void WholeGameTest::write_packs() {
     vfs_write(game_file("Data/Logo.kpa"), kit_kpa_bytes(logos));
     std::set<std::string> sound_names = {"move.wav", "a.wav", "c.wav", "logo.wav", "st.wav", "v.wav"};
     for (const md_sound_row& row : g_md_general_sounds) sound_names.insert(image_text(row.file));
+    for (int k = 1; k <= 7; k++)   // the final destruction's seven sounds
+        sound_names.insert(image_text(lit::SequenceSoundPrefix) + std::to_string(k) + image_text(lit::SequenceSoundSuffix));
     for (const std::string& n : sound_names) sounds.push_back({n, short_sound()});
     vfs_write(game_file("Data/Sound.kpa"), kit_kpa_bytes(sounds));
     // The campaign script: one stage, then the campaign's end.
