@@ -369,7 +369,10 @@ void form_Show(guest_cpu* cpu) {
     vbc* c = vbo_class(ARG(0));
     const char* name = c ? c->name : "?";
     if (strcmp(name, "Form1") == 0) SDL_Log("vb: Form1.Show (janela do jogo = janela do port)");
-    else SDL_Log("vb: %s.Show (janela de opções original: substituída pelo launcher do port)", name);
+    else if (strcmp(name, "SetupForm") == 0)
+        SDL_Log("vb: SetupForm.Show (janela de opções original: substituída pelo launcher do port)");
+    // The other forms have no window here: what they would show is in the log lines of their controls.
+    else SDL_Log("vb: %s.Show (sem janela no port: os textos dos controles estão no registro)", name);
     RET(9, 0);
 }
 

@@ -76,6 +76,7 @@ const fixed_import kFixed[] = {
     {0x401280u, "MSVBVM60.DLL", "__vbaFileSeek"},
     {lit::WholePartSlot, "MSVBVM60.DLL", "__vbaFPFix"}, {lit::ExtraLifeCompareSlot, "MSVBVM60.DLL", "__vbaVarCmpGe"},
     {lit::FileLenSlot, "MSVBVM60.DLL", "#578"}, {lit::ReplaceSlot, "MSVBVM60.DLL", "#712"},
+    {lit::ErrorNumberTextSlot, "MSVBVM60.DLL", "#613"},
     {lit::RndSlot, "MSVBVM60.DLL", "#593"}, {lit::SeedVariantSlot, "MSVBVM60.DLL", "__vbaVarAbs"},
     {lit::GetWindowRectSlot, "user32", "GetWindowRect"}, {lit::FillRectSlot, "user32", "FillRect"},
     {lit::MoveWindowSlot, "user32", "MoveWindow"}, {lit::SetWindowLongSlot, "user32", "SetWindowLongA"},
@@ -281,6 +282,10 @@ void WholeGameTest::SetUp() {
         x.methods = methods_of(o.object, ML_FORM_BASE);
         x.data = {true, 0x100, {}};
         x.info_at = o.info;
+        // The error window's detailed text box and its code, name and title labels.
+        if (o.object == ML_ERRORFORM)
+            x.controls = {vbi_control{"DetailText", 3, 0, 0}, vbi_control{"CodeLabel", 4, 0, 0},
+                          vbi_control{"NameLabel", 7, 0, 0}, vbi_control{"TitleLabel", 8, 0, 0}};
     }
     vbi_object m;
     m.name = "Module1";
@@ -463,6 +468,8 @@ void WholeGameTest::write_packs() {
     vfs_write(game_file("Data/Logo.kpa"), kit_kpa_bytes(logos));
     std::set<std::string> sound_names = {"move.wav", "a.wav", "c.wav", "logo.wav", "st.wav", "v.wav"};
     for (const md_sound_row& row : g_md_general_sounds) sound_names.insert(image_text(row.file));
+    for (int k = 1; k <= 7; k++)   // the final destruction's seven sounds
+        sound_names.insert(image_text(lit::SequenceSoundPrefix) + std::to_string(k) + image_text(lit::SequenceSoundSuffix));
     for (const std::string& n : sound_names) sounds.push_back({n, short_sound()});
     vfs_write(game_file("Data/Sound.kpa"), kit_kpa_bytes(sounds));
     // The campaign script: one stage, then the campaign's end.

@@ -76,7 +76,10 @@ TEST_F(NewTest, FormBuiltinsKeepCaptionPositionAndSize) {
     // Show takes two Variants by value; WindowState is a 16-bit 0.
     call_slot(f, 0x2B0, {0, 0, 0, 0, 0, 0, 0, 0}, &removed);
     EXPECT_EQ(removed, 36);
-    EXPECT_EQ(kit_log_count("vb: ErrorForm.Show (janela de opções original: substituída pelo launcher do port)"), 1);
+    // The error window is not the options window that the launcher replaces: it has no window of its own.
+    EXPECT_EQ(kit_log_count("vb: ErrorForm.Show (sem janela no port: os textos dos controles estão no registro)"), 1)
+        << kit_log_text();
+    EXPECT_EQ(kit_log_count("substituída pelo launcher"), 0);
     gm_wr32(out, 0xAAAAAAAA);
     call_slot(f, 0x98, {out});
     EXPECT_EQ(gm_rd32(out), 0xAAAA0000u);
