@@ -128,6 +128,17 @@ uint32_t gi_block_size(const char* base) {
     return (end + 0xFFu) & ~0xFFu;
 }
 
+void gi_joystick_codes() {
+    for (int32_t j = 0; j < 2; j++) {
+        gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
+        gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
+        gm_wr16(gk_fixed_elem(gd::JoyRightCode, j), (uint16_t)(214 + 35 * j));
+        gm_wr16(gk_fixed_elem(gd::JoyDownCode, j), (uint16_t)(215 + 35 * j));
+        for (int32_t b = 0; b < 32; b++)
+            gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
+    }
+}
+
 uint32_t gi_form1_statics(uint32_t me) {
     const uint32_t n = gi_block_size("st");
     const uint32_t st = kit_alloc(n);

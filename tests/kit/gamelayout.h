@@ -73,6 +73,10 @@ uint32_t gi_block_size(const char* base);
 // Form1's Static block: zeroed, as big as the map's cells reach, its address
 // stored at Me + StaticBlock; returns it.
 uint32_t gi_form1_statics(uint32_t me);
+// The joystick code tables (declared already) as the game's defaults fill
+// them: joystick j's directions 212 + 35j + 0..3 (left, up, right, down),
+// its buttons 216 + 35j + b.
+void gi_joystick_codes();
 
 // The descriptor the game image holds at the literal `at` of the map
 // (RecordDescriptor(NAME): the record descriptor that Erase, record copies

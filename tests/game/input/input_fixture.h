@@ -30,14 +30,7 @@ inline void module_arrays() {
     gi_declared_array("gd", 0, gd::JoyRightCode);
     gi_declared_array("gd", 0, gd::JoyDownCode);
     gi_declared_array("gd", 0, gd::JoyButtonCode);
-    for (int32_t j = 0; j < 2; j++) {
-        gm_wr16(elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
-        gm_wr16(elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
-        gm_wr16(elem(gd::JoyRightCode, j), (uint16_t)(214 + 35 * j));
-        gm_wr16(elem(gd::JoyDownCode, j), (uint16_t)(215 + 35 * j));
-        for (int32_t b = 0; b < 32; b++)
-            gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
-    }
+    gi_joystick_codes();
     gi_declared_array("gd", 0, gd::JoystickPresent);
     gi_declared_array("gd", 0, gd::JoystickFlag);
     gi_declared_array("gd", 0, gd::JoystickGuids);

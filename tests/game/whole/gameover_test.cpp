@@ -47,19 +47,23 @@ protected:
         EXPECT_EQ(gi_run(PROC_HS_SCRAMBLE, {}).exit, 0);
         return v;
     }
+    // The stage of the last life, and the name typed into the table.
+    void last_life_stage() {
+        stage_opts o;
+        o.drone_points = DRONE_POINTS;
+        o.part_damages_drone = false;   // the ship's ram breaks its one part and so destroys it
+        o.drone_y = 285;                // in the ship's line: its bolts drain the shield, then it rams the ship
+        o.drone_step = 6.0f;
+        o.gun_reload = 10;
+        o.bolt_damage = 1000.0f;
+        o.bolt_speed = 12.0f;
+        write_stage_pack(*this, o);
+        typing = "ACE\r";
+    }
 };
 
 TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
-    stage_opts o;
-    o.drone_points = DRONE_POINTS;
-    o.part_damages_drone = false;   // the ship's ram breaks its one part and so destroys it
-    o.drone_y = 285;                // in the ship's line: its bolts drain the shield, then it rams the ship
-    o.drone_step = 6.0f;
-    o.gun_reload = 10;
-    o.bolt_damage = 1000.0f;
-    o.bolt_speed = 12.0f;
-    write_stage_pack(*this, o);
-    typing = "ACE\r";
+    last_life_stage();
     size_t log_seen = 0;
     int stage_at = 0, over_at = 0, back_at = 0;
     std::vector<int32_t> lives_seen;   // every change of the lives left, from the stage's start
@@ -157,16 +161,7 @@ TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
 // The same last life lost, and the confirm key pressed while the game-over screen counts down: the game
 // continues on the stage with four lives (the ship comes back on one of them) and a third of the score.
 TEST_F(LastLife, ConfirmDuringTheCountdownContinuesWithFourLivesAndAThirdOfTheScore) {
-    stage_opts o;
-    o.drone_points = DRONE_POINTS;
-    o.part_damages_drone = false;
-    o.drone_y = 285;
-    o.drone_step = 6.0f;
-    o.gun_reload = 10;
-    o.bolt_damage = 1000.0f;
-    o.bolt_speed = 12.0f;
-    write_stage_pack(*this, o);
-    typing = "ACE\r";
+    last_life_stage();
     int over_at = 0, alive_at = 0;
     int32_t score_over = -1, lives_after = -1, score_after = -1;
     stop_when = [&](int frame) {

@@ -150,14 +150,7 @@ void SaveFilesTest::SetUp() {
     // leave them at start, and the message lines.
     gi_declared_arrays("me", me);
     gi_declared_arrays("gd", 0);
-    for (int32_t j = 0; j < 2; j++) {
-        gm_wr16(gk_fixed_elem(gd::JoyLeftCode, j), (uint16_t)(212 + 35 * j));
-        gm_wr16(gk_fixed_elem(gd::JoyUpCode, j), (uint16_t)(213 + 35 * j));
-        gm_wr16(gk_fixed_elem(gd::JoyRightCode, j), (uint16_t)(214 + 35 * j));
-        gm_wr16(gk_fixed_elem(gd::JoyDownCode, j), (uint16_t)(215 + 35 * j));
-        for (int32_t b = 0; b < 32; b++)
-            gm_wr16(gk_elem2(gk_fixed_sa(gd::JoyButtonCode), j, b), (uint16_t)(216 + 35 * j + b));
-    }
+    gi_joystick_codes();
     gi_declared_dyn("me", me, me::MessageLines, 1);
 
     gi_declared_dyn("me", me, me::ExtractionFolders, 1);  // as the form makes it: 0 To 0
