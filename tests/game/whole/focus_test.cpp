@@ -1,0 +1,152 @@
+// The game window losing the keyboard focus while the pause menu is open and
+// getting it back: the platform's window events reach the game through
+// GetFocus; without the focus the menu takes no key and the game's priority
+// is lowered, with it back the priority is restored and the keys choose the
+// menu's quit entry, which returns to the title menu.
+#include "whole_kit.h"
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "platform/host.h"
+
+namespace wgk {
+namespace {
+
+enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1, KEY_ENTER = 28, ACT_DOWN = 3 };
+
+// The priority class and thread priority last set (the run-time's Win32 answers 1 and changes nothing).
+uint32_t g_class_set = 0, g_thread_set = 0;
+int g_priority_sets = 0;
+
+class Focus : public FrontEndTest {
+protected:
+    Focus() { typing = "ACE\r"; }
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+        g_host_focused = 1;
+        g_class_set = g_thread_set = 0;
+        g_priority_sets = 0;
+    }
+    void TearDown() override {
+        g_host_focused = 1;
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        FrontEndTest::TearDown();
+    }
+    // The window's focus event, through the platform's pump.
+    static void focus_event(uint8_t what) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+        host_pump();
+    }
+    int lighter_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += luma(pixel(x, y)) > luma(ref) + 40;
+        return n;
+    }
+};
+
+TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
+    // The priority calls, watched: they answer as the run-time's do.
+    gi_declare_double("SetPriorityClass", 2, 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_class_set = a[1];
+        g_priority_sets++;
+        return 1u;
+    });
+    gi_declare_double("SetThreadPriority", 2, 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_thread_set = a[1];
+        return 1u;
+    });
+    int tapped_at = 0, released_at = 0, pump_frame = -1, pumps = 0, menu_at = 0, title_at = 0;
+    int resume_before = -1, quit_before = -1, resume_after = -1, quit_after = -1;
+    uint32_t paper = 0, class_unfocused = 0, thread_unfocused = 0, class_focused = 0, thread_focused = 1;
+    int sets_unfocused = 0;
+    bool lose = false, regain = false;
+    at_pump = [&]() {
+        if (lose) {
+            lose = false;
+            focus_event(SDL_WINDOWEVENT_FOCUS_LOST);
+        }
+        if (regain) {
+            regain = false;
+            focus_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
+        // The pause menu waits for the menu key's release pumping events: the player lets go there.
+        if (!tapped_at || released_at) return;
+        if (presented() != pump_frame) {
+            pump_frame = presented();
+            pumps = 0;
+        }
+        if (++pumps == 20) {
+            released_at = presented();
+            keys.push_back({released_at, {}});
+        }
+    };
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        if (frame - stage_at == 60) {
+            tap(frame, KEY_ESCAPE);   // the menu key
+            tapped_at = frame;
+        }
+        if (released_at && !menu_at && frame > released_at) menu_at = frame + 10;
+        if (!menu_at) return false;
+        const int t = frame - menu_at;
+        if (t == 0) {
+            paper = pixel(300, 100);
+            lose = true;
+        }
+        // Without the focus: a step down and the confirm key, both taken by nobody.
+        if (t == 5) tap(frame, key_of(ACT_DOWN));
+        if (t == 10) tap(frame, KEY_ENTER);
+        if (t == 20) {
+            resume_before = lighter_than(paper, 110, 85, 330, 118);
+            quit_before = lighter_than(paper, 110, 118, 330, 150);
+            class_unfocused = g_class_set;
+            thread_unfocused = g_thread_set;
+            sets_unfocused = g_priority_sets;
+            regain = true;
+        }
+        // With the focus back: a step down to the quit entry, then confirm.
+        if (t == 25) tap(frame, key_of(ACT_DOWN));
+        if (t == 44) {
+            resume_after = lighter_than(paper, 110, 85, 330, 118);
+            quit_after = lighter_than(paper, 110, 118, 330, 150);
+            class_focused = g_class_set;
+            thread_focused = g_thread_set;
+            tap(frame, KEY_ENTER);
+        }
+        if (t > 44 && page() == PAGE_MAIN) {
+            title_at = frame;
+            return true;
+        }
+        return false;
+    };
+    max_frames = 1200;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_GT(stage_at, 0) << kit_log_text();
+    ASSERT_GT(menu_at, 0) << kit_log_text();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    // Without the focus the menu stayed open on its first entry, the priority lowered (idle class,
+    // the thread two below normal), once.
+    EXPECT_GT(resume_before, quit_before);
+    EXPECT_EQ(class_unfocused, 0x40u);
+    EXPECT_EQ(thread_unfocused, (uint32_t)-2);
+    EXPECT_GE(sets_unfocused, 1);
+    // With it back: the normal class again, the step down taken, and the quit entry back to the title menu.
+    EXPECT_EQ(class_focused, 0x20u);
+    EXPECT_EQ(thread_focused, 0u);
+    EXPECT_GT(quit_after, quit_before) << resume_before << " " << quit_before << " " << resume_after << " " << quit_after;
+    EXPECT_LT(resume_after, resume_before);
+    EXPECT_GT(title_at, menu_at + 44);
+}
+
+}  // namespace
+}  // namespace wgk
