@@ -148,5 +148,79 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
     EXPECT_GT(title_at, menu_at + 44);
 }
 
+// The focus going elsewhere during a stage pauses it: the pause menu opens by
+// itself, the stage's clock stands still, and with the focus back the
+// confirm key takes the menu's first entry and the stage goes on.
+TEST_F(Focus, LosingTheFocusDuringAStageOpensThePauseMenuAndTheStageGoesOnAfterIt) {
+    bool lose = false, regain = false;
+    size_t seen = 0;
+    int lost_at = 0, menu_at = 0, resumed_at = 0;
+    int32_t clock_menu = -1, clock_unfocused = -1, clock_resumed = -1, clock_after = -1;
+    uint32_t class_unfocused = 0;
+    at_pump = [&]() {
+        if (lose) {
+            lose = false;
+            focus_event(SDL_WINDOWEVENT_FOCUS_LOST);
+        }
+        if (regain) {
+            regain = false;
+            focus_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
+    };
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int32_t clock = gm_rdi32(g_form1 + me::StageClock);
+        if (frame - stage_at == 60) {
+            lose = true;
+            lost_at = frame;
+        }
+        if (lost_at && !menu_at) {
+            const std::vector<std::string>& log = kit_log();
+            for (; seen < log.size(); seen++)
+                if (log[seen] == "jogo> extract Pause.kpa r True") menu_at = frame;
+            if (menu_at) clock_menu = clock;
+            return false;
+        }
+        if (!menu_at) return false;
+        const int t = frame - menu_at;
+        if (t == 10) tap(frame, KEY_ENTER);   // not taken without the focus
+        if (t == 20) {
+            clock_unfocused = clock;
+            class_unfocused = g_class_set;
+            regain = true;
+        }
+        if (t == 30) {
+            tap(frame, KEY_ENTER);
+            resumed_at = frame;
+        }
+        if (t == 40) clock_resumed = clock;
+        if (t == 70) {
+            clock_after = clock;
+            return true;
+        }
+        return false;
+    };
+    gi_declare_double("SetPriorityClass", 2, 1, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        g_class_set = a[1];
+        return 1u;
+    });
+    max_frames = 1200;
+    run_end r = run();
+    ASSERT_GT(stage_at, 0) << kit_log_text();
+    ASSERT_GT(menu_at, lost_at) << "the pause menu never opened\n" << kit_log_text();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    // The menu opened within a few frames of the focus going, the stage's clock stood still under it,
+    // and the priority was lowered while the focus was away.
+    EXPECT_LT(menu_at - lost_at, 5);
+    EXPECT_EQ(clock_unfocused, clock_menu);
+    EXPECT_EQ(class_unfocused, 0x40u);
+    // With the focus back, the first entry goes back to the stage: its clock runs again.
+    EXPECT_GT(resumed_at, 0);
+    EXPECT_GE(clock_resumed, clock_menu);
+    EXPECT_GT(clock_after, clock_resumed + 20);
+    EXPECT_EQ(kit_log_count("jogo> extract Pause.kpa r True"), 1);
+}
+
 }  // namespace
 }  // namespace wgk
