@@ -1,5 +1,5 @@
 // Frame pump and test harness. host_pump drains SDL events into the input
-// layer, follows the window's keyboard focus, stands still while the app is
+// layer, follows the window's keyboard focus and minimising, stands still while the app is
 // in the background, follows drawable resizes and reports quit; host_present_frame puts the game frame into the
 // window with the touch overlay and swaps. Around them, driven by QUORB_*
 // variables: scripted key presses, periodic screenshots, a frame limit and an
@@ -19,6 +19,7 @@ int g_test_in_level = 0;
 int g_test_press_key = 0;
 uint32_t g_test_press_tick = 0;
 int g_host_focused = 1;
+int g_host_minimized = 0;
 uint32_t (*g_host_clock)() = nullptr;
 void (*g_host_wait)(uint32_t ms) = nullptr;
 
@@ -230,6 +231,7 @@ void host_init(SDL_Window* win, const gfx_cfg* cfg) {
         SDL_Log("host: teste: capturas em %s a cada %u, sair após %u quadros, %d teclas roteirizadas",
                 t_shot_dir ? t_shot_dir : "-", (unsigned)t_shot_every, (unsigned)t_quit_after, t_nkeys);
     g_host_focused = 1;
+    g_host_minimized = 0;
     g_rt_pump = host_pump;
 }
 
@@ -245,6 +247,9 @@ int host_pump() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_host_focused = 0;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_host_focused = 1;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) g_host_minimized = 1;
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    g_host_minimized = 0;
                 break;
             default: break;
             }

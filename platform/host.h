@@ -25,6 +25,9 @@ uint32_t host_ticks();                                       // milliseconds on 
 // clear it when the focus goes elsewhere and set it when it comes back
 // (1 at start and after host_init).
 extern int g_host_focused;
+// 1 while the game window is minimised (its minimise event until it is
+// restored or maximised; 0 at start and after host_init).
+extern int g_host_minimized;
 
 void host_init(SDL_Window* win, const gfx_cfg* cfg);         // stores window and settings, reads the test variables; installs g_rt_pump
 int host_pump();                                             // drains events, pause, resize, scripted keys, autopilot, input_update; 1 go on, 0 quit requested

@@ -362,4 +362,23 @@ TEST_F(Host, TheWindowsFocusFollowsItsFocusEvents) {
     EXPECT_EQ(g_host_focused, 1);
 }
 
+TEST_F(Host, MinimisingLastsUntilTheWindowIsRestoredOrMaximised) {
+    g_host_minimized = 1;
+    start();
+    EXPECT_EQ(g_host_minimized, 0);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    for (uint8_t back : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_MAXIMIZED}) {
+        push_window(SDL_WINDOWEVENT_MINIMIZED);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 1);
+        push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 1) << "the focus alone does not restore it";
+        push_window(back);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 0);
+    }
+}
+
 }  // namespace

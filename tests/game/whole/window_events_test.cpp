@@ -1,8 +1,7 @@
-// The game window losing the keyboard focus while the pause menu is open and
-// getting it back: the platform's window events reach the game through
-// GetFocus; without the focus the menu takes no key and the game's priority
-// is lowered, with it back the priority is restored and the keys choose the
-// menu's quit entry, which returns to the title menu.
+// The game window's own events reaching the game through the platform's
+// pump: the keyboard focus (GetFocus) lost while the pause menu is open or
+// during a stage, and back; the window minimised during a stage (Form1's
+// WindowState) and restored.
 #include "whole_kit.h"
 #include <SDL.h>
 #include <cstdio>
@@ -220,6 +219,67 @@ TEST_F(Focus, LosingTheFocusDuringAStageOpensThePauseMenuAndTheStageGoesOnAfterI
     EXPECT_GE(clock_resumed, clock_menu);
     EXPECT_GT(clock_after, clock_resumed + 20);
     EXPECT_EQ(kit_log_count("jogo> extract Pause.kpa r True"), 1);
+}
+
+// The window minimised during a stage: each frame's presentation finds the
+// window minimised and raises the surface's loss; the stage goes on and is
+// presented again once the window is restored.
+TEST_F(Focus, AMinimisedWindowLosesThePresentedSurfaceUntilItIsRestored) {
+    bool minimise = false, restore = false;
+    int minimised_at = 0, restored_at = 0;
+    size_t raises_minimised = 0, raises_restored = 0, raises_after = 0;
+    int32_t clock_minimised = -1, clock_after = -1;
+    at_pump = [&]() {
+        if (minimise) {
+            minimise = false;
+            focus_event(SDL_WINDOWEVENT_MINIMIZED);
+        }
+        if (restore) {
+            restore = false;
+            focus_event(SDL_WINDOWEVENT_RESTORED);
+        }
+    };
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int32_t clock = gm_rdi32(g_form1 + me::StageClock);
+        const int t = frame - stage_at;
+        if (t == 60) {
+            minimise = true;
+            minimised_at = frame;
+        }
+        if (t == 62) clock_minimised = clock;
+        if (t == 80) {
+            raises_minimised = kit_log_count("vb: Err.Raise -2005532222");
+            restore = true;
+            restored_at = frame;
+        }
+        if (t == 82) raises_restored = kit_log_count("vb: Err.Raise -2005532222");
+        if (t == 110) {
+            clock_after = clock;
+            raises_after = kit_log_count("vb: Err.Raise -2005532222");
+            return true;
+        }
+        return false;
+    };
+    max_frames = 1200;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_GT(stage_at, 0) << kit_log_text();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(faults({"vb: Err.Raise -2005532222"}), std::vector<std::string>{}) << kit_log_text();
+    // A loss of the surface (DDERR_SURFACELOST) raised at each frame the window was minimised, each
+    // resumed at the next statement; none once it was restored.
+    EXPECT_GE(raises_minimised, 15u);
+    EXPECT_LE(raises_minimised, 20u);
+    EXPECT_EQ(raises_restored, raises_minimised);
+    EXPECT_EQ(raises_after, raises_minimised);
+    // The stage went on all along, and is presented again: the frame holds the stage's picture.
+    EXPECT_GT(clock_after, clock_minimised + 40);
+    int lit = 0;
+    for (int y = 0; y < 600; y += 10)
+        for (int x = 0; x < 800; x += 10) lit += pixel(x, y) != 0;
+    EXPECT_GT(lit, 100);
+    EXPECT_GT(restored_at, minimised_at);
 }
 
 }  // namespace
