@@ -13,6 +13,8 @@
 #include "game/common/gk.h"
 #include "game/media/media_internal.h"
 #include "kit/image_kit.h"
+#include "machine/gmem.h"
+#include "machine/imports.h"
 
 namespace wgk {
 namespace {
@@ -26,6 +28,7 @@ enum : uint32_t {
 enum : int32_t { PAGE_MAIN = 3, KEY_ESCAPE = 1 };
 
 std::map<uint32_t, uint32_t> g_refused;   // capabilities -> HRESULT
+
 
 class DirectXStartup : public WholeGameTest {
 protected:
@@ -140,6 +143,86 @@ TEST_F(DirectXStartup, RefusedSurfacesAreRetriedOrEndTheRunThroughTheErrorWindow
         EXPECT_EQ(kit_log_count("vb: ErrorForm.Show (sem janela no port"), 1);
         EXPECT_EQ(kit_log_count("<- data"), 0);
     }
+}
+
+// The DirectDraw chain's code as the error window reads it: for each row, a
+// test of the number (a call of __vbaVarTstEq, directly or through a register
+// loaded with its slot), then its body, whose first two text literals are the
+// row's name and description, loaded in the ways the game's code loads
+// literals. The rows whose texts are known keep them; every other row gets
+// "ROW n" and "row n text", written after the code.
+void write_ddraw_chain(uint32_t tst_slot) {
+    enum : uint32_t { START = 0x56D8BFu, END = 0x570A52u, POOL = 0x56F000u };
+    std::vector<uint8_t> code;
+    auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; k++) code.push_back((uint8_t)(v >> (8 * k))); };
+    auto bytes = [&](std::initializer_list<uint8_t> b) { code.insert(code.end(), b); };
+    bytes({0x8B, 0x35});   // mov esi, [slot of __vbaVarTstEq]
+    u32(tst_slot);
+    uint32_t pool = POOL;
+    auto literal = [&](const std::string& t) {
+        const uint32_t at = pool + 4;
+        gi_lit_bstr(at, t.c_str());
+        pool = at + 2 * (uint32_t)t.size() + 2;
+        pool = (pool + 3u) & ~3u;
+        return at;
+    };
+    // The rows of keys 0, 5 and DDERR_SURFACELOST; the chain's 112 rows stand in the image's order, the
+    // number's row (DDERR_OUTOFVIDEOMEMORY) 87th.
+    const std::map<int, std::pair<uint32_t, uint32_t>> known = {
+        {0, {0x41C284u, 0x41C618u}}, {30, {0x41C320u, 0x41C34Cu}}, {98, {0x421444u, 0x4214C8u}}};
+    for (int r = 0; r < 112; r++) {
+        if (r % 2) bytes({0xFF, 0xD6});   // call esi
+        else {
+            bytes({0xFF, 0x15});          // call [slot]
+            u32(tst_slot);
+        }
+        uint32_t name, desc;
+        auto k = known.find(r);
+        if (k != known.end()) {
+            name = k->second.first;
+            desc = k->second.second;
+        } else {
+            name = literal("ROW " + std::to_string(r));
+            desc = literal("row " + std::to_string(r) + " text");
+        }
+        // The name and the description, each in one of the literal loads the code uses.
+        for (int part = 0; part < 2; part++) {
+            const uint32_t v = part ? desc : name;
+            switch ((r + part) % 6) {
+            case 0: bytes({0x68}); break;                     // push imm32
+            case 1: bytes({(uint8_t)(0xB8 + r % 8)}); break;  // mov r32, imm32
+            case 2: bytes({0xC7, 0x45, 0xE0}); break;         // mov [ebp-20h], imm32
+            case 3: bytes({0xC7, 0x85, 0x40, 0xFF, 0xFF, 0xFF}); break;   // mov [ebp-0C0h], imm32
+            case 4: bytes({0xC7, 0x44, 0x24, 0x10}); break;   // mov [esp+10h], imm32
+            default: bytes({0xC7, 0x84, 0x24, 0x00, 0x01, 0x00, 0x00}); break;   // mov [esp+100h], imm32
+            }
+            u32(v);
+        }
+        bytes({0x90});   // the rest of the body
+    }
+    ASSERT_LT(START + code.size(), (uint32_t)POOL);
+    ASSERT_LT(pool, (uint32_t)END);
+    gmem_write(START, code.data(), code.size(), "test");
+}
+
+TEST_F(DirectXStartup, TheErrorWindowShowsTheTextsTheChainsCodeGivesTheNumbersRow) {
+    write_ddraw_chain(imports_slot("__vbaVarTstEq"));
+    g_refused = {{CAPS_BACK_VIDEO, DDERR_OUTOFVIDEOMEMORY}, {CAPS_BACK_SYSTEM, DDERR_OUTOFVIDEOMEMORY}};
+    max_frames = 50;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    EXPECT_EQ(r.exit, 1) << kit_log_text();
+    EXPECT_EQ(presented(), 0);
+    EXPECT_EQ(faults({"HRESULT 0x8876017c"}), std::vector<std::string>{}) << kit_log_text();
+    // The chain read back whole: no row is shown as unknown, and the number's row (87th) has its texts.
+    EXPECT_EQ(kit_log_count("g_0056A4E0:"), 0) << kit_log_text();
+    const std::string sep = image_text(0x40FD9Cu), bar = image_text(0x413648u);
+    const std::string code = std::to_string((int32_t)DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(kit_log_count(("jogo> ROW 86" + sep + code + sep + "row 86 text" + bar).c_str()), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count(("vb: ErrorForm.TitleLabel.Caption = \"" + image_text(0x42A418u) + "\"").c_str()), 1);
+    EXPECT_EQ(kit_log_count("vb: ErrorForm.NameLabel.Caption = \"ROW 86\""), 1);
+    EXPECT_EQ(kit_log_count(("vb: ErrorForm.DetailText.Text = \"row 86 text" + bar).c_str()), 1);
+    EXPECT_EQ(kit_log_count(("vb: ErrorForm.CodeLabel.Caption = \"" + code + "\"").c_str()), 1);
 }
 
 }  // namespace
