@@ -57,6 +57,10 @@ protected:
         max_frames = 600;
     }
     title_look menu_look;
+    // How many log lines hold each text.
+    static void expect_counts(const std::vector<std::pair<const char*, int>>& lines) {
+        for (const auto& l : lines) EXPECT_EQ(kit_log_count(l.first), l.second) << l.first << "\n" << kit_log_text();
+    }
     void TearDown() override {
         rt_set_sound(1);
         WholeGameTest::TearDown();
@@ -72,18 +76,11 @@ TEST_F(DisplayModes, FullScreenAtSixteenBitsWithoutSound) {
     EXPECT_EQ(r.exit, 1) << kit_log_text();   // the quit item: End
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    // Exclusive full screen in the game's mode, the flipping primary surface with its attached back buffer.
-    EXPECT_EQ(kit_log_count("jogo> windowed False"), 1) << kit_log_text();
-    EXPECT_EQ(kit_log_count("tela cheia"), 1);
-    EXPECT_EQ(kit_log_count("dx7: SetDisplayMode(800, 600, 16 bpp"), 1);
-    EXPECT_EQ(kit_log_count("caps 0x6218 + back buffer"), 1);
-    EXPECT_EQ(kit_log_count("jogo> primary in video"), 1);
-    EXPECT_EQ(kit_log_count("jogo> back in video"), 1);
-    EXPECT_EQ(kit_log_count("jogo> depth 16"), 1);
-    // No DirectSound, no music library, no sound loaded.
-    EXPECT_EQ(kit_log_count("jogo> sound"), 0);
-    EXPECT_EQ(kit_log_count("jogo> music"), 0);
-    EXPECT_EQ(kit_log_count("jogo> som "), 0);
+    // Exclusive full screen in the game's mode, the flipping primary surface with its attached back
+    // buffer; no DirectSound, no music library, no sound loaded.
+    expect_counts({{"jogo> windowed False", 1}, {"tela cheia", 1}, {"dx7: SetDisplayMode(800, 600, 16 bpp", 1},
+                   {"caps 0x6218 + back buffer", 1}, {"jogo> primary in video", 1}, {"jogo> back in video", 1},
+                   {"jogo> depth 16", 1}, {"jogo> sound", 0}, {"jogo> music", 0}, {"jogo> som ", 0}});
     // The title menu drawn at 16 bits and presented: its background and both items' texts.
     EXPECT_TRUE(menu_look.background);
     EXPECT_GT(menu_look.first_item, 100);
@@ -112,14 +109,9 @@ TEST_F(DisplayModes, FullScreenInADepthTheDisplayRefuses) {
     run_end r = run();
     ASSERT_TRUE(r.stopped) << kit_log_text();
     EXPECT_EQ(faults({"HRESULT 0x88760078 em DirectDraw7+0x78"}), std::vector<std::string>{}) << kit_log_text();
-    EXPECT_EQ(kit_log_count("dx7: SetDisplayMode(800, 600, 24 bpp"), 1) << kit_log_text();
-    EXPECT_EQ(kit_log_count("HRESULT 0x88760078"), 1);
-    EXPECT_EQ(kit_log_count("caps 0x2a18 + back buffer"), 1);
-    EXPECT_EQ(kit_log_count("jogo> primary in system"), 1);
-    EXPECT_EQ(kit_log_count("jogo> back in video"), 1);
-    EXPECT_EQ(kit_log_count("jogo> depth 32"), 1);
-    EXPECT_EQ(kit_log_count("jogo> sound"), 1);
-    EXPECT_EQ(kit_log_count("DX error"), 0);
+    expect_counts({{"dx7: SetDisplayMode(800, 600, 24 bpp", 1}, {"HRESULT 0x88760078", 1}, {"caps 0x2a18 + back buffer", 1},
+                   {"jogo> primary in system", 1}, {"jogo> back in video", 1}, {"jogo> depth 32", 1},
+                   {"jogo> sound", 1}, {"DX error", 0}});
     const title_look t = title_menu_look();
     EXPECT_TRUE(t.background);
     EXPECT_GT(t.first_item, 100);

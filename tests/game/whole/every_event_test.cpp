@@ -84,6 +84,20 @@ protected:
         s.drops = 1;
         return s;
     }
+    // Right and fire from the stage's 20th frame, then fire on: every object enters on the shots' line.
+    void fly_and_fire(int frame, int n) {
+        if (n != 0) return;
+        keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
+        keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
+    }
+    // Each object type seen dying, with its death mode.
+    static void dying_types(std::set<std::string>* dying) {
+        for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
+            const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
+            if (o && gm_rd16(o + OR::InUse) != 0 && gm_rd16(o + OR::Dying) != 0)
+                dying->insert(kit_read_bstr(gm_rd32(o + OR::TypeName)) + " " + std::to_string(gm_rdi32(o + OR::DeathMode)));
+        }
+    }
 };
 
 TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
@@ -103,18 +117,12 @@ TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
-        if (n == 0) {
-            // Right and fire, then fire on: every object enters on the shots' line.
-            keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
-            keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
-        }
+        fly_and_fire(frame, n);
         for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
             const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
-            if (!o || gm_rd16(o + OR::InUse) == 0) continue;
-            const std::string name = kit_read_bstr(gm_rd32(o + OR::TypeName));
-            made.insert(name);
-            if (gm_rd16(o + OR::Dying) != 0) dying.insert(name + " " + std::to_string(gm_rdi32(o + OR::DeathMode)));
+            if (o && gm_rd16(o + OR::InUse) != 0) made.insert(kit_read_bstr(gm_rd32(o + OR::TypeName)));
         }
+        dying_types(&dying);
         // The effect of track 0 flies its path left from where the event put it.
         const uint32_t e = gk_fixed_elem(gd::EffectPool, 0);
         if (gm_rdi32(gd::EffectHighestUsed) >= 0 && gm_rdi16(e + rec::EffectRecord::Active) != 0) {
@@ -194,15 +202,8 @@ TEST_F(EveryEvent, TheStagePlaysTheSameWithTheSoundOff) {
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
-        if (n == 0) {
-            keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
-            keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
-        }
-        for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
-            const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
-            if (o && gm_rd16(o + OR::InUse) != 0 && gm_rd16(o + OR::Dying) != 0)
-                dying.insert(kit_read_bstr(gm_rd32(o + OR::TypeName)) + " " + std::to_string(gm_rdi32(o + OR::DeathMode)));
-        }
+        fly_and_fire(frame, n);
+        dying_types(&dying);
         const uint32_t sp = g_form1 + me::StageSavePoint;
         if (gm_rd16(sp + rec::StageSavePoint::Active) != 0) {
             if (gm_rd16(sp + rec::StageSavePoint::Reached) == 0) score_before_save = gm_rdi32(ship() + PR::Score);

@@ -34,14 +34,18 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
         FrontEndTest::TearDown();
     }
-    // The window's focus event, through the platform's pump.
-    static void focus_event(uint8_t what) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = what;
-        SDL_PushEvent(&e);
-        host_pump();
+    // Window events for the next pump, which hands them to the platform's pump.
+    std::vector<uint8_t> queued;
+    void window_events() {
+        for (uint8_t what : queued) {
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = what;
+            SDL_PushEvent(&e);
+        }
+        if (!queued.empty()) host_pump();
+        queued.clear();
     }
     int lighter_than(uint32_t ref, int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -66,16 +70,8 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
     int resume_before = -1, quit_before = -1, resume_after = -1, quit_after = -1;
     uint32_t paper = 0, class_unfocused = 0, thread_unfocused = 0, class_focused = 0, thread_focused = 1;
     int sets_unfocused = 0;
-    bool lose = false, regain = false;
     at_pump = [&]() {
-        if (lose) {
-            lose = false;
-            focus_event(SDL_WINDOWEVENT_FOCUS_LOST);
-        }
-        if (regain) {
-            regain = false;
-            focus_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-        }
+        window_events();
         // The pause menu waits for the menu key's release pumping events: the player lets go there.
         if (!tapped_at || released_at) return;
         if (presented() != pump_frame) {
@@ -98,7 +94,7 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
         const int t = frame - menu_at;
         if (t == 0) {
             paper = pixel(300, 100);
-            lose = true;
+            queued.push_back(SDL_WINDOWEVENT_FOCUS_LOST);
         }
         // Without the focus: a step down and the confirm key, both taken by nobody.
         if (t == 5) tap(frame, key_of(ACT_DOWN));
@@ -109,7 +105,7 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
             class_unfocused = g_class_set;
             thread_unfocused = g_thread_set;
             sets_unfocused = g_priority_sets;
-            regain = true;
+            queued.push_back(SDL_WINDOWEVENT_FOCUS_GAINED);
         }
         // With the focus back: a step down to the quit entry, then confirm.
         if (t == 25) tap(frame, key_of(ACT_DOWN));
@@ -151,26 +147,16 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
 // itself, the stage's clock stands still, and with the focus back the
 // confirm key takes the menu's first entry and the stage goes on.
 TEST_F(Focus, LosingTheFocusDuringAStageOpensThePauseMenuAndTheStageGoesOnAfterIt) {
-    bool lose = false, regain = false;
     size_t seen = 0;
     int lost_at = 0, menu_at = 0, resumed_at = 0;
     int32_t clock_menu = -1, clock_unfocused = -1, clock_resumed = -1, clock_after = -1;
     uint32_t class_unfocused = 0;
-    at_pump = [&]() {
-        if (lose) {
-            lose = false;
-            focus_event(SDL_WINDOWEVENT_FOCUS_LOST);
-        }
-        if (regain) {
-            regain = false;
-            focus_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-        }
-    };
+    at_pump = [&]() { window_events(); };
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int32_t clock = gm_rdi32(g_form1 + me::StageClock);
         if (frame - stage_at == 60) {
-            lose = true;
+            queued.push_back(SDL_WINDOWEVENT_FOCUS_LOST);
             lost_at = frame;
         }
         if (lost_at && !menu_at) {
@@ -186,7 +172,7 @@ TEST_F(Focus, LosingTheFocusDuringAStageOpensThePauseMenuAndTheStageGoesOnAfterI
         if (t == 20) {
             clock_unfocused = clock;
             class_unfocused = g_class_set;
-            regain = true;
+            queued.push_back(SDL_WINDOWEVENT_FOCUS_GAINED);
         }
         if (t == 30) {
             tap(frame, KEY_ENTER);
@@ -225,32 +211,22 @@ TEST_F(Focus, LosingTheFocusDuringAStageOpensThePauseMenuAndTheStageGoesOnAfterI
 // window minimised and raises the surface's loss; the stage goes on and is
 // presented again once the window is restored.
 TEST_F(Focus, AMinimisedWindowLosesThePresentedSurfaceUntilItIsRestored) {
-    bool minimise = false, restore = false;
     int minimised_at = 0, restored_at = 0;
     size_t raises_minimised = 0, raises_restored = 0, raises_after = 0;
     int32_t clock_minimised = -1, clock_after = -1;
-    at_pump = [&]() {
-        if (minimise) {
-            minimise = false;
-            focus_event(SDL_WINDOWEVENT_MINIMIZED);
-        }
-        if (restore) {
-            restore = false;
-            focus_event(SDL_WINDOWEVENT_RESTORED);
-        }
-    };
+    at_pump = [&]() { window_events(); };
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int32_t clock = gm_rdi32(g_form1 + me::StageClock);
         const int t = frame - stage_at;
         if (t == 60) {
-            minimise = true;
+            queued.push_back(SDL_WINDOWEVENT_MINIMIZED);
             minimised_at = frame;
         }
         if (t == 62) clock_minimised = clock;
         if (t == 80) {
             raises_minimised = kit_log_count("vb: Err.Raise -2005532222");
-            restore = true;
+            queued.push_back(SDL_WINDOWEVENT_RESTORED);
             restored_at = frame;
         }
         if (t == 82) raises_restored = kit_log_count("vb: Err.Raise -2005532222");
