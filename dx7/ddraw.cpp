@@ -30,6 +30,7 @@ surf_rec g_surfs[DD_SURFS];
 int32_t g_surf_next = 1;
 surf_rec* g_primary;
 int32_t g_dd_w = 800, g_dd_h = 600, g_dd_bpp = 32;
+uint32_t (*g_dd_surface_refusal)(uint32_t caps) = nullptr;
 
 static int (*g_view_probe)() = gfx_view;
 static int (*g_logical_w_probe)() = gfx_logical_w;
@@ -50,6 +51,7 @@ void dd_reset_for_tests() {
     g_dd_h = 600;
     g_dd_bpp = 32;
     dd_set_view_probe(nullptr, nullptr);
+    g_dd_surface_refusal = nullptr;
 }
 
 // ---------------------------------------------------------------- formats
@@ -248,6 +250,10 @@ void dd_CreateSurface(guest_cpu* cpu) {
     uint32_t caps = (flags & DDSD_CAPS) ? gm_rd32(desc + DESC_CAPS) : DDSCAPS_OFFSCREENPLAIN;
     int32_t w = (flags & DDSD_WIDTH) ? gm_rdi32(desc + DESC_WIDTH) : 0;
     int32_t h = (flags & DDSD_HEIGHT) ? gm_rdi32(desc + DESC_HEIGHT) : 0;
+    if (const uint32_t refused = g_dd_surface_refusal ? g_dd_surface_refusal(caps) : 0) {
+        RET(3, refused);
+        return;
+    }
     const int primary = (caps & DDSCAPS_PRIMARYSURFACE) != 0;
     if (primary) { w = g_dd_w; h = g_dd_h; }
     if (w < 1 || w > DD_MAX_SIDE || h < 1 || h > DD_MAX_SIDE) {
@@ -428,9 +434,13 @@ void surf_Release(guest_cpu* cpu) {
 }
 
 void surf_GetAttachedSurface(guest_cpu* cpu) {
-    uint32_t obj = ARG(0), result = ARG(2);
+    uint32_t obj = ARG(0), caps = ARG(1), result = ARG(2);
     surf_rec* r = dx_surf(obj);
     if (!r) { dx_bad_surface(cpu, obj); RET(3, DX_E_INVALIDARG); return; }
+    if (const uint32_t refused = g_dd_surface_refusal && caps ? g_dd_surface_refusal(gm_rd32(caps)) : 0) {
+        RET(3, refused);
+        return;
+    }
     if (!r->back) {
         SDL_Log("dx7: GetAttachedSurface sem back buffer");
         RET(3, DDERR_NOTFOUND);

@@ -89,7 +89,11 @@ void surf_free(surf_rec* r);             // frees pixels, DC, locked array, unre
 uint32_t dx_unpack(const surf_rec* r, uint32_t pixel);           // raw pixel -> A8R8G8B8 (alpha 255 without alpha bits)
 uint32_t dx_pack(const surf_rec* r, uint32_t argb);              // A8R8G8B8 -> raw pixel
 uint32_t surf_colour_mask(const surf_rec* r);                    // red | green | blue mask
-void dd_reset_for_tests();               // empty table, display mode 800x600x32, probes restored
+void dd_reset_for_tests();               // empty table, display mode 800x600x32, probes and seams restored
+// Test seam: asked with the capabilities of every CreateSurface and every
+// GetAttachedSurface; a nonzero answer is the HRESULT the call fails with,
+// before anything is made. The program never sets it.
+extern uint32_t (*g_dd_surface_refusal)(uint32_t caps);
 
 // ---- DirectDraw7 methods ----
 void dd_CreateClipper(guest_cpu* cpu);        // 0x14 (flags, result) 16

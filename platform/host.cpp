@@ -1,6 +1,6 @@
 // Frame pump and test harness. host_pump drains SDL events into the input
-// layer, stands still while the app is in the background, follows drawable
-// resizes and reports quit; host_present_frame puts the game frame into the
+// layer, follows the window's keyboard focus and minimising, stands still while the app is
+// in the background, follows drawable resizes and reports quit; host_present_frame puts the game frame into the
 // window with the touch overlay and swaps. Around them, driven by QUORB_*
 // variables: scripted key presses, periodic screenshots, a frame limit and an
 // autopilot that plays menus, tutorial prompts and levels unattended.
@@ -18,6 +18,8 @@
 int g_test_in_level = 0;
 int g_test_press_key = 0;
 uint32_t g_test_press_tick = 0;
+int g_host_focused = 1;
+int g_host_minimized = 0;
 uint32_t (*g_host_clock)() = nullptr;
 void (*g_host_wait)(uint32_t ms) = nullptr;
 
@@ -228,6 +230,8 @@ void host_init(SDL_Window* win, const gfx_cfg* cfg) {
     if (t_shot_dir || t_quit_after || t_nkeys)
         SDL_Log("host: teste: capturas em %s a cada %u, sair após %u quadros, %d teclas roteirizadas",
                 t_shot_dir ? t_shot_dir : "-", (unsigned)t_shot_every, (unsigned)t_quit_after, t_nkeys);
+    g_host_focused = 1;
+    g_host_minimized = 0;
     g_rt_pump = host_pump;
 }
 
@@ -240,6 +244,13 @@ int host_pump() {
             case SDL_APP_TERMINATING: g_host.quit = 1; break;
             case SDL_APP_WILLENTERBACKGROUND: g_host.paused = 1; break;
             case SDL_APP_DIDENTERFOREGROUND: g_host.paused = 0; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_host_focused = 0;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_host_focused = 1;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) g_host_minimized = 1;
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    g_host_minimized = 0;
+                break;
             default: break;
             }
             input_handle_event(&e, g_host.dw, g_host.dh);

@@ -1,5 +1,6 @@
 // Frame pump and test harness: what the game reaches when it presents a frame
-// or yields. Drains SDL events into the input layer, pauses in the background,
+// or yields. Drains SDL events into the input layer, follows the window's
+// focus, pauses in the background,
 // follows drawable resizes, reports quit; presents the game frame with the
 // touch overlay; scripted keys, screenshots, a frame limit and the autopilot.
 #pragma once
@@ -20,6 +21,13 @@ extern uint32_t g_test_press_tick;  // host_ticks() when that prompt was drawn
 extern uint32_t (*g_host_clock)();
 extern void (*g_host_wait)(uint32_t ms);
 uint32_t host_ticks();                                       // milliseconds on the pump's clock
+// 1 while the game window has the keyboard focus: the pump's window events
+// clear it when the focus goes elsewhere and set it when it comes back
+// (1 at start and after host_init).
+extern int g_host_focused;
+// 1 while the game window is minimised (its minimise event until it is
+// restored or maximised; 0 at start and after host_init).
+extern int g_host_minimized;
 
 void host_init(SDL_Window* win, const gfx_cfg* cfg);         // stores window and settings, reads the test variables; installs g_rt_pump
 int host_pump();                                             // drains events, pause, resize, scripted keys, autopilot, input_update; 1 go on, 0 quit requested

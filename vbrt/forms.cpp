@@ -3,13 +3,15 @@
 // descriptors, method tables and data descriptors the compiler left in the
 // image; a form class whose vtable slots lead straight to the translated
 // procedures; the fixed-size arrays and Static blocks that the image only
-// describes; the built-in members of a form (Show, hWnd, WindowState,
-// Caption, position and size) kept as plain values.
+// describes; the built-in members of a form (Show, hWnd, Caption,
+// position and size) kept as plain values, its WindowState the platform
+// window's (minimised or not).
 // The game's subset: one project that starts with Form1 and never with a
 // Sub Main; its main cycle is Timer1_Timer, called once right after Form_Load.
 // Left out: windows, form events, Unload, design-time properties of a form
 // (its caption and size start at fixed values, not the designer's).
 #include "vbrt/forms.h"
+#include "platform/host.h"
 #include "vbrt/objref.h"
 #include "vbrt/controls.h"
 #include "vbrt/vbglobal.h"
@@ -381,8 +383,9 @@ void form_get_hWnd(guest_cpu* cpu) {
     RET(2, 0);
 }
 
+// vbMinimized while the platform's window is minimised, else vbNormal.
 void form_get_WindowState(guest_cpu* cpu) {
-    if (ARG(1)) gm_wr16(ARG(1), 0);
+    if (ARG(1)) gm_wr16(ARG(1), g_host_minimized ? 1 : 0);
     RET(2, 0);
 }
 

@@ -2,13 +2,15 @@
 // Emulates: the handful of kernel32, user32, gdi32, shell32, shfolder and
 // msvbvm60 functions the game declares, each with the fixed answer of one
 // virtual machine (Windows 5.1, 800x600x32 at 96 dpi, the virtual folders,
-// constant handles); waiting and message functions pump the host's events.
+// constant handles, the focus as the platform reports it); waiting and
+// message functions pump the host's events.
 // The zlib pair uses the zlib stream format: uncompress through stb_image's
 // zlib decoder, compress by writing stored (uncompressed) deflate blocks.
 // Subset: priorities never change, no message ever waits, GetDeviceCaps
 // knows six indices. Left out: every other Win32 function.
 #include "vbrt/win32.h"
 #include "vbrt/datetime.h"
+#include "platform/host.h"
 #include "machine/gmem.h"
 #include "machine/hostfn.h"
 #include "machine/rt.h"
@@ -82,7 +84,8 @@ void k_RtlMoveMemory(guest_cpu* cpu) {
 }
 
 void u_GetDesktopWindow(guest_cpu* cpu) { RET(0, WIN_DESKTOP_HWND); }
-void u_GetFocus(guest_cpu* cpu) { RET(0, WIN_GAME_HWND); }
+// The game window while it has the keyboard focus, else no window.
+void u_GetFocus(guest_cpu* cpu) { RET(0, g_host_focused ? WIN_GAME_HWND : 0u); }
 
 void u_PeekMessageA(guest_cpu* cpu) {
     rt_pump_events();

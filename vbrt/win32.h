@@ -35,7 +35,7 @@ void k_GetTempPathA(guest_cpu* cpu);            // (size, buf): "C:\TEMP\"; 8
 void k_GetWindowsDirectoryA(guest_cpu* cpu);    // (buf, size): "C:\WINDOWS"; 10
 void k_RtlMoveMemory(guest_cpu* cpu);           // (dst, src, n): overlap-safe guest copy; 0; fatal for a range outside guest memory
 void u_GetDesktopWindow(guest_cpu* cpu);        // 0x10000
-void u_GetFocus(guest_cpu* cpu);                // 0x10001
+void u_GetFocus(guest_cpu* cpu);                // 0x10001 while the window has the focus, else 0
 void u_PeekMessageA(guest_cpu* cpu);            // (msg, hwnd, first, last, remove): pumps events; 0
 void u_TranslateMessage(guest_cpu* cpu);        // (msg): 0
 void u_DispatchMessageA(guest_cpu* cpu);        // (msg): 0

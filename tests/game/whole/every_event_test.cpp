@@ -15,6 +15,7 @@
 #include "game/scripts/scripts_internal.h"
 #include "kit/image_kit.h"
 #include "kit/vfs_fixture.h"
+#include "vbrt/forms.h"
 
 namespace wgk {
 namespace {
@@ -83,6 +84,20 @@ protected:
         s.drops = 1;
         return s;
     }
+    // Right and fire from the stage's 20th frame, then fire on: every object enters on the shots' line.
+    void fly_and_fire(int frame, int n) {
+        if (n != 0) return;
+        keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
+        keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
+    }
+    // Each object type seen dying, with its death mode.
+    static void dying_types(std::set<std::string>* dying) {
+        for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
+            const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
+            if (o && gm_rd16(o + OR::InUse) != 0 && gm_rd16(o + OR::Dying) != 0)
+                dying->insert(kit_read_bstr(gm_rd32(o + OR::TypeName)) + " " + std::to_string(gm_rdi32(o + OR::DeathMode)));
+        }
+    }
 };
 
 TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
@@ -102,18 +117,12 @@ TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
-        if (n == 0) {
-            // Right and fire, then fire on: every object enters on the shots' line.
-            keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
-            keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
-        }
+        fly_and_fire(frame, n);
         for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
             const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
-            if (!o || gm_rd16(o + OR::InUse) == 0) continue;
-            const std::string name = kit_read_bstr(gm_rd32(o + OR::TypeName));
-            made.insert(name);
-            if (gm_rd16(o + OR::Dying) != 0) dying.insert(name + " " + std::to_string(gm_rdi32(o + OR::DeathMode)));
+            if (o && gm_rd16(o + OR::InUse) != 0) made.insert(kit_read_bstr(gm_rd32(o + OR::TypeName)));
         }
+        dying_types(&dying);
         // The effect of track 0 flies its path left from where the event put it.
         const uint32_t e = gk_fixed_elem(gd::EffectPool, 0);
         if (gm_rdi32(gd::EffectHighestUsed) >= 0 && gm_rdi16(e + rec::EffectRecord::Active) != 0) {
@@ -175,6 +184,50 @@ TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
     EXPECT_GE(kit_log_count("jogo> som v.wav"), 1);
     // The masked quad picture was made from its colour file and its mask.
     EXPECT_EQ(kit_log_count("CreateSurfaceFromFile \"C:\\TEMP\\kpx\\Stage1.kpa~\\q0m.bmp\""), 1) << kit_log_text();
+}
+
+// The same stage with the launcher's sound switched off: nothing is loaded
+// into a sound buffer, the message is shown without its voice, the save
+// point is reached without its sound, and everything else happens as with
+// the sound on.
+TEST_F(EveryEvent, TheStagePlaysTheSameWithTheSoundOff) {
+    struct sound_back { ~sound_back() { rt_set_sound(1); } } restore;
+    rt_set_sound(0);
+    write_stage_pack(*this, stage(), {{"msgE.txt", "[hello]\r\n2|v.wav|320|HELLO\r\n"}});
+    vfs_write(game_file("Data/Stage1" + image_text(0x4156A8u)), kit_kpa_bytes({{"v.wav", short_sound()}}));
+    typing = "ACE\r";
+    std::set<std::string> dying;
+    bool message = false, voice = false, save_reached = false;
+    int32_t score_before_save = -1, score_after_save = -1;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int n = frame - stage_at;
+        fly_and_fire(frame, n);
+        dying_types(&dying);
+        const uint32_t sp = g_form1 + me::StageSavePoint;
+        if (gm_rd16(sp + rec::StageSavePoint::Active) != 0) {
+            if (gm_rd16(sp + rec::StageSavePoint::Reached) == 0) score_before_save = gm_rdi32(ship() + PR::Score);
+            else if (score_after_save < 0) score_after_save = gm_rdi32(ship() + PR::Score);
+            save_reached |= gm_rd16(sp + rec::StageSavePoint::Reached) != 0;
+        }
+        message |= gm_rd16(g_form1 + me::MessagePending) != 0;
+        voice |= gm_rdi32(g_form1 + me::MessageVoiceSlot) > 0;
+        return n >= PLAY_FRAMES;
+    };
+    max_frames = 2000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(gm_rd16(gd::SoundEnabled), 0);
+    // No DirectSound and no sound loaded at all: neither the menu's, the stage's nor the voice.
+    EXPECT_EQ(kit_log_count("jogo> sound"), 0);
+    EXPECT_EQ(kit_log_count("jogo> som "), 0) << kit_log_text();
+    EXPECT_TRUE(message);
+    EXPECT_FALSE(voice);
+    EXPECT_TRUE(save_reached);
+    EXPECT_GE(score_after_save, score_before_save + 1000);
+    EXPECT_EQ(dying, (std::set<std::string>{"fragments 3", "pieces 7", "special 5"}));
 }
 
 }  // namespace

@@ -45,11 +45,13 @@ const lit_text kTexts[] = {
     {0x411AD4, "ident.txt"}, {0x411BB0, "media "}, {0x411BC8, "Pictures\\"},
     {0x411BE8, "Sound\\"}, {0x411C04, "Video\\"},
     // The media layer's log lines and messages.
-    {0x4116FC, "windowed "}, {0x411880, "Erro: "}, {0x411910, "primary in video"}, {0x4119B4, "back in video"},
-    {0x411A38, "no 3D"}, {0x411948, "no back"},
+    {0x4116FC, "windowed "}, {0x411880, "Erro: "}, {0x4118D4, "primary in system"}, {0x411910, "primary in video"}, {0x4119B4, "back in video"},
+    {0x411A38, "no 3D"}, {0x411948, "no back"}, {0x411964, "back in system"},
     // The DirectX error window's texts.
+    {0x41C284, "DD OK"}, {0x41C320, "ERR FIVE"}, {0x41C34C, "access denied"}, {0x41C618, "no error"},
+    {0x421444, "SURFACE LOST"}, {0x4214C8, "the surface was lost"},
     {0x42A2D0, "DX error"}, {0x42A2EC, "unknown"}, {0x42A304, "UNKNOWN ERROR"}, {0x42A418, "DIRECTX ERROR"},
-    {0x411A04, "device "}, {0x411A54, "devices: "}, {0x411A98, "ddraw"}, {0x411C20, "window"},
+    {0x411A04, "device "}, {0x411A54, "devices: "}, {0x411A98, "dd"}, {0x411AA4, "no 3D full"}, {0x411C20, "window"},
     {0x411C40, "window done"}, {0x411C5C, "sound"}, {0x411C7C, "music"}, {0x411C90, "depth "},
     {0x411DC8, "rop yes"}, {0x411E10, "keyboard"}, {0x411E34, "joy0 "}, {0x411E44, "joy1 "}, {0x411E54, "flag0"},
     {0x411E64, "flag1"}, {lit::JoyButtonSuffix, ")"}, {0x411AF0, "MEDIA"}, {0x411B18, ":\\"}, {0x411B24, "missing cs"},

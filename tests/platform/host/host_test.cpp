@@ -334,3 +334,51 @@ TEST_F(Host, AutopilotFollowsTutorialPromptsThenCyclesPlayKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+void push_window(uint8_t what) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(Host, TheWindowsFocusFollowsItsFocusEvents) {
+    g_host_focused = 0;
+    start();
+    EXPECT_EQ(g_host_focused, 1) << "the window has the focus at start";
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);   // the window's own events of its creation
+    push_window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(host_pump(), 1);
+    EXPECT_EQ(g_host_focused, 0);
+    push_window(SDL_WINDOWEVENT_MOVED);   // other window events leave it alone
+    host_pump();
+    EXPECT_EQ(g_host_focused, 0);
+    push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    host_pump();
+    EXPECT_EQ(g_host_focused, 1);
+}
+
+TEST_F(Host, MinimisingLastsUntilTheWindowIsRestoredOrMaximised) {
+    g_host_minimized = 1;
+    start();
+    EXPECT_EQ(g_host_minimized, 0);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    for (uint8_t back : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_MAXIMIZED}) {
+        push_window(SDL_WINDOWEVENT_MINIMIZED);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 1);
+        push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 1) << "the focus alone does not restore it";
+        push_window(back);
+        host_pump();
+        EXPECT_EQ(g_host_minimized, 0);
+    }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // New of forms, of VB.Global and of the DirectX7 root object; Declare binding.
 #include "forms_fixture.h"
+#include "platform/host.h"
 
 namespace {
 uint32_t host_thunk(const char* name, host_fn fn) { return dispatch_register_host(name, fn); }
@@ -83,6 +84,10 @@ TEST_F(NewTest, FormBuiltinsKeepCaptionPositionAndSize) {
     gm_wr32(out, 0xAAAAAAAA);
     call_slot(f, 0x98, {out});
     EXPECT_EQ(gm_rd32(out), 0xAAAA0000u);
+    g_host_minimized = 1;   // the platform's window minimised: vbMinimized
+    call_slot(f, 0x98, {out});
+    g_host_minimized = 0;
+    EXPECT_EQ(gm_rd32(out), 0xAAAA0001u);
     call_slot(f, 0x2B4, {}, &removed);
     EXPECT_EQ(removed, 4);
 }

@@ -2,6 +2,7 @@
 // the waiting functions, and the zlib pair checked against the real zlib.
 #include "kit/vfs_fixture.h"
 #include "vbrt/win32.h"
+#include "platform/host.h"
 #include <SDL2/SDL_timer.h>
 #include <cstring>
 #include <random>
@@ -73,6 +74,13 @@ TEST_F(Win32, FixedAnswers) {
     uint32_t t = call("kernel32", "GetTickCount", {});
     EXPECT_LE(t0, t);
     EXPECT_LE(t, SDL_GetTicks());
+}
+
+TEST_F(Win32, GetFocusFollowsThePlatformsFocus) {
+    g_host_focused = 0;
+    EXPECT_EQ(call("user32", "GetFocus", {}), 0u) << "no window of the game has the focus";
+    g_host_focused = 1;
+    EXPECT_EQ(call("user32", "GetFocus", {}), 0x10001u);
 }
 
 TEST_F(Win32, FolderTexts) {
