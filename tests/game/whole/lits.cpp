@@ -78,8 +78,8 @@ const lit_text kTexts[] = {
     {0x42A630u, "FOXTROT"}, {0x42A644u, "GIG"}, {0x42A650u, "HOTEL"}, {0x42A660u, "INDIA"}, {0x42A674u, "JULIETT"},
     // The save screen: the slots, its texts, music, banner and sound, its scratch file in the slot folder.
     {lit::SaveSlotFileExtension, ".qsv"}, {lit::SaveSlotScratchName, "tmp.bin"}, {lit::FreeSlotText, "---"},
-    {0x412994, "Nao gravar"}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
-    {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C4C, "Salvo"}, {0x4129D4, "save.ogg"},
+    {0x412974, "Ne"}, {0x412994, "Nao gravar"}, {0x412A24, "Zag"}, {0x412A4C, "Vyb"}, {0x412A74, "I1: "}, {0x412A8C, "I2: "}, {0x412AA4, " campanha"}, {0x412ABC, "Escolha"}, {0x412AD8, "P1: "},
+    {0x412B2C, "P2: "}, {0x412AF4, " ("}, {0x412B14, "o lugar)"}, {0x412C34, "Sohr"}, {0x412C4C, "Salvo"}, {0x4129D4, "save.ogg"},
     {0x4129F8, "sem musica"}, {0x412BE8, "musica de novo"}, {0x412BDC, ". "}, {0x412C78, "gravado.wav"},
     // The pack of a stage's message voices, after its name.
     {0x4156A8, "Voice.kpa"},
