@@ -2,7 +2,9 @@
 // game procedure real: the stage loader shows that picture from its pack
 // instead of the default loading screen, draws its own bar, percentage and
 // caption over it while the stage data is read, then waits with a pulsing
-// prompt until the player presses a key, and the stage starts.
+// prompt until the player presses a key, and the stage starts. A high-score
+// file of the table's size whose check value does not match is replaced by
+// the default table at start-up.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
     const uint32_t colour = 0x3050A0u;
     vfs_write(game_file("Data/pics.kpa"),
               kit_kpa_bytes({{"shot.bmp", kit_bmp24_of(800, 600, [colour](int, int) { return colour; })}}));
+    const std::string edited(276, 'x');
+    vfs_write(roots.appdata + "/Highscore.dat", edited);
     typing = "ACE\r";
     size_t log_seen = 0;
     int shown_at = 0, pressed_at = 0, started_at = 0;
@@ -70,12 +74,17 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
     run_end r = run();
     if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(faults({"Highscore.dat"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GT(shown_at, 0) << kit_log_text();
     // The loading picture fills the screen and the prompt is written over it.
     const uint32_t want = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     EXPECT_TRUE(corner == colour || corner == want) << std::hex << corner;
     EXPECT_GT(prompt, 50);
+    // The edited high-score file did not check: the default table replaced it.
+    EXPECT_EQ(kit_log_count("jogo: \"Highscore.dat\" não confere; a tabela padrão substitui o arquivo"), 1) << kit_log_text();
+    const std::string scores = vfs_read(roots.appdata + "/Highscore.dat");
+    EXPECT_EQ(scores.size(), 276u);
+    EXPECT_NE(scores, edited);
     // The stage waited for the key: it started after it, and its clock runs.
     ASSERT_GT(started_at, pressed_at) << kit_log_text();
     EXPECT_GT(clock, 10);
