@@ -3,10 +3,13 @@
 // members, sets aside a member whose name would leave the extraction folder,
 // one whose name or data does not inflate, and stops at an entry whose sizes
 // cannot be; the stage loads from what was written and plays, and its
-// folder is removed when the load is done.
+// folder is removed when the load is done. The picture's outline cache in
+// the pack is for a picture of another size: the picture is scanned and its
+// cache written anew into the stage's picture folder.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "kit/image_kit.h"
@@ -38,14 +41,23 @@ TEST_F(DamagedPack, TheStageLoadsFromTheGoodMembersOfAPackWithDamagedOnes) {
     tail.packed_size = 100000;                            // more than the pack holds: the rest is not read
     m.push_back(tail);
     m.push_back({"after.txt", "never"});
+    // The cache of a 10 x 16 picture beside the 32 x 16 one.
+    m.insert(m.begin() + 3, {"a.ol", outline_cache(10, 16, 0, 15, std::vector<std::pair<int32_t, int32_t>>(17, {0, 9}))});
+    std::filesystem::create_directories(game_file("Pictures/Stage1"));
     vfs_write(game_file("Data/Stage1.kpa"), kit_kpa_bytes(m));
     typing = "ACE\r";
     bool folder_while_playing = true;
     int32_t clock = -1;
+    int32_t outline[4] = {-9, -9, -9, -9};
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         if (frame == stage_at + PLAY_FRAMES) {
             clock = gm_rdi32(g_form1 + me::StageClock);
+            if (const uint32_t e = sprite_entry("STAGE1.KPA~\\A.PNG")) {
+                typedef rec::SpriteDefRecord SD;
+                const uint32_t at[4] = {SD::OutlineTop, SD::OutlineBottom, SD::OutlineLeft, SD::OutlineRight};
+                for (int k = 0; k < 4; k++) outline[k] = gm_rdi32(e + at[k]);
+            }
             folder_while_playing = vfs_exists(roots.temp + "/kpx/Stage1.kpa~");
             return true;
         }
@@ -75,6 +87,12 @@ TEST_F(DamagedPack, TheStageLoadsFromTheGoodMembersOfAPackWithDamagedOnes) {
     EXPECT_GE(clock, PLAY_FRAMES - 5);
     EXPECT_FALSE(folder_while_playing) << "the stage's extraction folder stayed after its load";
     EXPECT_EQ(kit_log_count("jogo> Stage1 <- data"), 1);
+    // The one-colour picture scanned: every row from its first to its last column.
+    EXPECT_EQ(std::vector<int32_t>(outline, outline + 4), (std::vector<int32_t>{0, 15, 0, 31}));
+    const std::string cache = vfs_read(game_file("Pictures/Stage1/A.ol"));
+    ASSERT_EQ(cache.size(), 16u + 8u * 17u);
+    EXPECT_EQ(cache.substr(0, 16), outline_cache(32, 16, 0, 15, {}));
+    EXPECT_EQ(cache.substr(16, 8), outline_cache(0, 31, 0, 0, {}).substr(0, 8)) << "row 0: columns 0 to 31";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // caption over it while the stage data is read, then waits with a pulsing
 // prompt until the player presses a key, and the stage starts. A high-score
 // file of the table's size whose check value does not match is replaced by
-// the default table at start-up.
+// the default table at start-up. The stage's picture comes with a sound
+// outline cache beside it: its collision outline is read from there.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,13 @@ class LoadingPicture : public FrontEndTest {};
 
 TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) {
     stage_opts o;
-    write_stage_pack(*this, o);
+    const uint32_t a = picture_colour("a");
+    std::vector<std::pair<int32_t, int32_t>> rows(17, {-1, -1});
+    for (int y = 2; y <= 12; y++) rows[y] = {4, 20};
+    vfs_write(game_file("Data/Stage1.kpa"),
+              kit_kpa_bytes({{"Stage1.dat", stage_file(o)},
+                             {"a.png", kit_bmp24_of(32, 16, [a](int, int) { return a; })},
+                             {"a.ol", outline_cache(32, 16, 2, 12, rows)}}));
     vfs_write(game_file("Data/Camp.kpa"), kit_kpa_bytes({{"camp.txt", "Zone Stage1|shot.bmp\r\nCurtain\r\n"}}));
     const uint32_t colour = 0x3050A0u;
     vfs_write(game_file("Data/pics.kpa"),
@@ -35,6 +42,7 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
     uint32_t corner = 0;
     int prompt = -1;
     int32_t clock = -1;
+    int32_t outline[4] = {-9, -9, -9, -9};
     auto lighter = [this](uint32_t ref, int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; y++)
@@ -66,6 +74,11 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
             if (log[log_seen] == "jogo> Stage1 <- data" && !started_at) started_at = frame;
         if (started_at && frame == started_at + PLAY_FRAMES) {
             clock = gm_rdi32(g_form1 + me::StageClock);
+            if (const uint32_t e = sprite_entry("STAGE1.KPA~\\A.PNG")) {
+                typedef rec::SpriteDefRecord SD;
+                const uint32_t at[4] = {SD::OutlineTop, SD::OutlineBottom, SD::OutlineLeft, SD::OutlineRight};
+                for (int k = 0; k < 4; k++) outline[k] = gm_rdi32(e + at[k]);
+            }
             return true;
         }
         return false;
@@ -88,6 +101,8 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
     // The stage waited for the key: it started after it, and its clock runs.
     ASSERT_GT(started_at, pressed_at) << kit_log_text();
     EXPECT_GT(clock, 10);
+    // The picture's outline is the one its cache file gives.
+    EXPECT_EQ(std::vector<int32_t>(outline, outline + 4), (std::vector<int32_t>{2, 12, 4, 20}));
     // The picture's pack was extracted and removed again.
     EXPECT_FALSE(vfs_exists(roots.temp + "/kpx/pics.kpa~"));
 }

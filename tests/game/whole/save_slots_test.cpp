@@ -4,7 +4,8 @@
 // current layout, the older compressed one, and damaged files that list
 // blank), the keys walk the slot grid both ways around its edges, and the
 // chosen slot, an old save, is written anew while the others stay as they
-// were.
+// were. The stage's picture comes with an outline cache of the right size
+// whose rows cannot be (a start after its end): the picture is scanned.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +59,13 @@ protected:
 TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew) {
     stage_opts o;
     o.length = STAGE_FRAMES;
-    write_stage_pack(*this, o);
+    const uint32_t a = picture_colour("a");
+    std::vector<std::pair<int32_t, int32_t>> rows(17, {0, 31});
+    rows[5] = {20, 10};
+    vfs_write(game_file("Data/Stage1.kpa"),
+              kit_kpa_bytes({{"Stage1.dat", stage_file(o)},
+                             {"a.png", kit_bmp24_of(32, 16, [a](int, int) { return a; })},
+                             {"a.ol", outline_cache(32, 16, 3, 9, rows)}}));
     vfs_write(game_file("Data/Camp.kpa"), kit_kpa_bytes({{"camp.txt", "Zone Stage1|\r\nRest\r\nCurtain\r\n"}}));
     const std::string ext = image_text(lit::SaveSlotFileExtension);
     auto slot_file = [&](int n) { return roots.appdata + "/Saves/" + std::to_string(n) + ext; };
@@ -75,6 +82,7 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
     players = 2;
     typing = "ACE\rBOB\r";
     int end_at = 0, chosen_at = 0, written_at = 0;
+    int32_t outline[4] = {-9, -9, -9, -9};
     int old_cell = -1, readable_cell = -1, damaged_cell = -1, blank_cell = -1;
     // Up wraps to the last slot and down back to no slot; then across the
     // columns and around the grid's right and left edges, down to slot 2.
@@ -83,6 +91,12 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
     stop_when = [&](int frame) {
         if (frame == 1) gk_str_put(gd::LanguageCode, kit_bstr("R"));   // the language the options file chose
         if (!front_end_to_stage(frame)) return false;
+        if (frame == stage_at + 1)
+            if (const uint32_t e = sprite_entry("STAGE1.KPA~\\A.PNG")) {
+                typedef rec::SpriteDefRecord SD;
+                const uint32_t at[4] = {SD::OutlineTop, SD::OutlineBottom, SD::OutlineLeft, SD::OutlineRight};
+                for (int k = 0; k < 4; k++) outline[k] = gm_rdi32(e + at[k]);
+            }
         if (!end_at) {
             if (gm_rdi32(g_form1 + me::StageClock) >= STAGE_FRAMES) end_at = frame;
             return false;
@@ -108,6 +122,8 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
     EXPECT_EQ(faults({"ilegível"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GT(end_at, 0);
     EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    // The unsound cache was not used: the picture's own outline, scanned.
+    EXPECT_EQ(std::vector<int32_t>(outline, outline + 4), (std::vector<int32_t>{0, 15, 0, 31}));
     // Each damaged slot was read and set aside in the listing, for its own reason.
     EXPECT_GE(kit_log_count("jogo: espaço de jogo salvo 3 ilegível (comprimento da descrição); ignorado"), 1) << kit_log_text();
     EXPECT_GE(kit_log_count("jogo: espaço de jogo salvo 5 ilegível (descrição não descomprime); ignorado"), 1);

@@ -371,6 +371,32 @@ std::string picture_of(const std::string& name, int w, int h) {
     return kit_bmp24_of(w, h, [c](int, int) { return c; });
 }
 
+std::string outline_cache(int32_t w, int32_t h, int32_t top, int32_t bottom, const std::vector<std::pair<int32_t, int32_t>>& rows) {
+    std::string s;
+    auto put = [&s](int32_t v) {
+        for (int k = 0; k < 4; k++) s.push_back((char)((uint32_t)v >> (8 * k)));
+    };
+    put(w);
+    put(h);
+    put(top);
+    put(bottom);
+    for (const auto& r : rows) {
+        put(r.first);
+        put(r.second);
+    }
+    return s;
+}
+
+uint32_t sprite_entry(const std::string& tail) {
+    const uint32_t sa = gk_dyn(gd::SpriteDefs);
+    for (int32_t i = 0;; i++) {
+        const uint32_t e = gk_elem(sa, i);
+        if (!e) return 0;
+        const std::string f = kit_read_bstr(gm_rd32(e + rec::SpriteDefRecord::FileName));
+        if (f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0) return e;
+    }
+}
+
 std::string short_sound() {
     skit_wav_spec w;
     w.data = skit_pcm16(std::vector<int16_t>(441, 1000));

@@ -158,6 +158,13 @@ std::vector<std::string> status_picture_names();
 // A WAV file of a short tone, as the kit makes every sound.
 std::string short_sound();
 
+// An outline cache file as the game keeps one beside a picture: its size,
+// top and bottom rows, then each row's leftmost and rightmost opaque column
+// (-1 -1 an empty row), rows 0 to h.
+std::string outline_cache(int32_t w, int32_t h, int32_t top, int32_t bottom, const std::vector<std::pair<int32_t, int32_t>>& rows);
+// The SpriteDefs entry whose file name ends with `tail` (the loader keeps names in capitals), 0 none.
+uint32_t sprite_entry(const std::string& tail);
+
 // The colour of the one-colour picture the kit makes for a pack member's name.
 uint32_t picture_colour(const std::string& name);
 
