@@ -2,8 +2,9 @@
 // O and V held together on the title menu open it; its dots fly into the
 // first pattern, over into the second at frame 400, particles rain in from
 // frame 601, the caption brightens in from frame 751, and Escape ends the run.
-// The high-score file a crash left cut short is replaced by the default table
-// at start-up.
+// The high-score file and the options file a crash left cut short are set
+// aside at start-up: the default table replaces the one, the default options
+// stand for the other.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ class Closing : public WholeGameTest {};
 
 TEST_F(Closing, TheClosingScreenRunsThroughItsPatternsRainAndCaptionUntilEscape) {
     vfs_write(roots.appdata + "/Highscore.dat", "cut short");
+    vfs_write(roots.appdata + "/config.cfg", "1 abc");   // the oldest layout's version, then too little
     int main_at = 0, opened_at = 0, left_at = 0;
     int caption_before = -1, caption_after = -1;
     int top_before = -1, top_after = -1;   // lit pixels in the band above the patterns, where the rain falls in
@@ -78,13 +80,14 @@ TEST_F(Closing, TheClosingScreenRunsThroughItsPatternsRainAndCaptionUntilEscape)
     if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     EXPECT_FALSE(r.stopped) << "the run ends after the closing screen\n" << kit_log_text();
     EXPECT_EQ(r.result, 0) << kit_log_text();
-    EXPECT_EQ(faults({"Highscore.dat"}), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(faults({"Highscore.dat", "config.cfg"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GT(opened_at, 0) << "the closing screen never opened";
     ASSERT_GT(left_at, opened_at);
     // The short high-score file counted as missing: the default table replaced it whole.
     EXPECT_EQ(kit_log_count("jogo: \"Highscore.dat\" tem 9 bytes, menos que os 276 da tabela; a tabela padrão o substitui"), 1)
         << kit_log_text();
     EXPECT_EQ(vfs_read(roots.appdata + "/Highscore.dat").size(), 276u);
+    EXPECT_EQ(kit_log_count("jogo: \"config.cfg\" tem 5 bytes, menos que os 18 do seu formato; valem as opções padrão"), 1);
     // The caption brightened in over the lower right corner.
     EXPECT_GT(caption_after, caption_before + 10) << caption_before << " " << caption_after;
     // Particles rain in from above.
