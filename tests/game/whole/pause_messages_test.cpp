@@ -11,6 +11,7 @@
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "kit/image_kit.h"
+#include "kit/sound_kit.h"
 #include "kit/vfs_fixture.h"
 
 namespace wgk {
@@ -45,21 +46,27 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
     const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
     s.scripts.push_back({"drone", {{LABEL, {5}}, {STEP, {-3, 0}}, {GOTO, {5}}}});
     s.types.push_back(stage_type());
-    s.tracks[4] = {{10, EV_MESSAGE, 0, 0, 0}, {40, EV_MESSAGE, 1, 0, 0}};
+    // The third message's voice still speaks when the menu key is pressed.
+    s.tracks[4] = {{10, EV_MESSAGE, 0, 0, 0}, {40, EV_MESSAGE, 1, 0, 0}, {PAUSE_AT - 20, EV_MESSAGE, 2, 0, 0}};
     s.message_file = "msg";
-    s.messages = {"first", "second"};
+    s.messages = {"first", "second", "third"};
     s.length = 3000;
     // The message file of the language in use (its code after the file's base name).
     const std::string texts =
         "[first]\r\n2|v.wav|48|ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE THIRTEEN FOURTEEN\r\n"
-        "[second]\r\n2|v.wav|48|WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW TAIL\r\n";
+        "[second]\r\n2|v.wav|48|WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW TAIL\r\n"
+        "[third]\r\n2|long.wav|400|SPOKEN\r\n";
     write_stage_pack(*this, s, {{"msgR.txt", texts}});
-    vfs_write(game_file("Data/Stage1" + image_text(0x4156A8u)), kit_kpa_bytes({{"v.wav", short_sound()}}));
+    skit_wav_spec w;
+    w.data = skit_pcm16(std::vector<int16_t>(44100 * 2, 1000));   // two seconds
+    const std::vector<uint8_t> long_wav = skit_wav(w);
+    vfs_write(game_file("Data/Stage1" + image_text(0x4156A8u)),
+              kit_kpa_bytes({{"v.wav", short_sound()}, {"long.wav", std::string(long_wav.begin(), long_wav.end())}}));
     gm_wrf(LIT_TEAR_CHANCE, 1.0f);
     players = 2;
     typing = "ACE\rBOB\r";
     int tapped_at = 0, released_at = 0, pump_frame = -1, pumps = 0, menu_at = 0, resumed_at = 0;
-    int32_t messages = -1;
+    int32_t messages = -1, voice_at_pause = 0;
     std::vector<int> line_green;
     int title_green = 0, white_before = -1, white_torn = -1;
     bool resumed = false;
@@ -86,6 +93,7 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
         const int n = frame - stage_at;
         if (n == PAUSE_AT) {
             messages = gm_rdi32(g_form1 + me::MessageCount);
+            voice_at_pause = gm_rdi32(g_form1 + me::MessageVoiceSlot);
             tap(frame, KEY_ESCAPE);
             tapped_at = frame;
         }
@@ -117,7 +125,8 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     ASSERT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
     // Both messages were read from the language's file and put in the list.
-    EXPECT_GE(messages, 1) << kit_log_text();
+    EXPECT_GE(messages, 2) << kit_log_text();
+    EXPECT_GT(voice_at_pause, 0) << "the third message's voice was not speaking at the pause";
     ASSERT_GT(menu_at, 0) << "the pause menu never opened";
     // The seven lines: the long message wrapped over several of them, the
     // wide word alone on one, and text on every line from the top one down.
