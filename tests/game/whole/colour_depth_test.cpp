@@ -15,19 +15,14 @@ namespace {
 
 enum : int32_t { PLAY_FRAMES = 40 };
 
-std::string le(uint32_t v, int bytes) {
-    std::string s;
-    for (int k = 0; k < bytes; k++) s.push_back((char)(v >> (8 * k)));
-    return s;
-}
-
 class ColourDepth : public FrontEndTest {};
 
 TEST_F(ColourDepth, AnOldOptionsFileAsksFor16BitColourAndTheMaskedPicturesBecome16BitTextures) {
     // Version "1 ", then the oldest layout's fields: the thumbnail counter, the language flag (0: the
     // default language), the blend mode, windowed (no: full screen, in the game's own mode), sound, and the
     // colour depth.
-    const std::string options = "1 " + le(3, 4) + le(0, 2) + le(0, 2) + le(0, 2) + le(0xFFFF, 2) + le(16, 4);
+    const std::string options = "1 " + le32_bytes(3) + le16_bytes(0) + le16_bytes(0) + le16_bytes(0) +
+                                le16_bytes(0xFFFF) + le32_bytes(16);
     vfs_write(roots.appdata + "/config.cfg", options);
     rich_stage s;
     const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);

@@ -8,7 +8,6 @@
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "game/common/gamedata.h"
@@ -22,46 +21,28 @@ namespace {
 
 enum : int32_t { P_MAIN = 3, P_SLOTS = 20, K_ESC = 1, K_ENTER = 28, K_DOWN = 208, ACT_DOWN = 3, SETTLE = 40 };
 
-std::string le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int k = 0; k < 4; k++) s[k] = (char)(v >> (8 * k));
-    return s;
-}
-std::string single(float v) {
-    uint32_t b;
-    memcpy(&b, &v, 4);
-    return le32(b);
-}
 
 class DamagedContinue : public FrontEndTest {};
 
-TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideAndTheCampaignStartsAnew) {
+TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideUntouched) {
     const std::string ext = image_text(lit::SaveSlotFileExtension);
     auto slot_file = [&](int n) { return roots.appdata + "/Saves/" + std::to_string(n) + ext; };
     const std::string desc = kit_zlib("OLD ONE");
     // 1: the older layout, its description compressed; the state block's stream is not one.
-    const std::string one = single(3.0f) + le32(7) + le32((uint32_t)desc.size()) + desc + le32(64) + le32(8) + "garbage!";
+    const std::string one = single_bytes(3.0f) + le32_bytes(7) + le32_bytes((uint32_t)desc.size()) + desc +
+                            le32_bytes(64) + le32_bytes(8) + "garbage!";
     // 2: the current layout; the state block claims more bytes than the file has.
-    const std::string two = single(4.0f) + le32(7) + "OLD TWO" + le32(64) + le32(5000) + "short";
+    const std::string two =
+        single_bytes(4.0f) + le32_bytes(7) + "OLD TWO" + le32_bytes(64) + le32_bytes(5000) + "short";
     vfs_write(slot_file(1), one);
     vfs_write(slot_file(2), two);
     enum phase { TITLE, SLOTS, STAGE, PAUSED };
     phase ph = TITLE;
-    int at = 0, pump_frame = -1, pumps = 0, tries = 0;
-    bool release_at_pump = false;
+    int at = 0, tries = 0;
+    pump_release release;
     size_t seen = 0;
     int stages = 0;
-    at_pump = [&] {
-        if (!release_at_pump) return;
-        if (presented() != pump_frame) {
-            pump_frame = presented();
-            pumps = 0;
-        }
-        if (++pumps == 20) {
-            keys.push_back({presented(), {}});
-            release_at_pump = false;
-        }
-    };
+    at_pump = [&] { release.step(keys); };
     stop_when = [&](int frame) {
         const std::vector<std::string>& log = kit_log();
         bool stage_started = false;
@@ -104,7 +85,7 @@ TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideAndTheCampaignS
             // The menu key opens the pause menu; it waits for the key's release pumping events.
             if (frame == at + 40) {
                 tap(frame, K_ESC);
-                release_at_pump = true;
+                release.armed = true;
                 ph = PAUSED;
                 at = frame;
             }

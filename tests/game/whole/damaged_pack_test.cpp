@@ -42,7 +42,8 @@ TEST_F(DamagedPack, TheStageLoadsFromTheGoodMembersOfAPackWithDamagedOnes) {
     m.push_back(tail);
     m.push_back({"after.txt", "never"});
     // The cache of a 10 x 16 picture beside the 32 x 16 one.
-    m.insert(m.begin() + 3, {"a.ol", outline_cache(10, 16, 0, 15, std::vector<std::pair<int32_t, int32_t>>(17, {0, 9}))});
+    const std::vector<std::pair<int32_t, int32_t>> narrow(17, {0, 9});
+    m.insert(m.begin() + 3, {"a.ol", outline_cache(10, 16, 0, 15, narrow)});
     std::filesystem::create_directories(game_file("Pictures/Stage1"));
     vfs_write(game_file("Data/Stage1.kpa"), kit_kpa_bytes(m));
     typing = "ACE\r";

@@ -56,7 +56,8 @@ TEST_P(DamagedStageCut, AStageFileCutShortEndsTheGameWithTheDamagedMessage) {
     EXPECT_FALSE(o.r.stopped);
     EXPECT_EQ(o.r.exit, 1) << kit_log_text();   // End
     EXPECT_FALSE(o.started);
-    const char* message = GetParam() == IN_SETTINGS ? "vb: MsgBox \"no music\" (botões 0)" : "vb: MsgBox \"damaged\" (botões 0)";
+    const char* message =
+        GetParam() == IN_SETTINGS ? "vb: MsgBox \"no music\" (botões 0)" : "vb: MsgBox \"damaged\" (botões 0)";
     EXPECT_EQ(kit_log_count(message), 1) << kit_log_text();
     EXPECT_EQ(faults({"arquivo da fase danificado"}), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(o.open_files, 0) << "files still open when the game ended";

@@ -34,7 +34,8 @@ TEST_F(InvertedPicture, AMarkedPictureNameLoadsThePictureInverted) {
     data.replace(named, type.size(), std::string("\x0B\x00\x00\x00", 4) + "Dr\xF6hn\xDC\xE4\xC4\xD6\xFC\xDF");
     const uint32_t colour = 0x3060C0u, inverted = colour ^ 0xFFFFFFu;
     vfs_write(game_file("Data/Stage1.kpa"),
-              kit_kpa_bytes({{"Stage1.dat", data}, {"a.png", kit_bmp24_of(32, 16, [colour](int, int) { return colour; })}}));
+              kit_kpa_bytes({{"Stage1.dat", data},
+                             {"a.png", kit_bmp24_of(32, 16, [colour](int, int) { return colour; })}}));
     typing = "ACE\r";
     int plain_px = -1, inverted_px = -1;
     std::string type_name;
@@ -42,7 +43,8 @@ TEST_F(InvertedPicture, AMarkedPictureNameLoadsThePictureInverted) {
         if (!front_end_to_stage(frame)) return false;
         for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
             const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
-            if (o && gm_rd16(o + rec::ObjectRecord::InUse) != 0) type_name = kit_read_bstr(gm_rd32(o + rec::ObjectRecord::TypeName));
+            if (o && gm_rd16(o + rec::ObjectRecord::InUse) != 0)
+                type_name = kit_read_bstr(gm_rd32(o + rec::ObjectRecord::TypeName));
         }
         if (frame < stage_at + PLAY_FRAMES) return false;
         plain_px = inverted_px = 0;
@@ -58,13 +60,15 @@ TEST_F(InvertedPicture, AMarkedPictureNameLoadsThePictureInverted) {
     run_end r = run();
     if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    const std::string outline_load = "vb: LoadPicture \"C:\\TEMP\\KPX\\STAGE1.KPA~\\A.PNG" + image_text(0x410634u) + "\" falhou (erro 53)";
+    const std::string outline_load =
+        "vb: LoadPicture \"C:\\TEMP\\KPX\\STAGE1.KPA~\\A.PNG" + image_text(0x410634u) + "\" falhou (erro 53)";
     EXPECT_EQ(faults({outline_load}), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(kit_log_count(outline_load.c_str()), 1);
     EXPECT_NE(sprite_entry("STAGE1.KPA~\\A.PNG" + image_text(0x410634u)), 0u);
     EXPECT_EQ(type_name, "Dr" + image_text(lit::TextLowerOUmlaut) + "hn" + image_text(lit::TextUpperUUmlaut) +
                              image_text(lit::TextLowerAUmlaut) + image_text(lit::TextUpperAUmlaut) +
-                             image_text(lit::TextUpperOUmlaut) + image_text(lit::TextLowerUUmlaut) + image_text(lit::TextSharpS));
+                             image_text(lit::TextUpperOUmlaut) + image_text(lit::TextLowerUUmlaut) +
+                             image_text(lit::TextSharpS));
     // The drone on the screen, in the inverted colour only.
     EXPECT_GT(inverted_px, 200) << plain_px;
     EXPECT_EQ(plain_px, 0);

@@ -65,7 +65,8 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
     gm_wrf(LIT_TEAR_CHANCE, 1.0f);
     players = 2;
     typing = "ACE\rBOB\r";
-    int tapped_at = 0, released_at = 0, pump_frame = -1, pumps = 0, menu_at = 0, resumed_at = 0;
+    int released_at = 0, menu_at = 0, resumed_at = 0;
+    pump_release release;
     int32_t messages = -1, voice_at_pause = 0;
     std::vector<int> line_green;
     int title_green = 0, white_before = -1, white_torn = -1;
@@ -77,15 +78,7 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
         return n;
     };
     at_pump = [&]() {
-        if (!tapped_at || released_at) return;
-        if (presented() != pump_frame) {
-            pump_frame = presented();
-            pumps = 0;
-        }
-        if (++pumps == 20) {
-            released_at = presented();
-            keys.push_back({released_at, {}});
-        }
+        if (int at = release.step(keys)) released_at = at;
     };
     stop_when = [&](int frame) {
         if (frame == 1) gk_str_put(gd::LanguageCode, kit_bstr("R"));   // the language the options file chose
@@ -95,7 +88,7 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
             messages = gm_rdi32(g_form1 + me::MessageCount);
             voice_at_pause = gm_rdi32(g_form1 + me::MessageVoiceSlot);
             tap(frame, KEY_ESCAPE);
-            tapped_at = frame;
+            release.armed = true;
         }
         if (released_at && !menu_at && frame > released_at) menu_at = frame;
         if (!menu_at) return false;

@@ -9,7 +9,6 @@
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "kit/image_kit.h"
@@ -25,23 +24,15 @@ enum : int32_t {
     GRID_X0 = 50, GRID_X = 200, GRID_Y = 330, ROW_H = 20,
 };
 
-std::string le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int k = 0; k < 4; k++) s[k] = (char)(v >> (8 * k));
-    return s;
-}
-std::string single(float v) {
-    uint32_t b;
-    memcpy(&b, &v, 4);
-    return le32(b);
-}
 // A slot of the current layout: version 4, the description, then the state block's lengths and stream.
 std::string slot_v4(const std::string& desc, int32_t text_len, const std::string& stream, int32_t plain) {
-    return single(4.0f) + le32((uint32_t)text_len) + desc + le32((uint32_t)plain) + le32((uint32_t)stream.size()) + stream;
+    return single_bytes(4.0f) + le32_bytes((uint32_t)text_len) + desc + le32_bytes((uint32_t)plain) +
+           le32_bytes((uint32_t)stream.size()) + stream;
 }
 // A slot of the older layout: version 3, the description as a compressed block of its own.
 std::string slot_v3(const std::string& packed, int32_t plain, int32_t packed_len) {
-    return single(3.0f) + le32((uint32_t)plain) + le32((uint32_t)packed_len) + packed + le32(10) + le32(4) + "junk";
+    return single_bytes(3.0f) + le32_bytes((uint32_t)plain) + le32_bytes((uint32_t)packed_len) + packed +
+           le32_bytes(10) + le32_bytes(4) + "junk";
 }
 
 class SaveSlots : public FrontEndTest {
@@ -76,7 +67,7 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
         slot_v3(kit_zlib("OLD FOUR"), 8, (int32_t)kit_zlib("OLD FOUR").size()),   // 4: the older layout
         slot_v3("garbage!", 8, 8),                                          // 5: a description that does not uncompress
         slot_v3("", 70000, 0),                                              // 6: a description too long
-        single(4.5f) + le32(0),                                             // 7: a version listed blank
+        single_bytes(4.5f) + le32_bytes(0),                                 // 7: a version listed blank
     };
     for (int n = 2; n <= 7; n++) vfs_write(slot_file(n), shapes[n - 2]);
     players = 2;
@@ -137,7 +128,7 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
     ASSERT_GT(written_at, chosen_at) << kit_log_text();
     const std::string now = vfs_read(slot_file(2));
     ASSERT_GT(now.size(), 16u);
-    EXPECT_EQ(now.substr(0, 4), single(4.0f));
+    EXPECT_EQ(now.substr(0, 4), single_bytes(4.0f));
     EXPECT_EQ(now.find(old_text), std::string::npos);
     for (int n = 3; n <= 7; n++) EXPECT_EQ(vfs_read(slot_file(n)), shapes[n - 2]) << "slot " << n;
     EXPECT_FALSE(vfs_exists(slot_file(1)));
