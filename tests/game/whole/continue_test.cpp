@@ -36,23 +36,13 @@ TEST_F(Continue, TheSlotPageLoadsTheSavedCampaignWhichGoesOnAfterItsSaveScreen) 
     const std::string slot = roots.appdata + "/Saves/1" + image_text(lit::SaveSlotFileExtension);
     enum phase { FIRST_STAGE, SAVE_SCREEN, SECOND_STAGE, PAUSED, TITLE, SLOTS, CONTINUED };
     phase ph = FIRST_STAGE;
-    int at = 0, pump_frame = -1, pumps = 0;
-    bool release_at_pump = false;
+    int at = 0;
+    pump_release release;
     size_t seen = 0;
     std::vector<std::string> stages;
     int32_t saved_score = -1, saved_position = -1;
     std::string slot_bytes;
-    at_pump = [&] {
-        if (!release_at_pump) return;
-        if (presented() != pump_frame) {
-            pump_frame = presented();
-            pumps = 0;
-        }
-        if (++pumps == 20) {
-            keys.push_back({presented(), {}});
-            release_at_pump = false;
-        }
-    };
+    at_pump = [&] { release.step(keys); };
     stop_when = [&](int frame) {
         const std::vector<std::string>& log = kit_log();
         bool stage_started = false;
@@ -95,7 +85,7 @@ TEST_F(Continue, TheSlotPageLoadsTheSavedCampaignWhichGoesOnAfterItsSaveScreen) 
             // The menu key opens the pause menu; it waits for the key's release pumping events.
             if (frame == at + 40) {
                 tap(frame, K_ESC);
-                release_at_pump = true;
+                release.armed = true;
                 ph = PAUSED;
                 at = frame;
             }

@@ -53,7 +53,8 @@ const box kResume = {110, 85, 330, 118}, kQuit = {110, 118, 330, 150}, kBeside =
 
 TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally) {
     size_t log_seen = 0;
-    int stage_at = 0, tapped_at = 0, released_at = 0, pump_frame = -1, pumps = 0;
+    int stage_at = 0, tapped_at = 0, released_at = 0;
+    pump_release release;
     int menu_at = 0, quit_at = 0, title_at = 0, title_frames = 0, left_at = 0;
     bool quit_state_seen = false;
     uint64_t heap_menu_from = 0, heap_menu_to = 0;
@@ -66,15 +67,7 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
     // presenting nothing: the player lets go of the key there.
     at_pump = [&]() {
         if (quit_at && gm_rdi32(gd::GameState) == STATE_QUIT) quit_state_seen = true;
-        if (!tapped_at || released_at) return;
-        if (presented() != pump_frame) {
-            pump_frame = presented();
-            pumps = 0;
-        }
-        if (++pumps == 20) {
-            released_at = presented();
-            keys.push_back({released_at, {}});
-        }
+        if (int at = release.step(keys)) released_at = at;
     };
     stop_when = [&](int frame) {
         if (!stage_at) {
@@ -88,6 +81,7 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
         if (frame - stage_at == 60) {
             tap(frame, KEY_ESCAPE);  // the menu key
             tapped_at = frame;
+            release.armed = true;
         }
         // The menu's frames from the one after the key's release: it has faded in after ten.
         if (released_at && !menu_at && frame > released_at) menu_at = frame + 10;

@@ -371,6 +371,44 @@ std::string picture_of(const std::string& name, int w, int h) {
     return kit_bmp24_of(w, h, [c](int, int) { return c; });
 }
 
+int WholeGameTest::pump_release::step(std::vector<key_step>& keys) {
+    if (!armed) return 0;
+    if (presented() != frame) {
+        frame = presented();
+        pumps = 0;
+    }
+    if (++pumps < 20) return 0;
+    armed = false;
+    keys.push_back({frame, {}});
+    return frame;
+}
+
+std::string le16_bytes(uint32_t v) { return std::string{(char)v, (char)(v >> 8)}; }
+std::string le32_bytes(uint32_t v) { return le16_bytes(v) + le16_bytes(v >> 16); }
+std::string single_bytes(float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return le32_bytes(b);
+}
+
+std::string outline_cache(int32_t w, int32_t h, int32_t top, int32_t bottom,
+                          const std::vector<std::pair<int32_t, int32_t>>& rows) {
+    std::string s =
+        le32_bytes((uint32_t)w) + le32_bytes((uint32_t)h) + le32_bytes((uint32_t)top) + le32_bytes((uint32_t)bottom);
+    for (const auto& r : rows) s += le32_bytes((uint32_t)r.first) + le32_bytes((uint32_t)r.second);
+    return s;
+}
+
+uint32_t sprite_entry(const std::string& tail) {
+    const uint32_t sa = gk_dyn(gd::SpriteDefs);
+    for (int32_t i = 0;; i++) {
+        const uint32_t e = gk_elem(sa, i);
+        if (!e) return 0;
+        const std::string f = kit_read_bstr(gm_rd32(e + rec::SpriteDefRecord::FileName));
+        if (f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0) return e;
+    }
+}
+
 std::string short_sound() {
     skit_wav_spec w;
     w.data = skit_pcm16(std::vector<int16_t>(441, 1000));

@@ -75,6 +75,15 @@ public:
     static int presented();
     // Bytes of the live blocks of the guest's small heap.
     static uint64_t heap_live_bytes();
+    // The pause menu waits for the menu key's release pumping events and
+    // presenting nothing: once armed, step() (from at_pump) lets go of every
+    // key at the 20th pump of one presented frame and answers that frame
+    // (0 until then).
+    struct pump_release {
+        bool armed = false;
+        int frame = -1, pumps = 0;
+        int step(std::vector<key_step>& keys);
+    };
 };
 
 // Frames on the title menu's main page until its background has faded in
@@ -157,6 +166,19 @@ std::vector<std::string> status_picture_names();
 
 // A WAV file of a short tone, as the kit makes every sound.
 std::string short_sound();
+
+// Little-endian bytes of an Integer, a Long and a Single, as the game's binary files hold them.
+std::string le16_bytes(uint32_t v);
+std::string le32_bytes(uint32_t v);
+std::string single_bytes(float v);
+
+// An outline cache file as the game keeps one beside a picture: its size,
+// top and bottom rows, then each row's leftmost and rightmost opaque column
+// (-1 -1 an empty row), rows 0 to h.
+std::string outline_cache(int32_t w, int32_t h, int32_t top, int32_t bottom,
+                          const std::vector<std::pair<int32_t, int32_t>>& rows);
+// The SpriteDefs entry whose file name ends with `tail` (the loader keeps names in capitals), 0 none.
+uint32_t sprite_entry(const std::string& tail);
 
 // The colour of the one-colour picture the kit makes for a pack member's name.
 uint32_t picture_colour(const std::string& name);
