@@ -199,5 +199,101 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), K_Q);
 }
 
+// The options file of an older layout as a player's earlier version left it:
+// layout 1 keeps the language as a flag (not 0: the other language), layout 2
+// as its one-letter code; either way with sound on, windowed, 32-bit colour.
+std::string old_options(bool flag_layout, const std::string& code) {
+    std::string f = flag_layout ? "01" : "02";
+    auto le = [&](uint32_t v, int n) {
+        for (int k = 0; k < n; k++) f += (char)(v >> (8 * k));
+    };
+    le(0, 4);                                // the thumbnail counter
+    if (flag_layout) le(1, 2);
+    else f += code;
+    le(0, 2);                                // the usual blend
+    le(0xFFFF, 2);                           // windowed
+    le(0xFFFF, 2);                           // sound on
+    le(32, 4);                               // colour depth
+    return f;
+}
+
+// The pages in another language, as an older options file gives it: the
+// switches' words, the key page's three rows, its device row cycling back to
+// the keyboard (no joystick is present) and a capture cancelled by Escape,
+// left by back so that nothing is kept; the high scores and the slots. The
+// language is kept in the options file the end of the run writes.
+class PagesInLanguage : public Pages, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PagesInLanguage, TheOptionsKeysScoresAndSlotsPages) {
+    const bool other = GetParam() == 0;
+    const std::string code = other ? "D" : "R";
+    vfs_write(roots.appdata + "/config.cfg", old_options(other, code));
+    const int DOWN = K_DOWN;
+    const std::vector<int> downs11(11, DOWN);
+    std::vector<int> keys_page = {K_ENTER, K_ENTER, K_ENTER,   // the key row 1, 2, back to 0
+                                  DOWN, K_ENTER,              // the device: round to the keyboard
+                                  DOWN, K_ENTER, -K_ESC};     // LEFT's capture cancelled
+    keys_page.insert(keys_page.end(), downs11.begin(), downs11.end());   // to the back row
+    keys_page.push_back(K_ENTER);
+    road = {
+        {P_MAIN, {SEL + 2, K_ENTER}},
+        {P_OPTIONS, {SEL + 0, K_ENTER}},
+        {P_SWITCHES, {K_ENTER, K_ESC}},
+        {P_OPTIONS, {SEL + 2, K_ENTER}},
+        {P_KEYS, keys_page},
+        {P_OPTIONS, {SEL + 3, K_ENTER}},
+    };
+    // The charset language's main page of a player who has reached no stage has no high-score item.
+    if (other) road.push_back({P_MAIN, {SEL + 3, K_ENTER}}), road.push_back({P_SCORES, {K_ESC}});
+    road.push_back({P_MAIN, {SEL + 1, K_ENTER}});
+    road.push_back({P_SLOTS, {K_ESC}});
+    road.push_back({P_MAIN, {SEL + (other ? 4 : 3), K_ENTER}});   // quit
+    int32_t left_before = -1;
+    at_pump = [&] {
+        const int now = presented();
+        if (now != frame_of_pumps) {
+            if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
+            frame_of_pumps = now;
+            pumps = 0;
+        }
+        pumps++;
+        if (capture_armed && pumps > usual_pumps) {
+            keys.push_back({now, {}});
+            capture_armed = false;
+        }
+    };
+    stop_when = [&](int frame) {
+        if (logo_frames < 0) {
+            front_end(frame);
+            if (logo_frames < 0) return false;
+            left_before = gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT);
+        }
+        walk(frame);
+        return false;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
+    EXPECT_EQ(stuck, std::vector<std::string>{});
+    EXPECT_FALSE(r.stopped) << kit_log_text();
+    EXPECT_EQ(r.result, 0) << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kit_read_bstr(gm_rd32(gd::LanguageCode)), code);
+    std::vector<int32_t> pages_seen = {P_MAIN, P_OPTIONS, P_SWITCHES, P_OPTIONS, P_KEYS, P_OPTIONS, P_MAIN};
+    if (other) pages_seen.insert(pages_seen.end(), {P_SCORES, P_MAIN});
+    pages_seen.insert(pages_seen.end(), {P_SLOTS, P_MAIN});
+    EXPECT_EQ(seen, pages_seen);
+    // Nothing on the key page was kept: its changes were left by back.
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), left_before);
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::ControlScheme), 0);
+    // The options file of the current layout, with the language's letter after the version, the intro
+    // switch and the thumbnail counter.
+    const std::string cfg = vfs_read(roots.appdata + "/config.cfg");
+    ASSERT_EQ(cfg.size(), 319u);
+    EXPECT_EQ(cfg.substr(0, 2), "10");
+    EXPECT_EQ(cfg.substr(8, 1), code);
+}
+INSTANTIATE_TEST_SUITE_P(OtherAndCharset, PagesInLanguage, ::testing::Values(0, 1));
+
 }  // namespace
 }  // namespace wgk
