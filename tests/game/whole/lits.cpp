@@ -89,6 +89,8 @@ const lit_text kTexts[] = {
     {lit::MessageFieldDelimiter, "|"}, {lit::ChainTextBefore, "Chain "},
     {lit::ChainTextBetween, " bon "},  // five characters: the restart save's file name follows
     // The stage: its music lines, the object labels, the debug line.
+    // The weather sprites of the falling and slanting backgrounds: their pack and files.
+    {0x412758u, "Weather.kpa"}, {0x4127BCu, "fall"}, {0x4127D0u, "Weather.kpa"}, {0x412800u, "slant.png"},
     {0x412860u, " <- data"},
     {0x412884u, " first failed"},  // thirteen characters: the key name S follows
     {lit::MusicRestartLog, " start again failed"}, {0x40FD80u, " "}, {0x411FA8u, "C"}, {0x411FB8u, " P"},
@@ -254,6 +256,11 @@ const lit_num kNums[] = {
     {0x406200, false, 88.0}, {0x404494, false, 8.0},
     // The crossfade's fall per frame.
     {0x403848u, true, 0.05},
+    // The swinging points' least speed and the blobs' period in ticks.
+    {0x403840u, true, 400.0}, {0x403858u, true, 0.02},
+    // The weather sprites' bottom, how far they go back up (and the slanting ones' right edge), the slanting
+    // ones' wrap width and left edge.
+    {0x404570u, false, 1024.0}, {0x404574u, false, 1280.0}, {0x404578u, false, 1536.0}, {0x40457Cu, false, -256.0},
     // The script operands: the comparison operators, then the codes from the threshold up that name the
     // entity's and the game's values.
     {0x4017F8u, false, -2.0}, {0x4017FCu, false, -1.0}, {0x4017E4u, false, 32748.0}, {0x4017E0u, false, 32786.0},
