@@ -154,7 +154,8 @@ const lit_text kTexts[] = {
     {0x4155D8, "SHIP"}, {0x415618, "NAME"},
     // The front end's trace and its music lines.
     {0x413F38, "light"}, {0x413F5C, "blend on"}, {0x413F80, "clear"}, {0x413FA0, "poly1"}, {0x413FBC, "flash"},
-    {0x413FD4, "blend off"}, {0x413FF4, "ripple"}, {0x414008, "presented"}, {0x41431C, "menu music failed"},
+    {0x413FD4, "blend off"}, {0x413FF4, "ripple"}, {0x414008, "presented"}, {0x414040u, "clear"}, {0x414064u, "blend off"}, {0x414084u, "picture"}, {0x4140A8u, "shrink"},
+    {0x4140BCu, "darken"}, {0x4140D4u, "overlay"}, {0x41431C, "menu music failed"},
     {0x415664, "music again failed"},
     // The campaign script: its pack and file, the line keywords, the stage line's delimiter.
     {0x413210u, "Camp.kpa"}, {0x413228u, "camp.txt"}, {0x413240u, "Rest"}, {0x413250u, "FILM"},
