@@ -7,8 +7,10 @@
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "kit/image_kit.h"
@@ -197,6 +199,72 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     EXPECT_EQ(gm_rdi32(gd::SoundVolume), sv);
     EXPECT_EQ(gm_rdi32(gd::MessageSoundVolume), xv);
     EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), K_Q);
+}
+
+// The slot page over the save folder an older version and damage left: a
+// slot of the compressed layout (its description inflated into the list), a
+// current one, damaged ones of either layout (listed as of an unknown
+// version, each told in the log) and one of a version the list does not
+// know. The readable descriptions are drawn in their rows; the page is left
+// by back.
+TEST_F(Pages, TheSlotPageListsOldCurrentAndDamagedSlots) {
+    auto slot = [&](int n, const std::string& bytes) {
+        vfs_write(roots.appdata + "/Saves/" + std::to_string(n) + image_text(lit::SaveSlotFileExtension), bytes);
+    };
+    auto le32 = [](uint32_t v) { return std::string((const char*)&v, 4); };
+    auto single = [&](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        return le32(v);
+    };
+    const std::string old_text = "WWWWWWWWWWWWWWWW";
+    std::vector<uint8_t> packed(compressBound(old_text.size()));
+    uLongf packed_len = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packed_len, (const Bytef*)old_text.data(), old_text.size()), Z_OK);
+    const std::string z((const char*)packed.data(), packed_len);
+    slot(1, single(1.0f) + le32((uint32_t)old_text.size()) + le32((uint32_t)z.size()) + z);
+    slot(2, single(3.0f) + le32(5) + le32(5000) + "xx");                 // packed past the file's end
+    slot(3, single(3.0f) + le32(70000) + le32((uint32_t)z.size()) + z);  // a description longer than the list takes
+    slot(4, single(4.0f) + le32((uint32_t)old_text.size()) + old_text + "state...");
+    slot(5, single(4.0f) + le32(9000) + "short");                        // a description past the file's end
+    slot(7, single(3.5f) + le32(5) + "Other");
+    road = {{P_MAIN, {SEL + 1, K_ENTER}}, {P_SLOTS, {}}, {P_SLOTS, {K_ESC}}, {P_MAIN, {SEL + 4, K_ENTER}}};
+    std::vector<int> strokes(24, -1);   // text pixels per list row once the page has settled
+    stop_when = [&](int frame) {
+        if (logo_frames < 0) {
+            front_end(frame);
+            if (logo_frames < 0) return false;
+        }
+        if (page() == P_SLOTS && frame - arrived == SETTLE - 2) {
+            // The list's rows, 20 pixels apart from its top at 35, written from x 475.
+            for (int r = 3; r < 24; r++) {
+                const uint32_t ref = pixel(790, 35 + 20 * r + 10);
+                int n = 0;
+                for (int y = 35 + 20 * r + 2; y < 35 + 20 * r + 18; y++)
+                    for (int x = 475; x < 700; x++) n += std::abs(luma(pixel(x, y)) - luma(ref)) > 40;
+                strokes[(size_t)r] = n;
+            }
+        }
+        walk(frame);
+        return false;
+    };
+    max_frames = 2000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
+    EXPECT_EQ(stuck, std::vector<std::string>{});
+    EXPECT_EQ(r.result, 0) << kit_log_text();
+    const std::string damaged = "danificado";
+    EXPECT_EQ(faults({damaged}), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kit_log_count("espaço 2 danificado (comprimento compactado 5000)"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("espaço 3 danificado (comprimento da descrição 70000)"), 1);
+    EXPECT_EQ(kit_log_count("espaço 5 danificado (comprimento da descrição 9000)"), 1);
+    if (getenv("WHOLE_LOG"))
+        for (int k = 3; k < 24; k++) printf("row %d: %d\n", k, strokes[(size_t)k]);
+    // Slot k is row k + 2: the two readable descriptions (the same wide text) take far more of their
+    // rows than the missing slot's short text; the damaged and unknown ones are left blank.
+    EXPECT_GT(strokes[3], 2 * strokes[8] + 50);
+    EXPECT_NEAR(strokes[3], strokes[6], strokes[3] / 4);
+    for (int k : {4, 5, 7, 9}) EXPECT_LT(strokes[(size_t)k], strokes[3] / 4) << "row " << k;
 }
 
 // The options file of an older layout as a player's earlier version left it:
