@@ -185,7 +185,9 @@ TEST_F(ScriptFlow, OperandsTargetsLoopsTestsAndFlights) {
     run_end r = run();
     if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    // The part test's guard tells of the missing part it was asked about, once.
+    EXPECT_EQ(faults({"g_004ACC70 Parts (part test): "}), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kit_log_count("g_004ACC70 Parts (part test): "), 1);
     auto g = [&](const std::string& what) -> float {
         const int32_t k = at.at(what);
         if (k > gm_rdi32(g_form1 + me::ScriptVarCount)) return -99999.0f;

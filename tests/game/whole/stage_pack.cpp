@@ -156,7 +156,8 @@ std::string stage_file(const rich_stage& s) {
     for (const std::string& n : s.sounds) f.T(n).L(2);
     f.T(s.message_file);
     f.L((int32_t)s.messages.size() - 1);
-    for (const std::string& m : s.messages) f.T("1").T(m).I(0).L(0);
+    for (size_t k = 0; k < s.messages.size(); k++)
+        f.T("1").T(s.messages[k]).I(0).L(k < s.message_limits.size() ? s.message_limits[k] : 0);
     // The settings: length, field offset, the falling drops, motion factor, music, colours.
     f.L(s.length).L(s.field_offset).L(s.drops).F(1).T("m.ogg").T("");
     for (int i = 0; i < 6; i++) f.L(100);

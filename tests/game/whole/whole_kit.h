@@ -224,6 +224,7 @@ struct rich_stage {
     std::vector<std::string> sounds;          // stage sounds, from the sounds' pack
     std::string message_file;                 // base name of the message-text file ("" none)
     std::vector<std::string> messages;        // message definitions' section names
+    std::vector<int32_t> message_limits;      // their showing limits (0, or none given: no limit)
     int32_t length = 5000, field_offset = 0, drops = 0;
     std::string background = "5";             // the background kind (5: a dark flicker)
 };
