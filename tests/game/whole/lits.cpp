@@ -259,6 +259,8 @@ const lit_num kNums[] = {
     {0x403848u, true, 0.05},
     // The swinging points' least speed and the blobs' period in ticks.
     {0x403840u, true, 400.0}, {0x403858u, true, 0.02},
+    // The Pyrocore beam's size after a pass that destroyed an object: its strength ^ (1 / this).
+    {0x403964u, false, 1.5},
     // The weather sprites' bottom, how far they go back up (and the slanting ones' right edge), the slanting
     // ones' wrap width and left edge.
     {0x404570u, false, 1024.0}, {0x404574u, false, 1280.0}, {0x404578u, false, 1536.0}, {0x40457Cu, false, -256.0},
