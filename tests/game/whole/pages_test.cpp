@@ -312,7 +312,8 @@ TEST_P(PagesInLanguage, TheOptionsKeysScoresAndSlotsPages) {
         {P_OPTIONS, {SEL + 3, K_ENTER}},
     };
     // The charset language's main page of a player who has reached no stage has no high-score item.
-    if (other) road.push_back({P_MAIN, {SEL + 3, K_ENTER}}), road.push_back({P_SCORES, {K_ESC}});
+    // The high scores are left by confirm here.
+    if (other) road.push_back({P_MAIN, {SEL + 3, K_ENTER}}), road.push_back({P_SCORES, {K_ENTER}});
     road.push_back({P_MAIN, {SEL + 1, K_ENTER}});
     road.push_back({P_SLOTS, {K_ESC}});
     road.push_back({P_MAIN, {SEL + (other ? 4 : 3), K_ENTER}});   // quit
