@@ -44,6 +44,22 @@ protected:
     int pumps = 0, frame_of_pumps = -1, usual_pumps = 0;
     bool capture_armed = false;
 
+    // Lets go of what is held once the key page's capture pumps past the usual count of a frame.
+    void release_captured_keys() {
+        at_pump = [this] {
+            const int now = presented();
+            if (now != frame_of_pumps) {
+                if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
+                frame_of_pumps = now;
+                pumps = 0;
+            }
+            pumps++;
+            if (capture_armed && pumps > usual_pumps) {
+                keys.push_back({now, {}});
+                capture_armed = false;
+            }
+        };
+    }
     void tapk(int frame, int dik) {
         keys.push_back({frame + 1, {dik}});
         keys.push_back({frame + 3, {}});
@@ -128,19 +144,7 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     const int32_t music = gm_rdi32(gd::MusicVolume);
     int16_t switches_before[3] = {0, 0, 0};
     int closing_at = 0;
-    at_pump = [&] {
-        const int now = presented();
-        if (now != frame_of_pumps) {
-            if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
-            frame_of_pumps = now;
-            pumps = 0;
-        }
-        pumps++;
-        if (capture_armed && pumps > usual_pumps) {
-            keys.push_back({now, {}});
-            capture_armed = false;
-        }
-    };
+    release_captured_keys();
     stop_when = [&](int frame) {
         if (logo_frames < 0) {
             front_end(frame);   // through the logos to the title menu
@@ -318,19 +322,7 @@ TEST_P(PagesInLanguage, TheOptionsKeysScoresAndSlotsPages) {
     road.push_back({P_SLOTS, {K_ESC}});
     road.push_back({P_MAIN, {SEL + (other ? 4 : 3), K_ENTER}});   // quit
     int32_t left_before = -1;
-    at_pump = [&] {
-        const int now = presented();
-        if (now != frame_of_pumps) {
-            if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
-            frame_of_pumps = now;
-            pumps = 0;
-        }
-        pumps++;
-        if (capture_armed && pumps > usual_pumps) {
-            keys.push_back({now, {}});
-            capture_armed = false;
-        }
-    };
+    release_captured_keys();
     stop_when = [&](int frame) {
         if (logo_frames < 0) {
             front_end(frame);

@@ -16,7 +16,21 @@ typedef rec::PlayerRecord PR;
 typedef rec::PlayerWeaponRecord PW;
 enum : int32_t { PLAY_FRAMES = 60 };
 
-class TwoPlayers : public FrontEndTest {};
+class TwoPlayers : public FrontEndTest {
+protected:
+    // A drone on the second ship's line (the two start 32 above and below the one ship's 260) whose
+    // bolts drain its shield and which then rams it.
+    void drone_on_the_second_line() {
+        stage_opts o;
+        o.part_damages_drone = false;
+        o.drone_y = 317;
+        o.drone_step = 6.0f;
+        o.gun_reload = 10;
+        o.bolt_damage = 1000.0f;
+        o.bolt_speed = 12.0f;
+        write_stage_pack(*this, o);
+    }
+};
 
 TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
     players = 2;
@@ -68,14 +82,7 @@ TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
 // dies, its death sequence runs to its end and it comes back on a life of its own, while the other ship
 // flies on alive throughout.
 TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
-    stage_opts o;
-    o.part_damages_drone = false;
-    o.drone_y = 317;   // the second ship's line: the two start 32 above and below the one ship's 260
-    o.drone_step = 6.0f;
-    o.gun_reload = 10;
-    o.bolt_damage = 1000.0f;
-    o.bolt_speed = 12.0f;
-    write_stage_pack(*this, o);
+    drone_on_the_second_line();
     players = 2;
     typing = "ACE\rBOB\r";
     int dead = -1, died_at = 0, back_at = 0;
@@ -126,14 +133,7 @@ TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
 // lightning of their last moments, then the bursts over both), and the
 // attempt is over: both ships' death sequences run to their end together.
 TEST_F(TwoPlayers, WithNoLivesLeftOneShipsDeathTakesItsPartnerDownAndEndsTheAttempt) {
-    stage_opts o;
-    o.part_damages_drone = false;
-    o.drone_y = 317;
-    o.drone_step = 6.0f;
-    o.gun_reload = 10;
-    o.bolt_damage = 1000.0f;
-    o.bolt_speed = 12.0f;
-    write_stage_pack(*this, o);
+    drone_on_the_second_line();
     players = 2;
     typing = "ACE\rBOB\r";
     auto player = [&](int p) { return gk_fixed_elem(g_form1 + me::Players, (uint32_t)p); };
