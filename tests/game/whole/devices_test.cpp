@@ -47,6 +47,7 @@ enum : int32_t { EXTRAS_FROM = 120, EXTRAS_APART = 40 };
 class Devices : public FrontEndTest {
 protected:
     int ship_kind = 0;   // 0 Pyrocore, 1 Force, 2 chain
+    int32_t item_line = SHIP_LINE;   // the line the pick-ups fly along
     bool extras = false; // the other general items fly in after the pick-ups
     std::vector<road_step> road;
     std::vector<std::string> reached, timed_out;
@@ -73,17 +74,17 @@ protected:
         for (int t = 60; t < 2400; t += 90) s.tracks[4].push_back({t, 0, 0, 0, SHIP_LINE});
         // The pick-ups fly in fast on the ship's line: three weapon levels, then the ship's own device.
         s.scroll[0] = 8;
-        for (int k = 0; k < 3; k++) s.tracks[0].push_back({10 + 8 * k, EV_ITEM, V_WEAPON, 16, SHIP_LINE});
-        s.tracks[0].push_back({40, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
-        s.tracks[0].push_back({48, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
-        s.tracks[0].push_back({56, EV_UPGRADE, 0, 16, SHIP_LINE});
-        s.tracks[0].push_back({64, EV_FORCE, 0, 16, SHIP_LINE});
-        s.tracks[0].push_back({72, EV_FORCE, 1, 16, SHIP_LINE});
+        for (int k = 0; k < 3; k++) s.tracks[0].push_back({10 + 8 * k, EV_ITEM, V_WEAPON, 16, item_line});
+        s.tracks[0].push_back({40, EV_ITEM, V_PARTICLE, 16, item_line});
+        s.tracks[0].push_back({48, EV_ITEM, V_PARTICLE, 16, item_line});
+        s.tracks[0].push_back({56, EV_UPGRADE, 0, 16, item_line});
+        s.tracks[0].push_back({64, EV_FORCE, 0, 16, item_line});
+        s.tracks[0].push_back({72, EV_FORCE, 1, 16, item_line});
         // Later, the general items of every other kind: the three extra guns one after another, a shield,
         // invulnerability, faster and slower.
         if (extras)
             for (int32_t k = 0; k < (int32_t)(sizeof kExtras / sizeof kExtras[0]); k++)
-                s.tracks[0].push_back({EXTRAS_FROM + EXTRAS_APART * k, EV_ITEM, kExtras[k], 16, SHIP_LINE});
+                s.tracks[0].push_back({EXTRAS_FROM + EXTRAS_APART * k, EV_ITEM, kExtras[k], 16, item_line});
         s.length = 20000;
         return s;
     }
@@ -113,7 +114,7 @@ protected:
     void drive() {
         write_stage_pack(*this, stage());
         ship_item = ship_kind == 1 ? 1 : 0;
-        typing = "ACE\r";
+        typing = players == 2 ? "ACE\rBOB\r" : "ACE\r";
         stop_when = [&](int frame) {
             // The chain ship is the direct start's third answer: the pilot page keeps whatever kind it finds.
             if (ship_kind == 2 && page() == FE_PAGE_PILOT)
@@ -232,6 +233,29 @@ TEST_F(Devices, TheChainShipsBeamsHeavyShotAndSupernova) {
     EXPECT_EQ(level(), 3);
     EXPECT_GT(beam_reach, 100) << "the released beam flew forward";
     EXPECT_EQ(kinds_fired, std::vector<int32_t>{0}) << "a chain ship repeats the previous kind: none before";
+}
+
+// Two players, the first on a Pyrocore ship, the second on a Force ship: the
+// first takes the pick-ups (in a two-player game the general items stay in
+// for the Force ship too), charges and releases its beam and fires a
+// SUPERNOVA, with the two-player status display of both ships' devices.
+TEST_F(Devices, TwoPlayersThePyrocoreShipsPickUpsBeamAndSupernova) {
+    players = 2;
+    ship_kind = 0;
+    item_line = 248;   // the first ship's line when two fly
+    road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    road.push_back({"pick-ups", {ACT_SHOOT}, [&] { return level() >= 3 && gm_rdi32(ship() + PR::SelectedParticle) >= 0; }, 400});
+    road.push_back({"charged", {ACT_BEAM}, [&] { return full(); }, 60});
+    road.push_back({"released", {}, [&] { return gm_rdi16(beam() + BS::InFlight) != 0; }, 5});
+    road.push_back({"ended", {}, [&] { return beam_over(); }, 900});
+    road.push_back({"next particle", {ACT_FORCE}, [] { return true; }, 0});
+    supernova("");
+    drive();
+    ASSERT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    EXPECT_EQ(gm_rdi32(gk_fixed_elem(g_form1 + me::PlayerWeapons, 1) + rec::PlayerWeaponRecord::ShipKind), 1);
+    EXPECT_EQ(level(), 3);
+    EXPECT_GT(beam_reach, 100) << "the released beam flew forward";
+    EXPECT_EQ(kinds_fired, std::vector<int32_t>{0}) << "a new particle is of type 0";
 }
 
 // A Pyrocore ship fires the kind its selected particle's type names: every kind there is, in three roads.

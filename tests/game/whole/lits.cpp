@@ -93,6 +93,8 @@ const lit_text kTexts[] = {
     {lit::MessageFieldDelimiter, "|"}, {lit::ChainTextBefore, "Chain "},
     {lit::ChainTextBetween, " bon "},  // five characters: the restart save's file name follows
     // The stage: its music lines, the object labels, the debug line.
+    // The weather sprites of the falling and slanting backgrounds: their pack and files.
+    {0x412758u, "Weather.kpa"}, {0x4127BCu, "fall"}, {0x4127D0u, "Weather.kpa"}, {0x412800u, "slant.png"},
     {0x412860u, " <- data"},
     {0x412884u, " first failed"},  // thirteen characters: the key name S follows
     {lit::MusicRestartLog, " start again failed"}, {0x40FD80u, " "}, {0x411FA8u, "C"}, {0x411FB8u, " P"},
@@ -121,6 +123,22 @@ const lit_text kTexts[] = {
     // The front end's pages in the default language: the main page, the slot list, the way back.
     {0x414414, "MENU"}, {0x414424, "NEW"}, {0x414430, "LOAD"}, {0x414440, "OPTIONS"},
     {0x41465C, "SW"}, {0x41466C, "VOL"}, {0x41467C, "KEYS"},
+    // The same pages' texts in the other language (d0, d1, ...) and in the charset language (r0, ...).
+    {0x4117F4u, "d0"}, {0x4141F0u, "/"}, {0x4141FCu, "d2"}, {0x414208u, "d3"}, {0x4143A8u, "d4"},
+    {0x4143B8u, "d5"}, {0x4143C4u, "d6"}, {0x4143D4u, "d7"}, {0x4143ECu, "d8"}, {0x414404u, "d9"},
+    {0x4145ECu, "d10"}, {0x414604u, "d11"}, {0x414620u, "d12"}, {0x41463Cu, "d13"}, {0x41469Cu, "d14"},
+    {0x4146C8u, "d15"}, {0x414704u, "d16"}, {0x414754u, "d17"}, {0x4147A8u, "d18"}, {0x414880u, "d19"},
+    {0x414CBCu, "d20"}, {0x414CE8u, "d21"}, {0x414D24u, "d22"}, {0x414D44u, "d23"}, {0x414D9Cu, "d24"},
+    {0x414DD8u, "d25"}, {0x414DFCu, "d26"}, {0x414E3Cu, "d27"}, {0x414E50u, "d28"}, {0x414E64u, "d29"},
+    {0x414E78u, "d30"}, {0x414E90u, "d31"}, {0x414EA8u, "d32"}, {0x414ED8u, "d33"}, {0x414F18u, "d34"},
+    {0x414F38u, "d35"}, {0x414FC8u, "d36"},
+    {0x411844u, "r0"}, {0x41422Cu, "r1"}, {0x41423Cu, "r2"},
+    {0x4145B8u, "r6"}, {0x4145C8u, "r7"}, {0x4145D8u, "r8"}, {0x414A44u, "r9"},
+    {0x414A68u, "r10"}, {0x414A9Cu, "r11"}, {0x414ADCu, "r12"}, {0x414B38u, "r13"}, {0x415244u, "r14"},
+    {0x415264u, "r15"}, {0x415280u, "r16"}, {0x4152B0u, "r17"}, {0x4152E0u, "r18"}, {0x4152FCu, "r19"},
+    {0x41531Cu, "r20"}, {0x415330u, "r21"}, {0x415344u, "r22"}, {0x41535Cu, "r23"}, {0x415370u, "r24"},
+    {0x415384u, "r25"}, {0x41539Cu, "r26"}, {0x4153E8u, "r27"}, {0x415410u, "r28"}, {0x415438u, "r29"},
+    {0x4154C4u, "r30"},
     // The switches', volumes' and key pages' rows in the default language (k0, k1, ...), the names of the
     // keys the key page shows (its bindings: the arrows, A, I to L, Q and W); the switches' other words.
     {0x4147FC, "s0"}, {0x4149AC, "s1"},
@@ -130,8 +148,11 @@ const lit_text kTexts[] = {
     {0x412CD4, ". . . ."}, {0x412D04, " . . . "}, {0x412D34, ". . . ."}, {0x412D64, " . . . "}, {0x412D94, ". . . ."},
     {0x412DC4, ". ."}, {0x412DD8, " . "}, {0x412DFC, ". ."}, {0x412E10, " . "}, {0x412E24, ". ."},
     {0x412E34, "FIM"},
-    {0x41489C, "k0"}, {0x4148BC, "k1"}, {0x4148E8, "k2"}, {0x41491C, "k3"}, {0x414964, "k4"}, {0x414A10, "k5"}, {0x414B94, "k6"}, {0x414BDC, "k7"}, {0x414C08, "k8"}, {0x414C2C, "k9"}, {0x414C40, "k10"}, {0x414D80, "k11"}, {0x414EC4, "k12"}, {0x415000, "k13"}, {0x41501C, "k14"}, {0x415044, "k15"}, {0x415064, "k16"}, {0x4150C4, "k17"}, {0x4150DC, "k18"}, {0x4150FC, "k19"}, {0x415110, "k20"}, {0x415120, "k21"}, {0x415134, "k22"}, {0x415148, "k23"}, {0x41515C, "k24"}, {0x415194, "k25"}, {0x4151B4, "k26"}, {0x415224, "k27"},
+    {0x41489C, "k0"}, {0x4148BC, "k1"}, {0x4148E8, "k2"}, {0x41491C, "k3"}, {0x414964, "k4"}, {0x414A10, "k5"}, {0x414B94, "k6"}, {0x414BDC, "k7"}, {0x414C08, "k8"}, {0x414C2C, "k9"}, {0x414C40, "k10"}, {0x414D80, "k11"}, {0x414EC4, "k12"}, {0x415000, "k13"}, {0x41501C, "k14"}, {0x415044, "k15"}, {0x415064, "k16"}, {0x415094, "k16b"}, {0x4150C4, "k17"}, {0x4150DC, "k18"}, {0x4150FC, "k19"}, {0x415110, "k20"}, {0x415120, "k21"}, {0x415134, "k22"}, {0x415148, "k23"}, {0x41515C, "k24"}, {0x415194, "k25"}, {0x4151B4, "k26"}, {0x415224, "k27"},
     {0x4266E8, "W"}, {0x42724C, "A"}, {0x427820, "Q"}, {0x427DD0, "K"}, {0x4281A8, "L"}, {0x42856C, "I"}, {0x428768, "J"}, {0x42A538, "Up"}, {0x429AC4, "Dn"}, {0x428378, "Lt"}, {0x42723C, "Rt"}, {0x414454, "SCORE"},
+    // The second and third key rows' keys: the keypad's 8, 4, 5, 6 and 2, Insert, Delete, Home, End, Page Up and Down.
+    {0x41F268u, "N8"}, {0x41F9F8u, "PD"}, {0x41FBE0u, "PU"}, {0x41FDB0u, "Ins"}, {0x41FDC4u, "Del"}, {0x420B2Cu, "Hm"},
+    {0x422BB8u, "End"}, {0x4244F4u, "N6"}, {0x4248BCu, "N5"}, {0x424C94u, "N4"}, {0x425608u, "N2"},
     {0x412688, "QUIT"}, {0x4144A8, "Espacos"}, {0x414464, "Continuar"}, {0x41447C, "Continue"},
     {0x414348, "Menu"}, {0x414358, "Jogo"}, {0x414368, "Continuar"}, {0x414380, "Opcoes"}, {0x4144D8, "Volta"},
     {0x4144E8, "Sair"}, {0x4144FC, "Atras"}, {0x41450C, "Um"}, {0x414524, "Dois"}, {0x415594, "Nave"},
@@ -140,7 +161,8 @@ const lit_text kTexts[] = {
     {0x4155D8, "SHIP"}, {0x415618, "NAME"},
     // The front end's trace and its music lines.
     {0x413F38, "light"}, {0x413F5C, "blend on"}, {0x413F80, "clear"}, {0x413FA0, "poly1"}, {0x413FBC, "flash"},
-    {0x413FD4, "blend off"}, {0x413FF4, "ripple"}, {0x414008, "presented"}, {0x41431C, "menu music failed"},
+    {0x413FD4, "blend off"}, {0x413FF4, "ripple"}, {0x414008, "presented"}, {0x414040u, "clear"}, {0x414064u, "blend off"}, {0x414084u, "picture"}, {0x4140A8u, "shrink"},
+    {0x4140BCu, "darken"}, {0x4140D4u, "overlay"}, {0x41431C, "menu music failed"},
     {0x415664, "music again failed"},
     // The campaign script: its pack and file, the line keywords, the stage line's delimiter.
     {0x413210u, "Camp.kpa"}, {0x413228u, "camp.txt"}, {0x413240u, "Rest"}, {0x413250u, "FILM"},
@@ -242,6 +264,13 @@ const lit_num kNums[] = {
     {0x406200, false, 88.0}, {0x404494, false, 8.0},
     // The crossfade's fall per frame.
     {0x403848u, true, 0.05},
+    // The swinging points' least speed and the blobs' period in ticks.
+    {0x403840u, true, 400.0}, {0x403858u, true, 0.02},
+    // The Pyrocore beam's size after a pass that destroyed an object: its strength ^ (1 / this).
+    {0x403964u, false, 1.5},
+    // The weather sprites' bottom, how far they go back up (and the slanting ones' right edge), the slanting
+    // ones' wrap width and left edge.
+    {0x404570u, false, 1024.0}, {0x404574u, false, 1280.0}, {0x404578u, false, 1536.0}, {0x40457Cu, false, -256.0},
     // The script operands: the comparison operators, then the codes from the threshold up that name the
     // entity's and the game's values.
     {0x4017F8u, false, -2.0}, {0x4017FCu, false, -1.0}, {0x4017E4u, false, 32748.0}, {0x4017E0u, false, 32786.0},

@@ -7,8 +7,10 @@
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "kit/image_kit.h"
@@ -42,6 +44,22 @@ protected:
     int pumps = 0, frame_of_pumps = -1, usual_pumps = 0;
     bool capture_armed = false;
 
+    // Lets go of what is held once the key page's capture pumps past the usual count of a frame.
+    void release_captured_keys() {
+        at_pump = [this] {
+            const int now = presented();
+            if (now != frame_of_pumps) {
+                if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
+                frame_of_pumps = now;
+                pumps = 0;
+            }
+            pumps++;
+            if (capture_armed && pumps > usual_pumps) {
+                keys.push_back({now, {}});
+                capture_armed = false;
+            }
+        };
+    }
     void tapk(int frame, int dik) {
         keys.push_back({frame + 1, {dik}});
         keys.push_back({frame + 3, {}});
@@ -126,19 +144,7 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     const int32_t music = gm_rdi32(gd::MusicVolume);
     int16_t switches_before[3] = {0, 0, 0};
     int closing_at = 0;
-    at_pump = [&] {
-        const int now = presented();
-        if (now != frame_of_pumps) {
-            if (!capture_armed && frame_of_pumps >= 0) usual_pumps = std::max(usual_pumps, pumps);
-            frame_of_pumps = now;
-            pumps = 0;
-        }
-        pumps++;
-        if (capture_armed && pumps > usual_pumps) {
-            keys.push_back({now, {}});
-            capture_armed = false;
-        }
-    };
+    release_captured_keys();
     stop_when = [&](int frame) {
         if (logo_frames < 0) {
             front_end(frame);   // through the logos to the title menu
@@ -198,6 +204,157 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     EXPECT_EQ(gm_rdi32(gd::MessageSoundVolume), xv);
     EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), K_Q);
 }
+
+// The slot page over the save folder an older version and damage left: a
+// slot of the compressed layout (its description inflated into the list), a
+// current one, damaged ones of either layout (listed as of an unknown
+// version, each told in the log) and one of a version the list does not
+// know. The readable descriptions are drawn in their rows; the page is left
+// by back.
+TEST_F(Pages, TheSlotPageListsOldCurrentAndDamagedSlots) {
+    auto slot = [&](int n, const std::string& bytes) {
+        vfs_write(roots.appdata + "/Saves/" + std::to_string(n) + image_text(lit::SaveSlotFileExtension), bytes);
+    };
+    auto le32 = [](uint32_t v) { return std::string((const char*)&v, 4); };
+    auto single = [&](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        return le32(v);
+    };
+    const std::string old_text = "WWWWWWWWWWWWWWWW";
+    std::vector<uint8_t> packed(compressBound(old_text.size()));
+    uLongf packed_len = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packed_len, (const Bytef*)old_text.data(), old_text.size()), Z_OK);
+    const std::string z((const char*)packed.data(), packed_len);
+    slot(1, single(1.0f) + le32((uint32_t)old_text.size()) + le32((uint32_t)z.size()) + z);
+    slot(2, single(3.0f) + le32(5) + le32(5000) + "xx");                 // packed past the file's end
+    slot(3, single(3.0f) + le32(70000) + le32((uint32_t)z.size()) + z);  // a description longer than the list takes
+    slot(4, single(4.0f) + le32((uint32_t)old_text.size()) + old_text + "state...");
+    slot(5, single(4.0f) + le32(9000) + "short");                        // a description past the file's end
+    slot(7, single(3.5f) + le32(5) + "Other");
+    road = {{P_MAIN, {SEL + 1, K_ENTER}}, {P_SLOTS, {}}, {P_SLOTS, {K_ESC}}, {P_MAIN, {SEL + 4, K_ENTER}}};
+    std::vector<int> strokes(24, -1);   // text pixels per list row once the page has settled
+    stop_when = [&](int frame) {
+        if (logo_frames < 0) {
+            front_end(frame);
+            if (logo_frames < 0) return false;
+        }
+        if (page() == P_SLOTS && frame - arrived == SETTLE - 2) {
+            // The list's rows, 20 pixels apart from its top at 35, written from x 475.
+            for (int r = 3; r < 24; r++) {
+                const uint32_t ref = pixel(790, 35 + 20 * r + 10);
+                int n = 0;
+                for (int y = 35 + 20 * r + 2; y < 35 + 20 * r + 18; y++)
+                    for (int x = 475; x < 700; x++) n += std::abs(luma(pixel(x, y)) - luma(ref)) > 40;
+                strokes[(size_t)r] = n;
+            }
+        }
+        walk(frame);
+        return false;
+    };
+    max_frames = 2000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
+    EXPECT_EQ(stuck, std::vector<std::string>{});
+    EXPECT_EQ(r.result, 0) << kit_log_text();
+    const std::string damaged = "danificado";
+    EXPECT_EQ(faults({damaged}), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kit_log_count("espaço 2 danificado (comprimento compactado 5000)"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("espaço 3 danificado (comprimento da descrição 70000)"), 1);
+    EXPECT_EQ(kit_log_count("espaço 5 danificado (comprimento da descrição 9000)"), 1);
+    if (getenv("WHOLE_LOG"))
+        for (int k = 3; k < 24; k++) printf("row %d: %d\n", k, strokes[(size_t)k]);
+    // Slot k is row k + 2: the two readable descriptions (the same wide text) take far more of their
+    // rows than the missing slot's short text; the damaged and unknown ones are left blank.
+    EXPECT_GT(strokes[3], 2 * strokes[8] + 50);
+    EXPECT_NEAR(strokes[3], strokes[6], strokes[3] / 4);
+    for (int k : {4, 5, 7, 9}) EXPECT_LT(strokes[(size_t)k], strokes[3] / 4) << "row " << k;
+}
+
+// The options file of an older layout as a player's earlier version left it:
+// layout 1 keeps the language as a flag (not 0: the other language), layout 2
+// as its one-letter code; either way with sound on, windowed, 32-bit colour.
+std::string old_options(bool flag_layout, const std::string& code) {
+    std::string f = flag_layout ? "01" : "02";
+    auto le = [&](uint32_t v, int n) {
+        for (int k = 0; k < n; k++) f += (char)(v >> (8 * k));
+    };
+    le(0, 4);                                // the thumbnail counter
+    if (flag_layout) le(1, 2);
+    else f += code;
+    le(0, 2);                                // the usual blend
+    le(0xFFFF, 2);                           // windowed
+    le(0xFFFF, 2);                           // sound on
+    le(32, 4);                               // colour depth
+    return f;
+}
+
+// The pages in another language, as an older options file gives it: the
+// switches' words, the key page's three rows, its device row cycling back to
+// the keyboard (no joystick is present) and a capture cancelled by Escape,
+// left by back so that nothing is kept; the high scores and the slots. The
+// language is kept in the options file the end of the run writes.
+class PagesInLanguage : public Pages, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PagesInLanguage, TheOptionsKeysScoresAndSlotsPages) {
+    const bool other = GetParam() == 0;
+    const std::string code = other ? "D" : "R";
+    vfs_write(roots.appdata + "/config.cfg", old_options(other, code));
+    const int DOWN = K_DOWN;
+    const std::vector<int> downs11(11, DOWN);
+    std::vector<int> keys_page = {K_ENTER, K_ENTER, K_ENTER,   // the key row 1, 2, back to 0
+                                  DOWN, K_ENTER,              // the device: round to the keyboard
+                                  DOWN, K_ENTER, -K_ESC};     // LEFT's capture cancelled
+    keys_page.insert(keys_page.end(), downs11.begin(), downs11.end());   // to the back row
+    keys_page.push_back(K_ENTER);
+    road = {
+        {P_MAIN, {SEL + 2, K_ENTER}},
+        {P_OPTIONS, {SEL + 0, K_ENTER}},
+        {P_SWITCHES, {K_ENTER, K_ESC}},
+        {P_OPTIONS, {SEL + 2, K_ENTER}},
+        {P_KEYS, keys_page},
+        {P_OPTIONS, {SEL + 3, K_ENTER}},
+    };
+    // The charset language's main page of a player who has reached no stage has no high-score item.
+    // The high scores are left by confirm here.
+    if (other) road.push_back({P_MAIN, {SEL + 3, K_ENTER}}), road.push_back({P_SCORES, {K_ENTER}});
+    road.push_back({P_MAIN, {SEL + 1, K_ENTER}});
+    road.push_back({P_SLOTS, {K_ESC}});
+    road.push_back({P_MAIN, {SEL + (other ? 4 : 3), K_ENTER}});   // quit
+    int32_t left_before = -1;
+    release_captured_keys();
+    stop_when = [&](int frame) {
+        if (logo_frames < 0) {
+            front_end(frame);
+            if (logo_frames < 0) return false;
+            left_before = gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT);
+        }
+        walk(frame);
+        return false;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
+    EXPECT_EQ(stuck, std::vector<std::string>{});
+    EXPECT_FALSE(r.stopped) << kit_log_text();
+    EXPECT_EQ(r.result, 0) << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kit_read_bstr(gm_rd32(gd::LanguageCode)), code);
+    std::vector<int32_t> pages_seen = {P_MAIN, P_OPTIONS, P_SWITCHES, P_OPTIONS, P_KEYS, P_OPTIONS, P_MAIN};
+    if (other) pages_seen.insert(pages_seen.end(), {P_SCORES, P_MAIN});
+    pages_seen.insert(pages_seen.end(), {P_SLOTS, P_MAIN});
+    EXPECT_EQ(seen, pages_seen);
+    // Nothing on the key page was kept: its changes were left by back.
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::PrimaryKeys + 4 * ACT_LEFT), left_before);
+    EXPECT_EQ(gm_rdi32(gd::KeyConfig + KC::ControlScheme), 0);
+    // The options file of the current layout, with the language's letter after the version, the intro
+    // switch and the thumbnail counter.
+    const std::string cfg = vfs_read(roots.appdata + "/config.cfg");
+    ASSERT_EQ(cfg.size(), 319u);
+    EXPECT_EQ(cfg.substr(0, 2), "10");
+    EXPECT_EQ(cfg.substr(8, 1), code);
+}
+INSTANTIATE_TEST_SUITE_P(OtherAndCharset, PagesInLanguage, ::testing::Values(0, 1));
 
 }  // namespace
 }  // namespace wgk

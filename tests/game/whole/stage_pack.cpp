@@ -98,9 +98,9 @@ std::vector<std::string> rich_stage_pictures() { return {"a.png", "q0.png", "q1.
 
 std::string stage_file(const rich_stage& s) {
     file f;
-    // The identification, the background (kind 5: a dark flicker); set 0 blitted, set 1 of two pictures drawn
-    // as quads (rich_stage_pictures).
-    f.bytes("STAGE-TEST-0001").T("5").L(1);
+    // The identification, the background; set 0 blitted, set 1 of two pictures drawn as quads
+    // (rich_stage_pictures).
+    f.bytes("STAGE-TEST-0001").T(s.background).L(1);
     f.L(0).T("set").I(0).L(0);
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     f.L(0).T("quads").I(-1).L(1);
@@ -120,16 +120,30 @@ std::string stage_file(const rich_stage& s) {
         f.F(s.scroll[i]).L((int32_t)s.tracks[i].size() - 1);
         for (const stage_event& e : s.tracks[i]) f.L(e.time).L(e.kind).L(e.a).L(e.b).L(e.c);
     }
-    // One effect definition: a frame and one path of two keyframes drawn from the quad set, moving left.
-    f.L(0);
-    f.L(0).T("spark").L(40).I(0).I(0).L(0);   // last path, name, length, not cyclic, fixed, last frame
-    f.L(1).L(4);                              // the frame: picture 1 for 4 ticks
-    for (int k = 0; k < 5; k++) f.bytes(std::string(30, ' '));
-    f.L(1).L(1);                              // two keyframes, the quad set
-    for (int k = 0; k < 2; k++) {
-        // time, x, y, red, green, blue, alpha, angle, size, scale y, frame, motion, speed; visible, blend
-        f.L(k * 30).F(k * -60.0f).F(0).F(1).F(1).F(1).F(1).L(0).F(1).F(1).L(0).L(1).F(2);
-        f.I(-1).I(0);
+    // The effect definitions, each a frame and one path of keyframes; by default one drawn from the quad
+    // set, moving left.
+    std::vector<stage_effect> effects = s.effects;
+    if (effects.empty()) {
+        stage_effect e;
+        e.keyframes.resize(2);
+        e.keyframes[0].x = -0.0f;   // as 0 x -60 is written
+        e.keyframes[1].time = 30;
+        e.keyframes[1].x = -60;
+        effects.push_back(e);
+    }
+    f.L((int32_t)effects.size() - 1);
+    for (const stage_effect& e : effects) {
+        // last path, name, length, looping, scrolling with its layer, last frame
+        f.L(0).T(e.name).L(e.length).I(e.loops ? -1 : 0).I(e.scrolls ? -1 : 0).L(0);
+        f.L(1).L(4);                              // the frame: picture 1 for 4 ticks
+        for (int k = 0; k < 5; k++) f.bytes(std::string(30, ' '));
+        f.L((int32_t)e.keyframes.size() - 1).L(e.set);
+        for (const stage_keyframe& k : e.keyframes) {
+            // time, x, y, red, green, blue, alpha, angle, size, scale y, frame, motion, speed; visible, blend
+            f.L(k.time).F(k.x).F(k.y).F(k.red).F(k.green).F(k.blue).F(k.alpha).L(k.angle).F(k.size).F(k.scale_y);
+            f.L(k.frame).L(k.motion).F(k.speed);
+            f.I(k.visible ? -1 : 0).I(k.blend ? -1 : 0);
+        }
     }
     // Two guns: an aimed single shot, and a spread of three scripted, trailed projectiles that pierce.
     f.L(1);
@@ -156,7 +170,8 @@ std::string stage_file(const rich_stage& s) {
     for (const std::string& n : s.sounds) f.T(n).L(2);
     f.T(s.message_file);
     f.L((int32_t)s.messages.size() - 1);
-    for (const std::string& m : s.messages) f.T("1").T(m).I(0).L(0);
+    for (size_t k = 0; k < s.messages.size(); k++)
+        f.T("1").T(s.messages[k]).I(0).L(k < s.message_limits.size() ? s.message_limits[k] : 0);
     // The settings: length, field offset, the falling drops, motion factor, music, colours.
     f.L(s.length).L(s.field_offset).L(s.drops).F(1).T("m.ogg").T("");
     for (int i = 0; i < 6; i++) f.L(100);

@@ -16,7 +16,21 @@ typedef rec::PlayerRecord PR;
 typedef rec::PlayerWeaponRecord PW;
 enum : int32_t { PLAY_FRAMES = 60 };
 
-class TwoPlayers : public FrontEndTest {};
+class TwoPlayers : public FrontEndTest {
+protected:
+    // A drone on the second ship's line (the two start 32 above and below the one ship's 260) whose
+    // bolts drain its shield and which then rams it.
+    void drone_on_the_second_line() {
+        stage_opts o;
+        o.part_damages_drone = false;
+        o.drone_y = 317;
+        o.drone_step = 6.0f;
+        o.gun_reload = 10;
+        o.bolt_damage = 1000.0f;
+        o.bolt_speed = 12.0f;
+        write_stage_pack(*this, o);
+    }
+};
 
 TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
     players = 2;
@@ -68,14 +82,7 @@ TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
 // dies, its death sequence runs to its end and it comes back on a life of its own, while the other ship
 // flies on alive throughout.
 TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
-    stage_opts o;
-    o.part_damages_drone = false;
-    o.drone_y = 317;   // the second ship's line: the two start 32 above and below the one ship's 260
-    o.drone_step = 6.0f;
-    o.gun_reload = 10;
-    o.bolt_damage = 1000.0f;
-    o.bolt_speed = 12.0f;
-    write_stage_pack(*this, o);
+    drone_on_the_second_line();
     players = 2;
     typing = "ACE\rBOB\r";
     int dead = -1, died_at = 0, back_at = 0;
@@ -119,6 +126,45 @@ TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
     EXPECT_EQ(lives_after, lives_before - 1) << "the life it came back on";
     EXPECT_EQ(back_y, partner_y);
     EXPECT_EQ(other_deaths, 0) << "the other ship flew on";
+}
+
+// The shared lives run out in a two-player game: with none left, the ship the
+// drone destroys takes its partner down with it (the two linked by the
+// lightning of their last moments, then the bursts over both), and the
+// attempt is over: both ships' death sequences run to their end together.
+TEST_F(TwoPlayers, WithNoLivesLeftOneShipsDeathTakesItsPartnerDownAndEndsTheAttempt) {
+    drone_on_the_second_line();
+    players = 2;
+    typing = "ACE\rBOB\r";
+    auto player = [&](int p) { return gk_fixed_elem(g_form1 + me::Players, (uint32_t)p); };
+    int first = -1, first_at = 0, partner_at = 0, both_over_at = 0;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        // The earlier lives already lost: the stage is flown on the last attempt.
+        if (frame == stage_at) gm_wr32(player(0) + PR::Lives, 0);
+        for (int p = 0; p <= 1; p++) {
+            const int32_t death = gm_rdi32(player(p) + PR::DeathCounter);
+            if (first < 0 && death != 0) {
+                first = p;
+                first_at = frame;
+            }
+            if (first >= 0 && p != first && death != 0 && !partner_at) partner_at = frame;
+        }
+        if (first >= 0 && !both_over_at && gm_rdi32(player(0) + PR::DeathCounter) >= 100 &&
+            gm_rdi32(player(1) + PR::DeathCounter) >= 100)
+            both_over_at = frame;
+        return (both_over_at && frame >= both_over_at + 10) || frame - stage_at > 1200;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    ASSERT_EQ(first, 1) << "the drone flies on the second ship's line";
+    EXPECT_GT(partner_at, 0) << "the partner did not go down";
+    EXPECT_LE(partner_at - first_at, 1);
+    EXPECT_GT(both_over_at, 0) << "the two death sequences did not end";
+    EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 0);
 }
 
 }  // namespace

@@ -236,6 +236,24 @@ struct stage_op { int32_t code; std::vector<float> a; };
 struct stage_script { std::string name; std::vector<stage_op> ops; };
 // One event of a timeline track.
 struct stage_event { int32_t time, kind, a, b, c; };
+// An effect definition of a stage: one frame (picture 1 for 4 ticks) and one path of keyframes drawn from
+// sprite set `set` (0 blitted, 1 quads).
+struct stage_keyframe {
+    int32_t time = 0;
+    float x = 0, y = 0, red = 1, green = 1, blue = 1, alpha = 1;
+    int32_t angle = 0;
+    float size = 1, scale_y = 1;
+    int32_t frame = 0, motion = 1;
+    float speed = 2;
+    bool visible = true, blend = false;
+};
+struct stage_effect {
+    std::string name = "spark";
+    int32_t length = 40;
+    bool loops = false, scrolls = false;
+    int32_t set = 1;
+    std::vector<stage_keyframe> keyframes;
+};
 // A stage that uses every kind of timeline event and of object death, and
 // the rest of the stage file's sections: what EveryEvent plays.
 struct rich_stage {
@@ -246,7 +264,10 @@ struct rich_stage {
     std::vector<std::string> sounds;          // stage sounds, from the sounds' pack
     std::string message_file;                 // base name of the message-text file ("" none)
     std::vector<std::string> messages;        // message definitions' section names
+    std::vector<int32_t> message_limits;      // their showing limits (0, or none given: no limit)
+    std::vector<stage_effect> effects;        // none given: one that flies left 60 pixels over 30 ticks
     int32_t length = 5000, field_offset = 0, drops = 0;
+    std::string background = "5";             // the background kind (5: a dark flicker)
 };
 std::string stage_file(const rich_stage& s);
 // The pictures that stage's sprite sets name.
