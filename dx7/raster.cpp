@@ -500,14 +500,17 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // The rows of every pixel are those of the first (dv = 0), and pixels
-    // step at most one texel: a block's texels lie in nine of each row.
     // (Not in the comparison mode that keeps only the general fetches.)
     const bool special = g_raster_per_pixel_only != 3;
-    const bool in_row = special && dv == 0 && du <= 0x10000u;
+    // A block's texels can come from a window of the texture only when it
+    // is at least nine texels wide and two high.
+    const bool window = special && c.tw >= 9 && c.th >= 2;
+    const uint32_t tw = (uint32_t)c.tw, th = (uint32_t)c.th, mu = tw - 1, mv = th - 1;
+    uint32_t ublk = s.u, vblk = s.v;  // position of the block's first pixel, as in lane 0 of U, V
     const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
                                                 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
+    for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8),
+                 ublk += 8 * du, vblk += 8 * dv) {
         __m256i slo, shi, keep_old = z;
         if (TX == TX_POINT) {
             const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
@@ -529,22 +532,58 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         const __m256i ra = _mm256_sll_epi32(va, SH), rb = _mm256_sll_epi32(vb, SH);
         // Texel pairs channel by channel of pixels 0, 1 | 4, 5 (r0l, r1l) and
         // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1. Three ways to
-        // fetch them, the cheapest that applies: an unturned row that steps
-        // at most one texel a pixel reads the eight pixels' texels from two
-        // rows of nine in place; else, when no pixel's right texel wraps to
-        // column 0, each pixel's two neighbours come as one 64-bit word;
-        // else four texels by four gathers.
+        // fetch them, the cheapest that applies: when the block's texels lie
+        // in a window of nine columns and at most five rows without
+        // wrapping (a quad turned a little, stepping about a texel a pixel
+        // or less), each row of the window is read in place and every
+        // pixel picks its texels from its own two rows; else, when no
+        // pixel's right texel wraps to column 0, each pixel's two
+        // neighbours come as one 64-bit word; else four texels by four
+        // gathers.
         __m256i r0l, r0h, r1l, r1h;
-        const uint32_t u0 = (uint32_t)_mm256_cvtsi256_si32(ua);
-        const __m256i rel = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)u0));
-        if (in_row && u0 + 8 < (uint32_t)c.tw && _mm256_testz_si256(rel, _mm256_set1_epi32(~7))) {
-            // dv = 0: every pixel has the rows of pixel 0; rel < 8 each.
-            const uint32_t* pa = tex + ((uint32_t)_mm256_cvtsi256_si32(ra) + u0);
-            const uint32_t* pb = tex + ((uint32_t)_mm256_cvtsi256_si32(rb) + u0);
-            const __m256i ga = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pa), rel);
-            const __m256i gb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pa + 1)), rel);
-            const __m256i gc = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pb), rel);
-            const __m256i gd = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pb + 1)), rel);
+        // The window's corner: the lesser column and row of the block's
+        // first and last pixel, and the rows it spans below that.
+        const uint32_t uq = ublk - 0x8000u, vq = vblk - 0x8000u;
+        const uint32_t ua0 = (uq >> 16) & mu, ua7 = ((uq + 7 * du) >> 16) & mu;
+        const uint32_t va0 = (vq >> 16) & mv, va7 = ((vq + 7 * dv) >> 16) & mv;
+        const uint32_t bu = ua0 < ua7 ? ua0 : ua7, bv = va0 < va7 ? va0 : va7;
+        const uint32_t nv = (va0 < va7 ? va7 : va0) - bv;
+        bool in_window = false;
+        __m256i relu = z, relv = z;
+        if (window && bu + 8 < tw && nv <= 3 && bv + nv + 1 < th) {
+            // Every pixel's column and row within the window (not only the
+            // first and last pixel's: nothing is taken on trust).
+            relu = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)bu));
+            relv = _mm256_sub_epi32(va, _mm256_set1_epi32((int)bv));
+            const __m256i NV = _mm256_set1_epi32((int)nv);
+            in_window = _mm256_testz_si256(relu, _mm256_set1_epi32(~7)) &&
+                        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(relv, NV), relv)) == -1;
+        }
+        if (in_window) {
+            // Row k of the window read at the block's columns, for the left
+            // (A) and the right (B) texel of each pixel; a pixel takes rows
+            // relv and relv + 1.
+            const uint32_t* w0 = tex + ((size_t)bv * tw + bu);
+#define QUORB_ROW_AT(k, a, b)                                                                                        \
+            do {                                                                                                     \
+                const uint32_t* pk = w0 + (size_t)(k) * tw;                                                          \
+                a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pk), relu);                     \
+                b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + 1)), relu);               \
+            } while (0)
+            __m256i ga, gb, gc, gd;
+            QUORB_ROW_AT(0, ga, gb);
+            QUORB_ROW_AT(1, gc, gd);
+            __m256i nc = gc, nd = gd;
+            for (uint32_t k = 1; k <= nv; k++) {
+                const __m256i ak = nc, bk = nd;
+                QUORB_ROW_AT(k + 1, nc, nd);
+                const __m256i m = _mm256_cmpgt_epi32(relv, _mm256_set1_epi32((int)k - 1));
+                ga = _mm256_blendv_epi8(ga, ak, m);
+                gb = _mm256_blendv_epi8(gb, bk, m);
+                gc = _mm256_blendv_epi8(gc, nc, m);
+                gd = _mm256_blendv_epi8(gd, nd, m);
+            }
+#undef QUORB_ROW_AT
             r0l = _mm256_unpacklo_epi8(ga, gb);
             r0h = _mm256_unpackhi_epi8(ga, gb);
             r1l = _mm256_unpacklo_epi8(gc, gd);
