@@ -503,12 +503,40 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     // (Not in the comparison mode that keeps only the general fetches.)
     const bool special = g_raster_per_pixel_only != 3;
     // A block's texels can come from a window of the texture only when it
-    // is at least nine texels wide and two high.
-    const bool window = special && c.tw >= 9 && c.th >= 2;
+    // is at least sixteen texels wide.
+    const bool window = special && c.tw >= 16;
     const uint32_t tw = (uint32_t)c.tw, th = (uint32_t)c.th, mu = tw - 1, mv = th - 1;
+    const bool u_back = (du >> 16) >= (tw >> 1), v_back = (dv >> 16) >= (th >> 1);
     uint32_t ublk = s.u, vblk = s.v;  // position of the block's first pixel, as in lane 0 of U, V
     const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
                                                 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    // A block's pixels stored; of the last one the first `left`, by a
+    // masked store or (cheaper) by halves, quarters and a word.
+#define QUORB_STORE8(x)                                                                                              \
+    do {                                                                                                             \
+        if (left >= 8) {                                                                                             \
+            _mm256_storeu_si256((__m256i*)p, x);                                                                     \
+        } else if (!special) {                                                                                       \
+            _mm256_maskstore_epi32((int*)p, part, x);                                                                \
+        } else {                                                                                                     \
+            __m128i part_x = _mm256_castsi256_si128(x);                                                              \
+            uint8_t* q = p;                                                                                          \
+            if (left & 4) {                                                                                          \
+                _mm_storeu_si128((__m128i*)q, part_x);                                                               \
+                part_x = _mm256_extracti128_si256(x, 1);                                                             \
+                q += 16;                                                                                             \
+            }                                                                                                        \
+            if (left & 2) {                                                                                          \
+                _mm_storel_epi64((__m128i*)q, part_x);                                                               \
+                part_x = _mm_srli_si128(part_x, 8);                                                                  \
+                q += 8;                                                                                              \
+            }                                                                                                        \
+            if (left & 1) {                                                                                          \
+                const uint32_t w = (uint32_t)_mm_cvtsi128_si32(part_x);                                              \
+                memcpy(q, &w, 4);                                                                                    \
+            }                                                                                                        \
+        }                                                                                                            \
+    } while (0)
     for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8),
                  ublk += 8 * du, vblk += 8 * dv) {
         __m256i slo, shi, keep_old = z;
@@ -541,38 +569,57 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         // neighbours come as one 64-bit word; else four texels by four
         // gathers.
         __m256i r0l, r0h, r1l, r1h;
-        // The window's corner: the lesser column and row of the block's
-        // first and last pixel, and the rows it spans below that.
+        // The window's corner: the column and row of the block's first
+        // pixel, or of its last where the steps go left or up (steps are
+        // kept reduced into one period, so a step of more than half a
+        // period counts as one back), and the rows it spans from there.
+        // Columns and rows are counted modulo the texture's size: a window
+        // may wrap past its right or bottom edge.
         const uint32_t uq = ublk - 0x8000u, vq = vblk - 0x8000u;
         const uint32_t ua0 = (uq >> 16) & mu, ua7 = ((uq + 7 * du) >> 16) & mu;
         const uint32_t va0 = (vq >> 16) & mv, va7 = ((vq + 7 * dv) >> 16) & mv;
-        const uint32_t bu = ua0 < ua7 ? ua0 : ua7, bv = va0 < va7 ? va0 : va7;
-        const uint32_t nv = (va0 < va7 ? va7 : va0) - bv;
+        const uint32_t bu = u_back ? ua7 : ua0, bv = v_back ? va7 : va0;
+        const uint32_t nv = (v_back ? va0 - va7 : va7 - va0) & mv;
         bool in_window = false;
         __m256i relu = z, relv = z;
-        if (window && bu + 8 < tw && nv <= 3 && bv + nv + 1 < th) {
+        if (window && nv <= 3) {
             // Every pixel's column and row within the window (not only the
             // first and last pixel's: nothing is taken on trust).
-            relu = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)bu));
-            relv = _mm256_sub_epi32(va, _mm256_set1_epi32((int)bv));
+            relu = _mm256_and_si256(_mm256_sub_epi32(ua, _mm256_set1_epi32((int)bu)), MU);
+            relv = _mm256_and_si256(_mm256_sub_epi32(va, _mm256_set1_epi32((int)bv)), MV);
             const __m256i NV = _mm256_set1_epi32((int)nv);
             in_window = _mm256_testz_si256(relu, _mm256_set1_epi32(~7)) &&
                         _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(relv, NV), relv)) == -1;
         }
         if (in_window) {
-            // Row k of the window read at the block's columns, for the left
-            // (A) and the right (B) texel of each pixel; a pixel takes rows
-            // relv and relv + 1.
-            const uint32_t* w0 = tex + ((size_t)bv * tw + bu);
+            // Row k of the window (row bv + k, wrapped) at each pixel's left
+            // (a) and right (b) texel; a pixel takes rows relv and relv + 1.
+            // Within the texture's width the window's nine columns are read
+            // in place; across its right edge they come from the row's
+            // first and last eight texels (the width is a multiple of
+            // eight), picked by the columns' low three bits.
+            const bool across = bu + 8 > mu;
+            const __m256i ubw = _mm256_and_si256(_mm256_add_epi32(ua, one), MU);
+            const __m256i last8 = _mm256_set1_epi32((int)tw - 9);
+            const __m256i ea = _mm256_cmpgt_epi32(ua, last8), eb = _mm256_cmpgt_epi32(ubw, last8);
 #define QUORB_ROW_AT(k, a, b)                                                                                        \
             do {                                                                                                     \
-                const uint32_t* pk = w0 + (size_t)(k) * tw;                                                          \
-                a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pk), relu);                     \
-                b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + 1)), relu);               \
+                const uint32_t* pk = tex + (size_t)((bv + (k)) & mv) * tw;                                           \
+                if (!across) {                                                                                       \
+                    a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + bu)), relu);          \
+                    b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + bu + 1)), relu);      \
+                } else {                                                                                             \
+                    const __m256i first = _mm256_loadu_si256((const __m256i*)pk);                                   \
+                    const __m256i end = _mm256_loadu_si256((const __m256i*)(pk + tw - 8));                          \
+                    a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, ua),                                 \
+                                           _mm256_permutevar8x32_epi32(end, ua), ea);                              \
+                    b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, ubw),                                \
+                                           _mm256_permutevar8x32_epi32(end, ubw), eb);                             \
+                }                                                                                                    \
             } while (0)
             __m256i ga, gb, gc, gd;
-            QUORB_ROW_AT(0, ga, gb);
-            QUORB_ROW_AT(1, gc, gd);
+            QUORB_ROW_AT(0u, ga, gb);
+            QUORB_ROW_AT(1u, gc, gd);
             __m256i nc = gc, nd = gd;
             for (uint32_t k = 1; k <= nv; k++) {
                 const __m256i ak = nc, bk = nd;
@@ -652,6 +699,17 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         // The target pixels; at the end of the span only the first `left`
         // are read and written (the masked ones are not touched at all).
         const __m256i part = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        // Eight opaque pixels blended over the target are the source itself
+        // (the blend of alpha 255 gives every channel back exactly): the
+        // target need not be read. The alphas are at most 255, so both
+        // halves' alphas are 255 when their AND is.
+        if (BL == BL_ALPHA && !DISCARD && special &&
+            ((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_and_si256(slo, shi), ff16)) & 0xC0C0C0C0u) ==
+                0xC0C0C0C0u) {
+            const __m256i src = _mm256_and_si256(_mm256_packus_epi16(slo, shi), rgb);
+            QUORB_STORE8(src);
+            continue;
+        }
         const __m256i D = left >= 8 ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, part);
         __m256i out;
         if (BL == BL_OFF) {
@@ -679,9 +737,9 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         }
         out = _mm256_and_si256(out, rgb);
         out = _mm256_or_si256(_mm256_andnot_si256(keep_old, out), _mm256_and_si256(keep_old, D));
-        if (left >= 8) _mm256_storeu_si256((__m256i*)p, out);
-        else _mm256_maskstore_epi32((int*)p, part, out);
+        QUORB_STORE8(out);
     }
+#undef QUORB_STORE8
     const uint32_t n = (uint32_t)(x1 - x0);
     s.u += n * du;
     s.v += n * dv;
