@@ -468,10 +468,12 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 }
 
 // The same work eight pixels per step with AVX2 (chosen at run time on
-// processors that have it): each corner's eight texels come in one gather,
+// processors that have it): each corner's eight texels come from a window
+// of the texture read in place, as 64-bit pairs or by gathers (see below),
 // pixels k and k + 4 share a register, one in each 128-bit half, and every
-// in-lane operation does the work of span4 for two of its steps. The last one to seven pixels of a span make one more step
-// with masked loads and stores of the target.
+// in-lane operation does the work of span4 for two of its steps. The last
+// one to seven pixels of a span make one more step with a masked load of
+// the target, and only they are stored.
 template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
