@@ -485,12 +485,10 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i w256 = _mm256_set1_epi32(256);
     const __m256i bias = _mm256_set1_epi16((short)0x8000), vround = _mm256_set1_epi32(32768 * 256 + 0x8000);
     const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), one16 = _mm256_set1_epi16(1), ff16 = _mm256_set1_epi16(0xFF);
-    __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u),
-                                 _mm256_setr_epi32(0, (int)du, (int)(2 * du), (int)(3 * du), (int)(4 * du),
-                                                   (int)(5 * du), (int)(6 * du), (int)(7 * du)));
-    __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)s.v),
-                                 _mm256_setr_epi32(0, (int)dv, (int)(2 * dv), (int)(3 * dv), (int)(4 * dv),
-                                                   (int)(5 * dv), (int)(6 * dv), (int)(7 * dv)));
+    // Lane k at k steps from the start (the low 32 bits of k du, as the steps add up).
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u), _mm256_mullo_epi32(_mm256_set1_epi32((int)du), lane));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)s.v), _mm256_mullo_epi32(_mm256_set1_epi32((int)dv), lane));
     const __m256i DU8 = _mm256_set1_epi32((int)(8 * du)), DV8 = _mm256_set1_epi32((int)(8 * dv));
     const uint32_t aop = c.alpha_op, flat = s.flat;
     const bool alpha_from_texel = aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1;
@@ -501,7 +499,6 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i AOR16 = _mm256_set1_epi64x(alpha_from_texel ? 0 : (long long)(0xFFull << 48));
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // (Not in the comparison mode that keeps only the general fetches.)
     const bool special = g_raster_per_pixel_only != 3;
     // A block's texels can come from a window of the texture only when it
