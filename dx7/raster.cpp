@@ -506,13 +506,6 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const bool window = special && c.tw >= 16;
     const uint32_t tw = (uint32_t)c.tw, th = (uint32_t)c.th, mu = tw - 1, mv = th - 1;
     const bool u_back = (du >> 16) >= (tw >> 1), v_back = (dv >> 16) >= (th >> 1);
-    // The most rows below the first that a block's eight pixels can reach
-    // (seven steps of dv up or down, rounded up), at most three: every
-    // block of the span takes that many rows, so the number of rows read
-    // does not change from block to block.
-    const uint64_t dv_size = v_back ? ((uint64_t)th << 16) - dv : dv;
-    const uint64_t reach = (7 * dv_size + 0xFFFFu) >> 16;
-    const uint32_t rows_max = reach > 3 ? 3u : (uint32_t)reach;
     uint32_t ublk = s.u, vblk = s.v;  // position of the block's first pixel, as in lane 0 of U, V
     const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
                                                 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
@@ -588,7 +581,7 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         const uint32_t nv = (v_back ? va0 - va7 : va7 - va0) & mv;
         bool in_window = false;
         __m256i relu = z, relv = z;
-        if (window && nv <= rows_max) {
+        if (window && nv <= 3) {
             // Every pixel's column and row within the window (not only the
             // first and last pixel's: nothing is taken on trust).
             relu = _mm256_and_si256(_mm256_sub_epi32(ua, _mm256_set1_epi32((int)bu)), MU);
@@ -627,7 +620,7 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
             QUORB_ROW_AT(0u, ga, gb);
             QUORB_ROW_AT(1u, gc, gd);
             __m256i nc = gc, nd = gd;
-            for (uint32_t k = 1; k <= rows_max; k++) {
+            for (uint32_t k = 1; k <= nv; k++) {
                 const __m256i ak = nc, bk = nd;
                 QUORB_ROW_AT(k + 1, nc, nd);
                 const __m256i m = _mm256_cmpgt_epi32(relv, _mm256_set1_epi32((int)k - 1));
