@@ -11,10 +11,12 @@
 //   BM_<kind>/1          the rasteriser on the calling thread alone;
 //   BM_<kind>/0          with its worker pool as the game starts it (the
 //                        "threads" counter says how many);
-//   BM_<kind>Previous/1  (bilinear ones) the eight-pixel spans with only
-//                        their general texel fetch (four gathers), without
-//                        the fetches for unturned rows stepping at most a
-//                        texel a pixel and for texel pairs in one word;
+//   BM_<kind>Previous/1  (bilinear ones) the eight-pixel spans as they
+//                        were first built: only their general texel fetch
+//                        (four gathers), without the window of texels read
+//                        in place for quads stepping about a texel a pixel
+//                        and the texel pairs in one word, every pixel
+//                        blended, the last pixels stored masked;
 //   BM_Gles<kind>/0, /1  the same quads, texels, filter and blend drawn by
 //                        the system's OpenGL ES 2 (Mesa's llvmpipe when
 //                        there is no GPU: what a user without this

@@ -468,10 +468,12 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 }
 
 // The same work eight pixels per step with AVX2 (chosen at run time on
-// processors that have it): each corner's eight texels come in one gather,
+// processors that have it): each corner's eight texels come from a window
+// of the texture read in place, as 64-bit pairs or by gathers (see below),
 // pixels k and k + 4 share a register, one in each 128-bit half, and every
-// in-lane operation does the work of span4 for two of its steps. The last one to seven pixels of a span make one more step
-// with masked loads and stores of the target.
+// in-lane operation does the work of span4 for two of its steps. The last
+// one to seven pixels of a span make one more step with a masked load of
+// the target, and only they are stored.
 template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     const uint32_t du = s.du, dv = s.dv;
@@ -483,12 +485,10 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i w256 = _mm256_set1_epi32(256);
     const __m256i bias = _mm256_set1_epi16((short)0x8000), vround = _mm256_set1_epi32(32768 * 256 + 0x8000);
     const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), one16 = _mm256_set1_epi16(1), ff16 = _mm256_set1_epi16(0xFF);
-    __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u),
-                                 _mm256_setr_epi32(0, (int)du, (int)(2 * du), (int)(3 * du), (int)(4 * du),
-                                                   (int)(5 * du), (int)(6 * du), (int)(7 * du)));
-    __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)s.v),
-                                 _mm256_setr_epi32(0, (int)dv, (int)(2 * dv), (int)(3 * dv), (int)(4 * dv),
-                                                   (int)(5 * dv), (int)(6 * dv), (int)(7 * dv)));
+    // Lane k at k steps from the start (the low 32 bits of k du, as the steps add up).
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u), _mm256_mullo_epi32(_mm256_set1_epi32((int)du), lane));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)s.v), _mm256_mullo_epi32(_mm256_set1_epi32((int)dv), lane));
     const __m256i DU8 = _mm256_set1_epi32((int)(8 * du)), DV8 = _mm256_set1_epi32((int)(8 * dv));
     const uint32_t aop = c.alpha_op, flat = s.flat;
     const bool alpha_from_texel = aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1;
@@ -499,15 +499,45 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i AOR16 = _mm256_set1_epi64x(alpha_from_texel ? 0 : (long long)(0xFFull << 48));
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // The rows of every pixel are those of the first (dv = 0), and pixels
-    // step at most one texel: a block's texels lie in nine of each row.
     // (Not in the comparison mode that keeps only the general fetches.)
     const bool special = g_raster_per_pixel_only != 3;
-    const bool in_row = special && dv == 0 && du <= 0x10000u;
+    // A block's texels can come from a window of the texture only when it
+    // is at least sixteen texels wide.
+    const bool window = special && c.tw >= 16;
+    const uint32_t tw = (uint32_t)c.tw, th = (uint32_t)c.th, mu = tw - 1, mv = th - 1;
+    const bool u_back = (du >> 16) >= (tw >> 1), v_back = (dv >> 16) >= (th >> 1);
+    uint32_t ublk = s.u, vblk = s.v;  // position of the block's first pixel, as in lane 0 of U, V
     const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
                                                 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8)) {
+    // A block's pixels stored; of the last one the first `left`, by a
+    // masked store or (cheaper) by halves, quarters and a word.
+#define QUORB_STORE8(x)                                                                                              \
+    do {                                                                                                             \
+        if (left >= 8) {                                                                                             \
+            _mm256_storeu_si256((__m256i*)p, x);                                                                     \
+        } else if (!special) {                                                                                       \
+            _mm256_maskstore_epi32((int*)p, part, x);                                                                \
+        } else {                                                                                                     \
+            __m128i part_x = _mm256_castsi256_si128(x);                                                              \
+            uint8_t* q = p;                                                                                          \
+            if (left & 4) {                                                                                          \
+                _mm_storeu_si128((__m128i*)q, part_x);                                                               \
+                part_x = _mm256_extracti128_si256(x, 1);                                                             \
+                q += 16;                                                                                             \
+            }                                                                                                        \
+            if (left & 2) {                                                                                          \
+                _mm_storel_epi64((__m128i*)q, part_x);                                                               \
+                part_x = _mm_srli_si128(part_x, 8);                                                                  \
+                q += 8;                                                                                              \
+            }                                                                                                        \
+            if (left & 1) {                                                                                          \
+                const uint32_t w = (uint32_t)_mm_cvtsi128_si32(part_x);                                              \
+                memcpy(q, &w, 4);                                                                                    \
+            }                                                                                                        \
+        }                                                                                                            \
+    } while (0)
+    for (int32_t left = x1 - x0; left > 0; left -= 8, p += 32, U = _mm256_add_epi32(U, DU8), V = _mm256_add_epi32(V, DV8),
+                 ublk += 8 * du, vblk += 8 * dv) {
         __m256i slo, shi, keep_old = z;
         if (TX == TX_POINT) {
             const __m256i cu = _mm256_and_si256(_mm256_srli_epi32(U, 16), MU);
@@ -529,22 +559,77 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         const __m256i ra = _mm256_sll_epi32(va, SH), rb = _mm256_sll_epi32(vb, SH);
         // Texel pairs channel by channel of pixels 0, 1 | 4, 5 (r0l, r1l) and
         // 2, 3 | 6, 7 (r0h, r1h): row a in r0, row b in r1. Three ways to
-        // fetch them, the cheapest that applies: an unturned row that steps
-        // at most one texel a pixel reads the eight pixels' texels from two
-        // rows of nine in place; else, when no pixel's right texel wraps to
-        // column 0, each pixel's two neighbours come as one 64-bit word;
-        // else four texels by four gathers.
+        // fetch them, the cheapest that applies: when the block's texels lie
+        // in a window of nine columns and at most five rows without
+        // wrapping (a quad turned a little, stepping about a texel a pixel
+        // or less), each row of the window is read in place and every
+        // pixel picks its texels from its own two rows; else, when no
+        // pixel's right texel wraps to column 0, each pixel's two
+        // neighbours come as one 64-bit word; else four texels by four
+        // gathers.
         __m256i r0l, r0h, r1l, r1h;
-        const uint32_t u0 = (uint32_t)_mm256_cvtsi256_si32(ua);
-        const __m256i rel = _mm256_sub_epi32(ua, _mm256_set1_epi32((int)u0));
-        if (in_row && u0 + 8 < (uint32_t)c.tw && _mm256_testz_si256(rel, _mm256_set1_epi32(~7))) {
-            // dv = 0: every pixel has the rows of pixel 0; rel < 8 each.
-            const uint32_t* pa = tex + ((uint32_t)_mm256_cvtsi256_si32(ra) + u0);
-            const uint32_t* pb = tex + ((uint32_t)_mm256_cvtsi256_si32(rb) + u0);
-            const __m256i ga = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pa), rel);
-            const __m256i gb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pa + 1)), rel);
-            const __m256i gc = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)pb), rel);
-            const __m256i gd = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pb + 1)), rel);
+        // The window's corner: the column and row of the block's first
+        // pixel, or of its last where the steps go left or up (steps are
+        // kept reduced into one period, so a step of more than half a
+        // period counts as one back), and the rows it spans from there.
+        // Columns and rows are counted modulo the texture's size: a window
+        // may wrap past its right or bottom edge.
+        const uint32_t uq = ublk - 0x8000u, vq = vblk - 0x8000u;
+        const uint32_t ua0 = (uq >> 16) & mu, ua7 = ((uq + 7 * du) >> 16) & mu;
+        const uint32_t va0 = (vq >> 16) & mv, va7 = ((vq + 7 * dv) >> 16) & mv;
+        const uint32_t bu = u_back ? ua7 : ua0, bv = v_back ? va7 : va0;
+        const uint32_t nv = (v_back ? va0 - va7 : va7 - va0) & mv;
+        bool in_window = false;
+        __m256i relu = z, relv = z;
+        if (window && nv <= 3) {
+            // Every pixel's column and row within the window (not only the
+            // first and last pixel's: nothing is taken on trust).
+            relu = _mm256_and_si256(_mm256_sub_epi32(ua, _mm256_set1_epi32((int)bu)), MU);
+            relv = _mm256_and_si256(_mm256_sub_epi32(va, _mm256_set1_epi32((int)bv)), MV);
+            const __m256i NV = _mm256_set1_epi32((int)nv);
+            in_window = _mm256_testz_si256(relu, _mm256_set1_epi32(~7)) &&
+                        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(relv, NV), relv)) == -1;
+        }
+        if (in_window) {
+            // Row k of the window (row bv + k, wrapped) at each pixel's left
+            // (a) and right (b) texel; a pixel takes rows relv and relv + 1.
+            // Within the texture's width the window's nine columns are read
+            // in place; across its right edge they come from the row's
+            // first and last eight texels (the width is a multiple of
+            // eight), picked by the columns' low three bits.
+            const bool across = bu + 8 > mu;
+            const __m256i ubw = _mm256_and_si256(_mm256_add_epi32(ua, one), MU);
+            const __m256i last8 = _mm256_set1_epi32((int)tw - 9);
+            const __m256i ea = _mm256_cmpgt_epi32(ua, last8), eb = _mm256_cmpgt_epi32(ubw, last8);
+#define QUORB_ROW_AT(k, a, b)                                                                                        \
+            do {                                                                                                     \
+                const uint32_t* pk = tex + (size_t)((bv + (k)) & mv) * tw;                                           \
+                if (!across) {                                                                                       \
+                    a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + bu)), relu);          \
+                    b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(pk + bu + 1)), relu);      \
+                } else {                                                                                             \
+                    const __m256i first = _mm256_loadu_si256((const __m256i*)pk);                                   \
+                    const __m256i end = _mm256_loadu_si256((const __m256i*)(pk + tw - 8));                          \
+                    a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, ua),                                 \
+                                           _mm256_permutevar8x32_epi32(end, ua), ea);                              \
+                    b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, ubw),                                \
+                                           _mm256_permutevar8x32_epi32(end, ubw), eb);                             \
+                }                                                                                                    \
+            } while (0)
+            __m256i ga, gb, gc, gd;
+            QUORB_ROW_AT(0u, ga, gb);
+            QUORB_ROW_AT(1u, gc, gd);
+            __m256i nc = gc, nd = gd;
+            for (uint32_t k = 1; k <= nv; k++) {
+                const __m256i ak = nc, bk = nd;
+                QUORB_ROW_AT(k + 1, nc, nd);
+                const __m256i m = _mm256_cmpgt_epi32(relv, _mm256_set1_epi32((int)k - 1));
+                ga = _mm256_blendv_epi8(ga, ak, m);
+                gb = _mm256_blendv_epi8(gb, bk, m);
+                gc = _mm256_blendv_epi8(gc, nc, m);
+                gd = _mm256_blendv_epi8(gd, nd, m);
+            }
+#undef QUORB_ROW_AT
             r0l = _mm256_unpacklo_epi8(ga, gb);
             r0h = _mm256_unpackhi_epi8(ga, gb);
             r1l = _mm256_unpacklo_epi8(gc, gd);
@@ -613,6 +698,17 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         // The target pixels; at the end of the span only the first `left`
         // are read and written (the masked ones are not touched at all).
         const __m256i part = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        // Eight opaque pixels blended over the target are the source itself
+        // (the blend of alpha 255 gives every channel back exactly): the
+        // target need not be read. The alphas are at most 255, so both
+        // halves' alphas are 255 when their AND is.
+        if (BL == BL_ALPHA && !DISCARD && special &&
+            ((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_and_si256(slo, shi), ff16)) & 0xC0C0C0C0u) ==
+                0xC0C0C0C0u) {
+            const __m256i src = _mm256_and_si256(_mm256_packus_epi16(slo, shi), rgb);
+            QUORB_STORE8(src);
+            continue;
+        }
         const __m256i D = left >= 8 ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, part);
         __m256i out;
         if (BL == BL_OFF) {
@@ -640,9 +736,9 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
         }
         out = _mm256_and_si256(out, rgb);
         out = _mm256_or_si256(_mm256_andnot_si256(keep_old, out), _mm256_and_si256(keep_old, D));
-        if (left >= 8) _mm256_storeu_si256((__m256i*)p, out);
-        else _mm256_maskstore_epi32((int*)p, part, out);
+        QUORB_STORE8(out);
     }
+#undef QUORB_STORE8
     const uint32_t n = (uint32_t)(x1 - x0);
     s.u += n * du;
     s.v += n * dv;

@@ -60,9 +60,11 @@ void raster_reset_for_tests();            // the once-only problem reports may s
 void raster_set_threads(int threads, int32_t min_area, int32_t band_min_rows);
 // Tests: 1 draws every span with the one-pixel-at-a-time loops, 2 with the
 // four-pixel SSE2 spans but not the eight-pixel AVX2 ones, 3 with the
-// eight-pixel spans fetching bilinear texels only the general way (not
-// from unturned rows in place, nor as pairs in one word), 0 with the
-// fastest the processor allows (all of them must give the very same pixels).
+// eight-pixel spans as they were first built: bilinear texels fetched only
+// the general way (not from a window of the texture read in place, nor as
+// pairs in one word), every pixel blended, the last pixels stored masked;
+// 0 with the fastest the processor allows (all of them must give the very
+// same pixels).
 extern int g_raster_per_pixel_only;
 // Queues handed to the worker pool so far (tests check that it took work),
 // and queues drawn at all.

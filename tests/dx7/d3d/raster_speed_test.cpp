@@ -2,7 +2,9 @@
 // the one-pixel-at-a-time loops: random quads (turned, scaled, far-off and
 // wrapping texture coordinates, odd span lengths) through both, compared
 // word by word, target top bytes included; and so do their fetches for
-// unturned quads stepping at most one texel a pixel.
+// unturned quads stepping at most one texel a pixel, and for quads turned a
+// little stepping about a texel a pixel (texels read from a window of the
+// texture, across its edges too, and opaque runs written without a blend).
 #include "kit/d3d_kit.h"
 #include "dx7/d3d.h"
 #include "dx7/dx7.h"
@@ -31,7 +33,8 @@ protected:
         g_raster_per_pixel_only = 0;
         D3dModeTest::TearDown();
     }
-    void trials(uint32_t seed, bool unturned);
+    enum quads { ANY, UNTURNED, TURNED_A_LITTLE };
+    void trials(uint32_t seed, quads kind);
     std::vector<uint32_t> snapshot() {
         std::vector<uint32_t> v((size_t)tw * th);
         for (int y = 0; y < th; y++)
@@ -40,10 +43,15 @@ protected:
     }
 };
 
-// Random quads drawn in every mode of the spans; `unturned`: axis-aligned,
-// at whole or fractional positions, their texture stepping exactly one texel
-// a pixel or less (magnified).
-void RasterSpeed::trials(uint32_t seed, bool unturned) {
+// Random quads drawn in every mode of the spans. UNTURNED: axis-aligned, at
+// whole or fractional positions, their texture stepping exactly one texel a
+// pixel or less (magnified). TURNED_A_LITTLE: by up to a quarter of a radian
+// either way or that much off a right angle, 1 to 17 pixels or up to 90
+// wide, stepping from a third of a texel to a little over one a pixel,
+// sometimes mirrored, their texture coordinates crossing the texture's edges,
+// on textures mostly of opaque texels.
+void RasterSpeed::trials(uint32_t seed, quads kind) {
+    const bool unturned = kind == UNTURNED, little = kind == TURNED_A_LITTLE;
     ASSERT_EQ(dx_rec(target)->bpp, 32);
     std::mt19937 rng(seed);
     auto rnd = [&](uint32_t n) { return (uint32_t)(rng() % n); };
@@ -55,7 +63,10 @@ void RasterSpeed::trials(uint32_t seed, bool unturned) {
     int drawn = 0;
     for (int trial = 0; trial < k_trials; trial++) {
         SCOPED_TRACE(trial);
-        const int w = sides[rnd(trial % 5 == 4 ? 9 : 7)], h = sides[rnd(trial % 5 == 4 ? 9 : 7)];
+        const int little_sides[] = {16, 32, 64, 16, 32, 64, 8, 1, 2};
+        const int w = little ? little_sides[rnd(9)] : sides[rnd(trial % 5 == 4 ? 9 : 7)];
+        const int h = little ? little_sides[rnd(9)] : sides[rnd(trial % 5 == 4 ? 9 : 7)];
+        const bool opaque = little && rnd(3) != 0;
         uint32_t tex = dx_create(dd, {.w = w, .h = h, .bits = 32, .rm = 0xFF0000, .gm = 0xFF00, .bm = 0xFF,
                                       .am = 0xFF000000u, .alpha_flag = 1});
         ASSERT_NE(tex, 0u);
@@ -64,11 +75,11 @@ void RasterSpeed::trials(uint32_t seed, bool unturned) {
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 uint32_t v = rng();
-                const uint32_t kind = rnd(6);
-                if (kind == 0) v &= 0x00FFFFFFu;
-                else if (kind == 1) v |= 0xFF000000u;
-                else if (kind == 2) v = keyc | (v & 0xFF000000u);
-                else if (kind == 3) v = 0;
+                const uint32_t sort = opaque ? (rnd(12) == 0 ? rnd(6) : 1) : rnd(6);
+                if (sort == 0) v &= 0x00FFFFFFu;
+                else if (sort == 1) v |= 0xFF000000u;
+                else if (sort == 2) v = keyc | (v & 0xFF000000u);
+                else if (sort == 3) v = 0;
                 dx_set_px(tex, x, y, v);
             }
         const bool keyed = rnd(4) == 0;
@@ -88,6 +99,13 @@ void RasterSpeed::trials(uint32_t seed, bool unturned) {
         double ang = uni(0, 6.283);
         const double u0 = rnd(3) == 0 ? uni(-3e4, 3e4) : uni(-2, 2), v0 = rnd(3) == 0 ? uni(-3e4, 3e4) : uni(-2, 2);
         double us = uni(-4, 4), vs = uni(-4, 4);
+        if (little) {
+            ang = uni(-0.25, 0.25) + (rnd(4) == 0 ? 1.5708 * (1 + rnd(3)) : 0.0);
+            sx = rnd(2) ? (double)(1 + rnd(17)) + (rnd(2) ? uni(0, 1) : 0.0) : uni(18, 90);
+            sy = uni(1, 90);
+            us = sx / w * uni(0.33, 1.1) * (rnd(4) == 0 ? -1 : 1);
+            vs = sy / h * uni(0.33, 1.1) * (rnd(4) == 0 ? -1 : 1);
+        }
         if (unturned) {
             ang = 0;
             // One texel a pixel, or a part of one; sometimes at whole pixels.
@@ -139,9 +157,11 @@ void RasterSpeed::trials(uint32_t seed, bool unturned) {
     EXPECT_GT(drawn, k_trials / 2) << "most quads land on the target";
 }
 
-TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) { trials(12345, false); }
+TEST_P(RasterSpeed, FourPixelSpansMatchThePerPixelLoops) { trials(12345, ANY); }
 
-TEST_P(RasterSpeed, UnturnedQuadsMatchThePerPixelLoops) { trials(777, true); }
+TEST_P(RasterSpeed, UnturnedQuadsMatchThePerPixelLoops) { trials(777, UNTURNED); }
+
+TEST_P(RasterSpeed, QuadsTurnedALittleMatchThePerPixelLoops) { trials(4242, TURNED_A_LITTLE); }
 
 D3D_IN_BOTH_MODES(RasterSpeed);
 
