@@ -120,6 +120,9 @@ const lit_text kTexts[] = {
     // The switches', volumes' and key pages' rows in the default language (k0, k1, ...), the names of the
     // keys the key page shows (its bindings: the arrows, A, I to L, Q and W); the switches' other words.
     {0x4147FC, "s0"}, {0x4149AC, "s1"},
+    // The ambient layer's sprites: the falling ones (three numbered files) and the slanting one, each kind
+    // from its own pack.
+    {0x412758, "Snow.kpa"}, {0x4127BC, "snow"}, {0x4127D0, "Rain.kpa"}, {0x412800, "rain.png"},
     // The key prompt scene's text after the key's name.
     {0x412834, "p2"},
     // The closing screen's two dot patterns, five lines each, a "." a dot.
@@ -286,6 +289,11 @@ const lit_num kNums[] = {
     {0x404490, false, 20.0},
     // The closing screen's dots keep 0.9 of their speed a frame; they start anywhere up to 400 off the
     // screen.
+    // The water: a bubble at a chance of 0.05 a frame, the specks across the field's width from 20 below the
+    // band's top. The ambient sprites go back up 1024 (four rows of the start grid) once they reach 600; the
+    // slanting ones wrap across 1280 from -256 to 1024. The Lissajous points' slowest speed.
+    {0x4044F8, true, 800.0}, {0x404500, true, 20.0}, {0x404508, false, 0.05}, {0x404570, false, 600.0},
+    {0x404574, false, 1024.0}, {0x404578, false, 1280.0}, {0x40457C, false, -256.0}, {0x403858, true, 0.01},
     // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
     // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
     // frequency range and the flash glow's divisor.

@@ -98,9 +98,9 @@ std::vector<std::string> rich_stage_pictures() { return {"a.png", "q0.png", "q1.
 
 std::string stage_file(const rich_stage& s) {
     file f;
-    // The identification, the background (kind 5: a dark flicker); set 0 blitted, set 1 of two pictures drawn
-    // as quads (rich_stage_pictures).
-    f.bytes("STAGE-TEST-0001").T("5").L(1);
+    // The identification, the background (by default kind 5: a dark flicker); set 0 blitted, set 1 of two
+    // pictures drawn as quads (rich_stage_pictures).
+    f.bytes("STAGE-TEST-0001").T(s.background).L(1);
     f.L(0).T("set").I(0).L(0);
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     f.L(0).T("quads").I(-1).L(1);

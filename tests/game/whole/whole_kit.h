@@ -225,6 +225,7 @@ struct rich_stage {
     std::string message_file;                 // base name of the message-text file ("" none)
     std::vector<std::string> messages;        // message definitions' section names
     int32_t length = 5000, field_offset = 0, drops = 0;
+    std::string background = "5";             // the background's name: a number names one the game draws
 };
 std::string stage_file(const rich_stage& s);
 // The pictures that stage's sprite sets name.

@@ -1,0 +1,256 @@
+// The stage's layers over the field, with every game procedure real: the
+// water of a stage partly under water (its surface band and body tinting the
+// frame, the ship, its particles, its beam and the objects bubbling and
+// splashing as they cross the surface) or wholly under water, and the ambient
+// sprites of each kind: falling sprites under a veil, drifting translucent
+// quads under the Lissajous glow, slanting sprites where a stage asks for more
+// drops than the drop layer keeps.
+#include "whole_kit.h"
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "kit/image_kit.h"
+#include "kit/vfs_fixture.h"
+
+namespace wgk {
+namespace {
+
+typedef rec::PlayerRecord PR;
+typedef rec::PlayerWeaponRecord PW;
+typedef rec::WeatherRecord WR;
+enum : int32_t {
+    ACT_UP = 1, ACT_RIGHT = 2, ACT_DOWN = 3, ACT_SHOOT = 4, ACT_BEAM = 5, ACT_FORCE = 6,
+    SHIP_LINE = 280,
+    EV_ITEM = 2, V_PARTICLE = 0, EV_FORCE = 6,
+    FIELD_BOTTOM = 550,
+    KIND_FALL = 1, KIND_CLOUD = 2, KIND_SLANT = 3,
+};
+
+void dump_frame(const WholeGameTest& t, const char* name) {
+    if (!getenv("WHOLE_PPM")) return;
+    FILE* f = fopen(name, "wb");
+    if (!f) return;
+    fprintf(f, "P6 %d %d 255\n", t.frame_w, t.frame_h);
+    for (int i = 0; i < t.frame_w * t.frame_h; i++) fwrite(&t.last_frame[4 * (size_t)i], 1, 3, f);
+    fclose(f);
+}
+
+class Layers : public FrontEndTest {
+protected:
+    rich_stage plain_stage() {
+        rich_stage s;
+        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
+        s.scripts.push_back({"drone", {{LABEL, {5}}, {STEP, {-2, 0}}, {GOTO, {5}}}});
+        s.scripts.push_back({"spread", {{LABEL, {5}}, {STEP, {-2, 1}}, {GOTO, {5}}}});
+        stage_type t;
+        t.hit_points = 100000;
+        t.parts[0].hit_points = 100000;
+        s.types.push_back(t);
+        s.length = 6000;
+        return s;
+    }
+};
+
+// ---- the ambient sprites --------------------------------------------------------------
+
+struct ambient_case {
+    const char* background;
+    int32_t drops;
+    int32_t kind;           // what StageEventValue names
+    int32_t field_offset;   // the water's height over the field's bottom
+};
+
+class Ambient : public Layers, public ::testing::WithParamInterface<ambient_case> {};
+
+TEST_P(Ambient, TheAmbientSpritesOfTheStagesKindMoveAndAreDrawn) {
+    const ambient_case ac = GetParam();
+    rich_stage s = plain_stage();
+    s.background = ac.background;
+    s.drops = ac.drops;
+    s.field_offset = ac.field_offset;
+    write_stage_pack(*this, s);
+    std::vector<kit_kpa_member> snow;
+    for (int k = 1; k <= 3; k++) snow.push_back({"snow" + std::to_string(k) + ".png", kit_bmp24_of(32, 32, [k](int, int) { return picture_colour("snow" + std::to_string(k)); })});
+    vfs_write(game_file("Data/Snow.kpa"), kit_kpa_bytes(snow));
+    vfs_write(game_file("Data/Rain.kpa"), kit_kpa_bytes({{"rain.png", kit_bmp24_of(32, 32, [](int, int) { return picture_colour("rain"); })}}));
+    typing = "ACE\r";
+    std::vector<float> xs, ys;
+    int32_t kind = -1;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int n = frame - stage_at;
+        kind = gm_rdi32(g_form1 + me::StageEventValue);
+        const uint32_t data = gm_rd32(g_form1 + me::EffectSeqValue);
+        if (data && n > 2) {
+            xs.push_back(gm_rdf(data + WR::X));
+            ys.push_back(gm_rdf(data + WR::Y));
+        }
+        return n >= 80;
+    };
+    max_frames = 2000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    dump_frame(*this, (std::string("/tmp/amb_") + ac.background + ".ppm").c_str());
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(kind, ac.kind);
+    // The sprites of the falling and the slanting kinds came from their packs, once.
+    EXPECT_EQ(kit_log_count("extract Snow.kpa"), ac.kind == KIND_FALL ? 1 : 0) << kit_log_text();
+    EXPECT_EQ(kit_log_count("extract Rain.kpa"), ac.kind == KIND_SLANT ? 1 : 0);
+    // The first record moved by its speeds every frame: down for the falling and the slanting sprites,
+    // left for the drifting quads and the slanting sprites (but where it went back up or wrapped).
+    ASSERT_GE(xs.size(), 70u);
+    int down = 0, left = 0;
+    for (size_t k = 1; k < xs.size(); k++) {
+        down += gk_gt(ys[k], ys[k - 1]);
+        left += gk_lt(xs[k], xs[k - 1]);
+    }
+    const int frames = (int)xs.size() - 1;
+    if (ac.kind != KIND_CLOUD) {
+        EXPECT_GE(down, frames - 2);
+    }
+    if (ac.kind != KIND_FALL) {
+        EXPECT_GE(left, frames - 2);
+    }
+    // The top layer's records on the screen show in the last frame: the field is another colour where
+    // each sprite is drawn (the translucent quads lie over one another: the field's usual colour is theirs
+    // in many places, but not everywhere).
+    const uint32_t data = gm_rd32(g_form1 + me::EffectSeqValue);
+    std::vector<int> lumas;
+    for (int y = 0; y < FIELD_BOTTOM; y += 5)
+        for (int x = 0; x < 800; x += 5) lumas.push_back(luma(pixel(x, y)));
+    std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+    const int field = lumas[lumas.size() / 2];
+    const int top = ac.kind == KIND_SLANT ? 1 : 2;
+    int shown = 0, drawn = 0;
+    for (int j = 0; j < 20; j++) {
+        const uint32_t r = data + (uint32_t)(top + 3 * j) * WR::SIZE;
+        const float x = gm_rdf(r + WR::X), y = gm_rdf(r + WR::Y);
+        // The centre of a sprite, or of a quad's left part (another record's quad may lie over its right).
+        const int cx = (int)x + (ac.kind == KIND_CLOUD ? 20 : 16), cy = (int)y + (ac.kind == KIND_CLOUD ? 0 : 16);
+        if (cx < 40 || cx >= 760 || cy < 40 || cy >= FIELD_BOTTOM - 40) continue;
+        drawn++;
+        if (std::abs(luma(pixel(cx, cy)) - field) > 10) shown++;
+    }
+    EXPECT_GE(drawn, 2);
+    if (ac.kind == KIND_CLOUD) {
+        EXPECT_GE(shown, 2);
+    } else {
+        EXPECT_EQ(shown, drawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Ambient,
+                         ::testing::Values(ambient_case{"3", 0, 1, 50}, ambient_case{"1", 0, 2, 550}, ambient_case{"5", 500, 3, 0}));
+
+// ---- the water ------------------------------------------------------------------------
+
+// The mean luma of the last frame's rows y0 to y1 across the field.
+double band_luma(const WholeGameTest& t, int y0, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y <= y1; y++)
+        for (int x = 0; x < 800; x += 4, n++) sum += WholeGameTest::luma(t.pixel(x, y));
+    return n ? sum / n : 0;
+}
+
+class Water : public Layers {
+protected:
+    enum : int32_t { SURFACE = SHIP_LINE };   // the water line: the ship starts across it
+    // One step of the road: the actions held from a frame of the stage on.
+    struct step { int from; std::vector<int> actions; };
+    std::vector<step> steps;
+    std::vector<int32_t> sound_states;   // WaterSplashSoundOn each time it changes
+    float ship_top = 1e9f, ship_bottom = -1e9f;
+    bool beam_in_water = false;
+    double above = 0, below = 0;
+    std::function<void()> each_frame;   // asked at each presented frame of the stage
+
+    void drive(rich_stage s, int frames) {
+        s.field_offset = FIELD_BOTTOM - SURFACE;
+        write_stage_pack(*this, s);
+        typing = "ACE\r";
+        size_t next = 0;
+        stop_when = [&, frames](int frame) {
+            if (!front_end_to_stage(frame)) return false;
+            const int n = frame - stage_at;
+            for (; next < steps.size() && steps[next].from <= n; next++) {
+                std::vector<int> diks;
+                for (int a : steps[next].actions) diks.push_back(key_of(a));
+                keys.push_back({frame + 1, diks});
+            }
+            if (each_frame) each_frame();
+            const int32_t on = gm_rdi16(gk_form1_statics(g_form1) + st::WaterSplashSoundOn) != 0;
+            if (sound_states.empty() || sound_states.back() != on) sound_states.push_back(on);
+            const float y = gm_rdf(ship() + PR::ShipY);
+            ship_top = std::min(ship_top, y);
+            ship_bottom = std::max(ship_bottom, y);
+            const uint32_t b = gk_fixed_elem(g_form1 + me::BeamStates, 0);
+            if (gm_rdi16(b + rec::BeamStateRecord::InFlight) != 0 && gm_rdi16(b + rec::BeamStateRecord::BeamKind) == 0 &&
+                gk_lt(SURFACE, gm_rdf(b + rec::BeamStateRecord::OriginY) + gm_rdf(b + rec::BeamStateRecord::Size)))
+                beam_in_water = true;
+            return n >= frames;
+        };
+        max_frames = 2000;
+        run_end r = run();
+        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+        dump_frame(*this, "/tmp/water.ppm");
+        ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+        EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+        above = band_luma(*this, 100, 200);
+        below = band_luma(*this, SURFACE + 60, FIELD_BOTTOM - 10);
+    }
+};
+
+TEST_F(Water, TheShipDivesThroughTheSurfaceAndFiresItsBeamAcrossIt) {
+    rich_stage s = plain_stage();
+    // Drones flying in half under water; two particles for the Pyrocore ship.
+    for (int t = 40; t < 600; t += 60) s.tracks[4].push_back({t, 0, 0, 0, SURFACE - 10});
+    s.scroll[0] = 8;
+    s.tracks[0].push_back({10, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+    s.tracks[0].push_back({18, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+    // Across the surface with the particles, down under it, up out of it, back to it and the beam charged
+    // and released there.
+    steps = {{0, {ACT_RIGHT, ACT_SHOOT}}, {20, {ACT_SHOOT}}, {60, {ACT_DOWN}}, {90, {}}, {110, {ACT_UP}},
+             {150, {}}, {170, {ACT_DOWN}}, {176, {ACT_BEAM}}, {250, {}}};
+    drive(s, 300);
+    // The splash loop ran while the ship skimmed the surface and stopped under and over it.
+    EXPECT_EQ(sound_states, (std::vector<int32_t>{1, 0, 1, 0, 1}));
+    EXPECT_LT(ship_top + 54, SURFACE);   // wholly out of the water (its box reaches 54 below it)
+    EXPECT_GT(ship_bottom + 17, SURFACE);   // wholly under it
+    // The beam flew across the surface; the water body tints the field below the surface.
+    EXPECT_TRUE(beam_in_water);
+    EXPECT_LT(below, above - 20) << above << " " << below;
+}
+
+TEST_F(Water, TheForceShipsForceFliesOutAndBackAtTheSurface) {
+    rich_stage s = plain_stage();
+    s.scroll[0] = 8;
+    s.tracks[0].push_back({10, EV_FORCE, 0, 16, SHIP_LINE});
+    ship_item = 1;
+    int32_t force_seen = 0;
+    float force_x0 = 1e9f, force_x1 = -1e9f;
+    each_frame = [&] {
+        const uint32_t fd = g_form1 + me::ForceDevice;
+        if (gm_rd16(fd + rec::ForceDevice::Active) == 0) return;
+        force_seen++;
+        force_x0 = std::min(force_x0, gm_rdf(fd + rec::ForceDevice::X));
+        force_x1 = std::max(force_x1, gm_rdf(fd + rec::ForceDevice::X));
+    };
+    // Onto the Force's line, the Force caught, launched and called back.
+    steps = {{0, {ACT_RIGHT, ACT_SHOOT}}, {20, {ACT_SHOOT}}, {70, {ACT_FORCE}}, {74, {ACT_SHOOT}}, {120, {ACT_FORCE}},
+             {124, {ACT_SHOOT}}};
+    drive(s, 170);
+    EXPECT_GT(force_seen, 50);
+    EXPECT_GT(force_x1, force_x0 + 100) << "the Force was not launched";
+    EXPECT_LT(below, above - 20) << above << " " << below;
+}
+
+}  // namespace
+}  // namespace wgk
