@@ -118,30 +118,48 @@ TEST_P(Ambient, TheAmbientSpritesOfTheStagesKindMoveAndAreDrawn) {
     if (ac.kind != KIND_FALL) {
         EXPECT_GE(left, frames - 2);
     }
-    // The top layer's records on the screen show in the last frame: the field is another colour where
-    // each sprite is drawn (the translucent quads lie over one another: the field's usual colour is theirs
-    // in many places, but not everywhere).
     const uint32_t data = gm_rd32(g_form1 + me::EffectSeqValue);
-    std::vector<int> lumas;
-    for (int y = 0; y < FIELD_BOTTOM; y += 5)
-        for (int x = 0; x < 800; x += 5) lumas.push_back(luma(pixel(x, y)));
-    std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
-    const int field = lumas[lumas.size() / 2];
-    const int top = ac.kind == KIND_SLANT ? 1 : 2;
-    int shown = 0, drawn = 0;
-    for (int j = 0; j < 20; j++) {
-        const uint32_t r = data + (uint32_t)(top + 3 * j) * WR::SIZE;
-        const float x = gm_rdf(r + WR::X), y = gm_rdf(r + WR::Y);
-        // The centre of a sprite, or of a quad's left part (another record's quad may lie over its right).
-        const int cx = (int)x + (ac.kind == KIND_CLOUD ? 20 : 16), cy = (int)y + (ac.kind == KIND_CLOUD ? 0 : 16);
-        if (cx < 40 || cx >= 760 || cy < 40 || cy >= FIELD_BOTTOM - 40) continue;
-        drawn++;
-        if (std::abs(luma(pixel(cx, cy)) - field) > 10) shown++;
-    }
-    EXPECT_GE(drawn, 2);
     if (ac.kind == KIND_CLOUD) {
-        EXPECT_GE(shown, 2);
+        // The translucent white quads lie over one another: the more of them cover a place of the last
+        // frame, the lighter it is. Each record's quad runs from 30 above its y to 100 below it, and from
+        // its x 300 across and 50 more for each deeper layer.
+        std::vector<std::pair<int, int>> cover;   // (quads over it, luma) of places of the field
+        for (int y = 20; y < FIELD_BOTTOM - 20; y += 10)
+            for (int x = 10; x < 800; x += 10) {
+                int n = 0;
+                for (int k = 0; k < 60; k++) {
+                    const uint32_t r = data + (uint32_t)k * WR::SIZE;
+                    const float qx = gm_rdf(r + WR::X), qy = gm_rdf(r + WR::Y);
+                    n += x >= qx && x < qx + 300 + 50 * (k % 3) && y >= qy - 30 && y < qy + 100;
+                }
+                cover.push_back({n, luma(pixel(x, y))});
+            }
+        std::sort(cover.begin(), cover.end());
+        const size_t third = cover.size() / 3;
+        double few = 0, many = 0;
+        for (size_t k = 0; k < third; k++) {
+            few += cover[k].second;
+            many += cover[cover.size() - 1 - k].second;
+        }
+        EXPECT_GT(many / third, few / third + 10) << few / third << " " << many / third;
     } else {
+        // The top layer's sprites on the screen show in the last frame: the field is another colour where
+        // each one is drawn.
+        std::vector<int> lumas;
+        for (int y = 0; y < FIELD_BOTTOM; y += 5)
+            for (int x = 0; x < 800; x += 5) lumas.push_back(luma(pixel(x, y)));
+        std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+        const int field = lumas[lumas.size() / 2];
+        const int top = ac.kind == KIND_SLANT ? 1 : 2;
+        int shown = 0, drawn = 0;
+        for (int j = 0; j < 20; j++) {
+            const uint32_t r = data + (uint32_t)(top + 3 * j) * WR::SIZE;
+            const int cx = (int)gm_rdf(r + WR::X) + 16, cy = (int)gm_rdf(r + WR::Y) + 16;
+            if (cx < 40 || cx >= 760 || cy < 40 || cy >= FIELD_BOTTOM - 40) continue;
+            drawn++;
+            if (std::abs(luma(pixel(cx, cy)) - field) > 10) shown++;
+        }
+        EXPECT_GE(drawn, 2);
         EXPECT_EQ(shown, drawn);
     }
 }

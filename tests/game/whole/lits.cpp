@@ -210,7 +210,9 @@ const lit_num kNums[] = {
     // The compression's work buffer: L x 0.01 + L + 12 bytes.
     {0x407AC0, true, 0.01}, {0x401740, true, 12.0},
     {0x40277C, false, 0.25}, {0x402778, false, 0.75}, {0x402770, true, 0.5}, {0x4013F0, true, 1.5},
-    {0x402768, true, 1.5}, {0x4025F8, true, 3.0}, {0x4024C0, true, 32.0}, {0x402360, true, 0.0},
+    // A scaling ring grows by a tenth a frame: over a life of a few dozen frames it stays about the screen's
+    // size, where half again a frame covers the screen many times over.
+    {0x402768, true, 1.1}, {0x4025F8, true, 3.0}, {0x4024C0, true, 32.0}, {0x402360, true, 0.0},
     {0x402750, false, 0.5}, {0x401858, true, 0.5}, {0x4023A0, true, 0.25}, {0x401860, true, 0.125},
     {0x402714, false, 255.0}, {0x402718, false, 64.0}, {0x402528, false, 12.0},
     {0x402790, true, 0.5}, {0x4016B0, true, 800.0}, {0x401758, true, 600.0},
@@ -225,7 +227,7 @@ const lit_num kNums[] = {
     {0x401880u, true, 736.0}, {0x401840u, true, 100.0}, {0x401888u, false, 32.0}, {0x401838u, false, 0.5},
     {0x401830u, true, 0.25}, {0x401828u, true, 0.5}, {0x401820u, true, 0.125}, {lit::KeyCharRange, false, 256.0},
     {lit::SetupCornerWidthAdd, true, 30.0},
-    {lit::SetupCornerHeightAdd, true, 50.0}, {0x4017F0u, true, 32755.0}, {0x402378, false, 6.0},
+    {lit::SetupCornerHeightAdd, true, 50.0}, {0x4017F0u, true, 32755.0}, {0x402378, false, 100.0},
     {0x403838, false, -640.0}, {0x402380, true, 7.3}, {0x403920, false, 100.0}, {0x404488, true, 20.0},
     {0x403980u, true, 100.0}, {0x402540u, true, 590.0}, {0x404BFCu, false, 0.0}, {0x402688, false, 8.0},
     {0x402684, false, 0.5}, {0x4026B8, true, 7.5}, {0x4026B0, true, 5.5}, {0x4026A8, false, 100.0},
