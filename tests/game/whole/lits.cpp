@@ -129,7 +129,7 @@ const lit_text kTexts[] = {
     {0x412CD4, ". . . ."}, {0x412D04, " . . . "}, {0x412D34, ". . . ."}, {0x412D64, " . . . "}, {0x412D94, ". . . ."},
     {0x412DC4, ". ."}, {0x412DD8, " . "}, {0x412DFC, ". ."}, {0x412E10, " . "}, {0x412E24, ". ."},
     {0x41489C, "k0"}, {0x4148BC, "k1"}, {0x4148E8, "k2"}, {0x41491C, "k3"}, {0x414964, "k4"}, {0x414A10, "k5"}, {0x414B94, "k6"}, {0x414BDC, "k7"}, {0x414C08, "k8"}, {0x414C2C, "k9"}, {0x414C40, "k10"}, {0x414D80, "k11"}, {0x414EC4, "k12"}, {0x415000, "k13"}, {0x41501C, "k14"}, {0x415044, "k15"}, {0x415064, "k16"}, {0x4150C4, "k17"}, {0x4150DC, "k18"}, {0x4150FC, "k19"}, {0x415110, "k20"}, {0x415120, "k21"}, {0x415134, "k22"}, {0x415148, "k23"}, {0x41515C, "k24"}, {0x415194, "k25"}, {0x4151B4, "k26"}, {0x415224, "k27"},
-    {0x4266E8, "W"}, {0x42724C, "A"}, {0x427820, "Q"}, {0x427DD0, "K"}, {0x4281A8, "L"}, {0x42856C, "I"}, {0x428768, "J"}, {0x42A538, "Up"}, {0x429AC4, "Dn"}, {0x428378, "Lt"}, {0x42723C, "Rt"}, {0x414454, "SCORE"},
+    {0x4141F0, "/"}, {0x41F268, "K8"}, {0x4266E8, "W"}, {0x42724C, "A"}, {0x427820, "Q"}, {0x427DD0, "K"}, {0x4281A8, "L"}, {0x42856C, "I"}, {0x428768, "J"}, {0x42A538, "Up"}, {0x429AC4, "Dn"}, {0x428378, "Lt"}, {0x42723C, "Rt"}, {0x414454, "SCORE"},
     {0x412688, "QUIT"}, {0x4144A8, "Espacos"}, {0x414464, "Continuar"}, {0x41447C, "Continue"},
     {0x414368, "Continuar"}, {0x4144D8, "Volta"}, {0x4144E8, "Sair"}, {0x4144FC, "Atras"}, {0x415610, "]"},
     {0x414578, "ONE"}, {0x414590, "TWO"}, {0x4145A8, "BACK"}, {0x4155A8, "PYRO"}, {0x4155C0, "FORCE"},
@@ -299,7 +299,7 @@ const lit_num kNums[] = {
     // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
     // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
     // frequency range and the flash glow's divisor.
-    {0x4045B8, false, 0.05}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
+    {0x4045B8, false, 0.05}, {0x4045C0, true, 800.0}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
     {0x4045D8, true, 30.0}, {0x4045B0, true, 10000.0}, {0x4045A8, true, 20.0},
     {0x405660, true, 0.9}, {0x405680, true, 1600.0}, {0x405670, true, 1200.0}, {0x405678, true, 400.0},
 };
