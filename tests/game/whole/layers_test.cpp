@@ -28,6 +28,7 @@ enum : int32_t {
     ACT_UP = 1, ACT_RIGHT = 2, ACT_DOWN = 3, ACT_SHOOT = 4, ACT_BEAM = 5, ACT_FORCE = 6,
     SHIP_LINE = 280,
     EV_ITEM = 2, V_PARTICLE = 0, EV_FORCE = 6,
+    DIK_F11 = 87,
     FIELD_BOTTOM = 550,
     KIND_FALL = 1, KIND_CLOUD = 2, KIND_SLANT = 3,
 };
@@ -233,6 +234,7 @@ TEST_F(Water, TheShipDivesThroughTheSurfaceAndFiresItsBeamAcrossIt) {
     s.scroll[0] = 8;
     s.tracks[0].push_back({10, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
     s.tracks[0].push_back({18, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+    s.drops = 40;   // falling drops, which end at the surface
     // Across the surface with the particles, down under it, up out of it, back to it and the beam charged
     // and released there.
     steps = {{0, {ACT_RIGHT, ACT_SHOOT}}, {20, {ACT_SHOOT}}, {60, {ACT_DOWN}}, {90, {}}, {110, {ACT_UP}},
@@ -254,7 +256,16 @@ TEST_F(Water, TheForceShipsForceFliesOutAndBackAtTheSurface) {
     ship_item = 1;
     int32_t force_seen = 0;
     float force_x0 = 1e9f, force_x1 = -1e9f;
+    // F11 pressed twice: the marker around the ship shows for its 40 frames from the first press (the second
+    // comes while it shows).
+    std::vector<int32_t> marker;
     each_frame = [&] {
+        const int n = presented() - stage_at;
+        if (n == 30 || n == 50) {
+            keys.push_back({presented() + 1, {key_of(ACT_SHOOT), DIK_F11}});
+            keys.push_back({presented() + 4, {key_of(ACT_SHOOT)}});
+        }
+        marker.push_back(gm_rdi32(gk_form1_statics(g_form1) + st::MarkerFrames));
         const uint32_t fd = g_form1 + me::ForceDevice;
         if (gm_rd16(fd + rec::ForceDevice::Active) == 0) return;
         force_seen++;
@@ -265,6 +276,10 @@ TEST_F(Water, TheForceShipsForceFliesOutAndBackAtTheSurface) {
     steps = {{0, {ACT_RIGHT, ACT_SHOOT}}, {20, {ACT_SHOOT}}, {70, {ACT_FORCE}}, {74, {ACT_SHOOT}}, {120, {ACT_FORCE}},
              {124, {ACT_SHOOT}}};
     drive(s, 170);
+    const int32_t shown = (int32_t)std::count_if(marker.begin(), marker.end(), [](int32_t v) { return v > 0; });
+    EXPECT_GE(shown, 39);
+    EXPECT_LE(shown, 41);
+    EXPECT_EQ(*std::max_element(marker.begin(), marker.end()), 40);
     EXPECT_GT(force_seen, 50);
     EXPECT_GT(force_x1, force_x0 + 100) << "the Force was not launched";
     EXPECT_LT(below, above - 20) << above << " " << below;

@@ -293,8 +293,9 @@ const lit_num kNums[] = {
     // screen.
     // The water: a bubble at a chance of 0.05 a frame, the specks across the field's width from 20 below the
     // band's top. The ambient sprites go back up 1024 (four rows of the start grid) once they reach 600; the
-    // slanting ones wrap across 1280 from -256 to 1024. The Lissajous points' slowest speed.
-    {0x4044F8, true, 800.0}, {0x404500, true, 20.0}, {0x404508, false, 0.05}, {0x404570, false, 600.0},
+    // slanting ones wrap across 1280 from -256 to 1024. The Lissajous points' slowest speed. The F11 marker
+    // reaches 60 right of the ship.
+    {0x4044E0, false, 60.0}, {0x4044F8, true, 800.0}, {0x404500, true, 20.0}, {0x404508, false, 0.05}, {0x404570, false, 600.0},
     {0x404574, false, 1024.0}, {0x404578, false, 1280.0}, {0x40457C, false, -256.0}, {0x403858, true, 0.01},
     // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
     // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
