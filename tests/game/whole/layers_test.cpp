@@ -31,6 +31,7 @@ enum : int32_t {
     DIK_F11 = 87,
     FIELD_BOTTOM = 550,
     KIND_FALL = 1, KIND_CLOUD = 2, KIND_SLANT = 3,
+    STUTTER_EVERY = 9, STUTTER_MS = 100,
 };
 
 void dump_frame(const WholeGameTest& t, const char* name) {
@@ -82,16 +83,18 @@ TEST_P(Ambient, TheAmbientSpritesOfTheStagesKindMoveAndAreDrawn) {
     vfs_write(game_file("Data/Rain.kpa"), kit_kpa_bytes({{"rain.png", kit_bmp24_of(32, 32, [](int, int) { return picture_colour("rain"); })}}));
     typing = "ACE\r";
     std::vector<float> xs, ys;
-    int32_t kind = -1;
+    int32_t kind = -1, clock_at_end = 0;
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
+        if (n % STUTTER_EVERY == 0) gi_now() += STUTTER_MS;   // the machine falls behind: a frame goes undrawn
         kind = gm_rdi32(g_form1 + me::StageEventValue);
         const uint32_t data = gm_rd32(g_form1 + me::EffectSeqValue);
         if (data && n > 2) {
             xs.push_back(gm_rdf(data + WR::X));
             ys.push_back(gm_rdf(data + WR::Y));
         }
+        clock_at_end = gm_rdi32(g_form1 + me::StageClock);
         return n >= 80;
     };
     max_frames = 2000;
@@ -101,6 +104,8 @@ TEST_P(Ambient, TheAmbientSpritesOfTheStagesKindMoveAndAreDrawn) {
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(kind, ac.kind);
+    // The undrawn frames moved the stage on all the same.
+    EXPECT_GT(clock_at_end, 80 + 80 / STUTTER_EVERY - 2);
     // The sprites of the falling and the slanting kinds came from their packs, once.
     EXPECT_EQ(kit_log_count("extract Snow.kpa"), ac.kind == KIND_FALL ? 1 : 0) << kit_log_text();
     EXPECT_EQ(kit_log_count("extract Rain.kpa"), ac.kind == KIND_SLANT ? 1 : 0);
@@ -190,6 +195,7 @@ protected:
     bool beam_in_water = false;
     double above = 0, below = 0;
     std::function<void()> each_frame;   // asked at each presented frame of the stage
+    bool stutter = false;               // the machine falls behind now and then: a frame goes undrawn
 
     void drive(rich_stage s, int frames) {
         s.field_offset = FIELD_BOTTOM - SURFACE;
@@ -199,6 +205,7 @@ protected:
         stop_when = [&, frames](int frame) {
             if (!front_end_to_stage(frame)) return false;
             const int n = frame - stage_at;
+            if (stutter && n % STUTTER_EVERY == 0) gi_now() += STUTTER_MS;   // now and then a frame goes undrawn
             for (; next < steps.size() && steps[next].from <= n; next++) {
                 std::vector<int> diks;
                 for (int a : steps[next].actions) diks.push_back(key_of(a));
@@ -254,10 +261,11 @@ TEST_F(Water, TheForceShipsForceFliesOutAndBackAtTheSurface) {
     s.scroll[0] = 8;
     s.tracks[0].push_back({10, EV_FORCE, 0, 16, SHIP_LINE});
     ship_item = 1;
+    stutter = true;
     int32_t force_seen = 0;
     float force_x0 = 1e9f, force_x1 = -1e9f;
     // F11 pressed twice: the marker around the ship shows for its 40 frames from the first press (the second
-    // comes while it shows).
+    // comes while it shows; a few of them go undrawn).
     std::vector<int32_t> marker;
     each_frame = [&] {
         const int n = presented() - stage_at;
@@ -277,7 +285,7 @@ TEST_F(Water, TheForceShipsForceFliesOutAndBackAtTheSurface) {
              {124, {ACT_SHOOT}}};
     drive(s, 170);
     const int32_t shown = (int32_t)std::count_if(marker.begin(), marker.end(), [](int32_t v) { return v > 0; });
-    EXPECT_GE(shown, 39);
+    EXPECT_GE(shown, 40 - 40 / STUTTER_EVERY - 2);
     EXPECT_LE(shown, 41);
     EXPECT_EQ(*std::max_element(marker.begin(), marker.end()), 40);
     EXPECT_GT(force_seen, 50);

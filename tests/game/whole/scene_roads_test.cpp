@@ -25,6 +25,7 @@ enum : int32_t {
     ACT_LEFT = 0, SHIP_LINE = 280,
     SCENE_FLYIN = 0, SCENE_PROMPT = 1, SCENE_LIGHTNING = 3, SCENE_JUMP = 6, SCENE_EXPLOSION = 7,
     JUMP_LEAD = 300,
+    STUTTER_EVERY = 9, STUTTER_MS = 100,
 };
 
 class SceneRoads : public FrontEndTest {
@@ -120,13 +121,14 @@ TEST_F(SceneRoads, ThePromptFadesInAndOutThenTheJumpLeadsIntoTheExplosionsLastPa
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
         if (n == 0) keys.push_back({frame + 1, {key_of(ACT_LEFT)}});   // to the left edge
+        if (n % STUTTER_EVERY == 0) gi_now() += STUTTER_MS;   // now and then a frame goes undrawn
         const int32_t v = scene();
         if (v >= 0 && (scenes.empty() || scenes.back() != v)) {
             scenes.push_back(v);
             if (v == SCENE_EXPLOSION) jumped_to = gm_rdi32(g_form1 + me::StageClock);
         }
-        if (v == -1 && !scenes.empty() && scenes.back() == SCENE_PROMPT && prompt_ended_at < 0) prompt_ended_at = n;
         const int32_t clock = gm_rdi32(g_form1 + me::StageClock);
+        if (v == -1 && !scenes.empty() && scenes.back() == SCENE_PROMPT && prompt_ended_at < 0) prompt_ended_at = clock;
         min_x = std::min(min_x, gm_rdf(ship() + PR::ShipX));
         if (v == SCENE_EXPLOSION) {
             const float x = gm_rdf(ship() + PR::ShipX);

@@ -27,6 +27,7 @@ enum : int32_t {
     T_BLAST_EXEMPT = 6,   // the Long of an object type that keeps it out of a SUPERNOVA's reach
     FIELD_FULL_AT = 140,  // the stage frame by which the first wave has entered
     WAVE = 250,
+    STUTTER_EVERY = 9, STUTTER_MS = 100,
 };
 
 class SupernovaTargets : public FrontEndTest, public ::testing::WithParamInterface<std::vector<int32_t>> {
@@ -84,6 +85,7 @@ TEST_P(SupernovaTargets, EachKindStrikesTheObjectsOnTheField) {
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
         const int n = frame - stage_at;
+        if (n % STUTTER_EVERY == 0) gi_now() += STUTTER_MS;   // the machine falls behind: a frame goes undrawn
         if (n == 0) keys.push_back({frame + 1, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
         if (n == 20) keys.push_back({frame + 1, {key_of(ACT_SHOOT)}});
         since++;
