@@ -1,7 +1,7 @@
 // The scripted scenes run to their ends, with every game procedure real: with
-// two players the explosion sequence through its slow motion, the ships' whole
-// fly-in (the climb, the sweep in on their two rows, the controls given back
-// and the restart save), the key prompt for both players and the lightning;
+// two players the ships' whole fly-in (the climb, the sweep in on their two
+// rows, the controls given back and the restart save), the explosion sequence
+// through its slow motion, the key prompt for both players and the lightning;
 // with one player the key prompt's whole fade in and out, then the stage-end
 // jump and the explosion sequence's last part (the torn picture, the fixed
 // particle events) with the ship held at the left edge, where it loses shield.
@@ -60,14 +60,15 @@ protected:
     uint32_t ship_of(int p) const { return gk_fixed_elem(g_form1 + me::Players, (uint32_t)p); }
 };
 
-TEST_F(SceneRoads, TwoPlayersSeeTheExplosionsSlowMotionTheirWholeFlyInThePromptAndTheLightning) {
+TEST_F(SceneRoads, TwoPlayersSeeTheirWholeFlyInTheExplosionsSlowMotionThePromptAndTheLightning) {
     players = 2;
-    write_stage({{SCENE_EXPLOSION, 260}, {SCENE_FLYIN, 215}, {SCENE_PROMPT, 30}, {SCENE_LIGHTNING, 60}}, 6000);
+    // The fly-in from the stage's start; the explosion from its end, around the slow motion's peak at 230.
+    write_stage({{SCENE_FLYIN, 215}, {SCENE_EXPLOSION, 50}, {SCENE_PROMPT, 30}, {SCENE_LIGHTNING, 60}}, 6000);
     typing = "ACE\rBOB\r";
     std::vector<int32_t> scenes;   // the scenes seen running, in order
     float slow_max = 0, slow_last = -1;
     std::set<int> rows;                 // the ships' rows while they sweep in
-    int32_t locked_in_flyin = 0;
+    int32_t locked_in_flyin = 0, lightning_frames = 0;
     bool unlocked_after = false;
     size_t saves_before_end = 0;
     const std::string save = "vb: Open \"C:\\TEMP\\kpx\\snap0" + image_text(lit::SnapshotFileExtension) + "\"";
@@ -90,15 +91,17 @@ TEST_F(SceneRoads, TwoPlayersSeeTheExplosionsSlowMotionTheirWholeFlyInThePromptA
             if (gm_rdi32(g_form1 + me::SceneTimer) < 40 && gm_rdi32(g_form1 + me::SceneTimer) > 0)
                 for (int p = 0; p < 2; p++) rows.insert((int)gm_rdf(ship_of(p) + PR::ShipY));
         }
-        return scenes.size() >= 4 && v == -1 ? true : frame - stage_at > 700;
+        // The lightning does not end by itself: the road ends once it has run a while.
+        if (v == SCENE_LIGHTNING) lightning_frames++;
+        return lightning_frames >= 60 || frame - stage_at > 700;
     };
     max_frames = 3000;
     run_end r = run();
     if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    EXPECT_EQ(scenes, (std::vector<int32_t>{SCENE_EXPLOSION, SCENE_FLYIN, SCENE_PROMPT, SCENE_LIGHTNING}));
-    // The explosion's slow motion rose to its peak at frame 230 and fell back to nothing by 260.
+    EXPECT_EQ(scenes, (std::vector<int32_t>{SCENE_FLYIN, SCENE_EXPLOSION, SCENE_PROMPT, SCENE_LIGHTNING}));
+    // The explosion's slow motion rose to its peak at stage frame 230 and fell back to nothing by 260.
     EXPECT_FLOAT_EQ(slow_max, 0.6f);
     EXPECT_EQ(slow_last, 0.0f);
     // The fly-in: the ships locked while they fly, swept in on their two rows, given back to the players
