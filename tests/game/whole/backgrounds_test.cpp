@@ -30,10 +30,12 @@ TEST_P(Backgrounds, TheStagesBackgroundIsDrawnBehindTheField) {
     s.types.push_back(stage_type());
     s.background = GetParam().kind;
     s.length = 4000;
-    std::vector<kit_kpa_member> weather;
-    for (const char* n : {"fall1.png", "fall2.png", "fall3.png", "slant.png"})
-        weather.push_back({n, kit_bmp24_of(32, 32, [](int x, int y) { return (x + y) % 8 < 4 ? 0xC0D0FFu : 0u; })});
-    vfs_write(game_file("Data/Weather.kpa"), kit_kpa_bytes(weather));
+    // The falling weather's three pictures and the slanting one's, each kind from its own pack.
+    const auto stripes = [](int x, int y) { return (x + y) % 8 < 4 ? 0xC0D0FFu : 0u; };
+    std::vector<kit_kpa_member> snow;
+    for (const char* n : {"snow1.png", "snow2.png", "snow3.png"}) snow.push_back({n, kit_bmp24_of(32, 32, stripes)});
+    vfs_write(game_file("Data/Snow.kpa"), kit_kpa_bytes(snow));
+    vfs_write(game_file("Data/Rain.kpa"), kit_kpa_bytes({{"rain.png", kit_bmp24_of(32, 32, stripes)}}));
     write_stage_pack(*this, s);
     typing = "ACE\r";
     int32_t kind = -99, events = 0, event = 0;

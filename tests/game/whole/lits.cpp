@@ -93,8 +93,6 @@ const lit_text kTexts[] = {
     {lit::MessageFieldDelimiter, "|"}, {lit::ChainTextBefore, "Chain "},
     {lit::ChainTextBetween, " bon "},  // five characters: the restart save's file name follows
     // The stage: its music lines, the object labels, the debug line.
-    // The weather sprites of the falling and slanting backgrounds: their pack and files.
-    {0x412758u, "Weather.kpa"}, {0x4127BCu, "fall"}, {0x4127D0u, "Weather.kpa"}, {0x412800u, "slant.png"},
     {0x412860u, " <- data"},
     {0x412884u, " first failed"},  // thirteen characters: the key name S follows
     {lit::MusicRestartLog, " start again failed"}, {0x40FD80u, " "}, {0x411FA8u, "C"}, {0x411FB8u, " P"},
@@ -142,6 +140,9 @@ const lit_text kTexts[] = {
     // The switches', volumes' and key pages' rows in the default language (k0, k1, ...), the names of the
     // keys the key page shows (its bindings: the arrows, A, I to L, Q and W); the switches' other words.
     {0x4147FC, "s0"}, {0x4149AC, "s1"},
+    // The ambient layer's sprites: the falling ones (three numbered files) and the slanting one, each kind
+    // from its own pack.
+    {0x412758, "Snow.kpa"}, {0x4127BC, "snow"}, {0x4127D0, "Rain.kpa"}, {0x412800, "rain.png"},
     // The key prompt scene's text after the key's name.
     {0x412834, "p2"},
     // The closing screen's two dot patterns, five lines each, a "." a dot.
@@ -236,7 +237,9 @@ const lit_num kNums[] = {
     // The compression's work buffer: L x 0.01 + L + 12 bytes.
     {0x407AC0, true, 0.01}, {0x401740, true, 12.0},
     {0x40277C, false, 0.25}, {0x402778, false, 0.75}, {0x402770, true, 0.5}, {0x4013F0, true, 1.5},
-    {0x402768, true, 1.5}, {0x4025F8, true, 3.0}, {0x4024C0, true, 32.0}, {0x402360, true, 0.0},
+    // A scaling ring grows by a tenth a frame: over a life of a few dozen frames it stays about the screen's
+    // size, where half again a frame covers the screen many times over.
+    {0x402768, true, 1.1}, {0x4025F8, true, 3.0}, {0x4024C0, true, 32.0}, {0x402360, true, 0.0},
     {0x402750, false, 0.5}, {0x401858, true, 0.5}, {0x4023A0, true, 0.25}, {0x401860, true, 0.125},
     {0x402714, false, 255.0}, {0x402718, false, 64.0}, {0x402528, false, 12.0},
     {0x402790, true, 0.5}, {0x4016B0, true, 800.0}, {0x401758, true, 600.0},
@@ -251,7 +254,7 @@ const lit_num kNums[] = {
     {0x401880u, true, 736.0}, {0x401840u, true, 100.0}, {0x401888u, false, 32.0}, {0x401838u, false, 0.5},
     {0x401830u, true, 0.25}, {0x401828u, true, 0.5}, {0x401820u, true, 0.125}, {lit::KeyCharRange, false, 256.0},
     {lit::SetupCornerWidthAdd, true, 30.0},
-    {lit::SetupCornerHeightAdd, true, 50.0}, {0x4017F0u, true, 32755.0}, {0x402378, false, 6.0},
+    {lit::SetupCornerHeightAdd, true, 50.0}, {0x4017F0u, true, 32755.0}, {0x402378, false, 100.0},
     {0x403838, false, -640.0}, {0x402380, true, 7.3}, {0x403920, false, 100.0}, {0x404488, true, 20.0},
     {0x403980u, true, 100.0}, {0x402540u, true, 590.0}, {0x404BFCu, false, 0.0}, {0x402688, false, 8.0},
     {0x402684, false, 0.5}, {0x4026B8, true, 7.5}, {0x4026B0, true, 5.5}, {0x4026A8, false, 100.0},
@@ -268,9 +271,6 @@ const lit_num kNums[] = {
     {0x403840u, true, 400.0}, {0x403858u, true, 0.02},
     // The Pyrocore beam's size after a pass that destroyed an object: its strength ^ (1 / this).
     {0x403964u, false, 1.5},
-    // The weather sprites' bottom, how far they go back up (and the slanting ones' right edge), the slanting
-    // ones' wrap width and left edge.
-    {0x404570u, false, 1024.0}, {0x404574u, false, 1280.0}, {0x404578u, false, 1536.0}, {0x40457Cu, false, -256.0},
     // The script operands: the comparison operators, then the codes from the threshold up that name the
     // entity's and the game's values.
     {0x4017F8u, false, -2.0}, {0x4017FCu, false, -1.0}, {0x4017E4u, false, 32748.0}, {0x4017E0u, false, 32786.0},
@@ -322,10 +322,16 @@ const lit_num kNums[] = {
     {0x404490, false, 20.0},
     // The closing screen's dots keep 0.9 of their speed a frame; they start anywhere up to 400 off the
     // screen.
+    // The water: a bubble at a chance of 0.05 a frame, the specks across the field's width from 20 below the
+    // band's top. The ambient sprites go back up 1024 (four rows of the start grid) once they reach 600; the
+    // slanting ones wrap across 1280 from -256 to 1024. The F11 marker
+    // reaches 60 right of the ship.
+    {0x4044E0, false, 60.0}, {0x4044F8, true, 800.0}, {0x404500, true, 20.0}, {0x404508, false, 0.05}, {0x404570, false, 600.0},
+    {0x404574, false, 1024.0}, {0x404578, false, 1280.0}, {0x40457C, false, -256.0},
     // The scenes: the lightning's flash chance per frame, the explosion's edge particles' y range and its
     // sound's chance, the jet 20 behind the ship in the fly-in, the ripple's period; the thunder's
     // frequency range and the flash glow's divisor.
-    {0x4045B8, false, 0.05}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
+    {0x4045B8, false, 0.05}, {0x4045C0, true, 800.0}, {0x4045C8, false, 600.0}, {0x4045CC, false, 0.1}, {0x4045D0, false, -20.0},
     {0x4045D8, true, 30.0}, {0x4045B0, true, 10000.0}, {0x4045A8, true, 20.0},
     {0x405660, true, 0.9}, {0x405668, false, 150.0}, {0x405680, true, 1600.0}, {0x405670, true, 1200.0},
     {0x405678, true, 400.0},
