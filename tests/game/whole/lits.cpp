@@ -268,6 +268,9 @@ const lit_num kNums[] = {
     // the ship (also the Force SUPERNOVA's centre speeds' scale).
     {0x40261C, false, -64.0}, {0x402618, false, 736.0}, {0x402610, false, 506.0}, {0x4025F0, false, 48.0},
     {0x402600, true, 32.0}, {0x402538, false, 40.0}, {0x402680, false, 16.0},
+    // The Force's returning bolts turn back inside 900 across and -100; its standing beam fades by a
+    // twentieth of its frames left a frame, from 0.2 up.
+    {0x4024F8, false, -100.0}, {0x402500, true, 900.0}, {0x402510, true, 0.2}, {0x402518, true, 20.0},
     // The charge beams' curtain (closing from a charge of 100, opaque at 200), the motes appearing up to
     // 120, the kind-1 charging pitch from 8000, the glow's margins, its spark and time-scale divisors, the
     // chain ship's lens 64 right of the ship growing by 10; a SUPERNOVA hit takes 30 hit points.
