@@ -12,7 +12,7 @@ namespace wgk {
 namespace {
 
 typedef rec::ShotRecord SR;
-enum : int32_t { EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
+enum : int32_t { ACT_ROTATION = 8, EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
 
 class ShotKinds : public Devices {
 protected:
@@ -106,6 +106,69 @@ TEST_P(ForceShots, EachLevelOfTheForceFiresItsKindAloneWithTheBeamAndFree) {
 INSTANTIATE_TEST_SUITE_P(WeaponKinds, ForceShots,
                          ::testing::Values(force_case{0, 7}, force_case{1, 6}, force_case{2, 8}, force_case{3, 10},
                                            force_case{4, 9}));
+
+// A Pyrocore ship's pods of one particle type, raised a level at a time, fire forward, and backward once
+// ROTATION has swung them round: the spread, the line and the shot kinds 3, 4 and 5 (the upgrade items come
+// in five variants: the types 6 and 7 the pods' table also names are never given).
+struct pod_case { int32_t type, shot_kind; };   // the kind flown (-100: none of its own)
+class PodShots : public ShotKinds, public ::testing::WithParamInterface<pod_case> {};
+
+TEST_P(PodShots, EachParticleTypesPodsFireAtEveryLevelForwardAndBack) {
+    const pod_case c = GetParam();
+    ship_kind = 0;
+    edit_stage = [&](rich_stage& s) {
+        std::vector<stage_event>& t0 = s.tracks[0];
+        t0.erase(std::remove_if(t0.begin(), t0.end(), [](const stage_event& e) { return e.kind == EV_UPGRADE; }),
+                 t0.end());
+        // Two more particles, then three upgrades of this type for the selected one.
+        t0.push_back({52, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+        t0.push_back({60, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+        for (int32_t t : {70, 230, 390}) t0.push_back({t, EV_UPGRADE, c.type - 1, 16, SHIP_LINE});
+        std::sort(t0.begin(), t0.end(), [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+        solid_blocks(s);
+    };
+    // The highest level of a particle of this type.
+    auto level_of = [&] {
+        int32_t best = 0;
+        for (uint32_t k = 0; k < 4; k++) {
+            const uint32_t q = gk_fixed_elem(g_form1 + me::PyrocoreParticles, k);
+            if (gm_rdi16(q + PP::Present) != 0 && gm_rdi32(q + PP::ParticleType) == c.type)
+                best = std::max(best, gm_rdi32(q + PP::Level));
+        }
+        return best;
+    };
+    bool swung = false;   // a pod of this type pointed backward
+    road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    for (int32_t level = 1; level <= 3; level++) {
+        const std::string k = " level " + std::to_string(level);
+        road.push_back({"pod" + k, {ACT_SHOOT}, [=] { return level_of() >= level; }, 400});
+        hold("fire" + k, {ACT_SHOOT}, 40);
+        if (level != 2) beam_with(k, {ACT_SHOOT});
+    }
+    hold("swing back", {ACT_ROTATION}, 2);
+    // The swing takes 45 frames; then the pods fire backward.
+    road.push_back({"fire backward", {ACT_SHOOT}, [&] {
+        for (uint32_t k = 0; k < 4; k++) {
+            const uint32_t q = gk_fixed_elem(g_form1 + me::PyrocoreParticles, k);
+            if (gm_rdi32(q + PP::ParticleType) == c.type && gm_rdf(q + PP::Swing) == 180.0f) swung = true;
+        }
+        return swung;
+    }, 120});
+    hold("fire back", {ACT_SHOOT}, 40);
+    hold("swing forward", {ACT_ROTATION}, 2);
+    hold("shots leave", {}, 60);
+    drive_noting();
+    EXPECT_EQ(level_of(), 3);
+    EXPECT_TRUE(swung);
+    if (c.shot_kind != -100) {
+        EXPECT_EQ(kinds_flown.count(c.shot_kind), 1u) << "the pods' own shot kind flew";
+    }
+    EXPECT_GT(gm_rdi32(ship() + PR::Score), 0) << "the pods' fire hit the drones";
+}
+
+INSTANTIATE_TEST_SUITE_P(ParticleTypes, PodShots,
+                         ::testing::Values(pod_case{1, -100}, pod_case{2, -100}, pod_case{3, 3}, pod_case{4, 4},
+                                           pod_case{5, 5}));
 
 }  // namespace
 }  // namespace wgk
