@@ -98,6 +98,12 @@ protected:
         road.push_back({name, actions, [=] { return ++*n >= frames; }, frames + 1});
     }
 
+    // A step that holds `actions` until `cond` holds or `frames` frames have passed, whichever is first.
+    void until(const std::string& name, std::vector<int> actions, std::function<bool()> cond, int frames) {
+        auto n = std::make_shared<int>(0);
+        road.push_back({name, actions, [=] { return cond() || ++*n >= frames; }, frames + 1});
+    }
+
     // Holds the current step's actions from the next frame on; true once the road has been walked.
     bool walk(int frame) {
         if (at >= road.size()) return true;

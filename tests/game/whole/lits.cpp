@@ -268,6 +268,10 @@ const lit_num kNums[] = {
     // the ship (also the Force SUPERNOVA's centre speeds' scale).
     {0x40261C, false, -64.0}, {0x402618, false, 736.0}, {0x402610, false, 506.0}, {0x4025F0, false, 48.0},
     {0x402600, true, 32.0}, {0x402538, false, 40.0}, {0x402680, false, 16.0},
+    // The free Force's front side between 400 and 700 across, its push-out toward the ship from 64 right of
+    // and 32 left of it, its attach sparks 64 in front of the ship and the flash 70.
+    {0x402630, false, 400.0}, {0x40262C, false, 700.0}, {0x402624, false, 64.0}, {0x402620, false, -32.0},
+    {0x40260C, false, 64.0}, {0x402608, false, 70.0},
     // The Force's returning bolts turn back inside 900 across and -100; its standing beam fades by a
     // twentieth of its frames left a frame, from 0.2 up.
     {0x4024F8, false, -100.0}, {0x402500, true, 900.0}, {0x402510, true, 0.2}, {0x402518, true, 20.0},

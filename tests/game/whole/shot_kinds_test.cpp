@@ -12,7 +12,7 @@ namespace wgk {
 namespace {
 
 typedef rec::ShotRecord SR;
-enum : int32_t { ACT_ROTATION = 8, EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
+enum : int32_t { ACT_LEFT = 0, ACT_DOWN = 3, ACT_ROTATION = 8, EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
 
 class ShotKinds : public Devices {
 protected:
@@ -59,7 +59,11 @@ protected:
     }
 
     void drive_noting() {
-        note_every_frame = [&] { note_shots(); };
+        const std::function<void()> also = note_every_frame;
+        note_every_frame = [this, also] {
+            note_shots();
+            if (also) also();
+        };
         drive();
     }
 };
@@ -169,6 +173,49 @@ TEST_P(PodShots, EachParticleTypesPodsFireAtEveryLevelForwardAndBack) {
 INSTANTIATE_TEST_SUITE_P(ParticleTypes, PodShots,
                          ::testing::Values(pod_case{1, -100}, pod_case{2, -100}, pod_case{3, 3}, pod_case{4, 4},
                                            pod_case{5, 5}));
+
+// The Force flown free without the ship's gun: the drones run into it held and free, it is launched
+// backward and forward, left to rest and to turn at the free sides' limits, recalled from afar and hurried
+// back with FORCE pressed again and again.
+TEST_F(ShotKinds, TheForceFlownFreeMeetsTheDronesAndIsHurriedBack) {
+    ship_kind = 1;
+    edit_stage = [&](rich_stage& s) {
+        solid_blocks(s);
+        // Fast drones on the ship's line while the Force is held, fast solid blocks on the line the free Force
+        // rests on later (script 2 steps six to the left a frame).
+        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
+        s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-6, 0}}, {GOTO, {5}}}});
+        for (int32_t t : {150, 190, 230}) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE});
+        for (int32_t t = 330; t < 620; t += 45) s.tracks[4].push_back({t, EV_OBJECT, 1, 2, 100});
+        std::sort(s.tracks[4].begin(), s.tracks[4].end(),
+                  [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+    };
+    auto state = [&] { return gm_rdi32(force() + FD::State); };
+    auto attached = [&] { return gm_rdi16(force() + FD::Active) != 0 && (state() == 1 || state() == 2); };
+    auto free = [&] { return state() == 3 || state() == 4; };
+    std::set<int32_t> states;
+    note_every_frame = [&] { states.insert(state()); };
+    road.push_back({"onto the line", {ACT_RIGHT}, [] { return true; }, 0});
+    road.push_back({"force", {}, [=] { return attached(); }, 400});
+    hold("drones meet the held force", {}, 120);
+    road.push_back({"launched back", {ACT_FORCE}, [=] { return free(); }, 10});
+    hold("drift", {}, 30);
+    // The ship far above the Force at rest: recalled, it comes across first, then up in front of the ship.
+    hold("up", {ACT_UP}, 25);
+    road.push_back({"recalled", {ACT_FORCE}, [=] { return state() == 5; }, 10});
+    road.push_back({"caught", {}, [=] { return attached(); }, 200});
+    road.push_back({"launched", {ACT_FORCE}, [=] { return free(); }, 10});
+    hold("at rest", {}, 90);
+    road.push_back({"recalled again", {ACT_FORCE}, [=] { return state() == 5; }, 10});
+    for (int k = 0; k < 8; k++) {
+        hold("let go " + std::to_string(k), {}, 1);
+        hold("hurry " + std::to_string(k), {ACT_FORCE}, 1);
+    }
+    road.push_back({"caught again", {}, [=] { return attached(); }, 300});
+    drive_noting();
+    for (int32_t st_ : {1, 2, 3, 4, 5}) EXPECT_EQ(states.count(st_), 1u) << "the Force was in state " << st_;
+    EXPECT_TRUE(attached());
+}
 
 }  // namespace
 }  // namespace wgk
