@@ -217,5 +217,43 @@ TEST_F(ShotKinds, TheForceFlownFreeMeetsTheDronesAndIsHurriedBack) {
     EXPECT_TRUE(attached());
 }
 
+// A chain ship at weapon level 3 with the extra guns one after another: the falling, coasting and homing
+// shots burst on the solid blocks; the gun let go while fast drones come near (the lightning and the
+// satellites strike them), the charge beam released into them and the heavy shots from the stock.
+TEST_F(ShotKinds, TheChainShipsExtraGunsLightningAndHeavyShotsStrike) {
+    ship_kind = 2;
+    extras = true;
+    edit_stage = [&](rich_stage& s) {
+        solid_blocks(s);
+        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
+        s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-6, 0}}, {GOTO, {5}}}});
+        // Fast blocks in a row below the ship and fast drones on its line while the extra guns fire, fast
+        // drones about its line later.
+        for (int32_t t = 80; t < 360; t += 8) s.tracks[4].push_back({t, EV_OBJECT, 1, 2, 400});
+        for (int32_t t = 80; t < 360; t += 24) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE});
+        for (int32_t t = 440; t < 700; t += 30) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE - 30 + (t % 60)});
+        std::sort(s.tracks[4].begin(), s.tracks[4].end(),
+                  [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+    };
+    int32_t score_before_lull = 0;
+    road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    road.push_back({"extra guns", {ACT_SHOOT}, [&] {
+        return gm_rdi32(g_form1 + me::StageClock) > EXTRAS_FROM + EXTRAS_APART * 3 + 40;
+    }, 600});
+    road.push_back({"lull", {}, [&] { score_before_lull = gm_rdi32(ship() + PR::Score); return true; }, 0});
+    until("drones near", {}, [&] { return gm_rdi32(g_form1 + me::StageClock) > 560; }, 400);
+    hold("satellites fire", {ACT_SHOOT}, 40);
+    beam_with("", {});
+    for (int k = 0; k < 3; k++) {
+        hold("heavy shot " + std::to_string(k), {ACT_FORCE}, 10);
+        hold("let go " + std::to_string(k), {}, 2);
+    }
+    hold("shots leave", {}, 60);
+    drive_noting();
+    EXPECT_EQ(level(), 3);
+    for (int32_t k : {11, 12, 13}) EXPECT_EQ(kinds_flown.count(k), 1u) << "the extra guns' kind " << k << " flew";
+    EXPECT_GT(gm_rdi32(ship() + PR::Score), score_before_lull) << "the chain struck the drones near it";
+}
+
 }  // namespace
 }  // namespace wgk
