@@ -35,17 +35,21 @@ protected:
         most_in_flight = std::max(most_in_flight, n);
     }
 
-    // Solid blocks off the ship's line, now and then: what bouncing shots bounce off.
-    static void solid_blocks(rich_stage& s) {
+    // Solid blocks off the ship's line, sweeping past fast: what bouncing shots bounce off. Script 2, which
+    // the roads' other fast objects take too, steps six to the left a frame.
+    enum : int32_t { FAST = 2 };
+    static void solid_blocks(rich_stage& s, bool sweeping = true) {
+        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
+        s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-6, 0}}, {GOTO, {5}}}});
         stage_type block;
         block.name = "block";
         block.hit_points = 2000;
         block.parts[0].hit_points = 2000;
         block.longs[T_SOLID] = 1;
         s.types.push_back(block);
-        for (int t = 30; t < 2400; t += 120) {
-            s.tracks[4].push_back({t, EV_OBJECT, 1, 0, BLOCK_ABOVE});
-            s.tracks[4].push_back({t + 60, EV_OBJECT, 1, 0, BLOCK_BELOW});
+        for (int t = 30; sweeping && t < 2400; t += 40) {
+            s.tracks[4].push_back({t, EV_OBJECT, 1, FAST, BLOCK_ABOVE});
+            s.tracks[4].push_back({t + 20, EV_OBJECT, 1, FAST, BLOCK_BELOW});
         }
         std::sort(s.tracks[4].begin(), s.tracks[4].end(),
                   [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
@@ -180,13 +184,11 @@ INSTANTIATE_TEST_SUITE_P(ParticleTypes, PodShots,
 TEST_F(ShotKinds, TheForceFlownFreeMeetsTheDronesAndIsHurriedBack) {
     ship_kind = 1;
     edit_stage = [&](rich_stage& s) {
-        solid_blocks(s);
+        solid_blocks(s, false);
         // Fast drones on the ship's line while the Force is held, fast solid blocks on the line the free Force
-        // rests on later (script 2 steps six to the left a frame).
-        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
-        s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-6, 0}}, {GOTO, {5}}}});
-        for (int32_t t : {150, 190, 230}) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE});
-        for (int32_t t = 330; t < 620; t += 45) s.tracks[4].push_back({t, EV_OBJECT, 1, 2, 100});
+        // rests on later.
+        for (int32_t t : {150, 190, 230}) s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, SHIP_LINE});
+        for (int32_t t = 330; t < 620; t += 45) s.tracks[4].push_back({t, EV_OBJECT, 1, FAST, 100});
         std::sort(s.tracks[4].begin(), s.tracks[4].end(),
                   [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
     };
@@ -225,13 +227,11 @@ TEST_F(ShotKinds, TheChainShipsExtraGunsLightningAndHeavyShotsStrike) {
     extras = true;
     edit_stage = [&](rich_stage& s) {
         solid_blocks(s);
-        const int32_t LABEL = 11, GOTO = opcode_of(0x4ADD00u), STEP = opcode_of(0x4ACDBBu);
-        s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-6, 0}}, {GOTO, {5}}}});
         // Fast blocks in a row below the ship and fast drones on its line while the extra guns fire, fast
         // drones about its line later.
-        for (int32_t t = 80; t < 360; t += 8) s.tracks[4].push_back({t, EV_OBJECT, 1, 2, 400});
-        for (int32_t t = 80; t < 360; t += 24) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE});
-        for (int32_t t = 440; t < 700; t += 30) s.tracks[4].push_back({t, EV_OBJECT, 0, 2, SHIP_LINE - 30 + (t % 60)});
+        for (int32_t t = 80; t < 360; t += 8) s.tracks[4].push_back({t, EV_OBJECT, 1, FAST, 400});
+        for (int32_t t = 80; t < 360; t += 24) s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, SHIP_LINE});
+        for (int32_t t = 440; t < 700; t += 30) s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, SHIP_LINE});
         std::sort(s.tracks[4].begin(), s.tracks[4].end(),
                   [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
     };
