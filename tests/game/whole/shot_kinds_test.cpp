@@ -92,13 +92,23 @@ TEST_P(ForceShots, EachLevelOfTheForceFiresItsKindAloneWithTheBeamAndFree) {
     auto fl = [&] { return gm_rdi32(force() + FD::Level); };
     auto attached = [&] { return gm_rdi16(force() + FD::Active) != 0 && (state() == 1 || state() == 2); };
     road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    // The Force comes in from behind and is held there: it fires backward. Launched back, then recalled with
+    // the ship far above it, it comes across first and up in front of the ship, where it fires forward.
+    road.push_back({"force", {ACT_SHOOT}, [=] { return attached(); }, 500});
+    hold("fire backward", {ACT_SHOOT}, 30);
+    road.push_back({"launched back", {ACT_FORCE}, [=] { return state() == 3 || state() == 4; }, 10});
+    hold("drift", {}, 30);
+    hold("up", {ACT_UP}, 25);
+    road.push_back({"recalled back", {ACT_FORCE}, [=] { return state() == 5; }, 10});
+    road.push_back({"caught in front", {}, [=] { return attached(); }, 200});
+    hold("down", {ACT_DOWN}, 25);
     for (int32_t level = 0; level <= 2; level++) {
         const std::string k = " level " + std::to_string(level);
         road.push_back({"force" + k, {ACT_SHOOT}, [=] { return attached() && fl() == level; }, 500});
-        hold("fire" + k, {ACT_SHOOT}, 50);
+        hold("fire" + k, {ACT_SHOOT}, 40);
         beam_with(k, {ACT_SHOOT});
         road.push_back({"launched" + k, {ACT_FORCE}, [=] { return state() == 3 || state() == 4; }, 10});
-        hold("free fire" + k, {ACT_SHOOT}, 40);
+        hold("free fire" + k, {ACT_SHOOT}, 30);
         road.push_back({"recalled" + k, {ACT_FORCE}, [=] { return state() == 5; }, 10});
         road.push_back({"caught" + k, {ACT_SHOOT}, [=] { return attached(); }, 300});
     }
@@ -107,6 +117,7 @@ TEST_P(ForceShots, EachLevelOfTheForceFiresItsKindAloneWithTheBeamAndFree) {
     EXPECT_EQ(gm_rdi32(force() + FD::WeaponKind), c.weapon_kind);
     EXPECT_EQ(fl(), 2);
     EXPECT_EQ(kinds_flown.count(c.shot_kind), 1u) << "the attached Force's own shot kind flew";
+    EXPECT_EQ(state(), 1) << "caught in front at the end";
     EXPECT_EQ(kinds_flown.count(0), 1u) << "the free Force's spread flew";
     EXPECT_GT(gm_rdi32(ship() + PR::Score), 0) << "the shots hit the drones";
 }
