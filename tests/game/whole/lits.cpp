@@ -284,6 +284,9 @@ const lit_num kNums[] = {
     // A mote is transparent 300 away (also the lightning storm's vertical swing); the Force's recall
     // margin across (also the fly-in sweep's offset).
     {0x403918, true, 300.0}, {0x402634, false, 30.0},
+    // A chain-ship beam's pass gives back 2100 of the strength it took; a struck beam's glow fades over its
+    // 100 frames of burst.
+    {0x403968, false, 2100.0}, {0x403978, true, 100.0},
     // The SUPERNOVAs: the orbiting trails' angle steps falling after 0.25, 0.125 and 0.05 (the last also a
     // strong kind-1 beam's shield per frame), their opacity over the fifteen points of a row, their swing
     // of 200 across (also the Force kinds' reach down; 400 across, the background band's bottom too), the

@@ -247,14 +247,30 @@ TEST_F(ShotKinds, TheChainShipsExtraGunsLightningAndHeavyShotsStrike) {
                   [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
     };
     int32_t score_before_lull = 0;
+    // A drone on the ship's line between 300 and 700 across.
+    auto drone_ahead = [] {
+        for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
+            const uint32_t o = gk_elem(gk_fixed_sa(gd::ObjectTable), i);
+            if (!o || gm_rd16(o + rec::ObjectRecord::InUse) == 0 || gm_rd16(o + rec::ObjectRecord::Dying) != 0) continue;
+            const float x = gm_rdf(o + rec::ObjectRecord::X);
+            if (gm_rdf(o + rec::ObjectRecord::Y) == (float)SHIP_LINE && x > 300 && x < 700) return true;
+        }
+        return false;
+    };
+    int32_t struck = 0;   // the lowest EndTimer the beam showed: -100 once it struck
+    note_every_frame = [&] { struck = std::min(struck, gm_rdi32(beam() + BS::EndTimer)); };
     road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
     road.push_back({"extra guns", {ACT_SHOOT}, [&] {
         return gm_rdi32(g_form1 + me::StageClock) > EXTRAS_FROM + EXTRAS_APART * 3 + 40;
     }, 600});
     road.push_back({"lull", {}, [&] { score_before_lull = gm_rdi32(ship() + PR::Score); return true; }, 0});
-    until("drones near", {}, [&] { return gm_rdi32(g_form1 + me::StageClock) > 560; }, 400);
+    // The beam charged while the fast drones come, released into one of them: it strikes and bursts.
+    road.push_back({"charged", {ACT_BEAM}, [=] { return full(); }, 60});
+    until("drone ahead", {ACT_BEAM}, drone_ahead, 400);
+    road.push_back({"released", {}, [=] { return gm_rdi16(beam() + BS::InFlight) != 0; }, 5});
+    road.push_back({"ended", {}, [=] { return beam_over(); }, 900});
+    until("drones near", {}, [&] { return gm_rdi32(g_form1 + me::StageClock) > 640; }, 400);
     hold("satellites fire", {ACT_SHOOT}, 40);
-    beam_with("", {});
     for (int k = 0; k < 3; k++) {
         hold("heavy shot " + std::to_string(k), {ACT_FORCE}, 10);
         hold("let go " + std::to_string(k), {}, 2);
@@ -264,6 +280,8 @@ TEST_F(ShotKinds, TheChainShipsExtraGunsLightningAndHeavyShotsStrike) {
     EXPECT_EQ(level(), 3);
     for (int32_t k : {11, 12, 13}) EXPECT_EQ(kinds_flown.count(k), 1u) << "the extra guns' kind " << k << " flew";
     EXPECT_GT(gm_rdi32(ship() + PR::Score), score_before_lull) << "the chain struck the drones near it";
+    EXPECT_LT(struck, 0) << "the beam struck a drone and burst";
+    EXPECT_EQ(kinds_flown.count(14), 1u) << "a full beam's burst throws a fan of missiles";
 }
 
 }  // namespace
