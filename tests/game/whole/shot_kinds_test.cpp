@@ -12,7 +12,7 @@ namespace wgk {
 namespace {
 
 typedef rec::ShotRecord SR;
-enum : int32_t { ACT_LEFT = 0, ACT_DOWN = 3, ACT_ROTATION = 8, EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
+enum : int32_t { V_STRIP = 1, ACT_LEFT = 0, ACT_DOWN = 3, ACT_ROTATION = 8, EV_OBJECT = 0, T_SOLID = 8, BLOCK_ABOVE = 190, BLOCK_BELOW = 370 };
 
 class ShotKinds : public Devices {
 protected:
@@ -282,6 +282,54 @@ TEST_F(ShotKinds, TheChainShipsExtraGunsLightningAndHeavyShotsStrike) {
     EXPECT_GT(gm_rdi32(ship() + PR::Score), score_before_lull) << "the chain struck the drones near it";
     EXPECT_LT(struck, 0) << "the beam struck a drone and burst";
     EXPECT_EQ(kinds_flown.count(14), 1u) << "a full beam's burst throws a fan of missiles";
+}
+
+// A Pyrocore ship's four particles, two of them in the orbiting ring, with the gun silent: fast drones run
+// into them on the ship's line, fast
+// solid blocks graze them from above and push them aside, while ROTATION swings the pods and FORCE picks the
+// next particle again and again.
+TEST_F(ShotKinds, ThePyrocoreParticlesMeetDronesAndBlocksWhileTheySwing) {
+    ship_kind = 0;
+    edit_stage = [&](rich_stage& s) {
+        solid_blocks(s, false);
+        std::vector<stage_event>& t0 = s.tracks[0];
+        t0.push_back({52, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+        t0.push_back({60, EV_ITEM, V_PARTICLE, 16, SHIP_LINE});
+        t0.push_back({68, EV_UPGRADE, 2, 16, SHIP_LINE});
+        // Two strips: the selected particles join the orbiting ring.
+        t0.push_back({76, EV_ITEM, V_STRIP, 16, SHIP_LINE});
+        t0.push_back({84, EV_ITEM, V_STRIP, 16, SHIP_LINE});
+        std::sort(t0.begin(), t0.end(), [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+        for (int32_t t = 150; t < 700; t += 30) {
+            s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, SHIP_LINE});
+            s.tracks[4].push_back({t + 15, EV_OBJECT, 1, FAST, 235});
+        }
+        std::sort(s.tracks[4].begin(), s.tracks[4].end(),
+                  [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+    };
+    auto present = [] {
+        int n = 0;
+        for (uint32_t k = 0; k < 4; k++)
+            n += gm_rdi16(gk_fixed_elem(g_form1 + me::PyrocoreParticles, k) + PP::Present) != 0;
+        return n;
+    };
+    road.push_back({"onto the line", {ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0});
+    road.push_back({"particles", {ACT_SHOOT}, [=] { return present() == 4; }, 400});
+    int32_t score_before = 0;
+    road.push_back({"gun silent", {}, [&] { score_before = gm_rdi32(ship() + PR::Score); return true; }, 0});
+    for (int k = 0; k < 4; k++) {
+        const std::string n = " " + std::to_string(k);
+        hold("swing" + n, {ACT_ROTATION}, 2);
+        hold("swinging" + n, {}, 50);
+        hold("next particle" + n, {ACT_FORCE}, 2);
+        hold("meet" + n, {}, 30);
+    }
+    drive_noting();
+    EXPECT_EQ(present(), 4);
+    int ring = 0;
+    for (uint32_t k = 0; k < 4; k++) ring += gm_rdi32(gk_fixed_elem(g_form1 + me::PyrocoreParticles, k) + PP::ParticleType) == -1;
+    EXPECT_GE(ring, 1) << "a strip put a particle in the ring";
+    EXPECT_GT(gm_rdi32(ship() + PR::Score), score_before) << "the particles broke the drones they met";
 }
 
 }  // namespace
