@@ -196,9 +196,10 @@ TEST_F(ShotKinds, TheForceFlownFreeMeetsTheDronesAndIsHurriedBack) {
     ship_kind = 1;
     edit_stage = [&](rich_stage& s) {
         solid_blocks(s, false);
-        // Fast drones on the ship's line while the Force is held, fast solid blocks on the line the free Force
-        // rests on later.
+        // Fast drones on the ship's line while the Force is held behind, then on the line the ship has gone
+        // up to, where it is held in front; fast solid blocks on the line the free Force rests on later.
         for (int32_t t : {150, 190, 230}) s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, SHIP_LINE});
+        for (int32_t t = 250; t <= 310; t += 15) s.tracks[4].push_back({t, EV_OBJECT, 0, FAST, 120});
         for (int32_t t = 330; t < 620; t += 45) s.tracks[4].push_back({t, EV_OBJECT, 1, FAST, 100});
         std::sort(s.tracks[4].begin(), s.tracks[4].end(),
                   [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
@@ -217,6 +218,7 @@ TEST_F(ShotKinds, TheForceFlownFreeMeetsTheDronesAndIsHurriedBack) {
     hold("up", {ACT_UP}, 25);
     road.push_back({"recalled", {ACT_FORCE}, [=] { return state() == 5; }, 10});
     road.push_back({"caught", {}, [=] { return attached(); }, 200});
+    hold("drones meet the force in front", {}, 60);
     road.push_back({"launched", {ACT_FORCE}, [=] { return free(); }, 10});
     hold("at rest", {}, 90);
     road.push_back({"recalled again", {ACT_FORCE}, [=] { return state() == 5; }, 10});
