@@ -304,6 +304,13 @@ const lit_num kNums[] = {
     // the ship (also the Force SUPERNOVA's centre speeds' scale).
     {0x40261C, false, -64.0}, {0x402618, false, 736.0}, {0x402610, false, 506.0}, {0x4025F0, false, 48.0},
     {0x402600, true, 32.0}, {0x402538, false, 40.0}, {0x402680, false, 16.0},
+    // The free Force's front side between 400 and 700 across, its push-out toward the ship from 64 right of
+    // and 32 left of it, its attach sparks 64 in front of the ship and the flash 70.
+    {0x402630, false, 400.0}, {0x40262C, false, 700.0}, {0x402624, false, 64.0}, {0x402620, false, -32.0},
+    {0x40260C, false, 64.0}, {0x402608, false, 70.0},
+    // The Force's returning bolts turn back inside 900 across and -100; its standing beam fades by a
+    // twentieth of its frames left a frame, from 0.2 up.
+    {0x4024F8, false, -100.0}, {0x402500, true, 900.0}, {0x402510, true, 0.2}, {0x402518, true, 20.0},
     // The charge beams' curtain (closing from a charge of 100, opaque at 200), the motes appearing up to
     // 120, the kind-1 charging pitch from 8000, the glow's margins, its spark and time-scale divisors, the
     // chain ship's lens 64 right of the ship growing by 10; a SUPERNOVA hit takes 30 hit points.
@@ -313,6 +320,9 @@ const lit_num kNums[] = {
     // A mote is transparent 300 away (also the lightning storm's vertical swing); the Force's recall
     // margin across (also the fly-in sweep's offset).
     {0x403918, true, 300.0}, {0x402634, false, 30.0},
+    // A chain-ship beam's pass gives back 2100 of the strength it took; a struck beam's glow fades over its
+    // 100 frames of burst.
+    {0x403968, false, 2100.0}, {0x403978, true, 100.0},
     // The SUPERNOVAs: the orbiting trails' angle steps falling after 0.25, 0.125 and 0.05 (the last also a
     // strong kind-1 beam's shield per frame), their opacity over the fifteen points of a row, their swing
     // of 200 across (also the Force kinds' reach down; 400 across, the background band's bottom too), the
