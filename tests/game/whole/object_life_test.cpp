@@ -1,0 +1,253 @@
+// The lives of stage objects on the first stage with every game procedure
+// real, and the ways they end without a death sequence of their own: an
+// object that faces its direction of motion and whose script ends, parts
+// with scripts of their own (one ends, one destroys itself), a gun that turns
+// toward the ship, objects whose scripts run their hit points out (with a
+// shock ring, with fragments, part by part), a gun that makes objects, an
+// object that breaks up on touching a solid one and leaves objects behind,
+// rammers, and parts the ship's shots flash, deflect or knock off.
+#include "whole_kit.h"
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include "game/common/gamedata.h"
+#include "game/common/gk.h"
+#include "kit/image_kit.h"
+
+namespace wgk {
+namespace {
+
+typedef rec::ObjectRecord OR;
+typedef rec::ObjectPartRecord OP;
+enum : int32_t {
+    ACT_RIGHT = 2, ACT_SHOOT = 4,
+    SHIP_LINE = 280,
+    // The sixteen Longs of an object type.
+    T_BREAKS_ON_TOUCH = 0, T_RAM_INSET = 1, T_FACING = 2, T_FRAGMENTS = 3, T_SHOCK_RING = 4, T_PASS_THROUGH = 5,
+    T_GUN_SPAWN = 7, T_SOLID = 8, T_BREAK_UP = 9, T_FLASH = 10, T_FLY_OFF = 13, T_PART_BY_PART = 15,
+    // The interpreter's target code of the running entity's hit points.
+    CODE_STRENGTH = 32768,
+    // The fire modes as the image's table numbers them: every 25 frames, once.
+    FIRE_EVERY25 = 2, FIRE_ONCE = 4,
+    GUN_OBJECT = -1, GUN_TURRET = 2,
+    PLAY_FRAMES = 330,
+};
+
+// What a test sees of one object over the run.
+struct seen_object {
+    std::string name;
+    std::set<int32_t> entries;     // the entries its first part showed
+    std::set<int32_t> modes;       // the death modes it went through
+    bool released = false;         // its slot was freed
+    int32_t visible_at_end = -1;   // bit k: part k visible when last seen
+    float angle = 0;               // its last part's angle when last seen
+    int32_t flashes = 0;           // frames with a part flashing
+    float hit_points = 0;
+};
+
+class ObjectLife : public FrontEndTest {
+protected:
+    rich_stage s;
+    // Every object that entered, keyed by its slot and creation clock.
+    std::map<std::pair<int32_t, int32_t>, seen_object> objects;
+    std::map<std::string, int> count;   // objects of each type name that entered
+
+    int32_t op(uint32_t body) { return opcode_of(body); }
+
+    void note_objects() {
+        std::set<std::pair<int32_t, int32_t>> live;
+        for (int32_t i = 0; i <= gm_rdi32(gd::ObjectHighestUsed); i++) {
+            const uint32_t o = gk_fixed_elem(gd::ObjectTable, i);
+            if (!o || gm_rd16(o + OR::InUse) == 0) continue;
+            const std::pair<int32_t, int32_t> key{i, gm_rdi32(o + OR::SpawnClock)};
+            live.insert(key);
+            seen_object& so = objects[key];
+            if (so.name.empty()) {
+                so.name = kit_read_bstr(gm_rd32(o + OR::TypeName));
+                count[so.name]++;
+            }
+            const uint32_t parts = gk_dyn(o + OR::Parts);
+            so.visible_at_end = 0;
+            for (int32_t j = 0; j <= gm_rdi32(o + OR::LastPart); j++) {
+                const uint32_t p = gk_elem(parts, j);
+                if (!p) continue;
+                if (j == 0) so.entries.insert(gm_rdi32(p + OP::SpriteEntry));
+                if (gm_rd16(p + OP::Visible) != 0) so.visible_at_end |= 1 << j;
+                if (gm_rdi32(p + OP::FlashFrames) > 0) so.flashes++;
+                so.angle = gm_rdf(p + OP::Angle);
+            }
+            so.hit_points = gm_rdf(o + OR::HitPoints);
+            if (gm_rd16(o + OR::Dying) != 0) so.modes.insert(gm_rdi32(o + OR::DeathMode));
+        }
+        for (auto& e : objects)
+            if (!live.count(e.first)) e.second.released = true;
+    }
+    // The objects of one type name.
+    std::vector<seen_object> of(const std::string& name) const {
+        std::vector<seen_object> v;
+        for (const auto& e : objects)
+            if (e.second.name == name) v.push_back(e.second);
+        return v;
+    }
+
+    void play(int frames, bool shoot) {
+        write_stage_pack(*this, s);
+        typing = "ACE\r";
+        stop_when = [=](int frame) {
+            if (!front_end_to_stage(frame)) return false;
+            const int n = frame - stage_at;
+            if (n == 0 && shoot) {
+                keys.push_back({frame + 20, {key_of(ACT_RIGHT), key_of(ACT_SHOOT)}});
+                keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
+            }
+            note_objects();
+            return n >= frames;
+        };
+        max_frames = 2500;
+        run_end r = run();
+        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
+        ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+        EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+        if (getenv("WHOLE_STEPS"))
+            for (const auto& e : objects)
+                printf("%d@%d %s entries %zu modes %zu released %d visible %x angle %g flashes %d hp %g\n", e.first.first,
+                       e.first.second, e.second.name.c_str(), e.second.entries.size(), e.second.modes.size(),
+                       e.second.released, e.second.visible_at_end, e.second.angle, e.second.flashes, e.second.hit_points);
+    }
+};
+
+// Scripts, parts and contacts: nothing is shot at.
+TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
+    const int32_t LABEL = 11, GOTO = op(0x4ADD00u), STEP = op(0x4ACDBBu), SET = op(0x4AD944u);
+    // Script 0: a walk through every direction of motion, steep and flat, then the script ends.
+    stage_script walk{"walk", {}};
+    const float dirs[][2] = {{-4, 0}, {-4, -4}, {0, -4}, {4, -4}, {4, 0}, {4, 4}, {0, 4}, {-4, 4}, {-1, -8}, {-8, -1},
+                             {-1, 8}, {-8, 1}, {1, -8}, {8, -1}, {1, 8}, {8, 1}, {0, 0}, {-2, 0}};
+    for (const auto& d : dirs) walk.ops.push_back({STEP, {d[0], d[1]}});
+    s.scripts.push_back(walk);
+    // Script 1: slowly left for ever; script 2: standing still for ever.
+    s.scripts.push_back({"left", {{LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
+    s.scripts.push_back({"still", {{LABEL, {5}}, {STEP, {0, 0}}, {GOTO, {5}}}});
+    // Script 3: a part's script that ends; script 4: one that runs its own hit points out.
+    s.scripts.push_back({"part end", {{STEP, {0, 1}}, {STEP, {0, -1}}}});
+    s.scripts.push_back({"part out", {{STEP, {0, 0}}, {STEP, {0, 0}}, {SET, {CODE_STRENGTH, -1}}, {LABEL, {5}}, {STEP, {0, 0}}, {GOTO, {5}}}});
+    // Script 5: a few steps left, then the object runs its own hit points out.
+    s.scripts.push_back({"out", {{STEP, {-2, 0}}, {STEP, {-2, 0}}, {STEP, {-2, 0}}, {SET, {CODE_STRENGTH, -1}},
+                                 {LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
+    auto type = [](const char* name, int32_t hp, int nparts = 1) {
+        stage_type t;
+        t.name = name;
+        t.hit_points = hp;
+        t.parts = std::vector<stage_part>((size_t)nparts);
+        for (int k = 0; k < nparts; k++) {
+            t.parts[(size_t)k].hit_points = hp;
+            t.parts[(size_t)k].fire_mode = 0;
+            t.parts[(size_t)k].y = 4 * k;
+        }
+        return t;
+    };
+    s.facing_set = true;
+    s.turret = true;
+    // 0: the walker, drawn from the facing pictures.
+    stage_type walker = type("walker", 50);
+    walker.longs[T_FACING] = 1;
+    walker.parts[0].sprite_set = 2;
+    s.types.push_back(walker);
+    // 1: a body with a part whose script ends, a part that destroys itself (a large blast) and a turret.
+    stage_type body = type("body", 50, 4);
+    body.parts[1].runs_script = true;
+    body.parts[1].script = 3;
+    body.parts[2].runs_script = true;
+    body.parts[2].script = 4;
+    body.parts[2].hit_points = 1600;
+    body.parts[3].gun = GUN_TURRET;
+    body.parts[3].fire_mode = FIRE_EVERY25;
+    s.types.push_back(body);
+    // 2..4: objects that run their hit points out: with a shock ring (a large blast), with fragments, part by part.
+    stage_type ring = type("ring", 1600, 2);
+    ring.longs[T_SHOCK_RING] = 16;
+    s.types.push_back(ring);
+    stage_type frag = type("frag", 50, 2);
+    frag.longs[T_FRAGMENTS] = 1;
+    s.types.push_back(frag);
+    stage_type pbp = type("pbp", 50, 3);
+    pbp.longs[T_PART_BY_PART] = 1;
+    s.types.push_back(pbp);
+    // 5: a gun that makes one walker with the walk script.
+    stage_type maker = type("maker", 50);
+    maker.parts[0].gun = GUN_OBJECT;
+    maker.parts[0].fire_mode = FIRE_ONCE;
+    maker.longs[T_GUN_SPAWN] = 0;
+    s.types.push_back(maker);
+    // 6: a solid wall; 7: an object that breaks up on touching it and leaves two walkers behind.
+    stage_type wall = type("wall", 50);
+    wall.longs[T_SOLID] = 1;
+    s.types.push_back(wall);
+    stage_type breaker = type("breaker", 50);
+    breaker.longs[T_BREAKS_ON_TOUCH] = 1;
+    breaker.longs[T_BREAK_UP] = 1;
+    s.types.push_back(breaker);
+    // 8: a victim of 5 hit points; 9: a rammer of 3.
+    s.types.push_back(type("victim", 5));
+    stage_type rammer = type("rammer", 3);
+    rammer.longs[T_RAM_INSET] = 2;
+    s.types.push_back(rammer);
+    auto at = [&](int32_t t, int32_t type_no, int32_t script, int32_t y) { s.tracks[4].push_back({t, 0, type_no, script, y}); };
+    at(20, 0, 0, 300);
+    at(30, 1, 1, 100);
+    at(40, 2, 5, 200);
+    at(50, 3, 5, 400);
+    at(60, 4, 5, 450);
+    at(70, 5, 2, 500);
+    at(80, 6, 2, 150);
+    at(90, 7, 2, 150);
+    at(100, 8, 2, 350);
+    at(110, 9, 2, 350);   // breaks up on the victim, left with 2 hit points
+    at(120, 9, 2, 350);   // destroys it and lives on
+    s.length = 3000;
+    play(PLAY_FRAMES, false);
+
+    // The walker faced every one of the eight directions and was released when its script ended.
+    std::vector<seen_object> w = of("walker");
+    ASSERT_GE(w.size(), 1u);
+    EXPECT_EQ(w[0].entries, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(w[0].released);
+    EXPECT_TRUE(w[0].modes.empty());
+    // The body lost the part whose script ended and the part that destroyed itself; its turret turned.
+    std::vector<seen_object> b = of("body");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].visible_at_end, 0x9);
+    EXPECT_NE(b[0].angle, 0.0f);
+    // Running the hit points out: released at once, or through fragments (3) or part by part (7).
+    for (const char* n : {"ring", "frag", "pbp"}) {
+        std::vector<seen_object> v = of(n);
+        ASSERT_EQ(v.size(), 1u) << n;
+        EXPECT_TRUE(v[0].released) << n;
+    }
+    EXPECT_TRUE(of("ring")[0].modes.empty());
+    EXPECT_EQ(of("frag")[0].modes, std::set<int32_t>{3});
+    EXPECT_EQ(of("pbp")[0].modes, std::set<int32_t>{7});
+    // One walker from the gun, two from the break-up (in the frame the breaker came, at its clock), besides
+    // the one of the timeline; the breaker was never seen alive, the wall stays.
+    std::map<int32_t, int> walkers_at;
+    for (const auto& e : objects)
+        if (e.second.name == "walker") walkers_at[e.first.second]++;
+    EXPECT_EQ(walkers_at, (std::map<int32_t, int>{{20, 1}, {71, 1}, {91, 2}}));
+    EXPECT_EQ(count["breaker"], 0);
+    ASSERT_EQ(of("wall").size(), 1u);
+    EXPECT_FALSE(of("wall")[0].released);
+    // The first rammer broke up on the victim in the frame it came, leaving it 2 hit points; the second
+    // destroyed it and lives on with the 1 point its hit had left over.
+    std::vector<seen_object> r = of("rammer"), v = of("victim");
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].hit_points, 2.0f);
+    EXPECT_TRUE(v[0].released);
+    EXPECT_TRUE(v[0].modes.empty());
+    EXPECT_FALSE(r[0].released);
+    EXPECT_EQ(r[0].hit_points, 1.0f);
+}
+
+}  // namespace
+}  // namespace wgk
