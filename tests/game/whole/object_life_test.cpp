@@ -9,6 +9,8 @@
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include "game/common/gamedata.h"
@@ -247,6 +249,196 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
     EXPECT_TRUE(v[0].modes.empty());
     EXPECT_FALSE(r[0].released);
     EXPECT_EQ(r[0].hit_points, 1.0f);
+}
+
+// The ship's shots on objects drawn as quads, plain and turned, that flash (the hit part or every part), on
+// an armoured part that deflects them until its script ends, and on parts that fly off when destroyed.
+TEST_F(ObjectLife, ShotsFlashQuadPartsAreDeflectedByArmourAndKnockPartsOff) {
+    const int32_t LABEL = 11, GOTO = op(0x4ADD00u), STEP = op(0x4ACDBBu);
+    s.scripts.push_back({"left", {{LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
+    stage_script shield{"shield", {}};
+    for (int k = 0; k < 60; k++) shield.ops.push_back({STEP, {0, 0}});
+    s.scripts.push_back(shield);
+    auto type = [](const char* name, int32_t hp, int nparts, int32_t set) {
+        stage_type t;
+        t.name = name;
+        t.hit_points = hp;
+        t.parts = std::vector<stage_part>((size_t)nparts);
+        for (stage_part& p : t.parts) {
+            p.hit_points = hp;
+            p.fire_mode = 0;
+            p.sprite_set = set;
+            p.tint = 1;
+        }
+        return t;
+    };
+    stage_type one = type("flash one", 400, 1, 1);
+    one.longs[T_FLASH] = 1;
+    s.types.push_back(one);
+    stage_type all = type("flash all", 400, 2, 1);
+    all.longs[T_FLASH] = 2;
+    all.parts[0].angle = 30;
+    all.parts[1].y = 8;
+    s.types.push_back(all);
+    stage_type armour = type("armour", 400, 2, 0);
+    armour.longs[T_PASS_THROUGH] = 1;
+    armour.parts[1].armoured = true;
+    armour.parts[1].runs_script = true;
+    armour.parts[1].script = 1;
+    s.types.push_back(armour);
+    stage_type flyoff = type("fly off", 400, 2, 0);
+    flyoff.longs[T_FLY_OFF] = 1;
+    for (stage_part& p : flyoff.parts) p.damages_object = false;
+    flyoff.parts[1].vital = false;
+    s.types.push_back(flyoff);
+    for (int32_t k = 0; k < 4; k++) s.tracks[4].push_back({40 + 60 * k, 0, k, 0, SHIP_LINE});
+    s.length = 3000;
+    play(330, true);
+    for (const char* n : {"flash one", "flash all", "armour", "fly off"}) {
+        std::vector<seen_object> v = of(n);
+        ASSERT_EQ(v.size(), 1u) << n;
+        EXPECT_TRUE(v[0].released) << n;
+    }
+    EXPECT_GT(of("flash one")[0].flashes, 0);
+    EXPECT_GT(of("flash all")[0].flashes, 0);
+    EXPECT_EQ(of("armour")[0].flashes, 0);
+    // The parts that take their own damage: the object's hit points untouched, the part in front knocked off
+    // before the vital one.
+    EXPECT_EQ(of("fly off")[0].hit_points, 400.0f);
+    EXPECT_EQ(of("fly off")[0].visible_at_end, 0x1);
+}
+
+// A Force ship's kind-1 beam released at full charge keeps its beam firing for 500 frames: objects the ship
+// destroys meanwhile split in two, and objects whose scripts end meanwhile reset the beam chains. Then a
+// SUPERNOVA freezes every object on the field and releases them all when it ends.
+TEST_F(ObjectLife, ObjectsDestroyedWhileTheBeamFiresSplitInTwoAndASupernovaFreezesTheRest) {
+    typedef rec::BeamStateRecord BS;
+    enum : int32_t { ACT_BEAM = 5, ACT_FORCEMODE = 7, ACT_SUPERNOVA = 9, EV_FORCE = 6, FULL_CHARGE_BITS = 0x43250000,
+                     DEATH_FROZEN = 0, DEATH_SPLIT = 1 };
+    const int32_t LABEL = 11, GOTO = op(0x4ADD00u), STEP = op(0x4ACDBBu);
+    s.scripts.push_back({"left", {{LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
+    stage_script brief{"brief", {}};
+    for (int k = 0; k < 20; k++) brief.ops.push_back({STEP, {-1, 0}});
+    s.scripts.push_back(brief);
+    // Drones of two parts: blitted, and drawn as quads (one turned).
+    for (int32_t set = 0; set <= 1; set++) {
+        stage_type t;
+        t.name = set ? "quad drone" : "drone";
+        t.hit_points = 150;
+        t.parts = std::vector<stage_part>(2);
+        for (stage_part& p : t.parts) {
+            p.hit_points = 150;
+            p.fire_mode = 0;
+            p.sprite_set = set;
+            p.tint = 1;
+        }
+        t.parts[1].y = 8;
+        t.parts[1].angle = set ? 20.0f : 0.0f;
+        s.types.push_back(t);
+    }
+    stage_type passer;
+    passer.name = "passer";
+    passer.parts[0].fire_mode = 0;
+    s.types.push_back(passer);
+    for (int t = 60, k = 0; t < 2400; t += 30, k++) s.tracks[4].push_back({t, 0, k % 2, 0, SHIP_LINE});
+    for (int t = 75; t < 2400; t += 30) s.tracks[4].push_back({t, 0, 2, 1, 100});
+    // Fast gnats of one shot each, every few frames once the beam's firing is near its end.
+    s.scripts.push_back({"fast", {{LABEL, {5}}, {STEP, {-8, 0}}, {GOTO, {5}}}});
+    stage_type gnat;
+    gnat.name = "gnat";
+    gnat.hit_points = 10;
+    gnat.parts[0].hit_points = 10;
+    gnat.parts[0].fire_mode = 0;
+    s.types.push_back(gnat);
+    for (int t = 640; t < 1200; t += 6) s.tracks[4].push_back({t, 0, 3, 2, SHIP_LINE});
+    std::sort(s.tracks[4].begin(), s.tracks[4].end(), [](const stage_event& a, const stage_event& b) { return a.time < b.time; });
+    s.scroll[0] = 8;
+    s.tracks[0].push_back({64, EV_FORCE, 0, 16, SHIP_LINE});
+    s.tracks[0].push_back({72, EV_FORCE, 1, 16, SHIP_LINE});
+    s.length = 20000;
+    ship_item = 1;
+    write_stage_pack(*this, s);
+    typing = "ACE\r";
+
+    auto beam = [&] { return gk_fixed_elem(g_form1 + me::BeamStates, 0); };
+    auto force_state = [&] { return gm_rdi32(g_form1 + me::ForceDevice + rec::ForceDevice::State); };
+    struct step { std::vector<int> actions; std::function<bool()> done; int limit; };
+    std::vector<step> road = {
+        {{ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0},
+        {{ACT_SHOOT}, [&] { return force_state() == 1 || force_state() == 2; }, 400},
+        // FORCEMODE held charges kind 1 (the options' beam alternation).
+        {{ACT_FORCEMODE}, [&] {
+            return gm_rdi16(beam() + BS::BeamKind) == 1 && gm_rd32(beam() + BS::Charge) == (uint32_t)FULL_CHARGE_BITS;
+        }, 80},
+        {{}, [&] { return gm_rdi16(beam() + BS::InFlight) != 0; }, 5},
+        {{}, [&] { return gm_rdi16(beam() + BS::BeamFiring) != 0; }, 5},
+        {{ACT_SHOOT}, [&] { return gm_rdi16(beam() + BS::BeamFiring) == 0; }, 700},
+        {{ACT_SHOOT}, [&] {
+            for (const auto& e : objects)
+                if (e.second.name == "gnat" && !e.second.released && e.second.modes.empty()) return true;
+            return false;
+        }, 300},
+        {{ACT_SUPERNOVA}, [&] { return gm_rdi16(g_form1 + me::BehaviourFlag) != 0; }, 10},
+        {{ACT_SHOOT}, [&] { return gm_rdi16(g_form1 + me::BehaviourFlag) == 0; }, 1200},
+    };
+    size_t at = 0;
+    int from = 0;
+    std::vector<size_t> timed_out;
+    bool chain_reset = false;   // a chain counter cleared while the beam fired, with no object destroyed
+    int32_t chain_before = 0;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        note_objects();
+        const uint32_t chain = gk_fixed_elem(g_form1 + me::ChainCounter, 0);
+        if (gm_rdi16(beam() + BS::BeamFiring) != 0) {
+            if (chain_before > 0 && gm_rdi32(chain) == 0) chain_reset = true;
+            chain_before = gm_rdi32(chain);
+        }
+        while (at < road.size()) {
+            step& st = road[at];
+            if (from == 0) {
+                from = frame;
+                std::vector<int> diks;
+                for (int a : st.actions) diks.push_back(key_of(a));
+                keys.push_back({frame + 1, diks});
+                return false;
+            }
+            const bool ok = st.done();
+            if (!ok && frame - from <= st.limit) return false;
+            if (!ok) timed_out.push_back(at);
+            if (getenv("WHOLE_STEPS"))
+                printf("step %zu at %d: firing %d in flight %d kind %d charge %g\n", at, frame - from,
+                       gm_rdi16(beam() + BS::BeamFiring), gm_rdi16(beam() + BS::InFlight), gm_rdi16(beam() + BS::BeamKind),
+                       gm_rdf(beam() + BS::Charge));
+            at++;
+            from = 0;
+        }
+        return true;
+    };
+    max_frames = 4500;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(timed_out, std::vector<size_t>{});
+    if (getenv("WHOLE_STEPS"))
+        for (const auto& e : objects)
+            printf("%d@%d %s modes %d..%d released %d\n", e.first.first, e.first.second, e.second.name.c_str(),
+                   e.second.modes.empty() ? -1 : *e.second.modes.begin(), e.second.modes.empty() ? -1 : *e.second.modes.rbegin(),
+                   e.second.released);
+    // Drones and gnats shot while the beam fired split in two; the gnats on the field when the SUPERNOVA went
+    // off were frozen, and every object was gone when it ended.
+    int split = 0, frozen = 0, left = 0;
+    for (const auto& e : objects) {
+        split += e.second.modes.count(DEATH_SPLIT) != 0 && e.second.name != "passer";
+        frozen += e.second.name == "gnat" && e.second.modes.count(DEATH_FROZEN) != 0;
+        left += !e.second.released;
+    }
+    EXPECT_GE(split, 10);
+    EXPECT_GE(frozen, 1);
+    EXPECT_EQ(left, 0);
+    // The ends of the passers' scripts reset the chain the beam's kills had built.
+    EXPECT_TRUE(chain_reset);
 }
 
 }  // namespace
