@@ -441,5 +441,98 @@ TEST_F(ObjectLife, ObjectsDestroyedWhileTheBeamFiresSplitInTwoAndASupernovaFreez
     EXPECT_TRUE(chain_reset);
 }
 
+// An object that dies in an area blast over the whole field, which takes shield from the ship and strikes
+// the objects around it until its strength is used up; then a Pyrocore ship's beam released at full charge
+// pierces and its kills implode.
+TEST_F(ObjectLife, AnAreaBlastStrikesShipAndObjectsAndTheKillsOfAFullPyrocoreBeamImplode) {
+    typedef rec::BeamStateRecord BS;
+    enum : int32_t { ACT_BEAM = 5, FULL_CHARGE_BITS = 0x43250000, T_SPECIAL = 11, DEATH_BLAST = 5, DEATH_IMPLOSION = 6,
+                     // Strength 50 x 10000 + margin 999 x 10 + shield factor 1 + 1.
+                     BLAST = 50 * 10000 + 999 * 10 + 2 };
+    const int32_t LABEL = 11, GOTO = op(0x4ADD00u), STEP = op(0x4ACDBBu);
+    s.scripts.push_back({"left", {{LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
+    auto type = [](const char* name, int32_t hp) {
+        stage_type t;
+        t.name = name;
+        t.hit_points = hp;
+        t.parts[0].hit_points = hp;
+        t.parts[0].fire_mode = 0;
+        return t;
+    };
+    stage_type blaster = type("blaster", 30);
+    blaster.longs[T_SPECIAL] = BLAST;
+    s.types.push_back(blaster);
+    s.types.push_back(type("neighbour", 20));
+    s.types.push_back(type("tank", 400));
+    // The blaster comes once the ship's invulnerability from the stage's start has run out.
+    s.tracks[4] = {{130, 0, 0, 0, SHIP_LINE}, {130, 0, 1, 0, SHIP_LINE - 60}, {130, 0, 1, 0, SHIP_LINE + 60}};
+    for (int t = 200; t < 2000; t += 40) s.tracks[4].push_back({t, 0, 2, 0, SHIP_LINE});
+    s.length = 20000;
+    write_stage_pack(*this, s);
+    typing = "ACE\r";
+    auto beam = [&] { return gk_fixed_elem(g_form1 + me::BeamStates, 0); };
+    auto gone = [&](const char* name, int32_t mode) {
+        for (const auto& e : objects)
+            if (e.second.name == name && e.second.modes.count(mode) && e.second.released) return true;
+        return false;
+    };
+    float shield_before = 0, shield_after = 0;
+    struct step { std::vector<int> actions; std::function<bool()> done; int limit; };
+    std::vector<step> road = {
+        {{ACT_RIGHT, ACT_SHOOT}, [&] { shield_before = gm_rdf(ship() + rec::PlayerRecord::Shield); return true; }, 0},
+        {{ACT_SHOOT}, [&] { return gone("blaster", DEATH_BLAST); }, 300},
+        {{}, [&] { shield_after = gm_rdf(ship() + rec::PlayerRecord::Shield); return true; }, 0},
+        {{ACT_BEAM}, [&] { return gm_rd32(beam() + BS::Charge) == (uint32_t)FULL_CHARGE_BITS; }, 80},
+        {{}, [&] { return gm_rdi16(beam() + BS::InFlight) != 0; }, 5},
+        {{}, [&] { return gone("tank", DEATH_IMPLOSION); }, 400},
+    };
+    size_t at = 0;
+    int from = 0;
+    std::vector<size_t> timed_out;
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        note_objects();
+        while (at < road.size()) {
+            step& st = road[at];
+            if (from == 0) {
+                from = frame;
+                std::vector<int> diks;
+                for (int a : st.actions) diks.push_back(key_of(a));
+                keys.push_back({frame + 1, diks});
+                return false;
+            }
+            const bool ok = st.done();
+            if (!ok && frame - from <= st.limit) return false;
+            if (!ok) timed_out.push_back(at);
+            if (getenv("WHOLE_STEPS")) printf("step %zu: %d frames\n", at, frame - from);
+            at++;
+            from = 0;
+        }
+        return true;
+    };
+    max_frames = 3000;
+    run_end r = run();
+    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
+    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
+    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
+    EXPECT_EQ(timed_out, std::vector<size_t>{});
+    if (getenv("WHOLE_STEPS"))
+        for (const auto& e : objects)
+            printf("%d@%d %s modes %d..%d released %d hp %g\n", e.first.first, e.first.second, e.second.name.c_str(),
+                   e.second.modes.empty() ? -1 : *e.second.modes.begin(), e.second.modes.empty() ? -1 : *e.second.modes.rbegin(),
+                   e.second.released, e.second.hit_points);
+    // The blaster went through the area blast, the first tank the beam destroyed imploded to its end.
+    EXPECT_TRUE(gone("blaster", DEATH_BLAST));
+    EXPECT_TRUE(gone("tank", DEATH_IMPLOSION));
+    // The blast took the shield factor's 10 from the ship and destroyed both neighbours at once.
+    EXPECT_EQ(shield_after, shield_before - 10);
+    std::vector<seen_object> n = of("neighbour");
+    ASSERT_EQ(n.size(), 2u);
+    for (const seen_object& o : n) {
+        EXPECT_TRUE(o.released);
+        EXPECT_TRUE(o.modes.empty());
+    }
+}
+
 }  // namespace
 }  // namespace wgk
