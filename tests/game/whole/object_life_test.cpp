@@ -46,6 +46,7 @@ struct seen_object {
     float angle = 0;               // its last part's angle when last seen
     int32_t flashes = 0;           // frames with a part flashing
     float hit_points = 0;
+    int frames_dying = 0;          // frames seen in a death sequence
 };
 
 class ObjectLife : public FrontEndTest {
@@ -80,7 +81,10 @@ protected:
                 so.angle = gm_rdf(p + OP::Angle);
             }
             so.hit_points = gm_rdf(o + OR::HitPoints);
-            if (gm_rd16(o + OR::Dying) != 0) so.modes.insert(gm_rdi32(o + OR::DeathMode));
+            if (gm_rd16(o + OR::Dying) != 0) {
+                so.modes.insert(gm_rdi32(o + OR::DeathMode));
+                so.frames_dying++;
+            }
         }
         for (auto& e : objects)
             if (!live.count(e.first)) e.second.released = true;
@@ -200,6 +204,7 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
     at(30, 1, 1, 100);
     at(40, 2, 5, 200);
     at(50, 3, 5, 400);
+    at(50, 6, 2, 400);    // a wall where the fragments fly out: they blow up on it
     at(60, 4, 5, 450);
     at(70, 5, 2, 500);
     at(80, 6, 2, 150);
@@ -229,6 +234,7 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
     }
     EXPECT_TRUE(of("ring")[0].modes.empty());
     EXPECT_EQ(of("frag")[0].modes, std::set<int32_t>{3});
+    EXPECT_LE(of("frag")[0].frames_dying, 3) << "the fragments flew out onto a wall: they blow up at once";
     EXPECT_EQ(of("pbp")[0].modes, std::set<int32_t>{7});
     // One walker from the gun, two from the break-up (in the frame the breaker came, at its clock), besides
     // the one of the timeline; the breaker was never seen alive, the wall stays.
@@ -237,8 +243,9 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
         if (e.second.name == "walker") walkers_at[e.first.second]++;
     EXPECT_EQ(walkers_at, (std::map<int32_t, int>{{20, 1}, {71, 1}, {91, 2}}));
     EXPECT_EQ(count["breaker"], 0);
-    ASSERT_EQ(of("wall").size(), 1u);
+    ASSERT_EQ(of("wall").size(), 2u);
     EXPECT_FALSE(of("wall")[0].released);
+    EXPECT_FALSE(of("wall")[1].released);
     // The first rammer broke up on the victim in the frame it came, leaving it 2 hit points; the second
     // destroyed it and lives on with the 1 point its hit had left over.
     std::vector<seen_object> r = of("rammer"), v = of("victim");
