@@ -281,6 +281,7 @@ TEST_F(ObjectLife, ShotsFlashQuadPartsAreDeflectedByArmourAndKnockPartsOff) {
     };
     stage_type one = type("flash one", 400, 1, 1);
     one.longs[T_FLASH] = 1;
+    one.longs[T_SHOCK_RING] = 16;   // shot down, it sends out a shock ring
     s.types.push_back(one);
     stage_type all = type("flash all", 400, 2, 1);
     all.longs[T_FLASH] = 2;
@@ -468,6 +469,7 @@ TEST_F(ObjectLife, AnAreaBlastStrikesShipAndObjectsAndTheKillsOfAFullPyrocoreBea
     };
     stage_type blaster = type("blaster", 30);
     blaster.longs[T_SPECIAL] = BLAST;
+    blaster.longs[T_SHOCK_RING] = 16;
     s.types.push_back(blaster);
     s.types.push_back(type("neighbour", 20));
     s.types.push_back(type("tank", 400));
