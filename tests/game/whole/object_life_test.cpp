@@ -212,6 +212,8 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
     at(100, 8, 2, 350);
     at(110, 9, 2, 350);   // breaks up on the victim, left with 2 hit points
     at(120, 9, 2, 350);   // destroys it and lives on
+    // Scenery on the obstacle track, where the objects' and the ship's scans look.
+    s.tracks[3] = {{10, 1, 0, 0, 420}, {40, 1, 0, 0, 160}, {70, 1, 0, 0, 520}};
     s.length = 3000;
     play(PLAY_FRAMES, false);
 
