@@ -97,6 +97,7 @@ protected:
         return v;
     }
 
+    // The stage's frames `frames` long, firing along the ship's line from frame 20 on when `shoot`.
     void play(int frames, bool shoot) {
         write_stage_pack(*this, s);
         typing = "ACE\r";
@@ -111,15 +112,69 @@ protected:
             return n >= frames;
         };
         max_frames = 2500;
-        run_end r = run();
+        finish(run());
+    }
+
+    // One step of a road: the actions held while it lasts, until `done` holds or `limit` frames pass.
+    struct road_step { std::vector<int> actions; std::function<bool()> done; int limit; };
+    std::vector<road_step> road;
+    std::vector<size_t> timed_out;      // the steps that ran out of frames
+    std::function<void()> each_frame;   // a test's own look at every frame of the stage
+    size_t at = 0;
+    int from = 0;
+    // The stage played along the road, from its first frame until the road's end.
+    void play_road(int frames_at_most) {
+        ship_item = ship_kind;
+        write_stage_pack(*this, s);
+        typing = "ACE\r";
+        stop_when = [&](int frame) {
+            if (!front_end_to_stage(frame)) return false;
+            note_objects();
+            if (each_frame) each_frame();
+            return walk(frame);
+        };
+        max_frames = frames_at_most;
+        finish(run());
+        EXPECT_EQ(timed_out, std::vector<size_t>{});
+    }
+    int ship_kind = 0;   // the ship page's item: 0 Pyrocore, 1 Force
+
+    bool walk(int frame) {
+        while (at < road.size()) {
+            road_step& st = road[at];
+            if (from == 0) {
+                from = frame;
+                std::vector<int> diks;
+                for (int a : st.actions) diks.push_back(key_of(a));
+                keys.push_back({frame + 1, diks});
+                return false;
+            }
+            const bool ok = st.done();
+            if (!ok && frame - from <= st.limit) return false;
+            if (!ok) timed_out.push_back(at);
+            if (getenv("WHOLE_STEPS")) printf("step %zu: %d frames\n", at, frame - from);
+            at++;
+            from = 0;
+        }
+        return true;
+    }
+    void finish(const run_end& r) {
         if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
         ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
         EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
         if (getenv("WHOLE_STEPS"))
             for (const auto& e : objects)
-                printf("%d@%d %s entries %zu modes %zu released %d visible %x angle %g flashes %d hp %g\n", e.first.first,
-                       e.first.second, e.second.name.c_str(), e.second.entries.size(), e.second.modes.size(),
-                       e.second.released, e.second.visible_at_end, e.second.angle, e.second.flashes, e.second.hit_points);
+                printf("%d@%d %s entries %zu modes %d..%d released %d visible %x angle %g flashes %d hp %g\n",
+                       e.first.first, e.first.second, e.second.name.c_str(), e.second.entries.size(),
+                       e.second.modes.empty() ? -1 : *e.second.modes.begin(),
+                       e.second.modes.empty() ? -1 : *e.second.modes.rbegin(), e.second.released,
+                       e.second.visible_at_end, e.second.angle, e.second.flashes, e.second.hit_points);
+    }
+    // Whether an object of the type went through the death mode and was released.
+    bool gone(const char* name, int32_t mode) const {
+        for (const auto& e : objects)
+            if (e.second.name == name && e.second.modes.count(mode) && e.second.released) return true;
+        return false;
     }
 };
 
@@ -366,14 +421,10 @@ TEST_F(ObjectLife, ObjectsDestroyedWhileTheBeamFiresSplitInTwoAndASupernovaFreez
     s.tracks[0].push_back({64, EV_FORCE, 0, 16, SHIP_LINE});
     s.tracks[0].push_back({72, EV_FORCE, 1, 16, SHIP_LINE});
     s.length = 20000;
-    ship_item = 1;
-    write_stage_pack(*this, s);
-    typing = "ACE\r";
-
+    ship_kind = 1;
     auto beam = [&] { return gk_fixed_elem(g_form1 + me::BeamStates, 0); };
     auto force_state = [&] { return gm_rdi32(g_form1 + me::ForceDevice + rec::ForceDevice::State); };
-    struct step { std::vector<int> actions; std::function<bool()> done; int limit; };
-    std::vector<step> road = {
+    road = {
         {{ACT_RIGHT, ACT_SHOOT}, [] { return true; }, 0},
         {{ACT_SHOOT}, [&] { return force_state() == 1 || force_state() == 2; }, 400},
         // FORCEMODE held charges kind 1 (the options' beam alternation).
@@ -391,51 +442,16 @@ TEST_F(ObjectLife, ObjectsDestroyedWhileTheBeamFiresSplitInTwoAndASupernovaFreez
         {{ACT_SUPERNOVA}, [&] { return gm_rdi16(g_form1 + me::BehaviourFlag) != 0; }, 10},
         {{ACT_SHOOT}, [&] { return gm_rdi16(g_form1 + me::BehaviourFlag) == 0; }, 1200},
     };
-    size_t at = 0;
-    int from = 0;
-    std::vector<size_t> timed_out;
     bool chain_reset = false;   // a chain counter cleared while the beam fired, with no object destroyed
     int32_t chain_before = 0;
-    stop_when = [&](int frame) {
-        if (!front_end_to_stage(frame)) return false;
-        note_objects();
+    each_frame = [&] {
         const uint32_t chain = gk_fixed_elem(g_form1 + me::ChainCounter, 0);
         if (gm_rdi16(beam() + BS::BeamFiring) != 0) {
             if (chain_before > 0 && gm_rdi32(chain) == 0) chain_reset = true;
             chain_before = gm_rdi32(chain);
         }
-        while (at < road.size()) {
-            step& st = road[at];
-            if (from == 0) {
-                from = frame;
-                std::vector<int> diks;
-                for (int a : st.actions) diks.push_back(key_of(a));
-                keys.push_back({frame + 1, diks});
-                return false;
-            }
-            const bool ok = st.done();
-            if (!ok && frame - from <= st.limit) return false;
-            if (!ok) timed_out.push_back(at);
-            if (getenv("WHOLE_STEPS"))
-                printf("step %zu at %d: firing %d in flight %d kind %d charge %g\n", at, frame - from,
-                       gm_rdi16(beam() + BS::BeamFiring), gm_rdi16(beam() + BS::InFlight), gm_rdi16(beam() + BS::BeamKind),
-                       gm_rdf(beam() + BS::Charge));
-            at++;
-            from = 0;
-        }
-        return true;
     };
-    max_frames = 4500;
-    run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
-    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    EXPECT_EQ(timed_out, std::vector<size_t>{});
-    if (getenv("WHOLE_STEPS"))
-        for (const auto& e : objects)
-            printf("%d@%d %s modes %d..%d released %d\n", e.first.first, e.first.second, e.second.name.c_str(),
-                   e.second.modes.empty() ? -1 : *e.second.modes.begin(), e.second.modes.empty() ? -1 : *e.second.modes.rbegin(),
-                   e.second.released);
+    play_road(4500);
     // Drones and gnats shot while the beam fired split in two; the gnats on the field when the SUPERNOVA went
     // off were frozen, and every object was gone when it ended.
     int split = 0, frozen = 0, left = 0;
@@ -479,17 +495,9 @@ TEST_F(ObjectLife, AnAreaBlastStrikesShipAndObjectsAndTheKillsOfAFullPyrocoreBea
     s.tracks[4] = {{130, 0, 0, 0, SHIP_LINE}, {130, 0, 1, 0, SHIP_LINE - 60}, {130, 0, 1, 0, SHIP_LINE + 60}};
     for (int t = 200; t < 2000; t += 40) s.tracks[4].push_back({t, 0, 2, 0, SHIP_LINE});
     s.length = 20000;
-    write_stage_pack(*this, s);
-    typing = "ACE\r";
     auto beam = [&] { return gk_fixed_elem(g_form1 + me::BeamStates, 0); };
-    auto gone = [&](const char* name, int32_t mode) {
-        for (const auto& e : objects)
-            if (e.second.name == name && e.second.modes.count(mode) && e.second.released) return true;
-        return false;
-    };
     float shield_before = 0, shield_after = 0;
-    struct step { std::vector<int> actions; std::function<bool()> done; int limit; };
-    std::vector<step> road = {
+    road = {
         {{ACT_RIGHT, ACT_SHOOT}, [&] { shield_before = gm_rdf(ship() + rec::PlayerRecord::Shield); return true; }, 0},
         {{ACT_SHOOT}, [&] { return gone("blaster", DEATH_BLAST); }, 300},
         {{}, [&] { shield_after = gm_rdf(ship() + rec::PlayerRecord::Shield); return true; }, 0},
@@ -497,41 +505,7 @@ TEST_F(ObjectLife, AnAreaBlastStrikesShipAndObjectsAndTheKillsOfAFullPyrocoreBea
         {{}, [&] { return gm_rdi16(beam() + BS::InFlight) != 0; }, 5},
         {{}, [&] { return gone("tank", DEATH_IMPLOSION); }, 400},
     };
-    size_t at = 0;
-    int from = 0;
-    std::vector<size_t> timed_out;
-    stop_when = [&](int frame) {
-        if (!front_end_to_stage(frame)) return false;
-        note_objects();
-        while (at < road.size()) {
-            step& st = road[at];
-            if (from == 0) {
-                from = frame;
-                std::vector<int> diks;
-                for (int a : st.actions) diks.push_back(key_of(a));
-                keys.push_back({frame + 1, diks});
-                return false;
-            }
-            const bool ok = st.done();
-            if (!ok && frame - from <= st.limit) return false;
-            if (!ok) timed_out.push_back(at);
-            if (getenv("WHOLE_STEPS")) printf("step %zu: %d frames\n", at, frame - from);
-            at++;
-            from = 0;
-        }
-        return true;
-    };
-    max_frames = 3000;
-    run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
-    ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    EXPECT_EQ(timed_out, std::vector<size_t>{});
-    if (getenv("WHOLE_STEPS"))
-        for (const auto& e : objects)
-            printf("%d@%d %s modes %d..%d released %d hp %g\n", e.first.first, e.first.second, e.second.name.c_str(),
-                   e.second.modes.empty() ? -1 : *e.second.modes.begin(), e.second.modes.empty() ? -1 : *e.second.modes.rbegin(),
-                   e.second.released, e.second.hit_points);
+    play_road(3000);
     // The blaster went through the area blast, the first tank the beam destroyed imploded to its end.
     EXPECT_TRUE(gone("blaster", DEATH_BLAST));
     EXPECT_TRUE(gone("tank", DEATH_IMPLOSION));
