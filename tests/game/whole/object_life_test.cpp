@@ -52,6 +52,7 @@ struct seen_object {
 class ObjectLife : public FrontEndTest {
 protected:
     rich_stage s;
+    std::function<void()> each_frame;   // a test's own look at every frame of the stage
     // Every object that entered, keyed by its slot and creation clock.
     std::map<std::pair<int32_t, int32_t>, seen_object> objects;
     std::map<std::string, int> count;   // objects of each type name that entered
@@ -109,6 +110,7 @@ protected:
                 keys.push_back({frame + 40, {key_of(ACT_SHOOT)}});
             }
             note_objects();
+            if (each_frame) each_frame();
             return n >= frames;
         };
         max_frames = 2500;
@@ -119,7 +121,6 @@ protected:
     struct road_step { std::vector<int> actions; std::function<bool()> done; int limit; };
     std::vector<road_step> road;
     std::vector<size_t> timed_out;      // the steps that ran out of frames
-    std::function<void()> each_frame;   // a test's own look at every frame of the stage
     size_t at = 0;
     int from = 0;
     // The stage played along the road, from its first frame until the road's end.
@@ -316,8 +317,9 @@ TEST_F(ObjectLife, ScriptsPartsGunsAndContactsEndObjectsTheirOwnWays) {
 }
 
 // The ship's shots on objects drawn as quads, plain and turned, that flash (the hit part or every part), on
-// an armoured part that deflects them until its script ends, and on parts that fly off when destroyed.
-TEST_F(ObjectLife, ShotsFlashQuadPartsAreDeflectedByArmourAndKnockPartsOff) {
+// a blitted object whose parts show their alternate picture while they flash, on an armoured part that
+// deflects them until its script ends, and on parts that fly off when destroyed.
+TEST_F(ObjectLife, ShotsFlashPartsAreDeflectedByArmourAndKnockPartsOff) {
     const int32_t LABEL = 11, GOTO = op(0x4ADD00u), STEP = op(0x4ACDBBu);
     s.scripts.push_back({"left", {{LABEL, {5}}, {STEP, {-1, 0}}, {GOTO, {5}}}});
     stage_script shield{"shield", {}};
@@ -356,10 +358,28 @@ TEST_F(ObjectLife, ShotsFlashQuadPartsAreDeflectedByArmourAndKnockPartsOff) {
     for (stage_part& p : flyoff.parts) p.damages_object = false;
     flyoff.parts[1].vital = false;
     s.types.push_back(flyoff);
-    for (int32_t k = 0; k < 4; k++) s.tracks[4].push_back({40 + 60 * k, 0, k, 0, SHIP_LINE});
+    // A blitted one whose parts all show their alternate picture while they flash.
+    stage_type blit = type("flash blit", 400, 2, 0);
+    blit.longs[T_FLASH] = 2;
+    s.types.push_back(blit);
+    for (int32_t k = 0; k < 5; k++) s.tracks[4].push_back({40 + 60 * k, 0, k, 0, SHIP_LINE});
     s.length = 3000;
-    play(330, true);
-    for (const char* n : {"flash one", "flash all", "armour", "fly off"}) {
+    // The alternate picture the image's suffix asks for is the picture's negative.
+    const uint32_t flash_colour = picture_colour("a") ^ 0xFFFFFFu;
+    int flash_seen = 0;
+    each_frame = [&] {
+        for (const auto& e : objects) {
+            if (e.second.name != "flash blit" || e.second.released) continue;
+            const uint32_t o = gk_fixed_elem(gd::ObjectTable, e.first.first);
+            const int x0 = (int)gm_rdf(o + OR::X), y0 = (int)gm_rdf(o + OR::Y);
+            for (int y = y0; y < y0 + 16; y++)
+                for (int x = x0; x < x0 + 32; x++)
+                    if (x >= 0 && x < frame_w && y >= 0 && y < frame_h && (pixel(x, y) & 0xFFFFFFu) == flash_colour) flash_seen++;
+        }
+    };
+    play(400, true);
+    EXPECT_GT(flash_seen, 0) << "the flashing parts never showed their alternate picture";
+    for (const char* n : {"flash one", "flash all", "armour", "fly off", "flash blit"}) {
         std::vector<seen_object> v = of(n);
         ASSERT_EQ(v.size(), 1u) << n;
         EXPECT_TRUE(v[0].released) << n;
