@@ -5,7 +5,10 @@
 // toward the ship, objects whose scripts run their hit points out (with a
 // shock ring, with fragments, part by part), a gun that makes objects, an
 // object that breaks up on touching a solid one and leaves objects behind,
-// rammers, and parts the ship's shots flash, deflect or knock off.
+// rammers, and parts the ship's shots flash, deflect or knock off; then the
+// death sequences the ways of destroying them lead to: split in two while a
+// full kind-1 beam fires, frozen by a SUPERNOVA, an area blast, and the
+// implosion of what a piercing beam destroys.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
