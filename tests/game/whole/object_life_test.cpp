@@ -8,7 +8,8 @@
 // rammers, and parts the ship's shots flash, deflect or knock off; then the
 // death sequences the ways of destroying them lead to: split in two while a
 // full kind-1 beam fires, frozen by a SUPERNOVA, an area blast, and the
-// implosion of what a piercing beam destroys.
+// implosion of what a piercing beam destroys, and in a two-player game the
+// final destruction of a shared-score object a ship rams.
 #include "whole_kit.h"
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,12 @@ protected:
                        e.second.modes.empty() ? -1 : *e.second.modes.begin(),
                        e.second.modes.empty() ? -1 : *e.second.modes.rbegin(), e.second.released,
                        e.second.visible_at_end, e.second.angle, e.second.flashes, e.second.hit_points);
+    }
+    // Whether an object of the type went into the death mode.
+    bool gone_into(const char* name, int32_t mode) const {
+        for (const auto& e : objects)
+            if (e.second.name == name && e.second.modes.count(mode)) return true;
+        return false;
     }
     // Whether an object of the type went through the death mode and was released.
     bool gone(const char* name, int32_t mode) const {
@@ -540,6 +547,55 @@ TEST_F(ObjectLife, AnAreaBlastStrikesShipAndObjectsAndTheKillsOfAFullPyrocoreBea
         EXPECT_TRUE(o.released);
         EXPECT_TRUE(o.modes.empty());
     }
+}
+
+// In a two-player game an object whose score both players share flies at a ship and is rammed to
+// death: its final destruction starts and the other player gets the same points.
+TEST_F(ObjectLife, ASharedScoreObjectRammedInATwoPlayerGameScoresForBoth) {
+    enum : int32_t { T_SHARED_SCORE = 12, DEATH_FINAL = 4, MOVE_TO = 3, CODE_SHIP_X = 32763, CODE_SHIP_Y = 32762 };
+    typedef rec::PlayerRecord PR;
+    const int32_t LABEL = 11, GOTO = op(0x4ADD00u), SPEED = op(0x4ACE15u);
+    // At the targeted ship, fast.
+    s.scripts.push_back({"ram", {{SPEED, {8}}, {LABEL, {5}}, {MOVE_TO, {CODE_SHIP_X, CODE_SHIP_Y, 0}}, {GOTO, {5}}}});
+    stage_type core;
+    core.name = "core";
+    core.hit_points = 3;
+    core.parts[0].hit_points = 3;
+    core.parts[0].fire_mode = 0;
+    core.parts[0].x = 10;   // the part where the ship's box lies below and right of its position
+    core.parts[0].y = 24;
+    core.longs[T_SHARED_SCORE] = 1;
+    s.types.push_back(core);
+    // Once the ships' invulnerability from the stage's start has run out.
+    s.tracks[4].push_back({120, 0, 0, 0, SHIP_LINE});
+    s.length = 3000;
+    players = 2;
+    write_stage_pack(*this, s);
+    typing = "ACE\rBOB\r";
+    int died_at = -1;
+    int32_t score[2] = {0, 0}, score_before[2] = {0, 0}, invulnerable[2] = {0, 0};
+    stop_when = [&](int frame) {
+        if (!front_end_to_stage(frame)) return false;
+        const int n = frame - stage_at;
+        note_objects();
+        if (died_at < 0 && gone_into("core", DEATH_FINAL)) died_at = n;   // the scores before it are kept
+        for (uint32_t k = 0; k < 2; k++) {
+            const uint32_t p = gk_fixed_elem(g_form1 + me::Players, k);
+            if (died_at < 0) score_before[k] = gm_rdi32(p + PR::Score);
+            score[k] = gm_rdi32(p + PR::Score);
+            invulnerable[k] = gm_rdi32(p + PR::InvulnerableFrames);
+        }
+        return (died_at >= 0 && n >= died_at + 10) || n > 400;
+    };
+    max_frames = 2500;
+    finish(run());
+    ASSERT_GE(died_at, 0) << "the core was never rammed to death";
+    ASSERT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);
+    // The same points for both players, both made invulnerable for the sequence.
+    EXPECT_GT(score[0], score_before[0]);
+    EXPECT_EQ(score[0] - score_before[0], score[1] - score_before[1]);
+    EXPECT_GT(invulnerable[0], 500);
+    EXPECT_GT(invulnerable[1], 500);
 }
 
 }  // namespace
