@@ -269,8 +269,6 @@ const lit_num kNums[] = {
     {0x403848u, true, 0.05},
     // The swinging points' least speed and the blobs' period in ticks.
     {0x403840u, true, 400.0}, {0x403858u, true, 0.02},
-    // The Pyrocore beam's size after a pass that destroyed an object: its strength ^ (1 / this).
-    {0x403964u, false, 1.5},
     // The script operands: the comparison operators, then the codes from the threshold up that name the
     // entity's and the game's values.
     {0x4017F8u, false, -2.0}, {0x4017FCu, false, -1.0}, {0x4017E4u, false, 32748.0}, {0x4017E0u, false, 32786.0},
@@ -317,6 +315,8 @@ const lit_num kNums[] = {
     {0x403908, false, 100.0}, {0x40390C, false, 200.0}, {0x403910, false, 120.0}, {0x403988, false, 8000.0},
     {0x403938, true, 10.0}, {0x403948, false, 16.5}, {0x403958, true, 165.0}, {0x403950, false, 64.0},
     {0x40394C, false, 10.0}, {0x4044C8, true, 30.0},
+    // A full Pyrocore beam's front after a kill: its size from the square root of the strength left.
+    {0x403964, false, 2.0},
     // A mote is transparent 300 away (also the lightning storm's vertical swing); the Force's recall
     // margin across (also the fly-in sweep's offset).
     {0x403918, true, 300.0}, {0x402634, false, 30.0},

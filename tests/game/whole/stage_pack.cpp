@@ -42,9 +42,15 @@ void object_type(file& f, const stage_type& t) {
     f.L(t.hit_points).L((int32_t)t.parts.size() - 1).T(t.name).L(t.speed);
     for (int k = 0; k < 16; k++) f.L(t.longs[k]);
     for (const stage_part& p : t.parts) {
-        f.L(0).I(p.vital ? -1 : 0).L(0).L(0).I(p.damages_object ? 1 : 0);   // look, vital, look, look, damages the object
-        f.L(p.hit_points).L(p.sprite_set).L(0).L(p.script).I(p.runs_script ? -1 : 0);   // hit points, set, tint, script
-        f.L(p.gun).L(p.fire_mode).I(0).L(0).L(p.x).L(p.y);   // gun, fire mode, flash picture, angle, offset
+        // The tint's four Singles and the angle are stored as their bits.
+        stage_bytes tint;
+        tint.F(p.tint);
+        int32_t tint_bits = 0, angle_bits = 0;
+        memcpy(&tint_bits, tint.b.data(), 4);
+        memcpy(&angle_bits, stage_bytes().F(p.angle).b.data(), 4);
+        f.L(tint_bits).I(p.vital ? -1 : 0).L(tint_bits).L(tint_bits).I(p.damages_object ? 1 : 0);   // tint, vital, tint, tint, damages the object
+        f.L(p.hit_points).L(p.sprite_set).L(tint_bits).L(p.script).I(p.runs_script ? -1 : 0);   // hit points, set, tint, script
+        f.L(p.gun).L(p.fire_mode).I(p.armoured ? -1 : 0).L(angle_bits).L(p.x).L(p.y);   // gun, fire mode, flash picture, angle, offset
     }
 }
 }  // namespace
@@ -98,14 +104,18 @@ std::vector<std::string> rich_stage_pictures() { return {"a.png", "q0.png", "q1.
 
 std::string stage_file(const rich_stage& s) {
     file f;
-    // The identification, the background; set 0 blitted, set 1 of two pictures drawn as quads
-    // (rich_stage_pictures).
-    f.bytes("STAGE-TEST-0001").T(s.background).L(1);
+    // The identification, the background (by default kind 5: a dark flicker); set 0 blitted, set 1 of two
+    // pictures drawn as quads (rich_stage_pictures).
+    f.bytes("STAGE-TEST-0001").T(s.background).L(s.facing_set ? 2 : 1);
     f.L(0).T("set").I(0).L(0);
     f.T("a.png").L(0).L(0).L(32).L(16).L(1);
     f.L(0).T("quads").I(-1).L(1);
     f.T("q0.png").L(0).L(0).L(32).L(16).L(1);
     f.T("q1.png").L(0).L(0).L(16).L(16).L(1);
+    if (s.facing_set) {   // set 2: the eight facing pictures, blitted
+        f.L(0).T("facing").I(0).L(7);
+        for (int k = 0; k < 8; k++) f.T("a.png").L(0).L(0).L(32).L(16).L(1);
+    }
     f.L((int32_t)s.types.size() - 1);
     for (const stage_type& t : s.types) object_type(f, t);
     f.L((int32_t)s.scripts.size() - 1);
@@ -146,7 +156,7 @@ std::string stage_file(const rich_stage& s) {
         }
     }
     // Two guns: an aimed single shot, and a spread of three scripted, trailed projectiles that pierce.
-    f.L(1);
+    f.L(s.turret ? 2 : 1);
     f.T("gun").I(0).L(0);
     f.L(0).L(0).I(0).F(1).L(1);           // end action, left gun, leaves the field, damage, shots
     f.L(40).L(-1).I(0).L(0).F(4);         // reload, no script, unblockable, projectile type, speed
@@ -155,6 +165,12 @@ std::string stage_file(const rich_stage& s) {
     f.L(1).L(0).I(-1).F(1).L(3);
     f.L(30).L((int32_t)s.scripts.size() - 1).I(-1).L(1).F(3);
     f.I(0).L(5).F(0).F(8).I(-1);
+    if (s.turret) {   // gun 2: the aimed single shot of a gun that turns with its part
+        f.T("turret").I(-1).L(0);
+        f.L(0).L(0).I(0).F(1).L(1);
+        f.L(40).L(-1).I(0).L(0).F(4);
+        f.I(-1).L(0).F(0).F(8).I(0);
+    }
     // Two projectile types: a plain bolt, and a rotating one with a trail.
     f.L(1);
     f.T("bolt");

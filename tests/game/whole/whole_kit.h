@@ -223,6 +223,8 @@ struct stage_part {
     int32_t hit_points = 5, sprite_set = 0, script = 0, gun = 0, fire_mode = 1;
     bool runs_script = false, vital = true, damages_object = true;
     int32_t x = 0, y = 0;
+    bool armoured = false;          // no flash picture: hits on it are deflected
+    float tint = 0, angle = 0;      // the four colour components of its quad, its turn in degrees
 };
 struct stage_type {
     int32_t hit_points = 5;
@@ -268,6 +270,8 @@ struct rich_stage {
     std::vector<stage_effect> effects;        // none given: one that flies left 60 pixels over 30 ticks
     int32_t length = 5000, field_offset = 0, drops = 0;
     std::string background = "5";             // the background kind (5: a dark flicker)
+    bool facing_set = false;   // a third sprite set: eight pictures for the eight directions of motion
+    bool turret = false;       // a third gun, the first one's shot on a gun that turns with its part
 };
 std::string stage_file(const rich_stage& s);
 // The pictures that stage's sprite sets name.
