@@ -26,9 +26,11 @@
 // plain integer code does the same work. The point-sampled spans of the same
 // states do likewise.
 //
-// Work goes to several cores: a call's triangles are set up at once and
-// queued with the call's context, consecutive calls after one another, and
-// the queue is drawn when something could look at or change its pixels.
+// Work goes to several cores: a call's triangles are read, culled and
+// bounded at once and queued with the call's context, consecutive calls
+// after one another, and the queue is drawn when something could look at
+// or change its pixels; the rest of each triangle's set-up (edges, planes,
+// steps) is made then, by the thread that draws it.
 // Queued work that stands for enough pixels is cut into bands of rows that
 // the worker pool (dx7/raster_pool.cpp) fills side by side, each band
 // drawing the triangles that reach it in call order over its own rows. A
@@ -45,6 +47,7 @@
 #include "machine/hostfn.h"
 #include <SDL2/SDL_log.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -831,27 +834,38 @@ inline plane make_plane(double aT, double aM, double aB, const rs_vert& T, const
 struct rs_draw {
     rs_ctx c;
     int textured, bilinear, pow2, fmt, bl;
+    int spans;                 // g_raster_per_pixel_only when the call was made
+    bool wide;                 // the eight-pixel spans may be used
 };
 
-// One triangle made ready for its rows: everything per triangle is worked
-// out once, so that any band of its rows can then be drawn on its own (every
-// row's set-up depends only on the row, never on the rows before it).
+// A triangle as it is queued: what decides whether and where it draws is
+// worked out with the call (so the queue knows its rows and the work it
+// stands for); the rest of its set-up waits for the drawing (rs_setup).
 struct rs_tri {
-    double tx, ty, mx, my;     // top and middle vertex
-    double s_tb, s_tm, s_mb;   // edge slopes
-    plane pu, pv, pc[4];
-    span_fn fn;
+    rs_vert vt[3];             // top, middle and bottom vertex
+    double d;                  // the edge cross product of the sorted vertices (twice the signed area)
     int32_t first, end;        // rows first <= y < end
     int32_t area;              // rows times the columns of the bounding box: the work it stands for
-    uint32_t du, dv;
-    int64_t dc[4];
     uint32_t colour;           // the flat colour (of vertex 0)
     uint16_t draw;             // the call it belongs to, in the queue
     bool flat;
 };
 
-// False when the triangle draws nothing.
-bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs_vert& v2, rs_tri& tr) {
+// The rest of a triangle's set-up: everything per triangle that its rows
+// need, worked out once, so that any band of its rows can then be drawn on
+// its own (every row's set-up depends only on the row, never on the rows
+// before it). A pure function of the queued triangle and its call: worked
+// out on any thread, it is the same.
+struct rs_setup {
+    double s_tb, s_tm, s_mb;   // edge slopes
+    plane pu, pv, pc[4];
+    span_fn fn;
+    uint32_t du, dv;
+    int64_t dc[4];
+};
+
+// The part of the set-up made with the call: false when the triangle draws nothing.
+bool tri_bound(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs_vert& v2, rs_tri& tr) {
     const rs_ctx& c = dr.c;
     // Sort by y into top, middle, bottom.
     const rs_vert* T = &v0;
@@ -874,53 +888,58 @@ bool tri_setup(const rs_draw& dr, const rs_vert& v0, const rs_vert& v1, const rs
     const double xl = std::min(T->x, std::min(M->x, B->x)), xr = std::max(T->x, std::max(M->x, B->x));
     const double cols = std::min(xr, (double)W) - std::max(xl, 0.0);
     tr.area = cols > 0 ? (int32_t)std::min((double)(end - first) * (cols + 1), 1e9) : 0;
-
-    const double inv_d = 1.0 / D;
-    const bool flat = v0.c == v1.c && v0.c == v2.c;
-    tr.flat = flat;
+    tr.vt[0] = *T;
+    tr.vt[1] = *M;
+    tr.vt[2] = *B;
+    tr.d = D;
+    tr.flat = v0.c == v1.c && v0.c == v2.c;
     tr.colour = v0.c;
+    return true;
+}
+
+// The rest of the set-up, when the triangle is drawn.
+void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
+    const rs_ctx& c = dr.c;
+    const rs_vert *T = &tr.vt[0], *M = &tr.vt[1], *B = &tr.vt[2];
+    const double inv_d = 1.0 / tr.d;
+    const bool flat = tr.flat;
     if (dr.textured) {
-        tr.pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
-        tr.pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
+        su.pu = make_plane(T->u, M->u, B->u, *T, *M, *B, inv_d);
+        su.pv = make_plane(T->v, M->v, B->v, *T, *M, *B, inv_d);
     }
     if (!flat)
         for (int k = 0; k < 4; k++) {
             const int sh = 24 - 8 * k;
-            tr.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
+            su.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
-    if (g_raster_per_pixel_only != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN &&
-        c.tw > 0 && c.th > 0) {
+    if (dr.spans != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN && c.tw > 0 &&
+        c.th > 0) {
         const uint32_t aop = c.alpha_op;
-        const bool mod = !(v0.c == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
-        const bool wide = (g_raster_per_pixel_only == 0 || g_raster_per_pixel_only == 3) && have_avx2();
-        fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, wide, mod, c.discard) : pick4_b<TX_POINT>(dr.bl, wide, mod, c.discard);
+        const bool mod = !(tr.colour == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
+        fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, dr.wide, mod, c.discard)
+                         : pick4_b<TX_POINT>(dr.bl, dr.wide, mod, c.discard);
     }
 #endif
-    tr.fn = fn;
+    su.fn = fn;
 
     const double tw = c.tw, th = c.th;
-    tr.du = tr.dv = 0;
+    su.du = su.dv = 0;
     if (dr.textured) {
-        tr.du = wrap_fixed(std::nearbyint(tw * tr.pu.dx * 65536.0), c.twu);
-        tr.dv = wrap_fixed(std::nearbyint(th * tr.pv.dx * 65536.0), c.thv);
+        su.du = wrap_fixed(std::nearbyint(tw * su.pu.dx * 65536.0), c.twu);
+        su.dv = wrap_fixed(std::nearbyint(th * su.pv.dx * 65536.0), c.thv);
     }
     if (!flat)
-        for (int k = 0; k < 4; k++) tr.dc[k] = fixed_acc(tr.pc[k].dx * 65536.0);
+        for (int k = 0; k < 4; k++) su.dc[k] = fixed_acc(su.pc[k].dx * 65536.0);
 
-    tr.tx = T->x;
-    tr.ty = T->y;
-    tr.mx = M->x;
-    tr.my = M->y;
-    tr.s_tb = (B->x - T->x) / (B->y - T->y);
-    tr.s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
-    tr.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
-    return true;
+    su.s_tb = (B->x - T->x) / (B->y - T->y);
+    su.s_tm = M->y - T->y > 0 ? (M->x - T->x) / (M->y - T->y) : 0.0;
+    su.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
 }
 
 // The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
-void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
+void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
     const rs_ctx& c = dr.c;
     const int32_t first = tr.first > y_lo ? tr.first : y_lo, end = tr.end < y_hi ? tr.end : y_hi;
     const int32_t W = c.w;
@@ -928,12 +947,13 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
     rs_span s{};
     s.flat = tr.colour;
     s.white = tr.colour == 0xFFFFFFFFu;
-    s.du = tr.du;
-    s.dv = tr.dv;
+    s.du = su.du;
+    s.dv = su.dv;
     if (!flat)
-        for (int k = 0; k < 4; k++) s.dc[k] = tr.dc[k];
+        for (int k = 0; k < 4; k++) s.dc[k] = su.dc[k];
     const double tw = c.tw, th = c.th;
-    const plane &pu = tr.pu, &pv = tr.pv;
+    const double tx = tr.vt[0].x, ty = tr.vt[0].y, mx = tr.vt[1].x, my = tr.vt[1].y;
+    const plane &pu = su.pu, &pv = su.pv;
     // Rows are set up a batch at a time before their spans are drawn: the
     // set-up of one row does not wait on the one before.
     enum { BATCH = 32 };
@@ -943,8 +963,8 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
         const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
         int nrows = 0;
         for (int32_t y = y0; y < yend; y++) {
-            const double xa = tr.tx + (y - tr.ty) * tr.s_tb;
-            const double xb = y < tr.my ? tr.tx + (y - tr.ty) * tr.s_tm : tr.mx + (y - tr.my) * tr.s_mb;
+            const double xa = tx + (y - ty) * su.s_tb;
+            const double xb = y < my ? tx + (y - ty) * su.s_tm : mx + (y - my) * su.s_mb;
             const double left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
             if (!(right > 0) || !(left < W)) continue;
             const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
@@ -962,7 +982,7 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
             for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(tp + o, 1);
             __builtin_prefetch(tp + bytes - 1, 1);
             if (dr.textured) {
-                const double ex = x0 - tr.tx, ey = y - tr.ty;
+                const double ex = x0 - tx, ey = y - ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
@@ -974,17 +994,17 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, int32_t y_lo, int32_t y_hi) {
                 s.v = r.v;
             }
             if (!flat) {
-                const double ex = r.x0 - tr.tx, ey = r.y - tr.ty;
+                const double ex = r.x0 - tx, ey = r.y - ty;
                 for (int k = 0; k < 4; k++)
-                    s.c[k] = fixed_acc((tr.pc[k].t + tr.pc[k].dx * ex + tr.pc[k].dy * ey) * 65536.0 + 32768.0);
+                    s.c[k] = fixed_acc((su.pc[k].t + su.pc[k].dx * ex + su.pc[k].dy * ey) * 65536.0 + 32768.0);
             }
-            tr.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
+            su.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
         }
     }
 }
 
 // The queue of drawing still to be done: the triangles of consecutive
-// DrawPrimitive calls, set up when each call was made and waiting with the
+// DrawPrimitive calls, bounded when each call was made and waiting with the
 // context the call drew with (target, texels, modes), and between them the
 // rows of other drawing into the same target (blits, raster_queue_rows). It
 // is drawn when anything could look at or change what it draws
@@ -1011,6 +1031,10 @@ struct rs_rows {
 struct rs_queue {
     rs_draw dr[Q_DRAWS];
     rs_tri tri[Q_TRIS];
+    // The rest of a triangle's set-up, made by the first band that draws it
+    // when several do: 0 not begun, 1 under way, 2 done (su[i] may be read).
+    rs_setup su[Q_TRIS];
+    std::atomic<uint8_t> made[Q_TRIS];
     rs_rows rows[Q_ROWS];
     uint32_t item[Q_ITEMS];  // call order: a triangle's index, or ITEM_ROWS | a row operation's
     int ndr, n, nrows, nitems;
@@ -1048,7 +1072,8 @@ inline void item_extent(const rs_queue& q, uint32_t it, int32_t* first, int32_t*
     }
 }
 
-// The item's rows from lo (inclusive) to hi (exclusive).
+// The item's rows from lo (inclusive) to hi (exclusive), on the one
+// thread that draws the queue.
 inline void item_rows(const rs_queue& q, uint32_t it, int32_t lo, int32_t hi) {
     if (it & ITEM_ROWS) {
         const rs_rows& r = q.rows[it & ~ITEM_ROWS];
@@ -1056,15 +1081,46 @@ inline void item_rows(const rs_queue& q, uint32_t it, int32_t lo, int32_t hi) {
         if (a < b) r.fn(r.op, a, b);
     } else {
         const rs_tri& t = q.tri[it];
-        tri_rows(q.dr[t.draw], t, lo, hi);
+        const rs_draw& dr = q.dr[t.draw];
+        rs_setup su;
+        tri_finish(dr, t, su);
+        tri_rows(dr, t, su, lo, hi);
+    }
+}
+
+// The same in band lo..hi of the pool's drawing. A triangle reaching other
+// bands too is set up once for all of them by the band that comes first;
+// a band that finds its set-up under way works out its own copy (the very
+// same numbers) rather than wait on a thread the system may have put aside.
+inline void band_item_rows(rs_queue& q, uint32_t it, int32_t lo, int32_t hi) {
+    if ((it & ITEM_ROWS) || (q.tri[it].first >= lo && q.tri[it].end <= hi)) {
+        item_rows(q, it, lo, hi);
+        return;
+    }
+    const rs_tri& t = q.tri[it];
+    const rs_draw& dr = q.dr[t.draw];
+    std::atomic<uint8_t>& made = q.made[it];
+    uint8_t st = made.load(std::memory_order_acquire);
+    if (st == 0 && made.compare_exchange_strong(st, 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        tri_finish(dr, t, q.su[it]);
+        made.store(2, std::memory_order_release);
+        st = 2;
+    }
+    if (st == 2) {
+        tri_rows(dr, t, q.su[it], lo, hi);
+    } else {
+        rs_setup su;
+        tri_finish(dr, t, su);
+        tri_rows(dr, t, su, lo, hi);
     }
 }
 
 void band_job(void* arg, int job) {
-    const rs_queue& q = *(const rs_queue*)arg;
+    rs_queue& q = *(rs_queue*)arg;
     const int32_t lo = q.y_lo + job * q.band_rows;
     const int32_t hi = lo + q.band_rows < q.y_hi ? lo + q.band_rows : q.y_hi;
-    for (int32_t k = q.start[(size_t)job]; k < q.start[(size_t)job + 1]; k++) item_rows(q, q.idx[(size_t)k], lo, hi);
+    for (int32_t k = q.start[(size_t)job]; k < q.start[(size_t)job + 1]; k++)
+        band_item_rows(q, q.idx[(size_t)k], lo, hi);
 }
 
 void queue_draw(rs_queue& q) {
@@ -1184,6 +1240,10 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
     c.t = tg;
     dr.fmt = (tg->bpp == 32 && tg->rmask == 0xFF0000u) ? FMT_32 : (tg->bpp == 16 && tg->rmask == 0xF800u) ? FMT_565
                                                                                                             : FMT_GEN;
+    dr.spans = g_raster_per_pixel_only;
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+    dr.wide = (dr.spans == 0 || dr.spans == 3) && have_avx2();
+#endif
     c.tw = c.th = 1;
     c.twu = c.thv = 0x10000u;
     c.alpha_op = g_st.alpha_op;
@@ -1249,12 +1309,13 @@ uint32_t raster_draw(uint32_t prim, uint32_t fvf, uint32_t verts, int32_t count)
             di = 0xFFFF;
         }
         rs_tri& tr = q.tri[q.n];
-        if (!tri_setup(dr, a, b, d, tr)) continue;
+        if (!tri_bound(dr, a, b, d, tr)) continue;
         if (di == 0xFFFF) {
             q.dr[q.ndr] = dr;
             di = (uint16_t)q.ndr++;
         }
         tr.draw = di;
+        q.made[q.n].store(0, std::memory_order_relaxed);
         q.target = tg;
         q.item[q.nitems++] = (uint32_t)q.n++;
         queue_extent(q, tr.first, tr.end, tr.area);

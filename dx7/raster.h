@@ -26,8 +26,9 @@ enum : uint32_t {
 // returns the status DrawPrimitive answers (S_OK, or E_FAIL for a missing or
 // locked target). Raises the target's change counter.
 //
-// The triangles are set up at once (vertices, states, texture and target
-// are read now) but drawn later: consecutive calls are queued, so that the
+// Everything the triangles draw with is read at once (vertices, states,
+// texture and target; culled and empty triangles are dropped now) but they
+// are set up and drawn later: consecutive calls are queued, so that the
 // worker pool can fill many small primitives side by side. raster_flush
 // draws the queue; everything that reads or writes a surface calls it
 // first (every lookup of a surface object through dx_surf, BeginScene and
