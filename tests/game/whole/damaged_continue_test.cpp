@@ -19,7 +19,7 @@
 namespace wgk {
 namespace {
 
-enum : int32_t { P_MAIN = 3, P_SLOTS = 20, K_ESC = 1, K_ENTER = 28, K_DOWN = 208, ACT_DOWN = 3, SETTLE = 40 };
+enum : int32_t { P_MAIN = 3, P_SLOTS = 20, K_ESC = 1, K_ENTER = 28, K_DOWN = 208, SETTLE = 40 };
 
 
 class DamagedContinue : public FrontEndTest {};
@@ -57,14 +57,9 @@ TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideUntouched) {
             }
             if (logo_frames < 0) logo_frames = frame;
             if (!at) at = frame;
-            if (frame >= at + SETTLE && (frame - at) % 6 == 0) {
-                if (gm_rdi32(g_form1 + me::MenuSelection) != 1) {
-                    tap(frame, gm_rdi32(g_form1 + me::MenuSelection) < 1 ? K_DOWN : key_of(1));
-                } else {
-                    tap(frame, K_ENTER);
-                    ph = SLOTS;
-                    at = frame;
-                }
+            if (title_to_slots(frame, at, SETTLE)) {
+                ph = SLOTS;
+                at = frame;
             }
             return false;
         case SLOTS:
@@ -83,17 +78,13 @@ TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideUntouched) {
             return frame > at + 600;
         case STAGE:
             // The menu key opens the pause menu; it waits for the key's release pumping events.
-            if (frame == at + 40) {
-                tap(frame, K_ESC);
-                release.armed = true;
+            if (open_pause(frame, at, release)) {
                 ph = PAUSED;
                 at = frame;
             }
             return false;
         case PAUSED:
-            if (frame == at + 20) tap(frame, key_of(ACT_DOWN));   // the quit entry
-            if (frame == at + 30) tap(frame, K_ENTER);
-            if (frame > at + 30 && page() == P_MAIN) {
+            if (quit_from_pause(frame, at)) {
                 ph = TITLE;
                 at = 0;
             }

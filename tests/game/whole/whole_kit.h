@@ -98,7 +98,7 @@ class FrontEndTest : public WholeGameTest {
 protected:
     enum : int32_t {
         FE_PAGE_MAIN = 3, FE_PAGE_PLAYERS = 10, FE_PAGE_SHIPS = 1, FE_PAGE_PILOT = 2,
-        FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
+        FE_KEY_ESCAPE = 1, FE_KEY_ENTER = 28, FE_KEY_DOWN = 208, FE_MENU_SETTLED = 30, FE_ACT_DOWN = 3,
     };
     int players = 1;               // the players page's choice
     int ship_item = 0;             // the ship page's choice (0 the first item, 1 the second)
@@ -128,6 +128,34 @@ protected:
         for (; stage_log_seen < log.size(); stage_log_seen++)
             if (log[stage_log_seen] == "jogo> Stage1 <- data") stage_at = frame;
         return stage_at != 0;
+    }
+    // Quitting a stage through the pause menu and continuing from the title menu, each step counted from the
+    // frame `at` it began. The menu key 40 frames in opens the pause menu, which waits for the key's release
+    // pumping events (so `release` is armed); true once pressed.
+    bool open_pause(int frame, int at, pump_release& release) {
+        if (frame != at + 40) return false;
+        tap(frame, FE_KEY_ESCAPE);
+        release.armed = true;
+        return true;
+    }
+    // The pause menu's quit entry, a step down and Enter 20 and 30 frames after it opened; true once the
+    // title menu's main page is back.
+    bool quit_from_pause(int frame, int at) {
+        if (frame == at + 20) tap(frame, key_of(FE_ACT_DOWN));
+        if (frame == at + 30) tap(frame, FE_KEY_ENTER);
+        return frame > at + 30 && page() == FE_PAGE_MAIN;
+    }
+    // The title menu's second entry (the slot page), walked to every 6 frames once the menu has settled for
+    // `settle` frames; true once Enter chose it.
+    bool title_to_slots(int frame, int at, int settle) {
+        if (frame < at + settle || (frame - at) % 6 != 0) return false;
+        const int32_t sel = gm_rdi32(g_form1 + me::MenuSelection);
+        if (sel != 1) {
+            tap(frame, sel < 1 ? FE_KEY_DOWN : key_of(1));
+            return false;
+        }
+        tap(frame, FE_KEY_ENTER);
+        return true;
     }
     void front_end(int frame) {
         const int32_t p = page();
