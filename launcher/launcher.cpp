@@ -28,6 +28,9 @@ void (*g_launcher_frame_hook)(int frame) = nullptr;
 
 static const char k_intro[] = "C:\\QUORB\\Data\\Sound\\Intro.ogg";
 
+// The screen's time in milliseconds, on the pacing clock that also paces its frames.
+static uint32_t now_ms() { return (uint32_t)(pace_now_us() / 1000u); }
+
 // ---------------------------------------------------------------- texts
 
 static const char* const k_labels[2][LAUNCHER_ITEMS] = {
@@ -299,14 +302,14 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
         import_start(nullptr);
         g_ls.imp_st = import_state(g_ls.imp_msg, sizeof g_ls.imp_msg);
     }
-    g_ls.start_ms = g_ls.prev_ms = SDL_GetTicks();
+    g_ls.start_ms = g_ls.prev_ms = now_ms();
 
     int result = 0;
     pace_state pace = {0};
     for (;; g_ls.frames++) {
         if (g_launcher_frame_hook) g_launcher_frame_hook(g_ls.frames);
         SDL_GL_GetDrawableSize(win, &g_ls.dw, &g_ls.dh);
-        uint32_t now = SDL_GetTicks();
+        uint32_t now = now_ms();
         g_ls.top_step = launcher_top_step(cfg->view, g_ls.dw, g_ls.dh, gfx_max_texture());
         float s, ox, oy;
         launcher_layout(g_ls.dw, g_ls.dh, &s, &ox, &oy);
@@ -405,7 +408,7 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
             import_reset();
             import_start(nullptr);  // may block in the desktop's folder chooser
             g_ls.imp_st = import_state(g_ls.imp_msg, sizeof g_ls.imp_msg);
-            g_ls.prev_ms = SDL_GetTicks();
+            g_ls.prev_ms = now_ms();
         } else if (busy && (act == LAUNCHER_IMPORT || act == LAUNCHER_PLAY)) {
             // nothing while the copy runs
         } else if (act == LAUNCHER_PLAY && g_ls.play_enabled) {

@@ -22,6 +22,8 @@ void pace_set_clock(pace_clock_fn clock, pace_sleep_fn sleep) {
     g_sleep = sleep ? sleep : sdl_sleep;
 }
 
+uint64_t pace_now_us() { return g_clock(); }
+
 void pace_frame_end(pace_state* p) {
     uint64_t now = g_clock();
     if (p->next_us == 0 || now >= p->next_us + PACE_PERIOD_US) {

@@ -15,6 +15,10 @@ struct pace_state { uint64_t next_us; };  // the next frame boundary (0: none ye
 // boundaries from now, so a stall is never followed by a burst of frames.
 void pace_frame_end(pace_state* p);
 
+// The screens' clock in microseconds: their animations and timers read it,
+// so that a test's clock (below) drives them frame by frame.
+uint64_t pace_now_us();
+
 // Test seams: the clock in microseconds and the sleep in milliseconds (null
 // restores SDL's performance counter and SDL_Delay).
 typedef uint64_t (*pace_clock_fn)();

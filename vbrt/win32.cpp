@@ -42,10 +42,12 @@ void sh_GetFolderPathA(guest_cpu* cpu) {
 void k_GetVersion(guest_cpu* cpu) { RET(0, WIN_VERSION); }
 void k_GetTickCount(guest_cpu* cpu) { RET(0, (uint32_t)rtc_ticks_ms()); }
 
+void (*g_win_sleep)(uint32_t ms) = SDL_Delay;
+
 void k_Sleep(guest_cpu* cpu) {
     uint32_t ms = ARG(0);
     rt_pump_events();
-    SDL_Delay(ms < WIN_SLEEP_MAX_MS ? ms : (uint32_t)WIN_SLEEP_MAX_MS);
+    g_win_sleep(ms < WIN_SLEEP_MAX_MS ? ms : (uint32_t)WIN_SLEEP_MAX_MS);
     RET(1, 0);
 }
 

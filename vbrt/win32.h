@@ -19,6 +19,9 @@ int32_t z_compress_guest(uint32_t dst, uint32_t len_addr, uint32_t src, uint32_t
 uint64_t z_compress_bound(uint64_t n);                          // n + 5 * floor(n / 65535) + 11
 uint32_t z_adler32(const uint8_t* p, uint64_t n);               // the published Adler-32 (start 1)
 
+// Sleep's wait (SDL_Delay unless a test records the waits instead).
+extern void (*g_win_sleep)(uint32_t ms);
+
 // Declared functions (stdcall: each removes its arguments).
 void sh_GetSpecialFolderPathA(guest_cpu* cpu);  // (hwnd, out, folder, create): "C:\APPDATA"; 1
 void sh_GetFolderPathA(guest_cpu* cpu);         // (hwnd, folder, token, flags, out): "C:\APPDATA"; 0

@@ -55,6 +55,13 @@ void tap_logical(float lx, float ly) {
     SDL_PushEvent(&e);
 }
 
+// The screen's clock for every test: each reading moves it on 100 us and a
+// sleep by its length, so frames are paced at 60 Hz of this clock and the
+// animations and fades run the same on an idle and on a loaded machine.
+uint64_t g_fake_us;
+uint64_t fake_clock() { return g_fake_us += 100; }
+void fake_sleep(uint32_t ms) { g_fake_us += ms * 1000ull; }
+
 struct LauncherScreen : KitGlTest {
     std::string base, port, game, ini;
     launcher_cfg cfg;
@@ -74,11 +81,14 @@ struct LauncherScreen : KitGlTest {
         g_every = nullptr;
         g_launcher_frame_hook = frame_hook;
         g_import_hook = nullptr;
+        g_fake_us = 7000000;
+        pace_set_clock(fake_clock, fake_sleep);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
         g_launcher_frame_hook = nullptr;
         g_import_hook = nullptr;
+        pace_set_clock(nullptr, nullptr);
         unsetenv("QUORB_IMPORT_FROM");
         import_shutdown();
         font_shutdown();
@@ -111,9 +121,9 @@ TEST_F(LauncherScreen, KeysNavigateChangeAndTheChangesAreSaved) {
         sel_after_up = g_ls.selected;
         key(SDL_SCANCODE_ESCAPE);
     };
-    uint32_t t0 = SDL_GetTicks();
+    uint64_t t0 = pace_now_us();
     EXPECT_EQ(run(1), 0);
-    EXPECT_GE(SDL_GetTicks() - t0, 600u);  // the exit animation ran
+    EXPECT_GE(pace_now_us() - t0, 600000u);  // the exit animation ran
     EXPECT_EQ(sel_after_up, LAUNCHER_PLAY);
     EXPECT_EQ(cfg.render_h, 1200);
     EXPECT_EQ(cfg.sound, 0);
@@ -324,8 +334,7 @@ TEST_F(LauncherScreen, IntroMusicFadesAndFollowsTheSoundItem) {
     static int phase;
     phase = 0;
     g_every = [](int) {
-        // Frames slower than 50 ms slow the fade down (dt is capped), so wait for the level, however long
-        // a loaded machine takes to reach it, not for a time.
+        // Wait for the level, not for a number of frames: the fade's step follows the frame's length.
         if (phase == 0 && g_ls.volume > 0.7f) {
             seen.vol_faded = g_ls.volume;
             for (int i = 0; i < 4; i++) key(SDL_SCANCODE_DOWN);  // Play -> item 3

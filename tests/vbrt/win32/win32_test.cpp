@@ -2,6 +2,7 @@
 // the waiting functions, and the zlib pair checked against the real zlib.
 #include "kit/vfs_fixture.h"
 #include "vbrt/win32.h"
+#include "vbrt/datetime.h"
 #include "platform/host.h"
 #include <SDL2/SDL_timer.h>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 int g_pumps;
 int count_pump() { g_pumps++; return 1; }
 int quit_pump() { g_pumps++; return 0; }
+std::vector<uint32_t> g_waits;  // Sleep's waits, recorded instead of slept
+void record_wait(uint32_t ms) { g_waits.push_back(ms); }
 
 class Win32 : public KitTest {
 protected:
@@ -22,8 +25,13 @@ protected:
         KitTest::SetUp();
         g_pumps = 0;
         g_rt_pump = count_pump;
+        g_waits.clear();
+        g_win_sleep = record_wait;
     }
-    void TearDown() override { g_rt_pump = nullptr; }
+    void TearDown() override {
+        g_rt_pump = nullptr;
+        g_win_sleep = SDL_Delay;
+    }
     uint32_t call(const char* dll, const char* name, std::initializer_list<uint32_t> args, int* removed = nullptr) {
         return kit_call(vfs_thunk(dll, name), args, removed);
     }
@@ -70,10 +78,10 @@ TEST_F(Win32, FixedAnswers) {
         EXPECT_EQ(removed, 4 * (int)c.args.size()) << c.name;
     }
     EXPECT_EQ(kit_log_count("win32: GetDeviceCaps(24) não mapeado -> 0"), 1);
-    uint32_t t0 = SDL_GetTicks();
-    uint32_t t = call("kernel32", "GetTickCount", {});
-    EXPECT_LE(t0, t);
-    EXPECT_LE(t, SDL_GetTicks());
+    // The run-time's millisecond clock, cut to 32 bits as the game's Long wraps it.
+    rtc_set_clock_for_tests(nullptr, [] { return (uint64_t)0x1234567890ull; });
+    EXPECT_EQ(call("kernel32", "GetTickCount", {}), 0x34567890u);
+    rtc_set_clock_for_tests(nullptr, nullptr);
 }
 
 TEST_F(Win32, GetFocusFollowsThePlatformsFocus) {
@@ -108,19 +116,18 @@ TEST_F(Win32, FolderTexts) {
 }
 
 TEST_F(Win32, WaitingFunctionsPumpEvents) {
-    uint32_t t0 = SDL_GetTicks();
     int removed;
     EXPECT_EQ(call("kernel32", "Sleep", {200}, &removed), 0u);
-    uint32_t dt = SDL_GetTicks() - t0;
     EXPECT_EQ(removed, 4);
-    EXPECT_GE(dt, 45u);
-    EXPECT_LT(dt, 150u);
     EXPECT_EQ(g_pumps, 1);
     call("kernel32", "Sleep", {0});
-    EXPECT_EQ(g_pumps, 2);
+    call("kernel32", "Sleep", {49});
+    EXPECT_EQ(g_pumps, 3);
+    // A long wait is cut short so that the window keeps answering.
+    EXPECT_EQ(g_waits, (std::vector<uint32_t>{50, 0, 49}));
     EXPECT_EQ(call("user32", "PeekMessageA", {0x1000, 0, 0, 0, 1}, &removed), 0u);
     EXPECT_EQ(removed, 20);
-    EXPECT_EQ(g_pumps, 3);
+    EXPECT_EQ(g_pumps, 4);
 
     // A quit request met inside the wait ends the game run there.
     g_rt_pump = quit_pump;
