@@ -98,6 +98,10 @@ struct rs_span {
     int white;               // flat colour 0xFFFFFFFF: modulation is the identity
 };
 
+// A row of a triangle as its set-up leaves it for the span: the pixels
+// x0 <= x < x1 of row y, and the texel position at x0.
+struct rs_row { int32_t y, x0, x1; uint32_t u, v; };
+
 inline uint32_t d255(uint32_t x) { return (x + (x >> 8) + 1) >> 8; }
 inline uint32_t clamp8(int64_t acc) {
     int64_t c = acc >> 16;
@@ -478,7 +482,8 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 // one to seven pixels of a span make one more step with a masked load of
 // the target, and only they are stored.
 template <int TX, int BL, bool MOD, bool DISCARD>
-__attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx& c, uint8_t* row, int32_t x0,
+                                                                    int32_t x1, rs_span& s, bool special) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
     const __m256i z = _mm256_setzero_si256();
@@ -502,8 +507,6 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i AOR16 = _mm256_set1_epi64x(alpha_from_texel ? 0 : (long long)(0xFFull << 48));
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
-    // (Not in the comparison mode that keeps only the general fetches.)
-    const bool special = g_raster_per_pixel_only != 3;
     // A block's texels can come from a window of the texture only when it
     // is at least sixteen texels wide.
     const bool window = special && c.tw >= 16;
@@ -747,6 +750,43 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     s.v += n * dv;
 }
 
+// special: everything but the general fetches (not in the comparison mode
+// that keeps only those).
+template <int TX, int BL, bool MOD, bool DISCARD>
+__attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+    span8_in<TX, BL, MOD, DISCARD>(c, row, x0, x1, s, g_raster_per_pixel_only != 3);
+}
+
+// A batch of a triangle's rows by span8, in one call: what a span works
+// out from the triangle alone (its steps, colour, texture and the
+// constants of its arithmetic) is made once for the batch, not per row.
+// The call and the span state are copied in: no pixel stored can then
+// change them, so they stay in registers.
+template <int TX, int BL, bool MOD, bool DISCARD>
+__attribute__((target("avx2"))) void span8_rows(const rs_ctx& call, const rs_row* rows, int n, rs_span& span) {
+    const rs_ctx c = call;
+    rs_span s = span;
+    for (int i = 0; i < n; i++) {
+        s.u = rows[i].u;
+        s.v = rows[i].v;
+        span8_in<TX, BL, MOD, DISCARD>(c, c.px + (size_t)rows[i].y * c.pitch, rows[i].x0, rows[i].x1, s, true);
+    }
+    span.u = s.u;
+    span.v = s.v;
+}
+
+typedef void (*rows_fn)(const rs_ctx&, const rs_row*, int, rs_span&);
+template <int TX, int BL, bool MOD>
+rows_fn pick8_d(bool discard) { return discard ? span8_rows<TX, BL, MOD, true> : span8_rows<TX, BL, MOD, false>; }
+template <int TX, int BL>
+rows_fn pick8_m(bool mod, bool discard) { return mod ? pick8_d<TX, BL, true>(discard) : pick8_d<TX, BL, false>(discard); }
+template <int TX>
+rows_fn pick8_b(int bl, bool mod, bool discard) {
+    return bl == BL_OFF ? pick8_m<TX, BL_OFF>(mod, discard)
+         : bl == BL_ADD ? pick8_m<TX, BL_ADD>(mod, discard)
+                        : pick8_m<TX, BL_ALPHA>(mod, discard);
+}
+
 template <int TX, int BL, bool MOD>
 span_fn pick4_d(bool wide, bool discard) {
     return wide ? (discard ? span8<TX, BL, MOD, true> : span8<TX, BL, MOD, false>)
@@ -860,6 +900,7 @@ struct rs_setup {
     double s_tb, s_tm, s_mb;   // edge slopes
     plane pu, pv, pc[4];
     span_fn fn;
+    void (*rows)(const rs_ctx&, const rs_row*, int, rs_span&);  // when not null: a batch of rows in one call
     uint32_t du, dv;
     int64_t dc[4];
 };
@@ -912,6 +953,7 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
             const int sh = 24 - 8 * k;
             su.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
+    su.rows = nullptr;
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
     if (dr.spans != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN && c.tw > 0 &&
@@ -920,6 +962,9 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
         const bool mod = !(tr.colour == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
         fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, dr.wide, mod, c.discard)
                          : pick4_b<TX_POINT>(dr.bl, dr.wide, mod, c.discard);
+        if (dr.wide && dr.spans == 0)
+            su.rows = dr.bilinear ? pick8_b<TX_BILINEAR>(dr.bl, mod, c.discard)
+                                  : pick8_b<TX_POINT>(dr.bl, mod, c.discard);
     }
 #endif
     su.fn = fn;
@@ -939,7 +984,8 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
 }
 
 // The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
-void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+inline __attribute__((always_inline)) void tri_rows_in(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
+                                                       int32_t y_lo, int32_t y_hi) {
     const rs_ctx& c = dr.c;
     const int32_t first = tr.first > y_lo ? tr.first : y_lo, end = tr.end < y_hi ? tr.end : y_hi;
     const int32_t W = c.w;
@@ -957,8 +1003,7 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
     // Rows are set up a batch at a time before their spans are drawn: the
     // set-up of one row does not wait on the one before.
     enum { BATCH = 32 };
-    struct row_setup { int32_t y, x0, x1; uint32_t u, v; };
-    row_setup rows[BATCH];
+    rs_row rows[BATCH];
     for (int32_t y0 = first; y0 < end; y0 += BATCH) {
         const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
         int nrows = 0;
@@ -970,7 +1015,7 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
             const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
             const int32_t x1 = right > W ? W : (int32_t)std::ceil(right);
             if (x0 >= x1) continue;
-            row_setup& r = rows[nrows++];
+            rs_row& r = rows[nrows++];
             r.y = y;
             r.x0 = x0;
             r.x1 = x1;
@@ -987,8 +1032,12 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
         }
+        if (su.rows) {
+            su.rows(c, rows, nrows, s);
+            continue;
+        }
         for (int i = 0; i < nrows; i++) {
-            const row_setup& r = rows[i];
+            const rs_row& r = rows[i];
             if (dr.textured) {
                 s.u = r.u;
                 s.v = r.v;
@@ -1001,6 +1050,28 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
             su.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
         }
     }
+}
+
+void tri_rows_base(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+    tri_rows_in(dr, tr, su, y_lo, y_hi);
+}
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+// The same for the eight-pixel spans' processors: the very same double
+// arithmetic (no fused multiply-adds), its floors and ceilings one
+// instruction each instead of a dozen.
+__attribute__((target("avx2"))) void tri_rows_avx2(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
+                                                   int32_t y_lo, int32_t y_hi) {
+    tri_rows_in(dr, tr, su, y_lo, y_hi);
+}
+#endif
+void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+    if (dr.wide && dr.spans == 0) {
+        tri_rows_avx2(dr, tr, su, y_lo, y_hi);
+        return;
+    }
+#endif
+    tri_rows_base(dr, tr, su, y_lo, y_hi);
 }
 
 // The queue of drawing still to be done: the triangles of consecutive
