@@ -983,7 +983,76 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
     su.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
 }
 
-// The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+// The texel positions of a batch of rows (see tri_rows_in), four rows at a
+// time: the very doubles of the one-row code (the same operations in the
+// same order, no fused multiply-adds). A power-of-two period and values
+// below 2^51 (which any position on a target of sane size is) reduce by
+// the bits of the integer the double holds; anything else goes through
+// wrap_fixed as the one-row code does.
+__attribute__((target("avx2"))) void rows_texel_positions(rs_row* rows, int n, const plane& pu, const plane& pv,
+                                                          double tw, double th, double tx, double ty, uint32_t twu,
+                                                          uint32_t thv) {
+    const __m256d TX = _mm256_set1_pd(tx), TY = _mm256_set1_pd(ty), K = _mm256_set1_pd(65536.0);
+    const __m256d HALF = _mm256_set1_pd(256.0), TW = _mm256_set1_pd(tw), TH = _mm256_set1_pd(th);
+    const __m256d UT = _mm256_set1_pd(pu.t), UX = _mm256_set1_pd(pu.dx), UY = _mm256_set1_pd(pu.dy);
+    const __m256d VT = _mm256_set1_pd(pv.t), VX = _mm256_set1_pd(pv.dx), VY = _mm256_set1_pd(pv.dy);
+    const __m256d ABS = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d LIM = _mm256_set1_pd(2251799813685248.0);  // 2^51
+    // An integer x below 2^51 plus 1.5 x 2^52 is held exactly, with x + 2^51
+    // in its low 52 bits: the low 32 of them are x modulo 2^32.
+    const __m256d MAGIC = _mm256_set1_pd(6755399441055744.0);
+    const __m256i LOW = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const bool pow2 = (twu & (twu - 1)) == 0 && (thv & (thv - 1)) == 0;
+    const __m128i MU = _mm_set1_epi32((int)(twu - 1)), MV = _mm_set1_epi32((int)(thv - 1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        rs_row* r = rows + i;
+        const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(r[0].x0, r[1].x0, r[2].x0, r[3].x0)), TX);
+        const __m256d ey = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y)), TY);
+        const __m256d u = _mm256_floor_pd(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(UT, _mm256_mul_pd(UX, ex)), _mm256_mul_pd(UY, ey)), TW),
+                          K),
+            HALF));
+        const __m256d v = _mm256_floor_pd(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(VT, _mm256_mul_pd(VX, ex)), _mm256_mul_pd(VY, ey)), TH),
+                          K),
+            HALF));
+        // Not a number compares false: it too takes wrap_fixed.
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(u, ABS), LIM, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_and_pd(v, ABS), LIM, _CMP_LT_OQ));
+        if (pow2 && _mm256_movemask_pd(ok) == 15) {
+            alignas(16) uint32_t uu[4], vv[4];
+            const __m256i bu = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_add_pd(u, MAGIC)), LOW);
+            const __m256i bv = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_add_pd(v, MAGIC)), LOW);
+            _mm_store_si128((__m128i*)uu, _mm_and_si128(_mm256_castsi256_si128(bu), MU));
+            _mm_store_si128((__m128i*)vv, _mm_and_si128(_mm256_castsi256_si128(bv), MV));
+            for (int k = 0; k < 4; k++) {
+                r[k].u = uu[k];
+                r[k].v = vv[k];
+            }
+        } else {
+            alignas(32) double ud[4], vd[4];
+            _mm256_store_pd(ud, u);
+            _mm256_store_pd(vd, v);
+            for (int k = 0; k < 4; k++) {
+                r[k].u = wrap_fixed(ud[k], twu);
+                r[k].v = wrap_fixed(vd[k], thv);
+            }
+        }
+    }
+    for (; i < n; i++) {
+        rs_row& r = rows[i];
+        const double ex = r.x0 - tx, ey = r.y - ty;
+        r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), twu);
+        r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), thv);
+    }
+}
+#endif
+
+// The triangle's rows from y_lo (inclusive) to y_hi (exclusive). VEC: the
+// texel positions four rows at a time (processors with AVX2).
+template <bool VEC>
 inline __attribute__((always_inline)) void tri_rows_in(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
                                                        int32_t y_lo, int32_t y_hi) {
     const rs_ctx& c = dr.c;
@@ -1026,12 +1095,15 @@ inline __attribute__((always_inline)) void tri_rows_in(const rs_draw& dr, const 
             const size_t bytes = (size_t)(x1 - x0) * c.bypp;
             for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(tp + o, 1);
             __builtin_prefetch(tp + bytes - 1, 1);
-            if (dr.textured) {
+            if (dr.textured && !VEC) {
                 const double ex = x0 - tx, ey = y - ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
         }
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+        if (VEC && dr.textured) rows_texel_positions(rows, nrows, pu, pv, tw, th, tx, ty, c.twu, c.thv);
+#endif
         if (su.rows) {
             su.rows(c, rows, nrows, s);
             continue;
@@ -1053,7 +1125,7 @@ inline __attribute__((always_inline)) void tri_rows_in(const rs_draw& dr, const 
 }
 
 void tri_rows_base(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
-    tri_rows_in(dr, tr, su, y_lo, y_hi);
+    tri_rows_in<false>(dr, tr, su, y_lo, y_hi);
 }
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
 // The same for the eight-pixel spans' processors: the very same double
@@ -1061,7 +1133,7 @@ void tri_rows_base(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int3
 // instruction each instead of a dozen.
 __attribute__((target("avx2"))) void tri_rows_avx2(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
                                                    int32_t y_lo, int32_t y_hi) {
-    tri_rows_in(dr, tr, su, y_lo, y_hi);
+    tri_rows_in<true>(dr, tr, su, y_lo, y_hi);
 }
 #endif
 void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
