@@ -481,7 +481,17 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 // in-lane operation does the work of span4 for two of its steps. The last
 // one to seven pixels of a span make one more step with a masked load of
 // the target, and only they are stored.
-template <int TX, int BL, bool MOD, bool DISCARD>
+// A constant the compiler takes as a value worked out once (HOLD): kept in
+// a register or read back from the stack, not made again from an
+// immediate (three instructions) every time the loop needs it.
+template <bool HOLD>
+inline __attribute__((target("avx2"), always_inline)) __m256i held(__m256i x) {
+    if (HOLD) asm("" : "+x"(x));
+    return x;
+}
+
+// BATCH: drawing a batch of rows (span8_rows), the constants held.
+template <int TX, int BL, bool MOD, bool DISCARD, bool BATCH>
 inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx& c, uint8_t* row, int32_t x0,
                                                                     int32_t x1, rs_span& s, bool special) {
     const uint32_t du = s.du, dv = s.dv;
@@ -489,10 +499,12 @@ inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx
     const __m256i z = _mm256_setzero_si256();
     const __m256i MU = _mm256_set1_epi32((int)((uint32_t)c.tw - 1)), MV = _mm256_set1_epi32((int)((uint32_t)c.th - 1));
     const __m128i SH = _mm_cvtsi32_si128(c.tsh);
-    const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1), ff = _mm256_set1_epi32(0xFF);
-    const __m256i w256 = _mm256_set1_epi32(256);
-    const __m256i bias = _mm256_set1_epi16((short)0x8000), vround = _mm256_set1_epi32(32768 * 256 + 0x8000);
-    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), one16 = _mm256_set1_epi16(1), ff16 = _mm256_set1_epi16(0xFF);
+    const __m256i half = held<BATCH>(_mm256_set1_epi32(0x8000)), one = held<BATCH>(_mm256_set1_epi32(1));
+    const __m256i ff = held<BATCH>(_mm256_set1_epi32(0xFF)), w256 = held<BATCH>(_mm256_set1_epi32(256));
+    const __m256i bias = held<BATCH>(_mm256_set1_epi16((short)0x8000));
+    const __m256i vround = held<BATCH>(_mm256_set1_epi32(32768 * 256 + 0x8000));
+    const __m256i rgb = held<BATCH>(_mm256_set1_epi32(0xFFFFFF)), one16 = held<BATCH>(_mm256_set1_epi16(1));
+    const __m256i ff16 = held<BATCH>(_mm256_set1_epi16(0xFF));
     // Lane k at k steps from the start (the low 32 bits of k du, as the steps add up).
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u), _mm256_mullo_epi32(_mm256_set1_epi32((int)du), lane));
@@ -754,7 +766,7 @@ inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx
 // that keeps only those).
 template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
-    span8_in<TX, BL, MOD, DISCARD>(c, row, x0, x1, s, g_raster_per_pixel_only != 3);
+    span8_in<TX, BL, MOD, DISCARD, false>(c, row, x0, x1, s, g_raster_per_pixel_only != 3);
 }
 
 // A batch of a triangle's rows by span8, in one call: what a span works
@@ -769,7 +781,7 @@ __attribute__((target("avx2"))) void span8_rows(const rs_ctx& call, const rs_row
     for (int i = 0; i < n; i++) {
         s.u = rows[i].u;
         s.v = rows[i].v;
-        span8_in<TX, BL, MOD, DISCARD>(c, c.px + (size_t)rows[i].y * c.pitch, rows[i].x0, rows[i].x1, s, true);
+        span8_in<TX, BL, MOD, DISCARD, true>(c, c.px + (size_t)rows[i].y * c.pitch, rows[i].x0, rows[i].x1, s, true);
     }
     span.u = s.u;
     span.v = s.v;
