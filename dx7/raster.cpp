@@ -474,13 +474,6 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     if (x0 + n4 < x1) span<FMT_32, TX, false, BL, true>(c, row, x0 + n4, x1, s);
 }
 
-// The same work eight pixels per step with AVX2 (chosen at run time on
-// processors that have it): each corner's eight texels come from a window
-// of the texture read in place, as 64-bit pairs or by gathers (see below),
-// pixels k and k + 4 share a register, one in each 128-bit half, and every
-// in-lane operation does the work of span4 for two of its steps. The last
-// one to seven pixels of a span make one more step with a masked load of
-// the target, and only they are stored.
 // A constant the compiler takes as a value worked out once (HOLD): kept in
 // a register or read back from the stack, not made again from an
 // immediate (three instructions) every time the loop needs it.
@@ -490,7 +483,16 @@ inline __attribute__((target("avx2"), always_inline)) __m256i held(__m256i x) {
     return x;
 }
 
-// BATCH: drawing a batch of rows (span8_rows), the constants held.
+// The same work eight pixels per step with AVX2 (chosen at run time on
+// processors that have it): each corner's eight texels come from a window
+// of the texture read in place, as 64-bit pairs or by gathers (see below),
+// pixels k and k + 4 share a register, one in each 128-bit half, and every
+// in-lane operation does the work of span4 for two of its steps. The last
+// one to seven pixels of a span make one more step with a masked load of
+// the target, and only they are stored.
+// special: everything but the general fetches (not in the comparison mode
+// that keeps only those); BATCH: drawing a batch of rows (span8_rows), the
+// constants held.
 template <int TX, int BL, bool MOD, bool DISCARD, bool BATCH>
 inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx& c, uint8_t* row, int32_t x0,
                                                                     int32_t x1, rs_span& s, bool special) {
@@ -762,8 +764,7 @@ inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx
     s.v += n * dv;
 }
 
-// special: everything but the general fetches (not in the comparison mode
-// that keeps only those).
+// One row (the comparison mode draws its rows so, as they were first drawn).
 template <int TX, int BL, bool MOD, bool DISCARD>
 __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     span8_in<TX, BL, MOD, DISCARD, false>(c, row, x0, x1, s, g_raster_per_pixel_only != 3);
