@@ -98,6 +98,10 @@ struct rs_span {
     int white;               // flat colour 0xFFFFFFFF: modulation is the identity
 };
 
+// A row of a triangle as its set-up leaves it for the span: the pixels
+// x0 <= x < x1 of row y, and the texel position at x0.
+struct rs_row { int32_t y, x0, x1; uint32_t u, v; };
+
 inline uint32_t d255(uint32_t x) { return (x + (x >> 8) + 1) >> 8; }
 inline uint32_t clamp8(int64_t acc) {
     int64_t c = acc >> 16;
@@ -470,6 +474,15 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
     if (x0 + n4 < x1) span<FMT_32, TX, false, BL, true>(c, row, x0 + n4, x1, s);
 }
 
+// A constant the compiler takes as a value worked out once (HOLD): kept in
+// a register or read back from the stack, not made again from an
+// immediate (three instructions) every time the loop needs it.
+template <bool HOLD>
+inline __attribute__((target("avx2"), always_inline)) __m256i held(__m256i x) {
+    if (HOLD) asm("" : "+x"(x));
+    return x;
+}
+
 // The same work eight pixels per step with AVX2 (chosen at run time on
 // processors that have it): each corner's eight texels come from a window
 // of the texture read in place, as 64-bit pairs or by gathers (see below),
@@ -477,17 +490,23 @@ void span4(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
 // in-lane operation does the work of span4 for two of its steps. The last
 // one to seven pixels of a span make one more step with a masked load of
 // the target, and only they are stored.
-template <int TX, int BL, bool MOD, bool DISCARD>
-__attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+// special: everything but the general fetches (not in the comparison mode
+// that keeps only those); BATCH: drawing a batch of rows (span8_rows), the
+// constants held.
+template <int TX, int BL, bool MOD, bool DISCARD, bool BATCH>
+inline __attribute__((target("avx2"), always_inline)) void span8_in(const rs_ctx& c, uint8_t* row, int32_t x0,
+                                                                    int32_t x1, rs_span& s, bool special) {
     const uint32_t du = s.du, dv = s.dv;
     const uint32_t* tex = c.tex;
     const __m256i z = _mm256_setzero_si256();
     const __m256i MU = _mm256_set1_epi32((int)((uint32_t)c.tw - 1)), MV = _mm256_set1_epi32((int)((uint32_t)c.th - 1));
     const __m128i SH = _mm_cvtsi32_si128(c.tsh);
-    const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1), ff = _mm256_set1_epi32(0xFF);
-    const __m256i w256 = _mm256_set1_epi32(256);
-    const __m256i bias = _mm256_set1_epi16((short)0x8000), vround = _mm256_set1_epi32(32768 * 256 + 0x8000);
-    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), one16 = _mm256_set1_epi16(1), ff16 = _mm256_set1_epi16(0xFF);
+    const __m256i half = held<BATCH>(_mm256_set1_epi32(0x8000)), one = held<BATCH>(_mm256_set1_epi32(1));
+    const __m256i ff = held<BATCH>(_mm256_set1_epi32(0xFF)), w256 = held<BATCH>(_mm256_set1_epi32(256));
+    const __m256i bias = held<BATCH>(_mm256_set1_epi16((short)0x8000));
+    const __m256i vround = held<BATCH>(_mm256_set1_epi32(32768 * 256 + 0x8000));
+    const __m256i rgb = held<BATCH>(_mm256_set1_epi32(0xFFFFFF)), one16 = held<BATCH>(_mm256_set1_epi16(1));
+    const __m256i ff16 = held<BATCH>(_mm256_set1_epi16(0xFF));
     // Lane k at k steps from the start (the low 32 bits of k du, as the steps add up).
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)s.u), _mm256_mullo_epi32(_mm256_set1_epi32((int)du), lane));
@@ -502,8 +521,6 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     const __m256i AOR16 = _mm256_set1_epi64x(alpha_from_texel ? 0 : (long long)(0xFFull << 48));
     const bool skip_clear = (BL == BL_ADD || BL == BL_ALPHA) && alpha_from_texel;
     uint8_t* p = row + (size_t)x0 * 4u;
-    // (Not in the comparison mode that keeps only the general fetches.)
-    const bool special = g_raster_per_pixel_only != 3;
     // A block's texels can come from a window of the texture only when it
     // is at least sixteen texels wide.
     const bool window = special && c.tw >= 16;
@@ -747,6 +764,42 @@ __attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_
     s.v += n * dv;
 }
 
+// One row (the comparison mode draws its rows so, as they were first drawn).
+template <int TX, int BL, bool MOD, bool DISCARD>
+__attribute__((target("avx2"))) void span8(const rs_ctx& c, uint8_t* row, int32_t x0, int32_t x1, rs_span& s) {
+    span8_in<TX, BL, MOD, DISCARD, false>(c, row, x0, x1, s, g_raster_per_pixel_only != 3);
+}
+
+// A batch of a triangle's rows by span8, in one call: what a span works
+// out from the triangle alone (its steps, colour, texture and the
+// constants of its arithmetic) is made once for the batch, not per row.
+// The call and the span state are copied in: no pixel stored can then
+// change them, so they stay in registers.
+template <int TX, int BL, bool MOD, bool DISCARD>
+__attribute__((target("avx2"))) void span8_rows(const rs_ctx& call, const rs_row* rows, int n, rs_span& span) {
+    const rs_ctx c = call;
+    rs_span s = span;
+    for (int i = 0; i < n; i++) {
+        s.u = rows[i].u;
+        s.v = rows[i].v;
+        span8_in<TX, BL, MOD, DISCARD, true>(c, c.px + (size_t)rows[i].y * c.pitch, rows[i].x0, rows[i].x1, s, true);
+    }
+    span.u = s.u;
+    span.v = s.v;
+}
+
+typedef void (*rows_fn)(const rs_ctx&, const rs_row*, int, rs_span&);
+template <int TX, int BL, bool MOD>
+rows_fn pick8_d(bool discard) { return discard ? span8_rows<TX, BL, MOD, true> : span8_rows<TX, BL, MOD, false>; }
+template <int TX, int BL>
+rows_fn pick8_m(bool mod, bool discard) { return mod ? pick8_d<TX, BL, true>(discard) : pick8_d<TX, BL, false>(discard); }
+template <int TX>
+rows_fn pick8_b(int bl, bool mod, bool discard) {
+    return bl == BL_OFF ? pick8_m<TX, BL_OFF>(mod, discard)
+         : bl == BL_ADD ? pick8_m<TX, BL_ADD>(mod, discard)
+                        : pick8_m<TX, BL_ALPHA>(mod, discard);
+}
+
 template <int TX, int BL, bool MOD>
 span_fn pick4_d(bool wide, bool discard) {
     return wide ? (discard ? span8<TX, BL, MOD, true> : span8<TX, BL, MOD, false>)
@@ -860,6 +913,7 @@ struct rs_setup {
     double s_tb, s_tm, s_mb;   // edge slopes
     plane pu, pv, pc[4];
     span_fn fn;
+    void (*rows)(const rs_ctx&, const rs_row*, int, rs_span&);  // when not null: a batch of rows in one call
     uint32_t du, dv;
     int64_t dc[4];
 };
@@ -912,6 +966,7 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
             const int sh = 24 - 8 * k;
             su.pc[k] = make_plane(T->c >> sh & 0xFF, M->c >> sh & 0xFF, B->c >> sh & 0xFF, *T, *M, *B, inv_d);
         }
+    su.rows = nullptr;
     span_fn fn = pick(dr.fmt, dr.textured ? (dr.bilinear ? TX_BILINEAR : TX_POINT) : TX_NONE, dr.pow2, !flat, dr.bl);
 #if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
     if (dr.spans != 1 && dr.fmt == FMT_32 && dr.textured && dr.pow2 && flat && dr.bl != BL_GEN && c.tw > 0 &&
@@ -920,6 +975,9 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
         const bool mod = !(tr.colour == 0xFFFFFFFFu && (aop == D3DTOP_MODULATE || aop == D3DTOP_SELECTARG1));
         fn = dr.bilinear ? pick4_b<TX_BILINEAR>(dr.bl, dr.wide, mod, c.discard)
                          : pick4_b<TX_POINT>(dr.bl, dr.wide, mod, c.discard);
+        if (dr.wide && dr.spans == 0)
+            su.rows = dr.bilinear ? pick8_b<TX_BILINEAR>(dr.bl, mod, c.discard)
+                                  : pick8_b<TX_POINT>(dr.bl, mod, c.discard);
     }
 #endif
     su.fn = fn;
@@ -938,8 +996,78 @@ void tri_finish(const rs_draw& dr, const rs_tri& tr, rs_setup& su) {
     su.s_mb = B->y - M->y > 0 ? (B->x - M->x) / (B->y - M->y) : 0.0;
 }
 
-// The triangle's rows from y_lo (inclusive) to y_hi (exclusive).
-void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+// The texel positions of a batch of rows (see tri_rows_in), four rows at a
+// time: the very doubles of the one-row code (the same operations in the
+// same order, no fused multiply-adds). A power-of-two period and values
+// below 2^51 (which any position on a target of sane size is) reduce by
+// the bits of the integer the double holds; anything else goes through
+// wrap_fixed as the one-row code does.
+__attribute__((target("avx2"))) void rows_texel_positions(rs_row* rows, int n, const plane& pu, const plane& pv,
+                                                          double tw, double th, double tx, double ty, uint32_t twu,
+                                                          uint32_t thv) {
+    const __m256d TX = _mm256_set1_pd(tx), TY = _mm256_set1_pd(ty), K = _mm256_set1_pd(65536.0);
+    const __m256d HALF = _mm256_set1_pd(256.0), TW = _mm256_set1_pd(tw), TH = _mm256_set1_pd(th);
+    const __m256d UT = _mm256_set1_pd(pu.t), UX = _mm256_set1_pd(pu.dx), UY = _mm256_set1_pd(pu.dy);
+    const __m256d VT = _mm256_set1_pd(pv.t), VX = _mm256_set1_pd(pv.dx), VY = _mm256_set1_pd(pv.dy);
+    const __m256d ABS = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d LIM = _mm256_set1_pd(2251799813685248.0);  // 2^51
+    // An integer x below 2^51 plus 1.5 x 2^52 is held exactly, with x + 2^51
+    // in its low 52 bits: the low 32 of them are x modulo 2^32.
+    const __m256d MAGIC = _mm256_set1_pd(6755399441055744.0);
+    const __m256i LOW = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const bool pow2 = (twu & (twu - 1)) == 0 && (thv & (thv - 1)) == 0;
+    const __m128i MU = _mm_set1_epi32((int)(twu - 1)), MV = _mm_set1_epi32((int)(thv - 1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        rs_row* r = rows + i;
+        const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(r[0].x0, r[1].x0, r[2].x0, r[3].x0)), TX);
+        const __m256d ey = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y)), TY);
+        const __m256d u = _mm256_floor_pd(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(UT, _mm256_mul_pd(UX, ex)), _mm256_mul_pd(UY, ey)), TW),
+                          K),
+            HALF));
+        const __m256d v = _mm256_floor_pd(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(VT, _mm256_mul_pd(VX, ex)), _mm256_mul_pd(VY, ey)), TH),
+                          K),
+            HALF));
+        // Not a number compares false: it too takes wrap_fixed.
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(u, ABS), LIM, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_and_pd(v, ABS), LIM, _CMP_LT_OQ));
+        if (pow2 && _mm256_movemask_pd(ok) == 15) {
+            alignas(16) uint32_t uu[4], vv[4];
+            const __m256i bu = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_add_pd(u, MAGIC)), LOW);
+            const __m256i bv = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_add_pd(v, MAGIC)), LOW);
+            _mm_store_si128((__m128i*)uu, _mm_and_si128(_mm256_castsi256_si128(bu), MU));
+            _mm_store_si128((__m128i*)vv, _mm_and_si128(_mm256_castsi256_si128(bv), MV));
+            for (int k = 0; k < 4; k++) {
+                r[k].u = uu[k];
+                r[k].v = vv[k];
+            }
+        } else {
+            alignas(32) double ud[4], vd[4];
+            _mm256_store_pd(ud, u);
+            _mm256_store_pd(vd, v);
+            for (int k = 0; k < 4; k++) {
+                r[k].u = wrap_fixed(ud[k], twu);
+                r[k].v = wrap_fixed(vd[k], thv);
+            }
+        }
+    }
+    for (; i < n; i++) {
+        rs_row& r = rows[i];
+        const double ex = r.x0 - tx, ey = r.y - ty;
+        r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), twu);
+        r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), thv);
+    }
+}
+#endif
+
+// The triangle's rows from y_lo (inclusive) to y_hi (exclusive). VEC: the
+// texel positions four rows at a time (processors with AVX2).
+template <bool VEC>
+inline __attribute__((always_inline)) void tri_rows_in(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
+                                                       int32_t y_lo, int32_t y_hi) {
     const rs_ctx& c = dr.c;
     const int32_t first = tr.first > y_lo ? tr.first : y_lo, end = tr.end < y_hi ? tr.end : y_hi;
     const int32_t W = c.w;
@@ -957,8 +1085,7 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
     // Rows are set up a batch at a time before their spans are drawn: the
     // set-up of one row does not wait on the one before.
     enum { BATCH = 32 };
-    struct row_setup { int32_t y, x0, x1; uint32_t u, v; };
-    row_setup rows[BATCH];
+    rs_row rows[BATCH];
     for (int32_t y0 = first; y0 < end; y0 += BATCH) {
         const int32_t yend = end - y0 > BATCH ? y0 + BATCH : end;
         int nrows = 0;
@@ -970,7 +1097,7 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
             const int32_t x0 = left > 0 ? (int32_t)std::ceil(left) : 0;
             const int32_t x1 = right > W ? W : (int32_t)std::ceil(right);
             if (x0 >= x1) continue;
-            row_setup& r = rows[nrows++];
+            rs_row& r = rows[nrows++];
             r.y = y;
             r.x0 = x0;
             r.x1 = x1;
@@ -981,14 +1108,21 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
             const size_t bytes = (size_t)(x1 - x0) * c.bypp;
             for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(tp + o, 1);
             __builtin_prefetch(tp + bytes - 1, 1);
-            if (dr.textured) {
+            if (dr.textured && !VEC) {
                 const double ex = x0 - tx, ey = y - ty;
                 r.u = wrap_fixed(std::floor((pu.t + pu.dx * ex + pu.dy * ey) * tw * 65536.0 + 256.0), c.twu);
                 r.v = wrap_fixed(std::floor((pv.t + pv.dx * ex + pv.dy * ey) * th * 65536.0 + 256.0), c.thv);
             }
         }
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+        if (VEC && dr.textured) rows_texel_positions(rows, nrows, pu, pv, tw, th, tx, ty, c.twu, c.thv);
+#endif
+        if (su.rows) {
+            su.rows(c, rows, nrows, s);
+            continue;
+        }
         for (int i = 0; i < nrows; i++) {
-            const row_setup& r = rows[i];
+            const rs_row& r = rows[i];
             if (dr.textured) {
                 s.u = r.u;
                 s.v = r.v;
@@ -1001,6 +1135,28 @@ void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y
             su.fn(c, c.px + (size_t)r.y * c.pitch, r.x0, r.x1, s);
         }
     }
+}
+
+void tri_rows_base(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+    tri_rows_in<false>(dr, tr, su, y_lo, y_hi);
+}
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+// The same for the eight-pixel spans' processors: the very same double
+// arithmetic (no fused multiply-adds), its floors and ceilings one
+// instruction each instead of a dozen.
+__attribute__((target("avx2"))) void tri_rows_avx2(const rs_draw& dr, const rs_tri& tr, const rs_setup& su,
+                                                   int32_t y_lo, int32_t y_hi) {
+    tri_rows_in<true>(dr, tr, su, y_lo, y_hi);
+}
+#endif
+void tri_rows(const rs_draw& dr, const rs_tri& tr, const rs_setup& su, int32_t y_lo, int32_t y_hi) {
+#if defined(__SSE2__) && !defined(QUORB_RASTER_SCALAR)
+    if (dr.wide && dr.spans == 0) {
+        tri_rows_avx2(dr, tr, su, y_lo, y_hi);
+        return;
+    }
+#endif
+    tri_rows_base(dr, tr, su, y_lo, y_hi);
 }
 
 // The queue of drawing still to be done: the triangles of consecutive
