@@ -10,16 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 static std::vector<std::string> g_kit_lines;
 static std::vector<std::string> g_kit_dirs;
+// Worker threads log too (the import, the sound threads, the raster pool),
+// and SDL calls the output function without a lock of its own.
+static std::mutex g_kit_log_lock;
 
 static void kit_log_out(void*, int, SDL_LogPriority, const char* msg) {
+    std::lock_guard<std::mutex> hold(g_kit_log_lock);
     g_kit_lines.emplace_back(msg);
     if (getenv("KIT_LOG_ECHO")) fprintf(stderr, "log: %s\n", msg);
 }
 
 void kit_log_begin() {
+    std::lock_guard<std::mutex> hold(g_kit_log_lock);
     g_kit_lines.clear();
     SDL_LogSetOutputFunction(kit_log_out, nullptr);
 }
@@ -27,12 +33,14 @@ void kit_log_begin() {
 const std::vector<std::string>& kit_log() { return g_kit_lines; }
 
 int kit_log_count(const char* s) {
+    std::lock_guard<std::mutex> hold(g_kit_log_lock);
     int n = 0;
     for (auto& l : g_kit_lines) if (l.find(s) != std::string::npos) n++;
     return n;
 }
 
 std::string kit_log_text() {
+    std::lock_guard<std::mutex> hold(g_kit_log_lock);
     std::string t;
     for (auto& l : g_kit_lines) { t += l; t += '\n'; }
     return t;

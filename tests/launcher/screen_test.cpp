@@ -58,9 +58,14 @@ void tap_logical(float lx, float ly) {
 // The screen's clock for every test: each reading moves it on 100 us and a
 // sleep by its length, so frames are paced at 60 Hz of this clock and the
 // animations and fades run the same on an idle and on a loaded machine.
+// The sleep still waits as long: the screen draws no faster than it would
+// for a player, and the workers it waits for get their share of the machine.
 uint64_t g_fake_us;
 uint64_t fake_clock() { return g_fake_us += 100; }
-void fake_sleep(uint32_t ms) { g_fake_us += ms * 1000ull; }
+void fake_sleep(uint32_t ms) {
+    g_fake_us += ms * 1000ull;
+    SDL_Delay(ms);
+}
 
 struct LauncherScreen : KitGlTest {
     std::string base, port, game, ini;
