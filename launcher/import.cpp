@@ -97,6 +97,8 @@ void import_reset() { SDL_AtomicSet(&g_state, IMPORT_IDLE); }
 
 void import_cancel() { SDL_AtomicSet(&g_cancel, 1); }
 
+int import_cancel_pending() { return SDL_AtomicGet(&g_cancel) != 0; }
+
 int import_busy() { return g_thread && !SDL_AtomicGet(&g_done); }
 
 void import_shutdown() {

@@ -26,6 +26,7 @@ int import_state(char* msg, size_t size);         // state and message, read tog
 void import_reset();                              // state back to idle; the message stays
 void import_cancel();                             // asks a running copy to stop at the next file (state 5, old copy untouched)
 void import_shutdown();                           // cancels a running copy and waits for the worker (safe before exit)
+int import_cancel_pending();                      // 1 once a cancel is asked for, until the next import starts
 int import_busy();                                // 1 while a worker thread exists and has not finished
 int port_after_import();                          // game folder := the imported copy, virtual roots again; 1 when the data pack resolves
 

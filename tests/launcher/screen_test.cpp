@@ -275,8 +275,11 @@ TEST_F(LauncherScreen, LeavingDuringAnImportKeepsTheOldCopy) {
     kit_make_old_copy(port);
     auto before = kit_tree(port + "/Quorb");
     setenv("QUORB_IMPORT_FROM", g.chosen.c_str(), 1);
+    // Every file waits for the cancel, so the copy can never finish before
+    // the screen has left, however the threads are scheduled (10 s bound a
+    // launcher that never cancels).
     g_import_hook = [](int, int) -> int {
-        SDL_Delay(300);
+        for (int i = 0; i < 10000 && !import_cancel_pending(); i++) SDL_Delay(1);
         return 0;
     };
     g_script[0] = [] { key(SDL_SCANCODE_ESCAPE); };
