@@ -61,7 +61,6 @@ TEST_F(CampaignLines, EveryLineKindRunsInTurnAndTheScriptEndsAtTheTitleMenu) {
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The stage lines in turn, then the extra stage from the campaign end (the file whose absence opens it

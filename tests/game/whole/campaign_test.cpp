@@ -97,7 +97,6 @@ TEST_F(Campaign, ANewOnePlayerCampaignPlaysItsFirstStage) {
     max_frames = 1600;
     run_end r = run();
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The front end's road: the title menu, one player, the ship, the pilot's name.
     EXPECT_EQ(pages, (std::vector<int32_t>{PAGE_MAIN, PAGE_PLAYERS, PAGE_SHIPS, PAGE_PILOT}));

@@ -77,7 +77,6 @@ TEST_F(Closing, TheClosingScreenRunsThroughItsPatternsRainAndCaptionUntilEscape)
     };
     max_frames = 1400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     EXPECT_FALSE(r.stopped) << "the run ends after the closing screen\n" << kit_log_text();
     EXPECT_EQ(r.result, 0) << kit_log_text();
     EXPECT_EQ(faults({"Highscore.dat", "config.cfg"}), std::vector<std::string>{}) << kit_log_text();

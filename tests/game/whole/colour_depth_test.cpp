@@ -48,7 +48,6 @@ TEST_F(ColourDepth, AnOldOptionsFileAsksFor16BitColourAndTheMaskedPicturesBecome
     };
     max_frames = 1400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(depth_read, 16);

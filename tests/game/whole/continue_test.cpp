@@ -116,7 +116,6 @@ TEST_F(Continue, TheSlotPageLoadsTheSavedCampaignWhichGoesOnAfterItsSaveScreen) 
     };
     max_frames = 4000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     ASSERT_EQ(ph, CONTINUED) << "stopped in phase " << ph;

@@ -94,7 +94,6 @@ TEST_F(DamagedContinue, SlotsWhoseCampaignCannotBeReadAreSetAsideUntouched) {
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults({"ilegível"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_EQ(tries, 2) << "stopped in phase " << ph;

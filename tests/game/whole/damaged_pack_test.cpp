@@ -66,7 +66,6 @@ TEST_F(DamagedPack, TheStageLoadsFromTheGoodMembersOfAPackWithDamagedOnes) {
     };
     max_frames = 1400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     const std::vector<std::string> expected = {"fora da pasta de extração", "danificado", "tamanhos inválidos"};
     EXPECT_EQ(faults(expected), std::vector<std::string>{}) << kit_log_text();

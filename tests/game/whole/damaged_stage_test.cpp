@@ -34,7 +34,6 @@ protected:
         };
         max_frames = 1400;
         o.r = run();
-        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
         o.started = kit_log_count("jogo> Stage1 <- data") > 0;
         return o;
     }

@@ -72,7 +72,6 @@ TEST_F(DisplayModes, FullScreenAtSixteenBitsWithoutSound) {
     rt_set_sound(0);   // the launcher's sound switch off
     to_menu_and_quit();
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     EXPECT_EQ(r.exit, 1) << kit_log_text();   // the quit item: End
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();

@@ -21,7 +21,6 @@ TEST_F(DirectXError, NoDirect3DDeviceEndsTheRunThroughTheErrorWindow) {
     max_frames = 50;
     run_end r = run();
     d3d_install();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     // The run ends with End (a normal end of the program) before any frame or stage.
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(r.exit, 1) << kit_log_text();

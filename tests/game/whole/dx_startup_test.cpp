@@ -107,7 +107,6 @@ TEST_F(DirectXStartup, RefusedSurfacesAreRetriedOrEndTheRunThroughTheErrorWindow
         };
         max_frames = 300;
         run_end r = run();
-        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
         for (const std::string& l : c.lines) EXPECT_EQ(kit_log_count(log_line(l).c_str()), 1) << l << "\n" << kit_log_text();
         if (!c.context) {
             // The game goes on: the title menu is presented.
@@ -210,7 +209,6 @@ TEST_F(DirectXStartup, TheErrorWindowShowsTheTextsTheChainsCodeGivesTheNumbersRo
     g_refused = {{CAPS_BACK_VIDEO, DDERR_OUTOFVIDEOMEMORY}, {CAPS_BACK_SYSTEM, DDERR_OUTOFVIDEOMEMORY}};
     max_frames = 50;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     EXPECT_EQ(r.exit, 1) << kit_log_text();
     EXPECT_EQ(presented(), 0);
     EXPECT_EQ(faults({"HRESULT 0x8876017c"}), std::vector<std::string>{}) << kit_log_text();

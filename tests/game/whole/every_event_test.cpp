@@ -161,7 +161,6 @@ TEST_F(EveryEvent, EveryTimelineEventHappensOnTheFirstStage) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The pool tracks: the scenery of both tracks, the effect flying its path, the general item and the
@@ -216,7 +215,6 @@ TEST_F(EveryEvent, TheStagePlaysTheSameWithTheSoundOff) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(gm_rd16(gd::SoundEnabled), 0);

@@ -78,7 +78,6 @@ TEST_F(FinalDestruction, ASharedScoreObjectShotDownRunsTheWholeSequenceAndPutsTh
     };
     max_frames = 2500;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GE(died_at, 0) << "the object never began its final destruction";

@@ -102,7 +102,6 @@ TEST_F(LastLife, TheLastLifeLostEndsInTheHighScoreTableAndTheTitleMenu) {
     };
     max_frames = 2400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(pilot, "ACE");

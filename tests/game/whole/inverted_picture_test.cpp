@@ -58,7 +58,6 @@ TEST_F(InvertedPicture, AMarkedPictureNameLoadsThePictureInverted) {
     };
     max_frames = 1400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     const std::string outline_load =
         "vb: LoadPicture \"C:\\TEMP\\KPX\\STAGE1.KPA~\\A.PNG" + image_text(0x410634u) + "\" falhou (erro 53)";

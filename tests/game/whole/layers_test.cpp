@@ -99,7 +99,6 @@ TEST_P(Ambient, TheAmbientSpritesOfTheStagesKindMoveAndAreDrawn) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     dump_frame(*this, (std::string("/tmp/amb_") + ac.background + ".ppm").c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
@@ -225,7 +224,6 @@ protected:
         };
         max_frames = 2000;
         run_end r = run();
-        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
         dump_frame(*this, "/tmp/water.ppm");
         ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
         EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();

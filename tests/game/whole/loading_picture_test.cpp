@@ -85,7 +85,6 @@ TEST_F(LoadingPicture, TheStageLineNamesALoadingPictureShownUntilAKeyIsPressed) 
     };
     max_frames = 1600;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults({"Highscore.dat"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GT(shown_at, 0) << kit_log_text();

@@ -45,7 +45,6 @@ TEST_F(Logos, EachLogoPlaysToItsEndThenTheTitleMenu) {
     typing = "ACE\r";
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_NE(gm_rdi16(gd::BlendCompatMode), 0);

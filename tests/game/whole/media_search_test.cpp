@@ -68,7 +68,6 @@ TEST_F(MediaSearch, PointerFileIdentificationAndTheMessageInEachLanguage) {
         stop_when = [](int) { return true; };   // the first frame presented
         max_frames = 10;
         run_end r = run();
-        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
         // Without a media folder no keyboard was made: the input's release at the end finds Nothing to
         // let go of, under Resume Next.
         const std::vector<std::string> expected = {*c.media ? "(none)" : "(interface 0x0040f818) chamado em Nothing: erro 91"};

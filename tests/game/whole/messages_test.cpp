@@ -51,7 +51,6 @@ TEST_F(Messages, PartsPortraitsLimitsAndANegativeLength) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults({"com duração -2 (termina)"}), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(kit_log_count("parte 1 da mensagem 2 com duração -2 (termina)"), 1) << kit_log_text();

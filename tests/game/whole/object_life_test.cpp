@@ -164,7 +164,6 @@ protected:
         return true;
     }
     void finish(const run_end& r) {
-        if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
         ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
         EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
         if (getenv("WHOLE_STEPS"))

@@ -166,7 +166,6 @@ TEST_F(Pages, OptionsHighScoresSlotsAndTheClosingScreenByKeys) {
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     EXPECT_EQ(stuck, std::vector<std::string>{});
     EXPECT_FALSE(r.stopped) << "the run ends after the closing screen\n" << kit_log_text();
     EXPECT_EQ(r.result, 0) << kit_log_text();
@@ -254,7 +253,6 @@ TEST_F(Pages, TheSlotPageListsOldCurrentAndDamagedSlots) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     EXPECT_EQ(stuck, std::vector<std::string>{});
     EXPECT_EQ(r.result, 0) << kit_log_text();
     const std::string damaged = "danificado";
@@ -334,7 +332,6 @@ TEST_P(PagesInLanguage, TheOptionsKeysScoresAndSlotsPages) {
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     EXPECT_EQ(stuck, std::vector<std::string>{});
     EXPECT_FALSE(r.stopped) << kit_log_text();
     EXPECT_EQ(r.result, 0) << kit_log_text();

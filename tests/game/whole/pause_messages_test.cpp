@@ -113,7 +113,6 @@ TEST_F(PauseMessages, TwoPilotsPauseAfterTheStageMessagesAndTheMenuWrapsThemAndT
     };
     max_frames = 2400;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     ASSERT_EQ(gm_rdi32(gd::LastPlayerIndex), 1);

@@ -129,7 +129,6 @@ TEST_F(Pause, QuittingFromThePauseMenuReturnsToTheTitleMenuAndTheRunEndsNormally
         for (const vb_file& f : g_files) open_at_end += f.handle != nullptr;
     };
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_GT(stage_at, 0) << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The menu key opened the pause menu: its picture from its pack, the

@@ -108,7 +108,6 @@ TEST_F(SaveSlots, TheSaveScreenListsEverySlotShapeAndWritesTheChosenOldSlotAnew)
     };
     max_frames = 2600;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());  // a look at the run while a test is written
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults({"ilegível"}), std::vector<std::string>{}) << kit_log_text();
     ASSERT_GT(end_at, 0);

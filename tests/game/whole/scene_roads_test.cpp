@@ -97,7 +97,6 @@ TEST_F(SceneRoads, TwoPlayersSeeTheirWholeFlyInTheExplosionsSlowMotionThePromptA
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(scenes, (std::vector<int32_t>{SCENE_FLYIN, SCENE_EXPLOSION, SCENE_PROMPT, SCENE_LIGHTNING}));
@@ -142,7 +141,6 @@ TEST_F(SceneRoads, ThePromptFadesInAndOutThenTheJumpLeadsIntoTheExplosionsLastPa
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The prompt switched itself off after its fade in and out; the jump put the clock 300 before the

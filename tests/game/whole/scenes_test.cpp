@@ -61,7 +61,6 @@ TEST_F(Scenes, AScriptStartsEverySceneTheLastOneTheStageEndJump) {
     };
     max_frames = 3000;
     run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // Every scene ran in the script's order (the fly-in and the prompt switch themselves off at their end:
     // a scene seen twice apart is not expected).

@@ -183,7 +183,6 @@ TEST_F(ScriptFlow, OperandsTargetsLoopsTestsAndFlights) {
     };
     max_frames = 2000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     // The part test's guard tells of the missing part it was asked about, once.
     EXPECT_EQ(faults({"g_004ACC70 Parts (part test): "}), std::vector<std::string>{}) << kit_log_text();

@@ -71,7 +71,6 @@ TEST_F(Solid, TheFieldsEdgesStopTheShipAndASolidObjectPushesItBackAndCrushesIt) 
     };
     max_frames = 2500;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     const uint32_t w = gk_fixed_elem(g_form1 + me::PlayerWeapons, 0);

@@ -76,7 +76,6 @@ TEST_F(StageEndSave, TheFirstStageEndsAndTheCampaignIsSavedToASlot) {
     };
     max_frames = 3000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     // The stage ran to its length, its loop ended and the script's next line opened the save screen.

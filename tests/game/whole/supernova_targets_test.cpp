@@ -138,7 +138,6 @@ TEST_P(SupernovaTargets, EachKindStrikesTheObjectsOnTheField) {
     };
     max_frames = 5000;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
     EXPECT_EQ(timed_out, std::vector<std::string>{});

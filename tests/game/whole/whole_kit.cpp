@@ -356,6 +356,8 @@ run_end WholeGameTest::run() {
         r.result = r.exit == 1 || r.returned ? 0 : 2;
         if (g_rt_run_end) g_rt_run_end(r.result);
     }
+    // A look at the run while a test is written.
+    if (getenv("WHOLE_LOG")) printf("%s\n%d frames\n", kit_log_text().c_str(), presented());
     return r;
 }
 

@@ -52,7 +52,8 @@ public:
     void TearDown() override;
     // The data packs of the start-up road in the game folder.
     void write_packs();
-    // Runs the game from its entry stub.
+    // Runs the game from its entry stub; with WHOLE_LOG set, prints the log
+    // and the number of frames presented when the run ends.
     run_end run();
     // Host path of a file in the game folder (C:\QUORB\...), appdata or temp folder.
     std::string game_file(const std::string& rel) const;

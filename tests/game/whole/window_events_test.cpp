@@ -124,7 +124,6 @@ TEST_F(Focus, ThePauseMenuTakesNoKeyWithoutTheFocusAndGoesOnWhenItComesBack) {
     };
     max_frames = 1200;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_GT(stage_at, 0) << kit_log_text();
     ASSERT_GT(menu_at, 0) << kit_log_text();
     EXPECT_TRUE(r.stopped);
@@ -239,7 +238,6 @@ TEST_F(Focus, AMinimisedWindowLosesThePresentedSurfaceUntilItIsRestored) {
     };
     max_frames = 1200;
     run_end r = run();
-    if (getenv("WHOLE_LOG")) printf("%s\n", kit_log_text().c_str());
     ASSERT_GT(stage_at, 0) << kit_log_text();
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(faults({"vb: Err.Raise -2005532222"}), std::vector<std::string>{}) << kit_log_text();
