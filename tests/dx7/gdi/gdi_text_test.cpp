@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -47,6 +48,43 @@ TEST_F(GdiText, HeightRuleAndInstanceCache) {
     EXPECT_EQ(font_inst("Tahoma", -20), a) << "same face and em size: the cached instance";
     gdi_font_inst* cell_inst = font_inst("Arial", 20);
     EXPECT_NEAR(cell_inst->height, 20, 1) << "the cell height comes out as asked";
+}
+
+// The game lays its text out by measuring it: centred and right-aligned text
+// lands where the game meant it only with faces of the widths and line
+// heights it was laid out for. The widths are each face's advances in font
+// units, scaled to the em size and rounded one by one; the heights its
+// Windows ascent and descent. DejaVu, the stand-in where the installed faces
+// are missing, measures the same text wider (and its monospaced face taller).
+TEST_F(GdiText, ExtentsFollowTheFaceMetrics) {
+    const char* text = "Press any key to start!";
+    struct { const char* file; const char* face; int32_t height; int cx, cy; } rows[] = {
+        {k_gk_sans, "Arial", 16, 141, 16},
+        {k_gk_fallback_sans, "Arial", 16, 156, 16},
+        {k_gk_sans, "Arial", -20, 201, 22},
+        {k_gk_fallback_sans, "Arial", -20, 223, 24},
+        {k_gk_mono, "Courier New", -20, 276, 23},
+        {k_gk_fallback_mono, "Courier New", -20, 276, 24},
+    };
+    for (auto& r : rows) {
+        gdi_text_reset_for_tests();
+        gdi_text_use_fonts(r.file, r.file);
+        uint32_t s = surface(400, 40, 0);
+        uint32_t dc = gk_getdc(s);
+        uint32_t font = gk_call(g_CreateFontA, {(uint32_t)r.height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, gk_bytes(r.face)});
+        ASSERT_NE(font, 0u) << r.file;
+        gk_call(g_SelectObject, {dc, font});
+        EXPECT_EQ(extent(dc, text), std::make_pair(r.cx, r.cy)) << r.file << " " << r.height;
+        gk_releasedc(s, dc);
+    }
+    // A DC without a font of its own measures with the installed face at the default height.
+    gdi_text_reset_for_tests();
+    gdi_text_use_fonts(k_gk_sans, k_gk_mono);
+    kit_log_begin();
+    uint32_t s = surface(400, 40, 0);
+    uint32_t dc = gk_getdc(s);
+    EXPECT_EQ(extent(dc, text), std::make_pair(141, 16));
+    EXPECT_EQ(kit_log_count((std::string("gdi: fonte padrão: ") + k_gk_sans).c_str()), 1);
 }
 
 TEST_F(GdiText, FaceNamesPickTheFace) {
