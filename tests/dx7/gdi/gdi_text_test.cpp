@@ -4,6 +4,7 @@
 #include "dx7/gdi.h"
 #include "dx7/gdi_text.h"
 #include "platform/host.h"
+#include "platform/paths.h"
 #include "platform/translate.h"
 #include <cmath>
 #include <cstdlib>
@@ -100,6 +101,26 @@ TEST_F(GdiText, FaceNamesPickTheFace) {
     }
     EXPECT_EQ(kit_log_count("gdi: fonte padrão: "), 1);
     EXPECT_EQ(kit_log_count("gdi: fonte monoespaçada: "), 1);
+}
+
+// Without a port folder the system's faces are tried: the metric-compatible
+// ones before DejaVu.
+TEST_F(GdiText, SystemFacesStartWithTheMetricCompatibleOnes) {
+    gdi_text_use_fonts(nullptr, nullptr);
+    char port[PATHS_MAX];
+    snprintf(port, sizeof port, "%s", g_paths[PATH_PORT]);
+    g_paths[PATH_PORT][0] = 0;
+    struct { const char* face; int kind; const char* line; } rows[] = {
+        {"Arial", GDI_FACE_SANS, "gdi: fonte padrão: /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Courier New", GDI_FACE_MONO,
+         "gdi: fonte monoespaçada: /usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
+    };
+    for (auto& r : rows) {
+        gdi_font_inst* fi = font_inst(r.face, -12);
+        EXPECT_EQ(fi ? fi->face : -1, r.kind) << r.face;
+        EXPECT_EQ(kit_log_count(r.line), 1) << kit_log_text();
+    }
+    snprintf(g_paths[PATH_PORT], PATHS_MAX, "%s", port);
 }
 
 TEST_F(GdiText, MonospacedFallsBackToTheProportionalFace) {
