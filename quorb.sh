@@ -23,10 +23,11 @@ fi
 cd "$(dirname "$0")"
 
 # zenity is the folder chooser of the launcher's IMPORT (kdialog, where it is
-# installed, is the second choice).
+# installed, is the second choice). fonts-liberation2 holds the faces the
+# game's text is drawn and measured with (DejaVu stands in without them).
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libstb-dev libgtest-dev libgmock-dev
           libbenchmark-dev libucl-dev zlib1g-dev libgl-dev libgles-dev libegl-dev libegl-mesa0
-          libgl1-mesa-dri xvfb xauth fonts-dejavu-core vorbis-tools locales python3 zenity)
+          libgl1-mesa-dri xvfb xauth fonts-liberation2 fonts-dejavu-core vorbis-tools locales python3 zenity)
 
 install_missing() {
   local missing=()

@@ -1,7 +1,7 @@
 // GDI text. Emulates TextOutA and GetTextExtentPoint32A for single-byte
 // Windows-1252 text: two TrueType faces (the port folder's "fonts/sans.ttf"
-// and "fonts/mono.ttf", then the system's DejaVu faces in place of the
-// Windows ones), instances chosen by face name and GDI height, glyphs
+// and "fonts/mono.ttf", then the system's metric-compatible faces, then
+// DejaVu, in place of the Windows ones), instances chosen by face name and GDI height, glyphs
 // rendered once and blended into the DC with the text colour; an opaque
 // background fills the text's box first. On a colour-keyed surface a key
 // pixel is only ever replaced by the plain text colour (coverage >= 128), so
@@ -34,13 +34,17 @@ static int g_font_overridden;
 
 static const char* const k_kind_name[GDI_FACES] = {"padrão", "monoespaçada"};
 static const char* const k_port_file[GDI_FACES] = {"fonts/sans.ttf", "fonts/mono.ttf"};
+// The system faces come in the order the game's layout favours: first the
+// ones with the widths and line heights it was laid out for, then DejaVu.
 static const char* const k_system_sans[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 #ifdef _WIN32
     "C:/Windows/Fonts/arial.ttf", "C:/Windows/Fonts/segoeui.ttf", "C:/Windows/Fonts/tahoma.ttf",
 #endif
 };
 static const char* const k_system_mono[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 #ifdef _WIN32
     "C:/Windows/Fonts/cour.ttf", "C:/Windows/Fonts/consola.ttf", "C:/Windows/Fonts/lucon.ttf",

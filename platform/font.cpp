@@ -2,7 +2,8 @@
 // of one TrueType font at 48 px into a 1024x1024 white RGBA atlas (alpha =
 // coverage) and draws UTF-8 text from it as one textured quad per character,
 // scaled to any pixel size. The first readable candidate wins: the port
-// folder's "fonts/sans.ttf" and "fonts/mono.ttf", then the system's DejaVu.
+// folder's "fonts/sans.ttf" and "fonts/mono.ttf", then the system's faces
+// (the metric-compatible sans-serif face, then DejaVu).
 // Left out: kerning, characters above 255 (drawn as "?"), several faces.
 #include "platform/font.h"
 #include "platform/paths.h"
@@ -25,6 +26,7 @@ float g_ascent = 0.8f * FONT_BAKE_PX;
 
 const char* const k_port_fonts[] = { "fonts/sans.ttf", "fonts/mono.ttf" };
 const char* const k_system_fonts[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };

@@ -6,8 +6,8 @@
 // the run-time's own 24-bit generator, so a seed gives the original sequence.
 // Subset: MsgBox shows nothing and answers OK; Command$ is empty; GetSetting
 // answers its default; ChDir/ChDrive change nothing (relative paths always
-// mean the game folder). Replace always compares binary, whatever comparison
-// mode the game passes (it passes text comparison and gets binary matches).
+// mean the game folder). Replace compares as InStr and StrComp do: mode 1 as
+// text (ASCII letters without case), every other mode binary.
 // Left out: the string functions the game does not import (Format is in
 // rtc_format.cpp).
 #include "vbrt/rtc.h"
@@ -268,16 +268,16 @@ void rtc_AnsiValueBstr(guest_cpu* cpu) {
 
 void rtc_R8ValFromBstr(guest_cpu* cpu) { RET_FP(1, var_bstr_number(ARG(0), 1)); }
 
-static bool units_match(const uint16_t* a, const uint16_t* b, uint64_t n) { return memcmp(a, b, 2 * n) == 0; }
-
+// Finds each match with InStr's own search, so Replace, InStr and StrComp
+// share one notion of equal units in either mode.
 void rtc_Replace(guest_cpu* cpu) {
     uint32_t src = ARG(0), find = ARG(1), repl = ARG(2);
     int32_t start = ARGI(3);
     uint32_t count = ARG(4);
-    // The comparison mode (ARG(5)) is not read: always binary.
+    int text = ARG(5) == 1;
     uint32_t n, fn, rn;
     const uint16_t* s = units(src, &n);
-    const uint16_t* f = units(find, &fn);
+    units(find, &fn);
     const uint16_t* r = units(repl, &rn);
     uint64_t i0 = start > 1 ? (uint64_t)start - 1 : 0;
     if (i0 > n) i0 = n;
@@ -299,16 +299,17 @@ void rtc_Replace(guest_cpu* cpu) {
         }
         uint64_t k = 0, made = 0;
         for (uint64_t pos = i0; pos < n;) {
-            if (fn && made < count && pos + fn <= n && units_match(s + pos, f, fn)) {
-                if (q && rn) memcpy(q + k, r, 2ull * rn);
-                k += rn;
-                pos += fn;
-                made++;
-            } else {
-                if (q) memcpy(q + k, s + pos, 2);
-                k++;
-                pos++;
-            }
+            // 1-based position of the next match at or after pos, 0 for none.
+            uint64_t at = fn && made < count ? bstr_instr((uint32_t)(pos + 1), src, find, text) : 0;
+            uint64_t keep = at ? at - 1 - pos : n - pos;
+            if (q && keep) memcpy(q + k, s + pos, 2 * keep);
+            k += keep;
+            pos += keep;
+            if (!at) break;
+            if (q && rn) memcpy(q + k, r, 2ull * rn);
+            k += rn;
+            pos += fn;
+            made++;
         }
         if (pass == 0) out = k;
         else { RET(6, b); return; }

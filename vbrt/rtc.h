@@ -40,7 +40,7 @@ void rtc_BstrFromAnsi(guest_cpu* cpu);    // #537 Chr$ (code); one character, lo
 void rtc_VarBstrFromAnsi(guest_cpu* cpu); // #608 Chr (result, code); rm 8
 void rtc_AnsiValueBstr(guest_cpu* cpu);   // #516 Asc (BSTR); first character or 63; empty fatal; rm 4
 void rtc_R8ValFromBstr(guest_cpu* cpu);   // #581 Val (BSTR); pushes the number (C locale); rm 4
-void rtc_Replace(guest_cpu* cpu);         // #712 Replace (source, find, replacement, start, count, mode not read: binary); rm 24
+void rtc_Replace(guest_cpu* cpu);         // #712 Replace (source, find, replacement, start, count, mode: 1 text, else binary); rm 24
 void rtc_CommandVar(guest_cpu* cpu);      // #670 Command (result); empty String Variant; rm 4
 void rtc_IsMissing(guest_cpu* cpu);       // #592 IsMissing (Variant); eax 0xFFFF or 0; rm 4
 void rtc_Rgb(guest_cpu* cpu);             // #588 RGB (red, green, blue); rm 12

@@ -8,8 +8,10 @@
 #include "platform/translate.h"
 #include <cstring>
 
-const char* const k_gk_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const k_gk_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* const k_gk_sans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const k_gk_mono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+const char* const k_gk_fallback_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const k_gk_fallback_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 static void gk_capture(const gfx_tex*, const void* rgba, int w, int h) {
     g_dx_frames.count++;

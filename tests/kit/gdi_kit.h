@@ -1,6 +1,7 @@
 // Test helpers for the GDI emulation: a DirectDraw fixture whose surface
 // class carries the lock and device-context methods, fresh GDI and font
-// tables with the system's DejaVu faces, host-function calls by thunk, game
+// tables with the faces the port installs (metric-compatible with the ones
+// the game was laid out for), host-function calls by thunk, game
 // byte strings, and pixel snapshots of a surface.
 #pragma once
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 extern const char* const k_gk_sans;   // the proportional face the tests draw with
 extern const char* const k_gk_mono;
+extern const char* const k_gk_fallback_sans;  // DejaVu: the faces that stand in where those are missing
+extern const char* const k_gk_fallback_mono;
 
 // Calls a host function the way the game calls a declared function; eax back.
 uint32_t gk_call(host_fn fn, std::initializer_list<uint32_t> args, int* removed = nullptr);

@@ -4,11 +4,13 @@
 #include "dx7/gdi.h"
 #include "dx7/gdi_text.h"
 #include "platform/host.h"
+#include "platform/paths.h"
 #include "platform/translate.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -49,6 +51,43 @@ TEST_F(GdiText, HeightRuleAndInstanceCache) {
     EXPECT_NEAR(cell_inst->height, 20, 1) << "the cell height comes out as asked";
 }
 
+// The game lays its text out by measuring it: centred and right-aligned text
+// lands where the game meant it only with faces of the widths and line
+// heights it was laid out for. The widths are each face's advances in font
+// units, scaled to the em size and rounded one by one; the heights its
+// Windows ascent and descent. DejaVu, the stand-in where the installed faces
+// are missing, measures the same text wider (and its monospaced face taller).
+TEST_F(GdiText, ExtentsFollowTheFaceMetrics) {
+    const char* text = "Press any key to start!";
+    struct { const char* file; const char* face; int32_t height; int cx, cy; } rows[] = {
+        {k_gk_sans, "Arial", 16, 141, 16},
+        {k_gk_fallback_sans, "Arial", 16, 156, 16},
+        {k_gk_sans, "Arial", -20, 201, 22},
+        {k_gk_fallback_sans, "Arial", -20, 223, 24},
+        {k_gk_mono, "Courier New", -20, 276, 23},
+        {k_gk_fallback_mono, "Courier New", -20, 276, 24},
+    };
+    for (auto& r : rows) {
+        gdi_text_reset_for_tests();
+        gdi_text_use_fonts(r.file, r.file);
+        uint32_t s = surface(400, 40, 0);
+        uint32_t dc = gk_getdc(s);
+        uint32_t font = gk_call(g_CreateFontA, {(uint32_t)r.height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, gk_bytes(r.face)});
+        ASSERT_NE(font, 0u) << r.file;
+        gk_call(g_SelectObject, {dc, font});
+        EXPECT_EQ(extent(dc, text), std::make_pair(r.cx, r.cy)) << r.file << " " << r.height;
+        gk_releasedc(s, dc);
+    }
+    // A DC without a font of its own measures with the installed face at the default height.
+    gdi_text_reset_for_tests();
+    gdi_text_use_fonts(k_gk_sans, k_gk_mono);
+    kit_log_begin();
+    uint32_t s = surface(400, 40, 0);
+    uint32_t dc = gk_getdc(s);
+    EXPECT_EQ(extent(dc, text), std::make_pair(141, 16));
+    EXPECT_EQ(kit_log_count((std::string("gdi: fonte padrão: ") + k_gk_sans).c_str()), 1);
+}
+
 TEST_F(GdiText, FaceNamesPickTheFace) {
     struct { const char* name; int face; } rows[] = {
         {"Arial", GDI_FACE_SANS},         {"Courier New", GDI_FACE_MONO}, {"Lucida Console", GDI_FACE_MONO},
@@ -62,6 +101,26 @@ TEST_F(GdiText, FaceNamesPickTheFace) {
     }
     EXPECT_EQ(kit_log_count("gdi: fonte padrão: "), 1);
     EXPECT_EQ(kit_log_count("gdi: fonte monoespaçada: "), 1);
+}
+
+// Without a port folder the system's faces are tried: the metric-compatible
+// ones before DejaVu.
+TEST_F(GdiText, SystemFacesStartWithTheMetricCompatibleOnes) {
+    gdi_text_use_fonts(nullptr, nullptr);
+    char port[PATHS_MAX];
+    snprintf(port, sizeof port, "%s", g_paths[PATH_PORT]);
+    g_paths[PATH_PORT][0] = 0;
+    struct { const char* face; int kind; const char* line; } rows[] = {
+        {"Arial", GDI_FACE_SANS, "gdi: fonte padrão: /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Courier New", GDI_FACE_MONO,
+         "gdi: fonte monoespaçada: /usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
+    };
+    for (auto& r : rows) {
+        gdi_font_inst* fi = font_inst(r.face, -12);
+        EXPECT_EQ(fi ? fi->face : -1, r.kind) << r.face;
+        EXPECT_EQ(kit_log_count(r.line), 1) << kit_log_text();
+    }
+    snprintf(g_paths[PATH_PORT], PATHS_MAX, "%s", port);
 }
 
 TEST_F(GdiText, MonospacedFallsBackToTheProportionalFace) {

@@ -145,7 +145,7 @@ TEST_F(Font, FoldersAndFifosNamedLikeFontsAreSkipped) {
     ASSERT_EQ(font_init(), 0);
     alarm(0);
     EXPECT_EQ(kit_log_count("legível"), 0);
-    EXPECT_EQ(kit_log_count("font: /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 1) << kit_log_text();
+    EXPECT_EQ(kit_log_count("font: /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"), 1) << kit_log_text();
 }
 
 }  // namespace

@@ -236,11 +236,20 @@ TEST_F(RtcTest, ReplaceFromStartWithCountAndMode) {
         {"a.b.c", ".", "::", 1, 1, 0, "a::b.c"},
         {"a.b.c", ".", "", 1, -1, 0, "abc"},
         {"abc", "b", "x", 9, -1, 0, ""},
+        // Binary (0): a find text that differs only in case replaces nothing.
         {"Data\\Set", "data", "Dados", 1, -1, 0, "Data\\Set"},
-        // The game asks for text comparison (1) and gets binary whatever it passes.
-        {"Data\\Set", "data", "Dados", 1, -1, 1, "Data\\Set"},
+        {"aAaA", "a", "x", 1, -1, 0, "xAxA"},
+        // Text (1): letters match without case; the replacement goes in as
+        // given and the unmatched parts keep their own case.
+        {"Data\\Set", "data", "Dados", 1, -1, 1, "Dados\\Set"},
         {"Data\\Set", "Data", "Dados", 1, -1, 1, "Dados\\Set"},
-        {"aAaA", "a", "x", 1, -1, 1, "xAxA"},
+        {"aAaA", "a", "x", 1, -1, 1, "xxxx"},
+        {"MyDATA\\data\\Da", "dAtA", "SeT", 1, -1, 1, "MySeT\\SeT\\Da"},
+        {"abABab", "AB", "x", 1, 2, 1, "xxab"},
+        {"xAbaB", "ab", "-", 3, -1, 1, "b-"},
+        {"aa", "A", "aA", 1, -1, 1, "aAaA"},
+        // Only the letters a-z and A-Z fold: "[" and "{" differ by the same bit.
+        {"a[b", "A{B", "x", 1, -1, 1, "a[b"},
     };
     for (auto& c : cases) {
         int removed = 0;
@@ -248,7 +257,7 @@ TEST_F(RtcTest, ReplaceFromStartWithCountAndMode) {
                               {kit_bstr(c.src), kit_bstr(c.find), kit_bstr(c.rep), (uint32_t)c.start, (uint32_t)c.count, c.mode},
                               &removed);
         EXPECT_EQ(removed, 24);
-        EXPECT_EQ(kit_read_bstr(r), c.out) << c.src << " " << c.find << " start " << c.start;
+        EXPECT_EQ(kit_read_bstr(r), c.out) << c.src << " " << c.find << " start " << c.start << " mode " << c.mode;
     }
 }
 
