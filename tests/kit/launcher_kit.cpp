@@ -134,8 +134,8 @@ void kit_waiting_chooser(const std::string& dir, const std::string& name, const 
     kit_put(dir + "/answer_" + name + ".txt", out + "\n");
     std::string pid = dir + "/chooser.pid", go = dir + "/go";
     std::string script = "#!/bin/sh\necho $$ > '" + pid + ".tmp' && /bin/mv '" + pid + ".tmp' '" + pid +
-                         "'\nwhile [ ! -e '" + go + "' ]; do /bin/sleep 0.02; done\n/bin/cat '" + dir + "/answer_" +
-                         name + ".txt'\n";
+                         "'\ni=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1000 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+                         "[ -e '" + go + "' ] || exit 1\n/bin/cat '" + dir + "/answer_" + name + ".txt'\n";
     kit_put(dir + "/" + name, script);
     chmod((dir + "/" + name).c_str(), 0755);
 }

@@ -43,6 +43,8 @@ void kit_make_old_copy(const std::string& port);
 void kit_fake_chooser(const std::string& dir, const std::string& name, const std::string& out, int code);
 
 // A fake chooser that stays open: it writes its process id to
-// dir/chooser.pid, waits until dir/go exists, then prints out and exits 0.
+// dir/chooser.pid, waits until dir/go exists, then prints out and exits 0;
+// after 20 s without it, it gives up as a cancel (exit 1), so a caller that
+// waits for it fails instead of hanging.
 void kit_waiting_chooser(const std::string& dir, const std::string& name, const std::string& out);
 int kit_waiting_chooser_pid(const std::string& dir);                // 0 until the chooser has started
