@@ -16,6 +16,24 @@
 
 namespace {
 
+// The worker's step hook as a failure (or a cancel) at one step, from the
+// third copied file on for the file step.
+int g_fail_step;
+bool g_fail_cancels;
+int fail_at_step(int step, int files) {
+    if (step != g_fail_step || (step == IMPORT_STEP_FILE && files < 3)) return 0;
+    if (g_fail_cancels) {
+        import_cancel();
+        return 0;
+    }
+    return 1;
+}
+void fail_at(int step, bool cancel) {
+    g_fail_step = step;
+    g_fail_cancels = cancel;
+    g_import_hook = fail_at_step;
+}
+
 struct ImportTest : ::testing::Test {
     std::string base, port;
     void SetUp() override {
@@ -92,18 +110,7 @@ TEST_F(ImportTest, FailureOrCancelAtAnyStepKeepsTheOldCopy) {
         import_delete_tree((port + "/Quorb").c_str());
         kit_make_old_copy(port);
         auto before = kit_tree(port + "/Quorb");
-        static int s_step;
-        static bool s_cancel;
-        s_step = c.step;
-        s_cancel = c.cancel;
-        g_import_hook = [](int step, int files) {
-            if (step != s_step || (step == IMPORT_STEP_FILE && files < 3)) return 0;
-            if (s_cancel) {
-                import_cancel();
-                return 0;
-            }
-            return 1;
-        };
+        fail_at(c.step, c.cancel);
         std::string msg;
         EXPECT_EQ(run(g.chosen, &msg), c.state);
         EXPECT_EQ(msg, c.msg);
@@ -304,18 +311,7 @@ TEST_F(ImportTest, LogSaysHowEachImportEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kit_log_begin();
-        static int s_step;
-        static bool s_cancel;
-        s_step = c.step;
-        s_cancel = c.cancel;
-        g_import_hook = [](int step, int files) {
-            if (step != s_step || (step == IMPORT_STEP_FILE && files < 2)) return 0;
-            if (s_cancel) {
-                import_cancel();
-                return 0;
-            }
-            return 1;
-        };
+        fail_at(c.step, c.cancel);
         run(g.chosen);
         g_import_hook = nullptr;
         std::string log = kit_log_text();

@@ -167,10 +167,16 @@ TEST(Kpa, DamagedDataRefusesTheMember) {
 
 // Every cut of a good pack either fails to open or gives each member its
 // exact bytes or null: no crash, no wrong data, no half-open pack.
-TEST(Kpa, EveryTruncationIsHandled) {
+// A short member and a longer one, for cutting a pack anywhere.
+std::vector<kit_kpa_member> two_members() {
     std::vector<kit_kpa_member> ms(2);
     ms[0].name = "first.txt"; ms[0].data = "hello pack";
     ms[1].name = "second.txt"; ms[1].data = std::string(300, 'z');
+    return ms;
+}
+
+TEST(Kpa, EveryTruncationIsHandled) {
+    std::vector<kit_kpa_member> ms = two_members();
     std::string full = kit_kpa_bytes(ms);
     size_t first_len = kit_kpa_member_bytes(ms[0]).size();
     std::string dir = kit_tempdir();
@@ -209,9 +215,7 @@ TEST(Kpa, EveryTruncationIsHandled) {
 // Whole: members present and every one's data inside the file, so a pack
 // cut short anywhere (an interrupted copy) is told apart from a complete one.
 TEST(Kpa, WholeOnlyWithEveryMemberInsideTheFile) {
-    std::vector<kit_kpa_member> ms(2);
-    ms[0].name = "first.txt"; ms[0].data = "hello pack";
-    ms[1].name = "second.txt"; ms[1].data = std::string(300, 'z');
+    std::vector<kit_kpa_member> ms = two_members();
     std::string full = kit_kpa_bytes(ms);
     size_t first_len = kit_kpa_member_bytes(ms[0]).size();
     std::string dir = kit_tempdir();
