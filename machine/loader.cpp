@@ -8,6 +8,8 @@
 // Subset: the one layout the game's executable has: the first "UPX!" pack
 // header in the file, a section named "UPX1" holding the packed stream and
 // the stub, the four stub instructions that carry its parameters.
+// The same steps also judge a file without loading it (loader_check, for the
+// importer): the unpacking then goes to a host buffer and nothing is logged.
 // Left out: running any stub code, other UPX methods, filters or versions
 // (refused with a message), checksums of the pack header, relocations and
 // resources (the image lives at its fixed base and reads no resources).
