@@ -6,7 +6,8 @@
 #                                  run every test (plain build, then under the
 #                                  sanitizers)
 # Both are safe to run again: packages already present are not reinstalled
-# and the builds are incremental. The user's data (dist/portdata) is never
+# and the builds are incremental. QUORB_JOBS=N sets how many build jobs (and
+# test processes) run at once; the default is every core (nproc). The user's data (dist/portdata) is never
 # inside build/, so deleting build/ for a clean rebuild keeps it.
 set -euo pipefail
 
@@ -50,7 +51,20 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-jobs=$(nproc 2>/dev/null || echo 4)
+# How many build jobs (and test processes) run at once: QUORB_JOBS, a whole
+# number from 1 up, else every core. Anything else stops before any work.
+build_jobs() {
+  local j=${QUORB_JOBS:-}
+  if [ -z "$j" ]; then
+    nproc 2>/dev/null || echo 4
+  elif [[ $j =~ ^[1-9][0-9]{0,3}$ ]]; then
+    echo "$j"
+  else
+    echo "QUORB_JOBS must be a whole number of build jobs from 1 up, not \"$j\"." >&2
+    return 2
+  fi
+}
+jobs=$(build_jobs)
 
 # The build's own chatter (one line per object, "Built target" per target,
 # directory changes) becomes one progress line: updated in place on a

@@ -7,7 +7,10 @@
 // code 1: a port folder that cannot be created or written (nothing could be
 // kept), a game folder without its data pack or executable, an executable the
 // loader refuses, and a game that stops with a fatal error before it has shown
-// its first frame. The previous run's log is kept as "quorb_log.old.txt".
+// its first frame. Started without a display (SDL falls back to its offscreen
+// or dummy driver though nobody asked for one) it says so in one line on the
+// terminal and ends with 1 before any folder is touched. The previous run's
+// log is kept as "quorb_log.old.txt".
 #include "app/startup.h"
 #include "launcher/launcher.h"
 #include "dx7/d3d.h"
@@ -45,6 +48,7 @@
 SDL_Window* g_win;
 void* g_ctx;
 void (*g_fatal_box_hook)(const char* message);
+const char* (*g_video_driver_hook)();
 
 static const char k_pack[] = "C:\\QUORB\\Data\\Zevovuro.kpa";
 static const char k_exe[] = "C:\\QUORB\\Quorb.exe";
@@ -63,11 +67,22 @@ static void log_to_file(void* ud, int category, SDL_LogPriority priority, const 
     if (g_log_prev) g_log_prev(g_log_prev_ud, category, priority, message);
 }
 
+static const char* video_driver() { return g_video_driver_hook ? g_video_driver_hook() : SDL_GetCurrentVideoDriver(); }
+
+static int windowless(const char* drv) { return drv && (!strcasecmp(drv, "offscreen") || !strcasecmp(drv, "dummy")); }
+
 int startup_headless() {
     if (getenv("CI")) return 1;
-    const char* drv = SDL_GetCurrentVideoDriver();
+    const char* drv = video_driver();
     if (!drv) drv = getenv("SDL_VIDEODRIVER");
-    return drv && (!strcasecmp(drv, "offscreen") || !strcasecmp(drv, "dummy"));
+    return windowless(drv);
+}
+
+int startup_no_display() {
+    // SDL reads an empty SDL_VIDEODRIVER as no choice at all.
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (getenv("CI") || (asked && *asked)) return 0;
+    return windowless(video_driver());
 }
 
 void fatal_box(const char* message) {
@@ -322,6 +337,17 @@ int startup_main(int argc, char** argv) {
         return 1;
     }
     SDL_Log("SDL_Init ok");
+    // Without a display SDL falls back to a driver with no window to see:
+    // the launcher would wait, invisible, until killed. Runs without a
+    // window ask for that driver themselves.
+    if (startup_no_display()) {
+        fprintf(stderr,
+                "No display to open the game window on (SDL found none and chose its \"%s\" video driver): run it "
+                "from a desktop session, or set SDL_VIDEODRIVER=offscreen to run without a window.\n",
+                video_driver());
+        SDL_Quit();
+        return 1;
+    }
     if (paths_init(argc, argv) != 0) {
         SDL_Quit();
         return 1;

@@ -16,3 +16,8 @@ extern void (*g_fatal_box_hook)(const char* message);
 void env_overrides(launcher_cfg* cfg);     // QUORB_VIEW and QUORB_RES over the launcher settings
 char* env_dup(const char* name);           // malloc'd copy of an environment value, null when unset
 int startup_headless();                    // 1 under the offscreen or dummy video driver or with CI set
+// 1 when SDL chose the offscreen or dummy driver although neither
+// SDL_VIDEODRIVER nor CI asks for a run without a window: there is no display.
+int startup_no_display();
+// Test seam: when set, the name of the video driver in use comes from here.
+extern const char* (*g_video_driver_hook)();

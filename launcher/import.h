@@ -21,13 +21,17 @@ enum { IMPORT_STEP_FILE = 1, IMPORT_STEP_ASIDE = 2, IMPORT_STEP_PLACE = 3 };
 typedef int (*import_hook_fn)(int step, int files);
 extern import_hook_fn g_import_hook;
 
-void import_start(void* unused);                  // chooses the folder (QUORB_IMPORT_FROM, else the desktop chooser) and starts the worker; outcome in the state
+// Starts an import: with QUORB_IMPORT_FROM the copy starts at once; else the
+// desktop's folder chooser opens beside the caller (state IMPORT_CHOOSING)
+// and import_poll takes its answer when it ends. The outcome is in the state.
+void import_start(void* unused);
+void import_poll();                               // main thread, every frame: takes the chooser's answer once it has ended; never waits
 int import_state(char* msg, size_t size);         // state and message, read together under the lock (msg may be null)
 void import_reset();                              // state back to idle; the message stays
-void import_cancel();                             // asks a running copy to stop at the next file (state 5, old copy untouched)
-void import_shutdown();                           // cancels a running copy and waits for the worker (safe before exit)
+void import_cancel();                             // asks a running copy to stop at the next file (state 5, old copy untouched); any thread
+void import_shutdown();                           // closes an open chooser (ended and reaped), cancels a running copy and waits for the worker
 int import_cancel_pending();                      // 1 once a cancel is asked for, until the next import starts
-int import_busy();                                // 1 while a worker thread exists and has not finished
+int import_busy();                                // 1 while the chooser is open or a worker thread has not finished
 int port_after_import();                          // game folder := the imported copy, virtual roots again; 1 when the data pack resolves
 
 // Tree helpers (worker side, also used by tests). Paths are host UTF-8.
@@ -35,8 +39,3 @@ int import_find_root(const char* folder, char* found, size_t size, int depth); /
 int import_copy_tree(const char* src, const char* dst);   // 1 copied, 0 on the first failure (symbolic links are skipped)
 int import_delete_tree(const char* folder);               // deletes folder and contents without following links; 0 when it is gone
 int import_find_name(const char* folder, const char* name, char* out, size_t size); // 1 with the entry of folder matching name without regard to case
-
-// Folder chooser: the desktop's own dialog (zenity, else kdialog, found on
-// PATH and run without a shell). 1 with the chosen folder in out, 0
-// cancelled, -1 no chooser installed, -2 the chooser failed or gave no usable path.
-int import_choose_folder(const char* title, char* out, size_t size);

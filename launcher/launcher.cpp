@@ -5,8 +5,10 @@
 // status line, the exit animation and the unattended self-test screenshot.
 // The settings record is borrowed from start-up and saved at the end.
 // Render heights are offered only while the renderer can keep them whole on
-// this GPU. Leaving while an import runs cancels it and waits for the worker,
-// so the game folder is never left half replaced.
+// this GPU. The folder chooser runs beside the screen, which keeps drawing
+// and answering while it is open. Leaving (or a quit) while an import runs
+// closes the chooser or cancels the copy and waits for the worker, so the
+// game folder is never left half replaced and no chooser outlives the screen.
 // Left out: a folder browser of our own (the desktop's chooser is used).
 #include "launcher/launcher.h"
 #include "launcher/import.h"
@@ -255,9 +257,10 @@ static void side_step(int d) {
     if (g_ls.selected <= LAUNCHER_IMPORT) launcher_change(g_lcfg, g_ls.selected, d);
 }
 
-// Polls the worker while an import is running; on success the imported copy
-// becomes the game folder and the art is reloaded from it.
+// Polls the chooser and the worker while an import is running; on success
+// the imported copy becomes the game folder and the art is reloaded from it.
 static void poll_import(const char* autotest) {
+    import_poll();
     char msg[LAUNCHER_MSG];
     int st = import_state(msg, sizeof msg);
     if (st == IMPORT_IDLE) return;
@@ -406,7 +409,7 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
             origin(LAUNCHER_IMPORT, &x, &y);
             launcher_spark_burst(x + 113.48f, y + 20, 30, 260);
             import_reset();
-            import_start(nullptr);  // may block in the desktop's folder chooser
+            import_start(nullptr);  // opens the desktop's folder chooser beside the screen
             g_ls.imp_st = import_state(g_ls.imp_msg, sizeof g_ls.imp_msg);
             g_ls.prev_ms = now_ms();
         } else if (busy && (act == LAUNCHER_IMPORT || act == LAUNCHER_PLAY)) {
@@ -471,8 +474,9 @@ int launcher_run(SDL_Window* win, launcher_cfg* cfg, const char* ini_path, int h
         }
     }
 
-    // An import still copying is cancelled at its next file and waited for:
-    // the old copy stays whole and the staging folder goes.
+    // An open chooser is ended and reaped; an import still copying is
+    // cancelled at its next file and waited for: the old copy stays whole
+    // and the staging folder goes.
     import_shutdown();
     if (g_ls.music_on) music_stop();
     launcher_assets_free();

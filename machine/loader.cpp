@@ -8,6 +8,8 @@
 // Subset: the one layout the game's executable has: the first "UPX!" pack
 // header in the file, a section named "UPX1" holding the packed stream and
 // the stub, the four stub instructions that carry its parameters.
+// The same steps also judge a file without loading it (loader_check, for the
+// importer): the unpacking then goes to a host buffer and nothing is logged.
 // Left out: running any stub code, other UPX methods, filters or versions
 // (refused with a message), checksums of the pack header, relocations and
 // resources (the image lives at its fixed base and reads no resources).
@@ -44,8 +46,9 @@ struct ld_state {
     uint64_t size;
     ld_section sec[LOADER_MAX_SECTIONS];
     int nsec;
-    uint8_t* img;  // host view of guest 0x401000 .. +LOADER_MAX_OUT
+    uint8_t* img;  // host view of guest 0x401000 .. +LOADER_MAX_OUT, or the check's own buffer
     uint32_t u_len;
+    int check;     // loader_check: unpack into img as given, write no guest memory, log nothing
 };
 
 // Why the last load failed, worded to follow "the file" in the message the
@@ -55,8 +58,10 @@ const char k_not_upx[] = "não é o executável compactado que o port conhece (o
 const char k_damaged[] = "está danificado (o conteúdo compactado não se desempacota)";
 const char k_layout[] = "não tem a forma do executável do Quorb que o port conhece (danificado ou de outra versão)";
 const char k_memory[] = "não coube na memória do guest";
-const char* g_why = "";
-char g_why_text[192];
+// Per thread: the importer checks a file on its worker while the main thread
+// may load.
+thread_local const char* g_why = "";
+thread_local char g_why_text[192];
 
 int fail(const char* why) {
     g_why = why;
@@ -225,7 +230,7 @@ int read_imports(const ld_state* s, uint32_t off, uint32_t name_base, loader_rec
 int load(ld_state* s, loader_rec* rec) {
     // Executable.
     if (s->size < LD_MIN_FILE || s->file[0] != 'M' || s->file[1] != 'Z') {
-        SDL_Log("loader: não é um exe");
+        if (!s->check) SDL_Log("loader: não é um exe");
         return fail(k_not_exe);
     }
     uint32_t ep_rva = 0;
@@ -238,21 +243,23 @@ int load(ld_state* s, loader_rec* rec) {
     const uint8_t* ph = (const uint8_t*)memmem(s->file, (size_t)s->size, "UPX!", 4);
     if (!ph || !upx1 || !in_range((uint64_t)(ph - s->file), LD_PACK_HEADER, s->size) || ph[6] != 2 ||
         ph[28] != 0x26) {
-        SDL_Log("loader: formato UPX inesperado (versão do Quorb diferente?)");
+        if (!s->check) SDL_Log("loader: formato UPX inesperado (versão do Quorb diferente?)");
         return fail(k_not_upx);
     }
     uint32_t u_len = rd32(ph + 16), c_len = rd32(ph + 20);
     uint8_t cto = ph[29];
     if (!in_range(upx1->raw_off, upx1->raw_size, s->size)) return fail(k_layout);
 
-    // Unpack straight into the image region.
-    if (gmem_fill(GM_IMAGE_BASE, 0, GM_IMAGE_SIZE, "loader") != 0) return fail(k_memory);
-    s->img = gmem_range(GM_SECTIONS, LOADER_MAX_OUT, "loader");
-    if (!s->img) return fail(k_memory);
+    // Unpack straight into the image region (a check brings its own zeroed buffer).
+    if (!s->check) {
+        if (gmem_fill(GM_IMAGE_BASE, 0, GM_IMAGE_SIZE, "loader") != 0) return fail(k_memory);
+        s->img = gmem_range(GM_SECTIONS, LOADER_MAX_OUT, "loader");
+        if (!s->img) return fail(k_memory);
+    }
     size_t end = 0;
     long got = nrv2b_le32(s->file, (size_t)upx1->raw_off + upx1->raw_size, upx1->raw_off, s->img, &end);
     if (got != (long)u_len || got < 0 || end - upx1->raw_off != c_len) {
-        SDL_Log("loader: descompressão falhou (%ld de %u)", got, u_len);
+        if (!s->check) SDL_Log("loader: descompressão falhou (%ld de %u)", got, u_len);
         return fail(k_damaged);
     }
     s->u_len = u_len;
@@ -276,13 +283,14 @@ int load(ld_state* s, loader_rec* rec) {
 
     if (unfilter(s->img, u_len, nfilt, cto) != 0) return -1;
     if (read_imports(s, imp_off, name_base, rec) != 0) return -1;
+    rec->entry = entry;
+    if (s->check) return 0;
 
     // Headers, and nothing of the packed import block left behind.
     uint64_t hdr = s->size < (uint64_t)LOADER_HEADER_BYTES ? s->size : (uint64_t)LOADER_HEADER_BYTES;
     if (gmem_write(GM_IMAGE_BASE, s->file, hdr, "loader") != 0) return fail(k_memory);
     if (gmem_fill(GM_SECTIONS + imp_off, 0, LOADER_MAX_OUT - imp_off, "loader") != 0) return fail(k_memory);
 
-    rec->entry = entry;
     SDL_Log("loader: %s desempacotado (%u bytes, %u operandos, %d imports, OEP 0x%08x)", s->path, u_len, nfilt,
             rec->nimports, entry);
     return 0;
@@ -315,6 +323,27 @@ int loader_load(const char* path, loader_rec* rec) {
         return -1;
     }
     return 0;
+}
+
+int loader_check(const char* path, char* why, size_t size) {
+    g_why = "";
+    ld_state s;
+    memset(&s, 0, sizeof s);
+    s.path = path;
+    s.check = 1;
+    int open_failed = 0;
+    int r = read_file(path, &s.file, &s.size, &open_failed);
+    loader_rec rec = {0, 0, nullptr};
+    if (r == 0) {
+        s.img = (uint8_t*)calloc(1, LOADER_MAX_OUT);
+        rec.imports = (loader_import*)calloc(LOADER_MAX_IMPORTS, sizeof(loader_import));
+        r = s.img && rec.imports ? load(&s, &rec) : fail("não pôde ser verificado (sem memória)");
+    }
+    free(s.img);
+    free(s.file);
+    loader_free(&rec);
+    if (why && size) snprintf(why, size, "%s", r == 0 ? "" : g_why);
+    return r == 0 ? 0 : -1;
 }
 
 const char* loader_error() { return g_why; }

@@ -16,7 +16,12 @@ struct loader_rec { uint32_t entry; int nimports; loader_import* imports; };
 
 int loader_load(const char* host_path, loader_rec* rec);  // unpack into the image region, list imports; 0 or -1 (logged)
 void loader_free(loader_rec* rec);                        // free the import table, clear the pointer; safe when failed
-// Why the last loader_load failed, as the end of a sentence whose subject is the
+// Whether loader_load would take the file, decided by the same steps (the
+// executable, the packed section and pack header, the unpacking into a host
+// buffer, the stub, the filter and the import block) without touching guest
+// memory or logging: 0, or -1 with why (as loader_error words it) in why.
+int loader_check(const char* host_path, char* why, size_t size);
+// Why the last loader_load failed on this thread, as the end of a sentence whose subject is the
 // file ("não é um programa do Windows"); "" after a success.
 const char* loader_error();
 // NRV2B (le32) from src[start..src_len) into dst, at most LOADER_MAX_OUT bytes: bytes produced, or -1 on

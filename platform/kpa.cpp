@@ -139,6 +139,16 @@ void kpa_close(kpa_pack* pk) {
 
 int kpa_count(const kpa_pack* pk) { return pk ? pk->count : 0; }
 
+// A pack cut short (an interrupted copy) still opens, its last members with
+// data beyond the end; this says whether every member can be extracted as far
+// as the file goes.
+int kpa_whole(const kpa_pack* pk) {
+    if (!pk || pk->count <= 0) return 0;
+    for (int i = 0; i < pk->count; i++)
+        if ((uint64_t)pk->entries[i].offset + pk->entries[i].packed > pk->file_size) return 0;
+    return 1;
+}
+
 int kpa_find(const kpa_pack* pk, const char* name) {
     if (!pk || !name) return -1;
     for (int i = 0; i < pk->count; i++)

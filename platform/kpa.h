@@ -35,5 +35,6 @@ int kpa_open(kpa_pack* pk, const char* path);       // reads the index of a host
 kpa_pack* kpa_open(const char* path);                // same into a new heap record; null on failure; kpa_close frees it
 void kpa_close(kpa_pack* pk);                        // closes the file, frees the entries (and a heap record), zeroes the record
 int kpa_count(const kpa_pack* pk);                   // number of entries (0 for null)
+int kpa_whole(const kpa_pack* pk);                   // 1 when the pack has members and every member's packed bytes lie in the file
 int kpa_find(const kpa_pack* pk, const char* name);  // first entry named name, ASCII case ignored; -1 when missing
 uint8_t* kpa_extract(kpa_pack* pk, int index, size_t* out_size); // inflated data (SDL_free it; at least 1 byte) and its size, or null

@@ -1,7 +1,10 @@
 #include "kit/launcher_kit.h"
 #include "kit/image_kit.h"
 #include "kit/input_kpa.h"
+#include "kit/pe_builder.h"
+#include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,13 +78,23 @@ std::string kit_bmp24(int w, int h, uint32_t rgb) {
     return kit_bmp24_of(w, h, [rgb](int, int) { return rgb; });
 }
 
+std::string kit_game_exe() {
+    pe_spec s;
+    s.image = pe_sample_image(4096, 11);
+    s.entry = 0x401000;
+    pe_import(s, "MSVBVM60.DLL", "__vbaEnd", 0x00);
+    std::vector<uint8_t> f = pe_build(s);
+    if (f.empty()) ADD_FAILURE() << "the pack builder is missing: " << pe_error();
+    return std::string(f.begin(), f.end());
+}
+
 kit_game kit_make_game(const std::string& base) {
     kit_game g;
     g.chosen = base;
     g.root = base + "/Jogos/Quorb";
     g.outside = base + "_fora";
     std::string r = g.root;
-    kit_put(r + "/Quorb.exe", "MZ fake executable");
+    kit_put(r + "/Quorb.exe", kit_game_exe());
     kit_put(r + "/Data/Zevovuro.kpa", kit_kpa_bytes({{"Logo.bmp", kit_bmp24(66, 25, 0x3080FF)},
                                                       {"Glitzer.bmp", kit_bmp24(8, 8, 0xFFFFFF)}}));
     kit_put(r + "/Data/Menu.kpa", kit_kpa_bytes({{"Hangar0.bmp", kit_bmp24(80, 60, 0x204060)},
@@ -115,4 +128,19 @@ void kit_fake_chooser(const std::string& dir, const std::string& name, const std
                          std::to_string(code) + "\n";
     kit_put(dir + "/" + name, script);
     chmod((dir + "/" + name).c_str(), 0755);
+}
+
+void kit_waiting_chooser(const std::string& dir, const std::string& name, const std::string& out) {
+    kit_put(dir + "/answer_" + name + ".txt", out + "\n");
+    std::string pid = dir + "/chooser.pid", go = dir + "/go";
+    std::string script = "#!/bin/sh\necho $$ > '" + pid + ".tmp' && /bin/mv '" + pid + ".tmp' '" + pid +
+                         "'\ni=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1000 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+                         "[ -e '" + go + "' ] || exit 1\n/bin/cat '" + dir + "/answer_" + name + ".txt'\n";
+    kit_put(dir + "/" + name, script);
+    chmod((dir + "/" + name).c_str(), 0755);
+}
+
+int kit_waiting_chooser_pid(const std::string& dir) {
+    std::string s = kit_read(dir + "/chooser.pid");
+    return s.empty() ? 0 : atoi(s.c_str());
 }

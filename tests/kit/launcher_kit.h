@@ -3,6 +3,7 @@
 // links), an older imported copy, tree snapshots for exact comparison, and
 // a fake desktop folder chooser on PATH.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,6 +17,9 @@ void kit_put(const std::string& path, const std::string& bytes);    // writes a 
 bool kit_exists(const std::string& path);                           // lstat succeeds
 
 std::string kit_bmp24(int w, int h, uint32_t rgb);                  // a w x h 24-bit BMP of one colour
+
+// A small packed executable the loader takes (the importer checks it).
+std::string kit_game_exe();
 
 // The installed game: <base>/Jogos/Quorb/Quorb.exe with Data/Zevovuro.kpa,
 // Data/Menu.kpa (the launcher's pictures), Data/Sound/readme.txt, a read-only
@@ -37,3 +41,10 @@ void kit_make_old_copy(const std::string& port);
 // writes its arguments one per line to dir/args.txt, prints out and exits
 // with code.
 void kit_fake_chooser(const std::string& dir, const std::string& name, const std::string& out, int code);
+
+// A fake chooser that stays open: it writes its process id to
+// dir/chooser.pid, waits until dir/go exists, then prints out and exits 0;
+// after 20 s without it, it gives up as a cancel (exit 1), so a caller that
+// waits for it fails instead of hanging.
+void kit_waiting_chooser(const std::string& dir, const std::string& name, const std::string& out);
+int kit_waiting_chooser_pid(const std::string& dir);                // 0 until the chooser has started

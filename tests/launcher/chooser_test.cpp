@@ -1,6 +1,6 @@
 // The desktop folder chooser: found on PATH, run with an argument vector (no
-// shell), its answer read from its output; without one the user is told how
-// to import.
+// shell) beside the caller, its answer read from its output when it ends;
+// without one the user is told how to import.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <cstdlib>
@@ -42,9 +42,11 @@ struct ChooserTest : ::testing::Test {
     }
     int finish(std::string* msg) {
         char buf[IMPORT_MSG_MAX];
+        import_poll();
         int st = import_state(buf, sizeof buf);
         for (int i = 0; i < 2000 && (st == IMPORT_CHOOSING || st == IMPORT_COPYING); i++) {
             SDL_Delay(5);
+            import_poll();
             st = import_state(buf, sizeof buf);
         }
         import_shutdown();
@@ -61,11 +63,11 @@ TEST_F(ChooserTest, ZenityAnswerIsImportedWithoutAShell) {
     kit_fake_chooser(bin, "zenity", g.chosen, 0);
     kit_fake_chooser(bin, "kdialog", "/nowhere", 0);  // zenity comes first
     import_start(nullptr);
+    std::string msg;
+    EXPECT_EQ(finish(&msg), IMPORT_DONE) << msg;
     std::vector<std::string> expect = {"--file-selection", "--directory",
                                        "--title=Escolha a pasta onde o Quorb: The Vantrel está instalado"};
     EXPECT_EQ(args(), expect);
-    std::string msg;
-    EXPECT_EQ(finish(&msg), IMPORT_DONE) << msg;
     EXPECT_TRUE(kit_exists(port + "/Quorb/Quorb.exe"));
     EXPECT_FALSE(kit_exists("pwned"));
     EXPECT_FALSE(kit_exists(base + "/pwned"));

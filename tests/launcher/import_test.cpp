@@ -1,16 +1,38 @@
 // The importer end to end over test-built game trees: the finished copy, the
-// swap that never loses the user's copy, the search for the game, refusals.
+// swap that never loses the user's copy, the search for the game, refusals
+// (also of a game whose executable or data pack cannot run) and the log.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "kit/kit.h"
+#include "kit/input_kpa.h"
 #include "kit/launcher_kit.h"
+#include "kit/pe_builder.h"
 #include "launcher/import.h"
 #include "platform/paths.h"
 #include "platform/vfs.h"
 
 namespace {
+
+// The worker's step hook as a failure (or a cancel) at one step, from the
+// third copied file on for the file step.
+int g_fail_step;
+bool g_fail_cancels;
+int fail_at_step(int step, int files) {
+    if (step != g_fail_step || (step == IMPORT_STEP_FILE && files < 3)) return 0;
+    if (g_fail_cancels) {
+        import_cancel();
+        return 0;
+    }
+    return 1;
+}
+void fail_at(int step, bool cancel) {
+    g_fail_step = step;
+    g_fail_cancels = cancel;
+    g_import_hook = fail_at_step;
+}
 
 struct ImportTest : ::testing::Test {
     std::string base, port;
@@ -88,18 +110,7 @@ TEST_F(ImportTest, FailureOrCancelAtAnyStepKeepsTheOldCopy) {
         import_delete_tree((port + "/Quorb").c_str());
         kit_make_old_copy(port);
         auto before = kit_tree(port + "/Quorb");
-        static int s_step;
-        static bool s_cancel;
-        s_step = c.step;
-        s_cancel = c.cancel;
-        g_import_hook = [](int step, int files) {
-            if (step != s_step || (step == IMPORT_STEP_FILE && files < 3)) return 0;
-            if (s_cancel) {
-                import_cancel();
-                return 0;
-            }
-            return 1;
-        };
+        fail_at(c.step, c.cancel);
         std::string msg;
         EXPECT_EQ(run(g.chosen, &msg), c.state);
         EXPECT_EQ(msg, c.msg);
@@ -213,6 +224,110 @@ TEST_F(ImportTest, DeleteTreeRemovesReadOnlyContentsAndNeverFollowsLinks) {
     EXPECT_EQ(import_delete_tree(t.c_str()), 0);
     EXPECT_FALSE(kit_exists(t));
     EXPECT_EQ(kit_read(keep + "/k.txt"), "k");
+}
+
+// A game whose executable the loader would refuse, or whose data pack does
+// not read whole, is refused before anything is copied: the old copy stays
+// byte for byte, and the log names the chosen folder and the refused file.
+TEST_F(ImportTest, RefusesAGameThatCannotRunAndKeepsTheOldCopy) {
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = (char)(i * 131 + 7);
+    std::string other_windows(2048, '\0');  // headers and one section, no pack header
+    {
+        std::vector<uint8_t> b(2048, 0);
+        b[0] = 'M', b[1] = 'Z';
+        pe_put32(b, 0x3C, 0x80);
+        memcpy(&b[0x80], "PE\0\0", 4);
+        pe_put16(b, 0x86, 1);
+        pe_put16(b, 0x94, 0xE0);
+        memcpy(&b[0x98 + 0xE0], ".text", 5);
+        other_windows.assign(b.begin(), b.end());
+    }
+    std::string exe = kit_game_exe();
+    ASSERT_GT(exe.size(), 1024u);
+    pe_layout lay;
+    {
+        pe_spec sp;
+        sp.image = pe_sample_image(4096, 11);
+        pe_import(sp, "MSVBVM60.DLL", "__vbaEnd", 0x00);
+        ASSERT_FALSE(pe_build(sp, &lay).empty());
+    }
+    std::string damaged = exe;  // the stream says one byte more than it gives
+    uint32_t u_len = lay.u_len + 1;
+    memcpy(&damaged[lay.pack_header + 16], &u_len, 4);
+    std::string pack = kit_kpa_bytes({{"Logo.bmp", kit_bmp24(66, 25, 0x3080FF)}, {"Glitzer.bmp", kit_bmp24(8, 8, 0)}});
+
+    const std::string bad_exe = "Quorb.exe recusado: o arquivo ";
+    const std::string bad_pack = "Data\\Zevovuro.kpa recusado: o arquivo está danificado ou incompleto";
+    struct Case { const char* what; std::string exe, pack, msg; bool exe_named; };
+    const Case cases[] = {
+        {"random executable", noise, pack, bad_exe + "não é um programa do Windows", true},
+        {"another Windows program", other_windows, pack,
+         bad_exe + "não é o executável compactado que o port conhece (outra versão do Quorb?)", true},
+        {"damaged packed stream", damaged, pack, bad_exe + "está danificado (o conteúdo compactado não se desempacota)",
+         true},
+        {"executable cut in half", exe.substr(0, exe.size() / 2), pack, "", true},
+        {"random pack", exe, noise, bad_pack, false},
+        {"pack cut inside its last member", exe, pack.substr(0, pack.size() - 10), bad_pack, false},
+        {"empty pack", exe, "", bad_pack, false},
+        {"both random: the executable is named", noise, noise, bad_exe + "não é um programa do Windows", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit_log_begin();
+        import_delete_tree((base + "/escolhida").c_str());
+        kit_game g = kit_make_game(base + "/escolhida");
+        kit_put(g.root + "/Quorb.exe", c.exe);
+        kit_put(g.root + "/Data/Zevovuro.kpa", c.pack);
+        import_delete_tree((port + "/Quorb").c_str());
+        kit_make_old_copy(port);
+        auto before = kit_tree(port);
+        std::string msg;
+        EXPECT_EQ(run(g.chosen, &msg), IMPORT_FAILED);
+        if (c.msg.empty()) EXPECT_EQ(msg.rfind(bad_exe, 0), 0u) << msg;  // the loader's own reason follows
+        else EXPECT_EQ(msg, c.msg);
+        EXPECT_EQ(kit_tree(port), before);
+        EXPECT_EQ(kit_log_count(("launcher: importando da pasta " + g.chosen).c_str()), 1) << kit_log_text();
+        std::string file = g.root + (c.exe_named ? "/Quorb.exe" : "/Data/Zevovuro.kpa");
+        EXPECT_EQ(kit_log_count(("launcher: importação recusada: " + msg + " (" + file + ")").c_str()), 1)
+            << kit_log_text();
+        EXPECT_EQ(kit_log_count("loader: "), 0) << "a check is no load\n" << kit_log_text();
+    }
+}
+
+// Every way an import ends leaves one line saying how, with the folder that
+// was chosen; a finished import leaves none of them (the launcher logs it).
+TEST_F(ImportTest, LogSaysHowEachImportEnded) {
+    struct Case { const char* what; int step; bool cancel; const char* line; const char* detail; };
+    const Case cases[] = {
+        {"done", 0, false, nullptr, nullptr},
+        {"copy fails", IMPORT_STEP_FILE, false, "launcher: importação falhou: Erro ao copiar os arquivos (",
+         "/Quorb.importando/"},
+        {"rename fails", IMPORT_STEP_PLACE, false,
+         "launcher: importação falhou: Erro ao finalizar a importação (renomear ", "/Quorb.importando: "},
+        {"cancelled", IMPORT_STEP_FILE, true, "launcher: importação cancelada", nullptr},
+    };
+    kit_game g = kit_make_game(base + "/escolhida");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit_log_begin();
+        fail_at(c.step, c.cancel);
+        run(g.chosen);
+        g_import_hook = nullptr;
+        std::string log = kit_log_text();
+        EXPECT_EQ(kit_log_count(("launcher: importando da pasta " + g.chosen).c_str()), 1) << log;
+        int ends = kit_log_count("launcher: importação recusada") + kit_log_count("launcher: importação falhou") +
+                   kit_log_count("launcher: importação cancelada");
+        EXPECT_EQ(ends, c.line ? 1 : 0) << log;
+        if (!c.line) continue;
+        size_t at = log.find(c.line);
+        ASSERT_NE(at, std::string::npos) << log;
+        std::string line = log.substr(at, log.find('\n', at) - at);
+        if (c.detail) {
+            EXPECT_NE(line.find(port + c.detail), std::string::npos) << line;
+            EXPECT_NE(line.find(": Input/output error)"), std::string::npos) << line;  // the hook's stand-in error
+        }
+    }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The launcher screen in a real GL window with scripted SDL events: keys,
-// touch, quitting, the saved settings, the import from the screen, leaving
-// during an import, and the self-test screenshot.
+// touch, quitting, the saved settings, the import from the screen, the
+// folder chooser open beside the screen, leaving during an import or with the
+// chooser open, and the self-test screenshot.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "kit/gfx_window.h"
 #include "kit/image_kit.h"
 #include "kit/input_kpa.h"
@@ -289,6 +294,120 @@ TEST_F(LauncherScreen, LeavingDuringAnImportKeepsTheOldCopy) {
     EXPECT_FALSE(kit_exists(port + "/Quorb.importando"));
     char msg[IMPORT_MSG_MAX];
     EXPECT_EQ(import_state(msg, sizeof msg), IMPORT_CANCELLED);
+}
+
+// The folder chooser (a fake one on PATH that stays open until told) runs
+// beside the screen: frames keep coming and input keeps working while it is
+// open, and its answer is imported when it ends.
+TEST_F(LauncherScreen, ScreenKeepsRunningWhileTheChooserIsOpen) {
+    std::string bin = base + "/bin", saved = getenv("PATH") ? getenv("PATH") : "";
+    kit_mkdirs(bin);
+    kit_game g = kit_make_game(base + "/instalado");
+    kit_waiting_chooser(bin, "zenity", g.chosen);
+    setenv("PATH", bin.c_str(), 1);
+    struct Seen { int frames = 0, moved = -1, running_at_go = -1, pid = 0; uint64_t open_us = 0; bool go = false, played = false; };
+    static Seen seen;
+    seen = Seen();
+    static uint64_t s_open_at;
+    s_open_at = 0;
+    g_every = [&](int frame) {
+        if (frame == 0) tap_logical(420, 280);  // IMPORTAR's label
+        if (g_ls.imp_st == IMPORT_CHOOSING && !seen.go) {
+            if (!s_open_at) s_open_at = pace_now_us();
+            seen.frames++;
+            if (!seen.pid) seen.pid = kit_waiting_chooser_pid(bin);
+            if (seen.frames == 20) key(SDL_SCANCODE_DOWN);  // IMPORTAR -> Play, answered at once
+            if (seen.frames == 21) seen.moved = g_ls.selected;
+            // Half a second of the screen's clock with the chooser open, then it answers.
+            if (seen.pid && seen.frames > 30 && pace_now_us() - s_open_at >= 500000) {
+                seen.open_us = pace_now_us() - s_open_at;
+                seen.running_at_go = kill(seen.pid, 0) == 0;
+                kit_put(bin + "/go", "");
+                seen.go = true;
+            }
+        }
+        if (!seen.played && g_ls.imp_st == IMPORT_DONE) {
+            seen.played = true;
+            key(SDL_SCANCODE_RETURN);
+        }
+        if (frame == 6000 && !seen.played) key(SDL_SCANCODE_ESCAPE);  // fails with what it saw instead of hanging
+    };
+    int r = run(0);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(r, 1) << "import state " << g_ls.imp_st << ": " << g_ls.imp_msg;
+    EXPECT_TRUE(seen.go);
+    EXPECT_GT(seen.frames, 30);
+    EXPECT_GE(seen.open_us, 500000u);
+    EXPECT_EQ(seen.moved, LAUNCHER_PLAY);
+    EXPECT_EQ(seen.running_at_go, 1);
+    EXPECT_STREQ(g_ls.imp_msg, "6 arquivos importados");
+    EXPECT_TRUE(g_ls.play_enabled);
+    EXPECT_TRUE(kit_exists(port + "/Quorb/Quorb.exe"));
+    // The chooser that answered was reaped.
+    ASSERT_GT(seen.pid, 0);
+    errno = 0;
+    EXPECT_EQ(waitpid(seen.pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// Leaving while the chooser is open, by the window's close button, a
+// SIGTERM (which SDL turns into a quit) or Escape, ends the chooser's process
+// and reaps it; nothing is imported.
+TEST_F(LauncherScreen, LeavingClosesAnOpenChooser) {
+    std::string bin = base + "/bin", saved = getenv("PATH") ? getenv("PATH") : "";
+    kit_mkdirs(bin);
+    kit_game g = kit_make_game(base + "/instalado");
+    kit_waiting_chooser(bin, "zenity", g.chosen);  // answers only when told, which it never is
+    setenv("PATH", bin.c_str(), 1);
+    enum { LEAVE_QUIT, LEAVE_SIGTERM, LEAVE_ESCAPE };
+    struct Case { const char* what; int how; };
+    const Case cases[] = {{"window closed", LEAVE_QUIT}, {"SIGTERM", LEAVE_SIGTERM}, {"Escape", LEAVE_ESCAPE}};
+    struct sigaction sa;
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &sa), 0);
+    ASSERT_NE(sa.sa_handler, SIG_DFL) << "SDL's quit handler is not installed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit_log_begin();
+        unlink((bin + "/chooser.pid").c_str());
+        static int s_pid, s_left_at, s_how;
+        s_pid = 0;
+        s_left_at = -1;
+        s_how = c.how;
+        g_every = [&](int frame) {
+            if (frame == 0) tap_logical(420, 280);
+            if (!s_pid) s_pid = kit_waiting_chooser_pid(bin);
+            if (s_pid && s_left_at < 0 && frame >= 10) {
+                s_left_at = frame;
+                if (s_how == LEAVE_QUIT) {
+                    SDL_Event e;
+                    SDL_zero(e);
+                    e.type = SDL_QUIT;
+                    SDL_PushEvent(&e);
+                } else if (s_how == LEAVE_SIGTERM) {
+                    raise(SIGTERM);
+                } else {
+                    key(SDL_SCANCODE_ESCAPE);
+                }
+            }
+            if (frame == 6000 && s_left_at < 0) key(SDL_SCANCODE_ESCAPE);
+        };
+        EXPECT_EQ(run(0), 0);
+        ASSERT_GT(s_pid, 0) << "the chooser never started";
+        if (c.how != LEAVE_ESCAPE) {
+            EXPECT_EQ(g_ls.frames, s_left_at);  // ends after the frame the quit arrived in
+        }
+        EXPECT_FALSE(import_busy());
+        errno = 0;
+        EXPECT_EQ(kill(s_pid, 0), -1);  // gone, and no zombie left: it was reaped
+        EXPECT_EQ(errno, ESRCH);
+        char msg[IMPORT_MSG_MAX];
+        EXPECT_EQ(import_state(msg, sizeof msg), IMPORT_CANCELLED);
+        EXPECT_STREQ(msg, "Importação cancelada");
+        EXPECT_EQ(kit_log_count("launcher: seletor de pastas fechado"), 1);
+        EXPECT_FALSE(kit_exists(port + "/Quorb"));
+        import_reset();
+    }
+    setenv("PATH", saved.c_str(), 1);
 }
 
 // The frame's picture: not blank when the menu put many colours on it.

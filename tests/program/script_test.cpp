@@ -1,12 +1,15 @@
 // The set-up script a new user starts with: "run" without a display says so
 // in one line before it installs or builds anything, and the data the old
 // layout kept in build/portdata moves to dist/portdata once, never over what
-// is already there.
+// is already there; the number of build jobs comes from QUORB_JOBS (every
+// core by default) and anything but a whole number stops it at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include "kit/kit.h"
 #include "kit/launcher_kit.h"
 
@@ -72,6 +75,61 @@ TEST(Script, OnlyTheBuildsFontsAreNoDataToMove) {
     EXPECT_EQ(out, "");
     EXPECT_FALSE(kit_exists(d + "/dist"));
     EXPECT_TRUE(kit_exists(d + "/build/portdata/fonts/sans.ttf"));
+}
+
+// The script's functions named in fns, defined in a shell that then runs cmd
+// with QUORB_JOBS as given (null: unset).
+int with_functions(const std::vector<std::string>& fns, const std::string& cmd, const char* jobs, std::string* out,
+                   std::string* err) {
+    std::string defs;
+    for (const std::string& f : fns) defs += "eval \"$(sed -n \"/^" + f + "() {/,/^}/p\" \"$0\")\"; ";
+    std::string env = jobs ? "env QUORB_JOBS='" + std::string(jobs) + "'" : "env -u QUORB_JOBS";
+    return sh(env + " bash -c 'set -euo pipefail; " + defs + cmd + "' '" + k_script + "'", out, err);
+}
+
+TEST(Script, BuildJobsComeFromQuorbJobs) {
+    std::string cores, err;
+    ASSERT_EQ(sh("nproc", &cores, &err), 0);
+    struct Case { const char* value; const char* jobs; };  // jobs null: refused
+    const Case cases[] = {
+        {nullptr, cores.c_str()}, {"", cores.c_str()}, {"3", "3\n"}, {"12", "12\n"},
+        {"0", nullptr}, {"-2", nullptr}, {"abc", nullptr}, {"2 3", nullptr}, {"4;touch pwned", nullptr},
+        {"03", nullptr}, {"99999", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? std::string("QUORB_JOBS='") + c.value + "'" : "unset");
+        std::string out;
+        int rc = with_functions({"build_jobs"}, "build_jobs", c.value, &out, &err);
+        if (c.jobs) {
+            EXPECT_EQ(rc, 0) << err;
+            EXPECT_EQ(out, c.jobs);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(rc, 2);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(err, "QUORB_JOBS must be a whole number of build jobs from 1 up, not \"" + std::string(c.value) +
+                               "\".\n");
+        }
+    }
+    EXPECT_FALSE(kit_exists("pwned"));
+}
+
+// The number reaches the build tool (a fake cmake on PATH that notes its
+// arguments); a wrong one stops the script before it installs or builds.
+TEST(Script, QuorbJobsReachesTheBuildAndAWrongOneStopsAtOnce) {
+    std::string bin = kit_tempdir() + "/bin", out, err;
+    kit_put(bin + "/cmake", "#!/bin/sh\nprintf '%s ' \"$@\" > '" + bin + "/args.txt'\n");
+    chmod((bin + "/cmake").c_str(), 0755);
+    int rc = with_functions({"build_jobs", "quiet_build"},
+                            "PATH=\"" + bin + ":$PATH\"; jobs=$(build_jobs); quiet_build build --target quorb", "3",
+                            &out, &err);
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_EQ(kit_read(bin + "/args.txt"), "--build build -j 3 --target quorb ");
+
+    rc = sh("env QUORB_JOBS=many PATH='" + bin + ":/usr/bin:/bin' bash '" + k_script + "' run", &out, &err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(err, "QUORB_JOBS must be a whole number of build jobs from 1 up, not \"many\".\n");
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace

@@ -82,16 +82,29 @@ struct StartRun {
     std::string boxes, log;
 };
 
-StartRun run_startup(const std::vector<std::string>& env, const std::string& port) {
+// The video driver the start-up is told SDL chose, when not empty.
+std::string g_fake_driver;
+
+// after: applied over the child's set-up, "NAME=value" sets, a bare "NAME" unsets.
+StartRun run_startup(const std::vector<std::string>& env, const std::string& port,
+                     const std::vector<std::string>& after = {}, const std::string& err = "/dev/null") {
     std::string boxes = kit_tempdir() + "/boxes.txt";
     pid_t pid = fork();
     if (pid == 0) {
-        child_setup(env, "/dev/null");
+        child_setup(env, err);
+        for (const std::string& a : after) {
+            size_t eq = a.find('=');
+            if (eq == std::string::npos) unsetenv(a.c_str());
+            else setenv(a.substr(0, eq).c_str(), a.c_str() + eq + 1, 1);
+        }
         g_box_file = boxes;
         g_fatal_box_hook = box_to_file;
+        if (!g_fake_driver.empty()) g_video_driver_hook = [] { return g_fake_driver.c_str(); };
         char name[] = "quorb";
         char* argv[] = {name, nullptr};
-        _exit(startup_main(1, argv));
+        int rc = startup_main(1, argv);
+        fflush(nullptr);  // what it printed, as a return from main would
+        _exit(rc);
     }
     StartRun r;
     r.rc = wait_status(pid);
@@ -329,6 +342,49 @@ TEST(Program, FailureMessagesNeverBlockAHeadlessRun) {
     EXPECT_EQ(kit_log_count("Resolução interna não suportada pela GPU."), 1);
     if (keep_ci) setenv("CI", saved_ci.c_str(), 1); else unsetenv("CI");
     if (keep_drv) setenv("SDL_VIDEODRIVER", saved_drv.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+}
+
+// Started by hand without a display, SDL falls back to a driver without a
+// window: the program says so in one line and ends with 1 before it touches
+// any folder. A run that asks for that driver itself (the tests, CI) keeps
+// its headless road: here to the missing-pack box, or with the real dummy
+// driver (which has no GL) to the video box.
+TEST(Program, WithoutADisplayTheProgramSaysSoAndEndsWith1) {
+    const char* no_pack = "Arquivos do Quorb não encontrados.\n";
+    struct Case { const char* driver; const char* asked; bool ci; const char* box; };  // box null: refused
+    const Case cases[] = {
+        {"offscreen", nullptr, false, nullptr}, {"dummy", nullptr, false, nullptr}, {"offscreen", "", false, nullptr},
+        {"offscreen", "offscreen", false, no_pack}, {"dummy", "dummy", false, "Falha ao iniciar o vídeo (OpenGL ES 2).\n"},
+        {"offscreen", nullptr, true, no_pack}, {"x11", nullptr, false, no_pack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + (c.asked ? std::string(" asked '") + c.asked + "'" : " not asked") +
+                     (c.ci ? " CI" : ""));
+        std::string root = kit_tempdir();
+        std::string game = root + "/jogo", port = root + "/port", err = root + "/stderr.txt";
+        std::vector<std::string> env = {"QUORB_DIR=" + game, "QUORB_PORT_DIR=" + port, "QUORB_SKIP_LAUNCHER=1",
+                                        "QUORB_WINDOW=320x240"};
+        // Without SDL_VIDEODRIVER, SDL picks what the machine has.
+        std::vector<std::string> after = {c.ci ? "CI=1" : "CI",
+                                          c.asked ? std::string("SDL_VIDEODRIVER=") + c.asked : "SDL_VIDEODRIVER"};
+        g_fake_driver = c.driver;
+        StartRun r = run_startup(env, port, after, err);
+        g_fake_driver.clear();
+        std::string out = slurp(err);
+        std::string line = std::string("No display to open the game window on (SDL found none and chose its \"") +
+                           c.driver + "\" video driver): run it from a desktop session, or set "
+                           "SDL_VIDEODRIVER=offscreen to run without a window.\n";
+        EXPECT_EQ(r.rc, 1);
+        if (!c.box) {
+            EXPECT_NE(out.find(line), std::string::npos) << out;
+            EXPECT_EQ(out.find("No display", out.find(line) + 1), std::string::npos) << "said twice\n" << out;
+            EXPECT_EQ(r.boxes, "");
+            EXPECT_FALSE(kit_exists(port)) << "no folder is made";
+        } else {
+            EXPECT_EQ(out.find("No display"), std::string::npos) << out;
+            EXPECT_EQ(r.boxes, c.box) << r.log;
+        }
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "kit/kit.h"
 #include "kit/pe_builder.h"
 #include "machine/loader.h"
+#include <algorithm>
 #include <cstdarg>
 #include <functional>
 #include <sys/stat.h>
@@ -402,6 +403,59 @@ TEST_F(LoaderTest, CorruptedBytesNeverCrash) {
         loader_free(&rec);
     }
     EXPECT_GT(loaded, 0);  // many flips hit bytes the loader ignores
+}
+
+// The check-only entry decides as the load does, for the good file, every
+// damage above and random corruption, with the load's own reason, while the
+// guest image and the log stay untouched.
+TEST_F(LoaderTest, CheckDecidesAsTheLoadWithoutTouchingGuestMemory) {
+    struct Case { std::string what; std::vector<uint8_t> file; };
+    std::vector<Case> cases;
+    pe_layout lay;
+    std::vector<uint8_t> good = pe_build(basic_spec(), &lay);
+    ASSERT_FALSE(good.empty()) << pe_error();
+    cases.push_back({"the good file", good});
+    for (const damage& d : kDamages) {
+        pe_spec s = basic_spec();
+        if (d.spec) d.spec(s);
+        pe_layout l;
+        std::vector<uint8_t> f = pe_build(s, &l);
+        ASSERT_FALSE(f.empty()) << d.what << ": " << pe_error();
+        if (d.file) d.file(f, l);
+        cases.push_back({d.what, f});
+    }
+    uint32_t x = 77;
+    auto rnd = [&x]() { x = x * 1664525u + 1013904223u; return x >> 8; };
+    for (int it = 0; it < 60; it++) {
+        std::vector<uint8_t> f = good;
+        for (int k = 0; k < 3; k++) {
+            uint32_t at = rnd() % 2 ? rnd() % 0x400 : lay.stub_off + rnd() % 512;
+            f[at] = (uint8_t)rnd();
+        }
+        cases.push_back({"corruption " + std::to_string(it), f});
+    }
+    cases.push_back({"missing file", {}});
+    int accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.what == "missing file" ? kit_tempdir() + "/nada.exe" : pe_write_temp(c.file);
+        memset(g_mem + GM_IMAGE_BASE, 0x5A, GM_IMAGE_SIZE);
+        kit_log_begin();
+        char why[256] = "unset";
+        int checked = loader_check(path.c_str(), why, sizeof why);
+        EXPECT_EQ(kit_log_text(), "");
+        EXPECT_TRUE(std::all_of(g_mem + GM_IMAGE_BASE, g_mem + GM_IMAGE_BASE + GM_IMAGE_SIZE,
+                                [](uint8_t b) { return b == 0x5A; }));
+        loader_rec rec;
+        int loaded = loader_load(path.c_str(), &rec);
+        loader_free(&rec);
+        EXPECT_EQ(checked, loaded);
+        EXPECT_STREQ(why, loader_error());
+        if (checked == 0) accepted++;
+        else EXPECT_STRNE(why, "");
+    }
+    EXPECT_GT(accepted, 1);  // the good file and corruption the loader ignores
+    EXPECT_LT(accepted, (int)cases.size() - (int)(sizeof kDamages / sizeof kDamages[0]));
 }
 
 TEST_F(LoaderTest, MissingFileIsNotOpened) {

@@ -167,10 +167,16 @@ TEST(Kpa, DamagedDataRefusesTheMember) {
 
 // Every cut of a good pack either fails to open or gives each member its
 // exact bytes or null: no crash, no wrong data, no half-open pack.
-TEST(Kpa, EveryTruncationIsHandled) {
+// A short member and a longer one, for cutting a pack anywhere.
+std::vector<kit_kpa_member> two_members() {
     std::vector<kit_kpa_member> ms(2);
     ms[0].name = "first.txt"; ms[0].data = "hello pack";
     ms[1].name = "second.txt"; ms[1].data = std::string(300, 'z');
+    return ms;
+}
+
+TEST(Kpa, EveryTruncationIsHandled) {
+    std::vector<kit_kpa_member> ms = two_members();
     std::string full = kit_kpa_bytes(ms);
     size_t first_len = kit_kpa_member_bytes(ms[0]).size();
     std::string dir = kit_tempdir();
@@ -204,6 +210,27 @@ TEST(Kpa, EveryTruncationIsHandled) {
         EXPECT_TRUE(cut == 0 || cut == first_len || pk.count >= 1) << pk.count;
         kpa_close(&pk);
     }
+}
+
+// Whole: members present and every one's data inside the file, so a pack
+// cut short anywhere (an interrupted copy) is told apart from a complete one.
+TEST(Kpa, WholeOnlyWithEveryMemberInsideTheFile) {
+    std::vector<kit_kpa_member> ms = two_members();
+    std::string full = kit_kpa_bytes(ms);
+    size_t first_len = kit_kpa_member_bytes(ms[0]).size();
+    std::string dir = kit_tempdir();
+    EXPECT_EQ(kpa_whole(nullptr), 0);
+    int whole = 0;
+    for (size_t cut = 0; cut <= full.size(); cut++) {
+        SCOPED_TRACE(cut);
+        kpa_pack pk;
+        if (kpa_open(&pk, kit_write_file(dir, "cut.kpa", full.substr(0, cut)).c_str()) != 0) continue;
+        // The empty pack opens but is not whole; so does the first member alone.
+        EXPECT_EQ(kpa_whole(&pk), cut == first_len || cut == full.size() ? 1 : 0) << pk.count;
+        whole += kpa_whole(&pk);
+        kpa_close(&pk);
+    }
+    EXPECT_EQ(whole, 2);
 }
 
 } // namespace
