@@ -1,6 +1,7 @@
 // WAV files for the emulated DirectSound buffers. The game's sound effects are
 // plain RIFF/WAVE files; this reads the subset it ships: PCM or extensible
-// format, 8 or 16 bits, one or two channels, any sample rate. Left out:
+// format, 8 or 16 bits, one or two channels, a sample rate DirectSound can
+// play (100 to 200000 Hz). Left out:
 // compressed formats, 24/32-bit and float samples, more than two channels,
 // "fact"/"LIST" contents (skipped as unknown chunks).
 //
@@ -9,6 +10,7 @@
 // since the sample count is derived from it and would otherwise reach past
 // the data chunk.
 #include "dx7/wav.h"
+#include "dx7/dsound.h"
 #include <SDL2/SDL_log.h>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,15 @@ int wav_decode(const uint8_t* file, size_t size, const char* name, wav_info* out
         out->block_align != out->channels * bytes) {
         SDL_Log("som: formato de .wav não suportado em \"%s\" (tag %d, %d canais, %d bits)", name, out->tag,
                 out->channels, out->bits);
+        return -1;
+    }
+
+    // The playback frequency starts at the file's rate and SetFrequency keeps
+    // it within DirectSound's range: a rate of 0 would never advance, one past
+    // the range would be reported back as no buffer can play.
+    if (out->rate < (uint32_t)SND_FREQ_MIN || out->rate > (uint32_t)SND_FREQ_MAX) {
+        SDL_Log("som: taxa de amostragem de .wav fora do limite em \"%s\" (%u Hz; aceita de %d a %d)", name,
+                out->rate, SND_FREQ_MIN, SND_FREQ_MAX);
         return -1;
     }
 

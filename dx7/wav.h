@@ -1,5 +1,5 @@
 // RIFF/WAVE parsing for the sound buffers: PCM (and extensible) files with 8 or
-// 16 bits, mono or stereo, any rate, decoded to signed 16-bit frames.
+// 16 bits, mono or stereo, at 100 to 200000 Hz, decoded to signed 16-bit frames.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,8 @@ struct wav_info {
 
 // Parses and decodes a whole file held in memory. 0 with *out filled (the
 // caller frees out->samples), or -1: not a RIFF/WAVE file, no "fmt " before
-// the first "data", or an unsupported format (logged as
-// "som: formato de .wav não suportado em ..." with `name`).
+// the first "data", an unsupported format (logged as
+// "som: formato de .wav não suportado em ..." with `name`) or a rate outside
+// what SetFrequency accepts (logged as "som: taxa de amostragem de .wav fora
+// do limite em ...").
 int wav_decode(const uint8_t* file, size_t size, const char* name, wav_info* out);

@@ -2,7 +2,9 @@
 // logo, DirectDraw surfaces from files, LoadPicture). Image files are outside
 // input: each caller names the formats it is for, the magic bytes are checked
 // before anything is decoded, and a size the bytes cannot hold or that passes
-// the largest surface is refused before a pixel is allocated.
+// the largest surface is refused before a pixel is allocated, as is a PNG one
+// of whose chunks claims more bytes than the file has left. Empty IDAT chunks
+// (legal, and carrying nothing) are dropped before decoding.
 #pragma once
 #include <cstddef>
 #include <cstdint>

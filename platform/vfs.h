@@ -10,6 +10,7 @@ enum : int {
     VFS_ROOTS = 3, VFS_HOST_MAX = 1024,       // roots; bytes of a host folder or resolved path
     VFS_ROOT_GAME = 0, VFS_ROOT_TEMP = 1, VFS_ROOT_APPDATA = 2,
     VFS_COMPONENT_MAX = 259,                  // longer components are split after this many bytes
+    VFS_NAME_MAX = 255,                       // longest name of one folder entry the host file systems hold (bytes)
 };
 
 struct vfs_root { const char* prefix; char host[VFS_HOST_MAX]; };

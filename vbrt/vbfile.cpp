@@ -9,17 +9,21 @@
 // file attributes (SetAttr does nothing), sharing rules.
 //
 // Writes never leave a half-written file: a file created or truncated by Open
-// is written under "<name>.quorbtmp" in the same folder and renamed over its
-// final name at Close (or at vbfile_close_all, which also runs at process
-// exit); when a write failed the old file is kept and the temporary removed.
+// is written under a short temporary name in the same folder (".<number>
+// .quorbtmp", with the file number, so no two open files share one and any
+// name the host can hold still opens) and renamed over its final name at
+// Close (or at vbfile_close_all, which also runs at process exit); when a
+// write failed the old file is kept and the temporary removed.
 // Kill and RmDir act only strictly below the temp and appdata folders, checked
 // on the canonical host path, not only on the guest text.
 //
 // Below the appdata folder an update in place goes through the temporary name
 // as well (the old bytes are copied there at the first write), and a Kill of
-// one file keeps it as "<name>.quorbold" until the file is written again or
-// the run ends well: a run that stops between the game's Kill and its new
-// file leaves the old file to the next start-up, which puts it back.
+// one file keeps it under its own name in the folder's ".quorbold" sub-folder
+// until the file is written again or the run ends well: a run that stops
+// between the game's Kill and its new file leaves the old file to the next
+// start-up, which puts it back. (Earlier runs kept "<name>.quorbold" beside
+// it; the start-up sweep still knows those.)
 #include "vbrt/vbfile.h"
 #include "vbrt/bstr.h"
 #include "vbrt/err.h"
@@ -44,6 +48,7 @@ vb_file g_files[VBFILE_COUNT];
 
 static const char k_temp_suffix[] = ".quorbtmp";
 static const char k_old_suffix[] = ".quorbold";
+static const char k_kept_folder[] = ".quorbold";  // ends in the old suffix: hidden by the same rule
 enum : int { ATTR_DIRECTORY = 0x10, DIR_PAT_MAX = 260, SWEEP_DEPTH = 4 };
 
 static DIR* g_dir;
@@ -86,8 +91,53 @@ int wild_match(const char* pat, const char* name) {
 
 static int has_wild(const char* s) { return strchr(s, '*') || strchr(s, '?'); }
 
-// A file of the run-time's own (being written, or killed and kept): never one of the game's.
+// A file of the run-time's own (being written, or killed and kept, or the
+// folder of the kept ones): never one of the game's.
 static int hidden_name(const char* name) { return ends_with(name, k_temp_suffix) || ends_with(name, k_old_suffix); }
+
+// A host path that names one of those files or lies inside the kept folder:
+// some component below its root has a hidden name.
+static int hidden_path(const char* host, int root) {
+    const char* p = host;
+    if (root >= 0 && root < VFS_ROOTS) {
+        size_t n = strlen(g_roots[root].host);
+        if (strncmp(host, g_roots[root].host, n) == 0) p += n;
+    }
+    char comp[VFS_HOST_MAX];
+    while (*p) {
+        size_t n = strcspn(p, "/");
+        if (n && n < sizeof comp) {
+            memcpy(comp, p, n);
+            comp[n] = 0;
+            if (hidden_name(comp)) return 1;
+        }
+        p += n;
+        if (*p) p++;
+    }
+    return 0;
+}
+
+// Length of the folder part of a host path (up to its last "/"); -1 without one.
+static int folder_len(const char* host) {
+    const char* slash = strrchr(host, '/');
+    return slash ? (int)(slash - host) : -1;
+}
+
+// The temporary name of a file written under number n: ".<n>.quorbtmp" in
+// the file's folder. It is as short for every final name, so it fits wherever
+// the final name fits; the number keeps the files open at once apart.
+static int temp_path(const char* host, uint32_t n, char* out, size_t size) {
+    int fl = folder_len(host);
+    return fl >= 0 && snprintf(out, size, "%.*s/.%03u%s", fl, host, n, k_temp_suffix) < (int)size ? 0 : -1;
+}
+
+// Where a killed file is kept: its own name in the ".quorbold" sub-folder of
+// its folder (kept_dir gets that sub-folder).
+static int kept_path(const char* host, char* kept_dir, size_t dsize, char* out, size_t size) {
+    int fl = folder_len(host);
+    if (fl < 0 || snprintf(kept_dir, dsize, "%.*s/%s", fl, host, k_kept_folder) >= (int)dsize) return -1;
+    return snprintf(out, size, "%s/%s", kept_dir, host + fl + 1) < (int)size ? 0 : -1;
+}
 
 // Text after the last separator (or the whole text).
 static const char* last_component(const char* s) {
@@ -147,10 +197,10 @@ size_t vbfile_read(vb_file* f, void* dst, size_t n) {
 static void start_copy(vb_file* f) {
     static char buf[65536];
     f->copy_pending = 2;
-    char temp[VFS_HOST_MAX];
+    char temp[VBFILE_TEMP_MAX];
     long pos = ftell(f->handle);
     FILE* t = nullptr;
-    int ok = pos >= 0 && snprintf(temp, sizeof temp, "%s%s", f->host, k_temp_suffix) < (int)sizeof temp &&
+    int ok = pos >= 0 && temp_path(f->host, (uint32_t)(f - g_files), temp, sizeof temp) == 0 &&
              (t = fopen(temp, "w+b")) != nullptr && fseek(f->handle, 0, SEEK_SET) == 0;
     while (ok) {
         size_t got = fread(buf, 1, sizeof buf, f->handle);
@@ -221,17 +271,15 @@ int64_t vbfile_size(vb_file* f) {
     return size < 0 ? 0 : (int64_t)size;
 }
 
-// The kept copy of a killed file ("<name>.quorbold", any letter case) once
-// "<name>" has been written again.
+// The kept copy of a killed file (its name in any letter case) once the
+// file has been written again; the kept folder goes when that empties it.
 static void drop_kept(const char* host) {
-    char folder[VFS_HOST_MAX], name[VFS_HOST_MAX], match[VFS_HOST_MAX], path[VFS_HOST_MAX];
-    snprintf(folder, sizeof folder, "%s", host);
-    char* slash = strrchr(folder, '/');
-    if (!slash) return;
-    *slash = 0;
-    if (snprintf(name, sizeof name, "%s%s", slash + 1, k_old_suffix) >= (int)sizeof name) return;
-    if (vfs_find_entry(folder[0] ? folder : "/", name, match, sizeof match) != 1) return;
-    if (snprintf(path, sizeof path, "%s/%s", folder, match) < (int)sizeof path) remove(path);
+    char kept_dir[VBFILE_TEMP_MAX], kept[VBFILE_TEMP_MAX], match[VFS_HOST_MAX], path[VBFILE_TEMP_MAX];
+    if (kept_path(host, kept_dir, sizeof kept_dir, kept, sizeof kept) != 0) return;
+    if (vfs_find_entry(kept_dir, host + folder_len(host) + 1, match, sizeof match) == 1 &&
+        snprintf(path, sizeof path, "%s/%s", kept_dir, match) < (int)sizeof path)
+        remove(path);
+    rmdir(kept_dir);  // fails, as it should, while other kept files remain
 }
 
 // Closes one entry; a file written under a temporary name replaces its final
@@ -271,6 +319,34 @@ static void close_numbers() {
 
 enum : int { SWEEP_START = 0, SWEEP_END = 1 };
 
+// A kept copy of a killed file in folder: at the start of a run it goes back
+// to its name when that is missing, else (and at the run's normal end) away.
+static void sweep_kept_file(const char* folder, const char* kept, const char* base, int when) {
+    char match[VFS_HOST_MAX], back[VFS_HOST_MAX];
+    if (when == SWEEP_START && base[0] && vfs_find_entry(folder, base, match, sizeof match) == 0 &&
+        snprintf(back, sizeof back, "%s/%s", folder, base) < (int)sizeof back && rename(kept, back) == 0) {
+        SDL_Log("vb: \"%s\" restaurado (a execução anterior não terminou bem)", back);
+    } else {
+        remove(kept);
+    }
+}
+
+// The kept folder of folder: every kept copy swept, then the folder itself.
+static void sweep_kept_folder(const char* folder, const char* kept_dir, int when) {
+    DIR* d = opendir(kept_dir);
+    if (!d) return;
+    for (struct dirent* e; (e = readdir(d)) != nullptr;) {
+        char fp[VBFILE_TEMP_MAX];
+        struct stat st;
+        if (snprintf(fp, sizeof fp, "%s/%s", kept_dir, e->d_name) >= (int)sizeof fp || lstat(fp, &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        sweep_kept_file(folder, fp, e->d_name, when);
+    }
+    closedir(d);
+    rmdir(kept_dir);
+}
+
 // One pass over the appdata folder and its sub-folders (links not followed):
 // at the start of a run kept copies go back to a missing name (else away) and
 // temporaries away; at its normal end the kept copies are deleted.
@@ -285,21 +361,17 @@ static void sweep_folder(const char* folder, int when, int depth) {
         struct stat st;
         if (lstat(fp, &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            if (depth < SWEEP_DEPTH) sweep_folder(fp, when, depth + 1);
+            if (strcmp(nm, k_kept_folder) == 0) sweep_kept_folder(folder, fp, when);
+            else if (depth < SWEEP_DEPTH) sweep_folder(fp, when, depth + 1);
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
         if (ends_with(nm, k_old_suffix)) {
-            char base[VFS_HOST_MAX], match[VFS_HOST_MAX], back[VFS_HOST_MAX];
+            char base[VFS_HOST_MAX];
             size_t bn = strlen(nm) - strlen(k_old_suffix);
             memcpy(base, nm, bn);
             base[bn] = 0;
-            if (when == SWEEP_START && bn && vfs_find_entry(folder, base, match, sizeof match) == 0 &&
-                snprintf(back, sizeof back, "%s/%s", folder, base) < (int)sizeof back && rename(fp, back) == 0) {
-                SDL_Log("vb: \"%s\" restaurado (a execução anterior não terminou bem)", back);
-            } else {
-                remove(fp);
-            }
+            sweep_kept_file(folder, fp, base, when);
         } else if (when == SWEEP_START && ends_with(nm, k_temp_suffix)) {
             SDL_Log("vb: gravação inacabada \"%s\" removida", fp);
             remove(fp);
@@ -393,7 +465,7 @@ void vba_FileOpen(guest_cpu* cpu) {
     char host[VFS_HOST_MAX];
     int root = -1;
     int r = vfs_resolve_root(gp ? gp : "", host, sizeof host, &root);
-    if (r >= 0 && hidden_name(last_component(host))) r = -1;  // the run-time's own files are not the game's
+    if (r >= 0 && hidden_path(host, root)) r = -1;  // the run-time's own files are not the game's
 
     if (n < 1 || n >= VBFILE_COUNT || g_files[n].handle) {
         free(gp);
@@ -430,10 +502,13 @@ void vba_FileOpen(guest_cpu* cpu) {
         RET(4, 0);
         return;
     }
-    char temp[VFS_HOST_MAX] = "";
+    char temp[VBFILE_TEMP_MAX] = "";
     FILE* h = nullptr;
     if (fresh) {
-        if (snprintf(temp, sizeof temp, "%s%s", host, k_temp_suffix) < (int)sizeof temp) h = fopen(temp, fmode);
+        // The final name must be one the host can hold: the rename at Close
+        // would fail otherwise, and the Open is where that is reported.
+        if (strlen(last_component(host)) <= (size_t)VFS_NAME_MAX && temp_path(host, n, temp, sizeof temp) == 0)
+            h = fopen(temp, fmode);
         else temp[0] = 0;
     } else {
         h = fopen(host, fmode);
@@ -571,15 +646,18 @@ static const char k_refused[] = " (fora das pastas do port: recusado)";
 static const char k_error[] = " (erro)";
 
 // Deletes one regular file after the canonical check; 1 deleted, 0 failed,
-// -1 refused (outside the deletion roots). `keep`: renamed to its kept name
+// -1 refused (outside the deletion roots). `keep`: moved to its kept place
 // instead (a Kill of one appdata file).
 static int kill_one(const char* host, int keep = 0) {
     char canon[PATH_MAX + 2];
     if (canon_parent(host, canon, sizeof canon) != 0 || !below_deletion_roots(canon)) return -1;
     if (!keep) return remove(host) == 0 ? 1 : 0;
-    char kept[VFS_HOST_MAX];
-    if (snprintf(kept, sizeof kept, "%s%s", host, k_old_suffix) >= (int)sizeof kept) return 0;
-    return rename(host, kept) == 0 ? 1 : 0;
+    char kept_dir[VBFILE_TEMP_MAX], kept[VBFILE_TEMP_MAX];
+    if (kept_path(host, kept_dir, sizeof kept_dir, kept, sizeof kept) != 0) return 0;
+    if (mkdir(kept_dir, 0700) != 0 && errno != EEXIST) return 0;
+    if (rename(host, kept) == 0) return 1;
+    rmdir(kept_dir);
+    return 0;
 }
 
 void rtc_KillFiles(guest_cpu* cpu) {
@@ -601,9 +679,10 @@ void rtc_KillFiles(guest_cpu* cpu) {
         if (fn >= sizeof folder) fn = sizeof folder - 1;
         memcpy(folder, p, fn);
         folder[fn] = 0;
-        int r = vfs_resolve(folder, host, sizeof host);
+        int root = -1;
+        int r = vfs_resolve_root(folder, host, sizeof host, &root);
         char real[PATH_MAX + 2];
-        int folder_ok = r == 1 && realpath(host, real);
+        int folder_ok = r == 1 && !hidden_path(host, root) && realpath(host, real);
         if (r < 0 || (folder_ok && !below_deletion_roots(strcat(real, "/x")))) {
             kill_log(p, 0, k_refused);
             vb_err_set(75, nullptr);
@@ -638,7 +717,7 @@ void rtc_KillFiles(guest_cpu* cpu) {
         if (r < 0) {
             kill_log(p, 0, k_refused);
             vb_err_set(75, nullptr);
-        } else if (r == 1 && !hidden_name(last_component(host)) && stat(host, &st) == 0 && S_ISREG(st.st_mode)) {
+        } else if (r == 1 && !hidden_path(host, root) && stat(host, &st) == 0 && S_ISREG(st.st_mode)) {
             int k = kill_one(host, root == VFS_ROOT_APPDATA);
             if (k == 1) {
                 kill_log(p, 1, "");
@@ -728,19 +807,21 @@ void rtc_Dir(guest_cpu* cpu) {
                 memcpy(folder, t, fn);
                 folder[fn] = 0;
             }
-            int r = vfs_resolve(folder, g_dir_host, sizeof g_dir_host);
+            int root = -1;
+            int r = vfs_resolve_root(folder, g_dir_host, sizeof g_dir_host, &root);
             struct stat st;
-            int exists = r == 1 && stat(g_dir_host, &st) == 0 && S_ISDIR(st.st_mode);
+            int exists = r == 1 && !hidden_path(g_dir_host, root) && stat(g_dir_host, &st) == 0 && S_ISDIR(st.st_mode);
             if (exists) g_dir = opendir(g_dir_host);
             SDL_Log("vb: Dir(\"%s\\%s\", %d)%s", folder, g_dir_pat, attr, exists ? "" : " (pasta não existe)");
             result = dir_next();
         } else {
             char host[VFS_HOST_MAX];
             struct stat st;
-            int r = vfs_resolve(t, host, sizeof host);
+            int root = -1;
+            int r = vfs_resolve_root(t, host, sizeof host, &root);
             size_t tn = strlen(t);
             int folder_only = tn && vfs_is_sep(t[tn - 1]);  // "name\" names a folder, never a file
-            int ok = r == 1 && !hidden_name(last_component(host)) && stat(host, &st) == 0 &&
+            int ok = r == 1 && !hidden_path(host, root) && stat(host, &st) == 0 &&
                      ((S_ISREG(st.st_mode) && !folder_only) || (S_ISDIR(st.st_mode) && (attr & ATTR_DIRECTORY)));
             if (ok) result = bstr_from_utf8(folder_only ? "." : last_component(host));
             SDL_Log("vb: Dir(\"%s\", %d) -> %s", t, attr, ok ? "existe" : "\"\"");

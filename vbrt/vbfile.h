@@ -4,8 +4,10 @@
 // into a host path by vfs_resolve; nothing here touches any other host path.
 //
 // A file the game creates or truncates for writing (Output, or Binary/Random
-// on a file that did not exist) is written under a temporary name in the same
-// folder and renamed over its final name when it is closed (Close, Reset,
+// on a file that did not exist) is written under a short temporary name in
+// the same folder (".<file number>.quorbtmp": any final name the host can
+// hold opens, and no two open files share a temporary) and renamed over its
+// final name when it is closed (Close, Reset,
 // vbfile_close_all at the end of the run or of the process), so an
 // interrupted run never leaves a half-written settings or save file behind
 // (after a fatal stop vbfile_discard_all drops such unfinished contents).
@@ -15,11 +17,12 @@
 //    file itself until the first write, which copies the old bytes to the
 //    temporary name and goes on there; Close commits it like a new file (a
 //    shorter rewrite keeps the old tail, as writing in place would);
-//  - a Kill of one file renames it to "<name>.quorbold" instead of deleting
-//    it: a commit of "<name>" deletes that copy, and so does vbfile_close_all
-//    at the normal end of the run, while the start-up sweep (vbfile_sweep)
-//    puts it back when "<name>" is missing. Names with either suffix are
-//    hidden from Dir, Kill and Open.
+//  - a Kill of one file moves it, under its own name, into the ".quorbold"
+//    sub-folder of its folder instead of deleting it: a commit of the file
+//    deletes that copy, and so does vbfile_close_all at the normal end of the
+//    run, while the start-up sweep (vbfile_sweep) puts it back when the name
+//    is missing. Names ending in ".quorbtmp" or ".quorbold" (the kept folder
+//    too) are hidden from Dir, Kill and Open.
 //
 // Typed-record transfer (Get/Put) is built on top of this header: look the
 // number up with vbfile_get and move bytes with vbfile_read / vbfile_write
@@ -35,6 +38,7 @@ enum : int {
     VBFILE_COUNT = 256,       // entries; 0 is never used, numbers are 1..255
     VBFILE_PATH_MAX = 260,    // guest path as the game passed it (cut to 259 bytes)
     VBFILE_HOST_MAX = 1024,   // host path buffers
+    VBFILE_TEMP_MAX = 1056,   // a host path's folder with a temporary or kept name in it
     VBFILE_LINE_MAX = 4095,   // bytes Line Input keeps of one line
 };
 
@@ -56,7 +60,7 @@ struct vb_file {
     int in_appdata;                   // 1 below the appdata folder (a commit drops the kept copy of a killed file)
     char path[VBFILE_PATH_MAX];       // guest path as passed (UTF-8)
     char host[VBFILE_HOST_MAX];       // final host path
-    char temp[VBFILE_HOST_MAX];       // host path written while open, renamed to host at close; "" when written in place
+    char temp[VBFILE_TEMP_MAX];       // host path written while open, renamed to host at close; "" when written in place
 };
 
 extern vb_file g_files[VBFILE_COUNT];
@@ -84,9 +88,11 @@ void vbfile_close_all();                        // normal end: closes every open
 void vbfile_install();                          // makes the end of a game run close the open numbers (g_rt_run_end)
 void vbfile_discard_all();                      // closes every open number after a fatal stop: unfinished new contents dropped, old files kept
 void vbfile_reset_for_tests();                  // closes everything, forgets the Dir scan
-// Start-up sweep of the appdata folder (and its sub-folders): a "<name>.quorbold"
-// whose "<name>" is missing goes back to its name (the run that killed it did
-// not end well), any other is deleted, and every "*.quorbtmp" is deleted.
+// Start-up sweep of the appdata folder (and its sub-folders): a kept copy in a
+// ".quorbold" sub-folder (or, left by earlier runs, a "<name>.quorbold")
+// whose name is missing in its folder goes back to it (the run that killed
+// it did not end well), any other is deleted with the emptied kept folders,
+// and every "*.quorbtmp" is deleted.
 void vbfile_sweep();
 
 int wild_match(const char* pattern, const char* name);  // 1 when name matches ("*" any run, "?" one char, ASCII case folded)

@@ -3,9 +3,12 @@
 // pack; the caller reads them there and hands the folder back for removal.
 //
 // The walk trusts nothing in the pack: member names that would leave the
-// folder, entry lengths outside what a kpa can hold and streams that do not
-// inflate are refused with a log line instead of being written.
+// folder or that no host file can be named, entry lengths outside what a kpa
+// can hold and streams that do not inflate are refused with a log line
+// instead of being written.
 #include <SDL.h>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 #include "game/common/gamedata.h"
 #include "game/common/gk.h"
@@ -13,6 +16,7 @@
 #include "game/datafiles/datafiles.h"
 #include "game/datafiles/datafiles_internal.h"
 #include "platform/kpa.h"
+#include "platform/vfs.h"
 #include "vbrt/bstr.h"
 #include "vbrt/safearray.h"
 #include "vbrt/variant.h"
@@ -138,6 +142,21 @@ bool safe_member_name(uint32_t name) {
     for (uint32_t i = 0; i < n; i++)
         if (u[i] < 0x20 || u[i] == '\\' || u[i] == '/' || u[i] == ':') return false;
     return true;
+}
+
+// A member file the host can hold: its name (as UTF-8, where each byte from
+// 0x80 up takes two) fits one folder entry and its path resolves. Open would
+// otherwise stop the run over one member.
+bool host_can_hold(uint32_t folder, uint32_t name) {
+    uint32_t path = bstr_concat(folder, name);
+    char* n = bstr_to_utf8(name);
+    char* p = bstr_to_utf8(path);
+    char host[VFS_HOST_MAX];
+    bool ok = n && p && strlen(n) <= (size_t)VFS_NAME_MAX && vfs_resolve(p, host, sizeof host) >= 0;
+    free(p);
+    free(n);
+    bstr_free(path);
+    return ok;
 }
 
 // A pack name that stays below the extraction parent (sub-folders allowed).
@@ -283,6 +302,9 @@ void g_004A7170(guest_cpu* cpu) {
             skip = true;
         } else if (!safe_member_name(name)) {
             log_member(pack, name, "com nome fora da pasta de extração: ignorado");
+            skip = true;
+        } else if (!host_can_hold(folder, name)) {
+            log_member(pack, name, "com nome que o sistema de arquivos não comporta: ignorado");
             skip = true;
         } else if (mode == MODE_INCLUDE) {
             skip = !listed(list, marker, name);

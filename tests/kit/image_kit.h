@@ -11,6 +11,15 @@
 // layout: 54-byte header, rows bottom-up) of colour(x, y) = 0xRRGGBB.
 std::string kit_bmp24_of(int w, int h, const std::function<uint32_t(int x, int y)>& colour);
 
+// The one PNG writer of the tests: w x h pixels of colour(x, y) = 0xRRGGBBAA as
+// stb_image_write lays them out (signature, IHDR, one IDAT, IEND).
+std::string kit_png_of(int w, int h, const std::function<uint32_t(int x, int y)>& rgba);
+// A PNG taken apart into its chunks (after the signature) and put together
+// again with fresh lengths and CRCs, so tests can add, split or empty chunks.
+struct kit_png_chunk { std::string type, data; };
+std::vector<kit_png_chunk> kit_png_chunks(const std::string& png);
+std::string kit_png_join(const std::vector<kit_png_chunk>& chunks);
+
 struct kit_bad_image {
     const char* what;       // for failure messages
     std::string bytes;

@@ -109,7 +109,7 @@ TEST_F(SoundTest, LoadAcceptsTheSupportedShapes) {
     }
 }
 
-struct bad_case { const char* what; std::vector<uint8_t> file; bool unsupported; };
+struct bad_case { const char* what; std::vector<uint8_t> file; bool unsupported; bool bad_rate = false; };
 
 TEST_F(SoundTest, DamagedOrUnsupportedFilesAreRefused) {
     auto wav = [](auto edit) { skit_wav_spec s; s.data = skit_pcm16({1, 2, 3, 4}); edit(s); return skit_wav(s); };
@@ -129,6 +129,13 @@ TEST_F(SoundTest, DamagedOrUnsupportedFilesAreRefused) {
         // Block align smaller than a frame would make the sample count reach
         // past the data chunk and the file buffer.
         {"block align 1 for 16-bit stereo", wav([](skit_wav_spec& s) { s.channels = 2; s.block_align = 1; }), true},
+        // The playback frequency starts at the file's rate: outside what
+        // SetFrequency accepts it would stand still (0) or be reported back
+        // as no buffer can play.
+        {"rate 0", wav([](skit_wav_spec& s) { s.rate = 0; }), false, true},
+        {"rate 99", wav([](skit_wav_spec& s) { s.rate = 99; }), false, true},
+        {"rate 200001", wav([](skit_wav_spec& s) { s.rate = 200001; }), false, true},
+        {"rate 4294967295", wav([](skit_wav_spec& s) { s.rate = 0xFFFFFFFFu; }), false, true},
     };
     ds();
     int n = 0;
@@ -143,8 +150,52 @@ TEST_F(SoundTest, DamagedOrUnsupportedFilesAreRefused) {
         EXPECT_EQ(gm_rd32(desc), 0x1234u);
         EXPECT_EQ(kit_log_count(("som: CreateSoundBufferFromFile falhou para \"C:\\TEMP\\" + name + "\" (de 0xfffffff0)").c_str()), 1);
         EXPECT_EQ(kit_log_count("som: formato de .wav não suportado em"), c.unsupported ? 1 : 0);
+        EXPECT_EQ(kit_log_count("som: taxa de amostragem de .wav fora do limite em"), c.bad_rate ? 1 : 0);
     }
     for (const snd_rec& r : g_snd) EXPECT_EQ(r.in_use, 0u);
+}
+
+TEST_F(SoundTest, RateLineNamesTheFileAndTheRate) {
+    struct row { uint32_t rate; const char* line; };
+    const row rows[] = {
+        {0, "som: taxa de amostragem de .wav fora do limite em \"C:\\TEMP\\r.wav\" (0 Hz; aceita de 100 a 200000)"},
+        {0xFFFFFFFFu,
+         "som: taxa de amostragem de .wav fora do limite em \"C:\\TEMP\\r.wav\" (4294967295 Hz; aceita de 100 a 200000)"},
+    };
+    for (const row& q : rows) {
+        skit_wav_spec s;
+        s.rate = q.rate;
+        s.data = skit_pcm16({1, 2});
+        kit_log_begin();
+        uint32_t st = 0;
+        EXPECT_EQ(load("r.wav", skit_wav(s), &st), 0u) << q.rate;
+        EXPECT_EQ(st, DSERR_FILENOTFOUND) << q.rate;
+        EXPECT_EQ(kit_log_count(q.line), 1) << q.rate << "\n" << kit_log_text();
+    }
+}
+
+// The edges of the range load, and every frequency a buffer reports, from
+// the load, SetFrequency or its "original" 0, lies in the range.
+TEST_F(SoundTest, RatesAtTheEdgesLoadAndFrequenciesStayInTheRange) {
+    const uint32_t rates[] = {100, 200000};
+    const int32_t sets[] = {0, 1, 99, 100, 200000, 200001, -1, INT32_MIN, INT32_MAX};
+    for (uint32_t rate : rates) {
+        skit_wav_spec s;
+        s.rate = rate;
+        s.data = skit_pcm16({1, 2});
+        uint32_t b = load("e.wav", skit_wav(s));
+        ASSERT_NE(b, 0u) << rate;
+        EXPECT_EQ(get(b, B_GETFREQ), rate);
+        for (int32_t f : sets) {
+            call(b, B_SETFREQ, {(uint32_t)f});
+            uint32_t got = get(b, B_GETFREQ);
+            EXPECT_GE(got, (uint32_t)SND_FREQ_MIN) << rate << " " << f;
+            EXPECT_LE(got, (uint32_t)SND_FREQ_MAX) << rate << " " << f;
+            if (f == 0) {
+                EXPECT_EQ(got, rate);
+            }
+        }
+    }
 }
 
 TEST_F(SoundTest, UnsupportedFormatLineNamesTheFormat) {

@@ -128,6 +128,44 @@ TEST_F(PacksTest, NamesThatWouldLeaveTheFolderAreSkipped) {
     EXPECT_TRUE(no_file_open());
 }
 
+// Every name a kpa can hold that one host file can be named after is
+// written under it, up to 255 bytes; a name whose host form passes that (a
+// byte from 0x80 up is two in UTF-8, each of the seven letters two
+// characters) is set aside with a line and the walk goes on.
+TEST_F(PacksTest, LongMemberNamesAreWrittenAndNamesNoHostFileCanTakeAreSetAside) {
+    std::vector<kit_kpa_member> members;
+    std::set<std::string> written;
+    for (size_t n : {240, 246, 247, 250, 254, 255}) {
+        std::string name = std::string(n - 4, (char)('a' + n % 26)) + ".dat";
+        members.push_back({name, "member " + std::to_string(n)});
+        written.insert(name);
+    }
+    members.push_back({std::string(128, '\xE9'), "256 bytes as UTF-8"});
+    members.push_back({std::string(128, '\xFC'), "256 bytes as its literals"});
+    members.push_back({std::string(127, '\xE9'), "254 bytes as UTF-8"});
+    members.push_back({"z.txt", "Z"});
+    std::string e254;
+    for (int i = 0; i < 127; i++) e254 += "\xC3\xA9";
+    written.insert(e254);
+    written.insert("z.txt");
+    write_pack("long.kpa", members);
+
+    EXPECT_EQ(extract("long.kpa"), folder_guest("long.kpa"));
+    EXPECT_EQ(files_in(folder_host("long.kpa")), written);
+    for (size_t n : {240, 255}) {
+        std::string name = std::string(n - 4, (char)('a' + n % 26)) + ".dat";
+        EXPECT_EQ(vfs_read(member_host("long.kpa", name)), "member " + std::to_string(n)) << n;
+    }
+    EXPECT_EQ(vfs_read(member_host("long.kpa", "z.txt")), "Z");
+    EXPECT_EQ(kit_log_count("com nome que o sistema de arquivos não comporta: ignorado"), 2) << kit_log_text();
+    EXPECT_EQ(kit_log_count("Open: arquivo não encontrado"), 0);
+    EXPECT_TRUE(no_file_open());
+
+    // The removal lists, deletes and removes them all.
+    remove(folder_guest("long.kpa"));
+    EXPECT_FALSE(fs::exists(roots.temp + "/kpx"));
+}
+
 TEST_F(PacksTest, LengthsNoPackCanHoldEndTheWalkWithThePackClosed) {
     struct length_case { const char* what; kit_kpa_member bad; };
     kit_kpa_member negative{"b.dat", "BB"};

@@ -276,6 +276,7 @@ TEST_F(Highscores, MissingFileGivesTheDefaultsAndReloadPasses) {
     EXPECT_EQ(gm_rdi32(gd::HighscoreCheckValue), stored);
     EXPECT_EQ(kit_log_count("não confere"), 0);
     EXPECT_FALSE(vfs_exists(data_file("Highscore.dat.quorbold")));
+    EXPECT_FALSE(vfs_exists(data_file(".quorbold/Highscore.dat")));  // the kept copy of the killed file
 }
 
 TEST_F(Highscores, AlteredFileIsReplacedByTheDefaults) {

@@ -547,4 +547,99 @@ TEST_F(VbFile, AppdataKillIsUndoneUnlessTheRunEndsWell) {
     EXPECT_TRUE(entries(r.temp).empty());
 }
 
+// Every entry below folder (sub-folders too), as paths relative to it.
+std::set<std::string> tree(const std::string& folder) {
+    std::set<std::string> v;
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+        v.insert(std::filesystem::relative(e.path(), folder).string());
+    return v;
+}
+
+// A name of n bytes (the host's folder entries hold up to 255).
+std::string name_of(size_t n, char c) { return std::string(n - 4, c) + ".dat"; }
+
+// Any name the host can hold opens for writing: the temporary name is short,
+// and the numbers open at once in one folder each have their own. A name
+// past what the host holds fails at Open, as a missing file does.
+TEST_F(VbFile, LongNamesOpenAndOpenFilesNeverShareATemporary) {
+    const std::string n255 = name_of(255, 'L'), n247 = name_of(247, 'M');
+    vfs_write(r.appdata + "/" + n255, "OLD-OLD");
+    open(("C:\\TEMP\\" + n255).c_str(), M_OUTPUT, 1);
+    open(("C:\\TEMP\\" + n247).c_str(), M_BINARY, 2);
+    open("C:\\TEMP\\s.txt", M_OUTPUT, 200);
+    open(("C:\\APPDATA\\" + n255).c_str(), M_BINARY | M_WRITE, 3);  // updated through a copy
+    print(1, "ONE");
+    EXPECT_EQ(vbfile_write(vbfile_find(2), "TWO", 3), 3u);
+    print(200, "S");
+    EXPECT_EQ(vbfile_write(vbfile_find(3), "NEW", 3), 3u);
+    std::vector<std::string> temps = entries(r.temp);
+    ASSERT_EQ(temps.size(), 3u);
+    for (const std::string& t : temps) {
+        EXPECT_LE(t.size(), 16u) << t;
+        EXPECT_EQ(t.substr(t.size() - 9), ".quorbtmp") << t;
+    }
+    EXPECT_EQ(std::set<std::string>(temps.begin(), temps.end()).size(), 3u);
+    EXPECT_EQ(dir(vfs_var_str("C:\\TEMP\\*.*"), 0), "");
+    EXPECT_EQ(entries(r.appdata).size(), 2u);  // the old file and its copy
+    close(0);
+    EXPECT_EQ(entries(r.temp), (std::vector<std::string>{n255, n247, "s.txt"}));
+    EXPECT_EQ(vfs_read(r.temp + "/" + n255), "ONE\r\n");
+    EXPECT_EQ(vfs_read(r.temp + "/" + n247), "TWO");
+    EXPECT_EQ(vfs_read(r.temp + "/s.txt"), "S\r\n");
+    EXPECT_EQ(entries(r.appdata), std::vector<std::string>{n255});
+    EXPECT_EQ(vfs_read(r.appdata + "/" + n255), "NEW-OLD");
+
+    const std::string n256 = name_of(256, 'N');
+    kit_log_begin();
+    EXPECT_TRUE(fatal([&] { open(("C:\\TEMP\\" + n256).c_str(), M_OUTPUT, 4); }));
+    EXPECT_EQ(kit_log_count(("vb: Open \"C:\\TEMP\\" + n256 + "\" #4 modo 0x2 -> FALHOU").c_str()), 1);
+    EXPECT_EQ(vbfile_find(4), nullptr);
+    EXPECT_EQ(entries(r.temp).size(), 3u);
+}
+
+// A Kill of a long appdata name keeps it as well, and a run that stops while
+// files are being written and killed leaves only names the next start-up
+// sweep knows: after it every file is as it was before the run.
+TEST_F(VbFile, ACrashLeavesOnlyNamesTheStartUpSweepPutsRight) {
+    auto kill = [&](const std::string& p) {
+        vb_err_clear();
+        call("#529", {vfs_var_str(p.c_str())});
+        return vb_err_number();
+    };
+    const std::string n255 = name_of(255, 'L'), n250 = name_of(250, 'S');
+    const std::map<std::string, std::string> before = {
+        {"Highscore.dat", "SCORES"}, {n255, "LONG"}, {"Save/1.sav", "SLOT"}, {"config.cfg", "CFG"}};
+    for (const auto& f : before) vfs_write(r.appdata + "/" + f.first, f.second);
+    EXPECT_EQ(kill("C:\\APPDATA\\" + n255), 0);
+    EXPECT_EQ(dir(vfs_var_str(("C:\\APPDATA\\" + n255).c_str()), 0), "");
+    EXPECT_EQ(kill("C:\\APPDATA\\Highscore.dat"), 0);
+    open("C:\\APPDATA\\Highscore.dat", M_BINARY, 1);
+    open(("C:\\APPDATA\\" + n255).c_str(), M_OUTPUT, 2);
+    open(("C:\\APPDATA\\Save\\" + n250).c_str(), M_OUTPUT, 3);
+    open("C:\\APPDATA\\config.cfg", M_BINARY | M_WRITE, 4);
+    for (uint32_t n = 1; n <= 4; n++) EXPECT_EQ(vbfile_write(vbfile_find(n), "HALF", 4), 4u) << n;
+    EXPECT_EQ(kill("C:\\APPDATA\\Save\\1.sav"), 0);
+    // Nothing the run-time keeps aside is visible to the game, also by a
+    // path through the kept folder.
+    std::set<std::string> listed;
+    for (std::string e = dir(vfs_var_str("C:\\APPDATA\\*.*"), 0x10); !e.empty(); e = dir(vfs_var_missing(), 0x10))
+        listed.insert(e);
+    EXPECT_EQ(listed, (std::set<std::string>{".", "..", "config.cfg", "Save"}));
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\.quorbold\\Highscore.dat"), 0), "");
+    EXPECT_EQ(dir(vfs_var_str("C:\\APPDATA\\.quorbold\\*.*"), 0), "");
+    EXPECT_EQ(kill("C:\\APPDATA\\.quorbold\\Highscore.dat"), 53);
+    EXPECT_EQ(kill("C:\\APPDATA\\.quorbold\\*.*"), 53);
+    EXPECT_TRUE(fatal([&] { open("C:\\APPDATA\\.quorbold\\Highscore.dat", M_INPUT, 9); }));
+
+    // The next start-up sees only the disk as the stop left it.
+    kit_log_begin();
+    vbfile_sweep();
+    EXPECT_EQ(tree(r.appdata), (std::set<std::string>{"Highscore.dat", n255, "Save", "Save/1.sav", "config.cfg"}));
+    for (const auto& f : before) EXPECT_EQ(vfs_read(r.appdata + "/" + f.first), f.second) << f.first;
+    EXPECT_EQ(kit_log_count("restaurado"), 3) << kit_log_text();
+    EXPECT_EQ(kit_log_count("gravação inacabada"), 4) << kit_log_text();
+    vbfile_discard_all();
+    EXPECT_EQ(tree(r.appdata), (std::set<std::string>{"Highscore.dat", n255, "Save", "Save/1.sav", "config.cfg"}));
+}
+
 }  // namespace
