@@ -259,6 +259,98 @@ TEST_F(Supernova, EndSkipsPerPlayerSoundSlotsWithoutBuffers) {
     EXPECT_EQ(trace.back(), "ogg 100");
 }
 
+// Only a dying object in DeathMode 4 holds the frame back: the modes beside it
+// and a live object in mode 4 let the press through.
+TEST_F(Supernova, OnlyADyingObjectInDeathModeFourHoldsThePress) {
+    struct { bool dying; int32_t mode; bool held; } rows[] = {
+        {true, 3, false}, {true, 4, true}, {true, 5, false}, {false, 4, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, -1);
+        object(2, 10, 10, 4, 4);
+        gm_wr16(obj(2) + OR::Dying, r.dying ? GK_TRUE : GK_FALSE);
+        gm_wr32(obj(2) + OR::DeathMode, (uint32_t)r.mode);
+        press_once();
+        step();
+        EXPECT_EQ(running(), !r.held) << r.dying << " " << r.mode;
+    }
+}
+
+// Any death counter other than 0 refuses the press, one below 0 as well.
+TEST_F(Supernova, ShipWithANonZeroDeathCounterIsRefused) {
+    struct { int32_t counter; bool fires; } rows[] = {{-1, false}, {0, true}, {1, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, -1);
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)r.counter);
+        press_once();
+        step();
+        EXPECT_EQ(running(), r.fires) << r.counter;
+    }
+}
+
+// A Pyrocore particle of a negative type is kept as one of another type: it
+// stays present, its type is cleared and the next particle is not chosen.
+TEST_F(Supernova, ParticleOfANegativeTypeIsKeptLikeOneOfAnotherType) {
+    pyrocore(0, 1, -2);
+    press_once();
+    step();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), -2);
+    EXPECT_NE(gm_rd16(particle(1) + rec::PyrocoreParticleRecord::Present), 0);
+    EXPECT_EQ(gm_rdi32(particle(1) + rec::PyrocoreParticleRecord::ParticleType), 0);
+    EXPECT_EQ(count("next_particle"), 0);
+}
+
+// The last particle slot anchors the detonation as the others do; the Force
+// device's position (here elsewhere) is not used.
+TEST_F(Supernova, LastParticleSlotAnchorsTheDetonation) {
+    pyrocore(0, 3, -1, 60, 90);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 300.0f);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 200.0f);
+    press_once();
+    step();
+    EXPECT_LT(gi_trace_find("particle 68 98 0 0 0.5 0.5 1 16 60 10 1 0"), trace.size());
+    EXPECT_LT(gi_trace_find("particle 60 90 0 0 0.5 0.5 1 32 10 10 2 2"), trace.size());
+}
+
+// A blast target on an odd hit box: the score sits at x + HitWidth \ 2 and
+// y + HitHeight \ 2 (whole halves), the burst covers the box. Hit points
+// that fall exactly to the threshold destroy; one more survives.
+TEST_F(Supernova, ShockScoresAtTheWholeCentreOfAnOddBoxAndDestroysAtTheThreshold) {
+    pyrocore(0, 0, -1);
+    object(0, 10, 20, 9, 7, 10, 300);   // 10 - 10 = 0: destroyed
+    object(1, 40, 50, 5, 11, 11, 80);   // 1 left: survives
+    press_once();
+    run_out(100);
+    EXPECT_EQ(count("score"), 1);
+    EXPECT_EQ(count("score 300 14 23 -1 0"), 1);
+    EXPECT_EQ(count("burst 10 20 19 27"), 1);
+    EXPECT_EQ(count("burst 40 50 45 61"), 1);
+    EXPECT_EQ(count("remove 0"), 1);
+    EXPECT_EQ(gm_rdf(obj(1) + OR::HitPoints), 1.0f);
+}
+
+// At the end the volumes are restored on a per-player slot up to the highest
+// loaded one, not on a slot past it.
+TEST_F(Supernova, EndRestoresTheHighestLoadedSlotButNotOnePastIt) {
+    gm_wr32(gd::SoundHighestSlot, SND_BEAM1);
+    gm_wr32(gk_fixed_elem(me + me::SndBeamB, 0), SND_BEAM1 + 1);  // a slot of the table, not loaded
+    gm_wr32(gk_fixed_elem(me + me::SndBeamB, 1), SND_BEAM1);
+    uint32_t r = gk_elem(gk_dyn(gd::SoundBuffers), SND_BEAM1 + 1);
+    gm_wr32(r + rec::SoundSlotRecord::Buffers, gm_rd32(gk_elem(gk_dyn(gd::SoundBuffers), SND_BEAM0) +
+                                                       rec::SoundSlotRecord::Buffers));
+    gm_wr32(r + rec::SoundSlotRecord::BufferUpper, BEAM_BUFFERS - 1);
+    pyrocore(0, 0, -1);
+    press_once();
+    EXPECT_EQ(run_out(100), 55);
+    std::vector<std::string> tail(trace.end() - 3, trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ogg 100", "beam2_0.SetVolume -300", "beam2_1.SetVolume -300"}));
+    EXPECT_EQ(count("beam1"), 0);
+}
+
 // ---- kind 0 ----------------------------------------------------------------------------------
 TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
     pyrocore(0, 0, 0, 0, 0);  // blast centre (16, 16)
@@ -281,6 +373,44 @@ TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_EQ(gm_rdf(obj(2) + OR::HitPoints), 490.0f);
     EXPECT_EQ(count("burst"), 2);
+}
+
+// The ring's first drawn frame, the blast centre (56, 26) away from the
+// diagonal: the red centre square of radius 5, then twelve squares of Rnd
+// colours at 30-degree steps from the turn 2, each CLng(R) \ 2 = 2 to either
+// side of its point on the ring. A target 40 px to the right of the centre is
+// hit on frame 20.
+TEST_F(Supernova, RingFirstFrameDrawsTheCentreAndTwelveSquaresRoundTheBlastCentre) {
+    pyrocore(0, 0, 0, 40, 10);
+    object(0, 91, 21, 10, 10, 5, 70);  // centre (96, 26)
+    for (int k = 0; k < 36; k++) rnd_values.push_back(0.01f * (float)(k + 1));
+    press_once();
+    step();
+    std::vector<std::string> got;
+    for (const std::string& l : trace)
+        if (l.rfind("quad_colour 5 ", 0) == 0 || l.rfind("quad_rect 5 ", 0) == 0) got.push_back(l);
+    auto n = [](double v) {
+        char b[32];
+        snprintf(b, sizeof b, "%g", (double)(float)v);
+        return std::string(b);
+    };
+    std::vector<std::string> want = {"quad_colour 5 1 0 0 0.7", "quad_rect 5 51 21 61 31"};
+    for (int k = 0; k < 12; k++) {
+        const int a = 30 * k + 2;
+        const double c = table_cos(a), sn = table_sin(a);
+        want.push_back("quad_colour 5 " + n(0.01f * (float)(3 * k + 1)) + " " + n(0.01f * (float)(3 * k + 2)) + " " +
+                       n(0.01f * (float)(3 * k + 3)) + " 0.7");
+        want.push_back("quad_rect 5 " + n(56 + 5 * c - 2) + " " + n(26 + 5 * sn - 2) + " " + n(56 + 5 * c + 2) + " " +
+                       n(26 + 5 * sn + 2));
+    }
+    EXPECT_EQ(got, want);
+    std::vector<int> hits;
+    while (running()) {
+        size_t before = sounds.size();
+        step();
+        if (sounds.size() != before) hits.push_back(frame);
+    }
+    EXPECT_EQ(hits, std::vector<int>{20});
 }
 
 // ---- the default kinds -------------------------------------------------------------------------
