@@ -73,6 +73,40 @@ public:
     }
 };
 
+// The kinds that reset the screen do it once, on the frame that starts with
+// SupernovaTimer 1, the last but one of the detonation.
+TEST_F(SupernovaKinds, ScreenResetComesOnTheFrameThatStartsAtOne) {
+    struct { int kind; bool force; } rows[] = {{0, false}, {2, false}, {3, false}, {4, false},
+                                               {6, true},  {7, true},  {8, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        dd = 0;  // a fresh DirectDraw for the fresh machine
+        blits.clear();
+        SetUp();
+        back_buffer();
+        if (r.force) {
+            ship_kind(0, SHIP_FORCE);
+            gi_lit_r4(0x4024B0, (float)r.kind);
+            gi_lit_r4(0x4024B8, 0.0f);
+            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        } else {
+            pyrocore(0, 0, r.kind);
+        }
+        press_once();
+        int n = 0;
+        do {
+            step();
+        } while (running() && timer() != 1 && ++n < 400);
+        ASSERT_TRUE(running()) << r.kind;
+        EXPECT_EQ(count("screen_reset"), 0) << r.kind;
+        step();
+        EXPECT_EQ(count("screen_reset"), 1) << r.kind;
+        EXPECT_TRUE(running()) << r.kind;
+        step();
+        EXPECT_FALSE(running()) << r.kind;
+    }
+}
+
 // ---- kind 1 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, StormBoltsWanderingLandingsAndTheBlast) {
     pyrocore(0, 0, 1);

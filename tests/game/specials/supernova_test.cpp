@@ -452,6 +452,55 @@ TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
     EXPECT_LT(gi_trace_find(want), trace.size()) << want;
 }
 
+// A destroyed strike target is left dying in its slot for the object update
+// (DeathMode 2, StateTimer 0); the launch and the hit sounds play without a
+// rewind; the warning marker is the white square 8 px round the centre.
+TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
+    pyrocore(0, 0, 5, 200, 300);
+    object(0, 86, 118, 20, 20, 5, 250);  // centre (96, 128): launched on frame 6, hit on frame 26
+    gm_wr32(obj(0) + OR::StateTimer, 7);
+    press_once();
+    for (int f = 1; f <= 25; f++) step();
+    ASSERT_EQ(count("score"), 0);
+    step();
+    ASSERT_EQ(count("score 250 96 128 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 2);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::StateTimer), 0);
+    EXPECT_NE(gm_rd16(obj(0) + OR::InUse), 0);
+    EXPECT_EQ(count("remove"), 0);
+    ASSERT_EQ(sounds.size(), 4u);  // the trigger's two, the launch, the hit
+    EXPECT_EQ(sounds[2].slot, SND_B);
+    EXPECT_FALSE(sounds[2].rewind);
+    EXPECT_EQ(sounds[3].slot, SND_EXP2);
+    EXPECT_FALSE(sounds[3].rewind);
+    ASSERT_FALSE(setups.empty());
+    const quad_setup& m = setups[0];
+    EXPECT_EQ(m.index, Q_MARKER);
+    EXPECT_EQ(std::vector<int32_t>(m.scr, m.scr + 4), (std::vector<int32_t>{88, 120, 104, 136}));
+    EXPECT_EQ(std::vector<float>(m.rgba, m.rgba + 4), (std::vector<float>{1, 1, 1, 0.7f}));
+    const quad_setup& flight = setups.back();
+    EXPECT_EQ(std::vector<float>(flight.rgba, flight.rgba + 4), (std::vector<float>{1, 1, 1, 0.5f}));
+}
+
+// A later target moves the end time only while the end time less 50 stays
+// below its wait and flight: equal keeps it. Slot 0's centre (320, 0) gives
+// a flight of 40 and the end CLng(40 + 5 + 20) = 65; slot 1 waits 7.
+TEST_F(Supernova, StrikeEndTimeFollowsALaterTargetOnlyBelowTheMargin) {
+    struct { float x1; int frames; } rows[] = {
+        {62, 66},   // centre (64, 0): flight 8, 65 - 50 = 7 + 8, kept
+        {70, 37},   // centre (72, 0): flight 9, 15 < 16: CLng(9 + 7 + 20) = 36
+    };
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 5);
+        object(0, 318, -2, 4, 4, 5, 10);
+        object(1, r.x1, -2, 4, 4, 5, 10);
+        press_once();
+        EXPECT_EQ(run_out(200), r.frames) << r.x1;
+    }
+}
+
 TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
     pyrocore(0, 0, 5);
     object(0, 10, 10, 4, 4, 5, 100, 1);
