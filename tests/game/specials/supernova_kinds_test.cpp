@@ -107,6 +107,43 @@ TEST_F(SupernovaKinds, ScreenResetComesOnTheFrameThatStartsAtOne) {
     }
 }
 
+// The storm, the orbit and the ripple strike the field on the frame that
+// starts at 36 (HitTally 5) and play the explosion twice on the one at 31.
+TEST_F(SupernovaKinds, FieldBlastAtThirtySixAndTheDoubleExplosionAtThirtyOne) {
+    for (int kind : {1, 2, 4}) {
+        TearDown();
+        dd = 0;
+        blits.clear();
+        SetUp();
+        frame = 0;
+        sounds.clear();
+        back_buffer();
+        pyrocore(0, 0, kind);
+        object(0, 10, 20, 8, 6, 100, 300);  // survives with a burst
+        press_once();
+        std::vector<int> blast_at, sound_at;
+        int tally_after_blast = 0;
+        while (frame == 0 || running()) {
+            const int t = frame == 0 ? -1 : timer();
+            const size_t b0 = (size_t)count("burst"), s0 = sounds.size();
+            step();
+            if ((size_t)count("burst") != b0) {
+                blast_at.push_back(t);
+                tally_after_blast = gm_rdi32(me + me::HitTally);
+            }
+            for (size_t k = s0; k < sounds.size(); k++)
+                if (frame > 1) sound_at.push_back(t);
+            if (frame > 400) break;
+        }
+        EXPECT_EQ(blast_at, std::vector<int>{36}) << kind;
+        EXPECT_EQ(tally_after_blast, 5) << kind;
+        EXPECT_EQ(sound_at, (std::vector<int>{31, 31})) << kind;
+        ASSERT_EQ(sounds.size(), 4u) << kind;
+        EXPECT_EQ(sounds[2].slot, SND_EXP2) << kind;
+        EXPECT_EQ(sounds[3].slot, SND_EXP2) << kind;
+    }
+}
+
 // ---- kind 1 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, StormBoltsWanderingLandingsAndTheBlast) {
     pyrocore(0, 0, 1);

@@ -478,6 +478,12 @@ TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
     EXPECT_EQ(m.index, Q_MARKER);
     EXPECT_EQ(std::vector<int32_t>(m.scr, m.scr + 4), (std::vector<int32_t>{88, 120, 104, 136}));
     EXPECT_EQ(std::vector<float>(m.rgba, m.rgba + 4), (std::vector<float>{1, 1, 1, 0.7f}));
+    // The flight particle at time 15 of 20: cos(CLng(67.5)) = cos 68 for x and y alike.
+    const double c68 = table_cos(68);
+    char want[96];
+    snprintf(want, sizeof want, "particle %g %g 0 0 1 1 1 10 0 10 1 0", (float)(232 + c68 * (96 - 232) - 10),
+             (float)(332 + c68 * (128 - 332) - 10));
+    EXPECT_LT(gi_trace_find(want), trace.size()) << want;
     const quad_setup& flight = setups.back();
     EXPECT_EQ(std::vector<float>(flight.rgba, flight.rgba + 4), (std::vector<float>{1, 1, 1, 0.5f}));
 }
@@ -639,6 +645,67 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     EXPECT_LT(gi_trace_find("quad_colour 11 1 1 1 1"), trace.size());
 }
 
+// A launch that lands exactly on 900 goes on; only past it does the search start.
+TEST_F(Supernova, DashLaunchEndsOnlyPastNineHundred) {
+    struct { float x; bool launching; } rows[] = {{899, true}, {900, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 8);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipX, r.x);
+        press_once();
+        step();
+        EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), r.x + 1) << r.x;
+        EXPECT_EQ(value(0) == -1.0f, r.launching) << r.x;
+    }
+}
+
+// A crossing hits when the ship reaches the centre exactly (ShipX 100 F = 400
+// at F = 4); a destroyed target is left in DeathMode 1 with StateTimer 0. The
+// search passes over a free slot. Every crossing frame trails eleven
+// particles and afterimages, j = 0 .. 10: x = 10 j + 100 (F - 1), y = ShipY + j / 2.
+TEST_F(Supernova, DashHitsAtTheExactCentreTrailsElevenAndSkipsAFreeSlot) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    gm_wr32(weapons(0) + rec::PlayerWeaponRecord::ShipSprites + 8, 11);
+    object(0, 395, 195, 10, 10, 10, 40);    // centre (400, 200): destroyed at its first hit
+    gm_wr32(obj(0) + OR::StateTimer, 7);
+    object(1, 100, 100, 10, 10, 100, 50);
+    gm_wr16(obj(1) + OR::InUse, 0);         // free: not crossed
+    object(2, 395, 295, 10, 10, 100, 60);   // centre (400, 300): survives
+    press_once();
+    step();                                 // launch past 900 at once, slot 0 found
+    for (int f = 0; f < 3; f++) step();     // F = 1 .. 3
+    EXPECT_EQ(count("score"), 0);
+    const size_t t0 = trace.size();
+    step();                                 // F = 4
+    EXPECT_EQ(count("score 40 400 200 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::StateTimer), 0);
+    std::vector<std::string> got, want;
+    for (size_t k = t0; k < trace.size(); k++)
+        if (trace[k].rfind("particle", 0) == 0 || trace[k].rfind("quad_place", 0) == 0 ||
+            trace[k].rfind("quad_colour", 0) == 0)
+            got.push_back(trace[k]);
+    char b[128];
+    for (int j = 0; j <= 10; j++) {
+        const float x = (float)(10 * j + 300), y = (float)(184.0 + j / 2.0);
+        snprintf(b, sizeof b, "particle %g %g -2 0 0.3 0.7 1 %d 0 %d 3 32", x, y, 64 - j, 10 - j);
+        want.push_back(b);
+        snprintf(b, sizeof b, "quad_place 11 %g 184", x);
+        want.push_back(b);
+        snprintf(b, sizeof b, "quad_colour 11 1 1 1 %g", (double)(float)(j * 0.1));
+        want.push_back(b);
+    }
+    EXPECT_EQ(got, want);
+    int burst_frame = 0;
+    while (running() && frame < 60) {
+        step();
+        if (!burst_frame && count("burst 395 295 405 305")) burst_frame = frame;
+    }
+    EXPECT_EQ(burst_frame, 14);  // slot 0's crossing ends on frame 10 (F = 9); slot 2's F = 4 on frame 14
+}
+
 // ---- faults mended -----------------------------------------------------------------------------
 TEST_F(Supernova, ForceShipDetonationSitsAtTheForceDevice) {
     ship_kind(0, SHIP_FORCE);
@@ -662,6 +729,22 @@ TEST_F(Supernova, ReturnAngleBeyondTheCosineTableIsReduced) {
     step();
     step();
     EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), gk_r4(1000.0 * table_cos(40)));
+}
+
+// An angle of exactly 360 degrees is the table's 0, as is any whole turn.
+TEST_F(Supernova, ReturnAngleOfAWholeTurnIsTheTablesZero) {
+    struct { double step; int deg; } rows[] = {{18.0, 0}, {17.95, 359}};  // 20 x: 360, CLng(359)
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 8);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipX, 1000.0f);
+        gi_lit_r8(0x404488, r.step);
+        press_once();
+        step();
+        step();
+        EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), gk_r4(1000.0 * table_cos(r.deg))) << r.step;
+    }
 }
 
 TEST_F(Supernova, RestoredHighestUsedPastTheTableStopsAtItsEnd) {
