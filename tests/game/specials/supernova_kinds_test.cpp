@@ -248,6 +248,42 @@ TEST_F(SupernovaKinds, OrbitTrailsFillSparksFollowRndOrderAndBeamsFade) {
     EXPECT_EQ(count("burst"), 2);  // both survive the blast
 }
 
+// Each of the six newest trail points swings by its own pair of the eight
+// phase angles (each the sum of two sub-steps of its own step), x by 100 and
+// y by 50 round (232, 182); the newest beams join the last two points of
+// their rows in the trail's orange, near and far.
+TEST_F(SupernovaKinds, OrbitPointsSwingByTheirOwnAnglesAndTheNewestBeamsJoinThem) {
+    const uint32_t steps[8] = {0x401730, 0x401820, 0x403848, 0x4044C0, 0x4044B8, 0x4044B0, 0x4044A8, 0x403928};
+    for (int k = 0; k < 8; k++) gi_lit_r8(steps[k], 0.1 * (k + 1));
+    pool({{0x4044A0, true, 100.0}, {0x403918, true, 50.0}, {0x404498, true, 14.0}});
+    pyrocore(0, 1, 2, 200, 150);
+    press_once();
+    step();
+    double A[9], A1[9];  // after two sub-steps, and after the first
+    for (int k = 0; k < 8; k++) {
+        float a = (float)(0.0 + 0.1 * (k + 1));
+        A1[k + 1] = a;
+        A[k + 1] = (float)((double)a + 0.1 * (k + 1));
+    }
+    using std::cos;
+    using std::sin;
+    struct { int index; double want; } rows[] = {
+        {14, 232 + cos(A[1]) * sin(A[2]) * 100}, {29, 182 + cos(A[3]) * sin(A[4]) * 50},
+        {44, 232 - cos(A[5]) * sin(A[6]) * 100}, {59, 182 - cos(A[7]) * sin(A[8]) * 50},
+        {74, 232 + cos(A[1]) * sin(A[3]) * 100}, {89, 182 + cos(A[5]) * sin(A[7]) * 50},
+        {13, 232 + cos(A1[1]) * sin(A1[2]) * 100}, {28, 182 + cos(A1[3]) * sin(A1[4]) * 50},
+        {88, 182 + cos(A1[5]) * sin(A1[7]) * 50}};
+    for (const auto& r : rows) EXPECT_EQ(value(r.index), (float)r.want) << r.index;
+    ASSERT_EQ(beams.size(), 42u);
+    for (const line& b : beams) {
+        EXPECT_EQ(std::vector<float>(b.v + 5, b.v + 8), (std::vector<float>{0.8f, 0.4f, 0.2f}));
+        EXPECT_EQ(std::vector<float>(b.v + 9, b.v + 12), (std::vector<float>{0.8f, 0.4f, 0.2f}));
+    }
+    const int ends[3][4] = {{13, 28, 14, 29}, {43, 58, 44, 59}, {73, 88, 74, 89}};
+    for (int p = 0; p < 3; p++)
+        for (int k = 0; k < 4; k++) EXPECT_EQ(beams[39 + p].v[k], value(ends[p][k])) << p << " " << k;
+}
+
 // ---- kind 3 ----------------------------------------------------------------------------------
 uint32_t rows_cols(int x, int y) { return (uint32_t)((x * 7 + y * 1031 + 3) & 0xFFFF); }
 
@@ -500,6 +536,25 @@ TEST_F(Hunt, AFlightLengthNeverMetRunsOutTheBudget) {
     EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);
 }
 
+// The second flight frame starts from where the first left the device: the
+// rest of the way over the frames left, 4 - 1. An arrival leaves the
+// destroyed target in DeathMode 1 with StateTimer 0.
+TEST_F(Hunt, SecondFlightFrameGoesOnFromTheFirstAndAnArrivalClearsTheStateTimer) {
+    object(2, 300, 400, 10, 20, 5, 70);  // centre (305, 410)
+    gm_wr32(obj(2) + OR::StateTimer, 7);
+    press_once();
+    step();
+    step();
+    const float x1 = 149.25f, y1 = 250.5f;
+    EXPECT_EQ(gm_rdf(me + me::ForceDevice + rec::ForceDevice::X), (float)((x1 - 2.0) + (305.0 - x1) / 3.0));
+    EXPECT_EQ(gm_rdf(me + me::ForceDevice + rec::ForceDevice::Y), (float)((y1 - 2.0) + (410.0 - y1) / 3.0));
+    step();
+    step();
+    EXPECT_EQ(count("score 70 305 410 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::StateTimer), 0);
+}
+
 // ---- kind 7 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
@@ -617,6 +672,63 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     EXPECT_EQ(s.v[4], 35.0f);
     EXPECT_EQ(s.v[5], 0.0f);
     EXPECT_EQ(s.v[8], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The darkness with Pi set: on the frame that starts at 70 the three beams of
+// the first phase, on the one at 60 the square 230 to either side of the
+// centre and 19 black spokes at the angles of the set-up (Pi Rnd 2), 10 + 19
+// wide; each target's explosion is the heavy one.
+TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
+    pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
+          {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
+          {0x401754, false, 10.0}, {0x401748, false, 20.0}});
+    ship_kind(0, SHIP_FORCE);
+    gi_lit_r4(0x4024B0, 7.0f);
+    gi_lit_r4(0x4024B8, 0.0f);
+    gm_wrf(me + me::Pi, 3.14159274f);
+    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);  // centre (400, 275)
+    gi_declared_array("me", me, me::Particles);
+    object(0, 10, 20, 8, 6, 100, 300);
+    press_once();
+    auto r = [](uint32_t k) { return (float)gi_rnd_irregular(k); };
+    std::vector<line> at60;
+    size_t b70 = 0;
+    std::string rect60, colour60;
+    while (frame == 0 || running()) {
+        const int t = frame == 0 ? 250 : timer();
+        const size_t b0 = beams.size(), t0 = trace.size();
+        step();
+        if (t == 70) b70 = beams.size() - b0;
+        if (t == 60) {
+            at60.assign(beams.begin() + (long)b0, beams.end());
+            for (size_t k = t0; k < trace.size(); k++) {
+                if (trace[k].rfind("quad_rect 5 ", 0) == 0) rect60 = trace[k];
+                if (trace[k].rfind("quad_colour 5 ", 0) == 0) colour60 = trace[k];
+            }
+        }
+        if (frame > 300) break;
+    }
+    EXPECT_EQ(b70, 3u);
+    EXPECT_EQ(rect60, "quad_rect 5 170 45 630 505");
+    EXPECT_EQ(colour60, "quad_colour 5 0 0 0 1");
+    ASSERT_EQ(at60.size(), 19u);
+    for (int l = 1; l <= 19; l++) {
+        const line& s = at60[(size_t)l - 1];
+        const double an = (float)(3.14159274f * (double)r((uint32_t)l + 1) * 2.0);
+        EXPECT_EQ(s.v[0], 400.0f) << l;
+        EXPECT_EQ(s.v[1], 275.0f) << l;
+        EXPECT_EQ(s.v[2], (float)(400 + std::sin(an) * 1000)) << l;
+        EXPECT_EQ(s.v[3], (float)(275 + std::cos(an) * 500)) << l;
+        EXPECT_EQ(s.v[4], 29.0f) << l;
+    }
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[2].slot, SND_EXP2);
 }
 
 }  // namespace
