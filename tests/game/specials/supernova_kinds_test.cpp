@@ -402,6 +402,37 @@ TEST_F(SupernovaKinds, RippleStripWithShiftMinusThreeMovesUpThree) {
         }
 }
 
+// Strips of 10 to 15 (Rnd 0 and 1 with the scale 5). Where exactly 15 are left
+// the strip takes them without a draw: 51 x 15 + 2 x 10 = 785 across and
+// 35 x 15 + 10 = 535 down. Every copy is checked: vertical shifts -2 (the rows
+// below 2 moved up, to the bottom) and +4 (rows 4 to 546 placed at the top),
+// horizontal shifts -4 (columns from 4 moved left) and +8 (columns to 792
+// moved right by 8); a shift of 0 copies nothing.
+TEST_F(SupernovaKinds, RippleStripsTakeTheLastFifteenWithoutADrawAndShiftBothWays) {
+    back_buffer();
+    pool({{0x401750, false, 5.0}, {0x404494, false, 10.0}, {0x404490, false, 20.0}});
+    pyrocore(0, 0, 4);
+    std::vector<float> v;
+    for (int k = 0; k < 51; k++) v.insert(v.end(), {1.0f, 0.3f});
+    for (int k = 0; k < 2; k++) v.insert(v.end(), {0.0f, 0.9f});
+    v.push_back(0.5f);  // the last 15 across: only the shift, 0
+    for (int k = 0; k < 35; k++) v.insert(v.end(), {1.0f, 0.3f});
+    v.insert(v.end(), {0.0f, 0.9f});
+    v.push_back(0.5f);  // the last 15 down
+    rnd_values.assign(v.begin(), v.end());
+    press_once();
+    step();
+    EXPECT_EQ(rnd_calls, (int)v.size());
+    std::vector<std::vector<int32_t>> want;
+    for (int k = 0; k < 51; k++) want.push_back({15 * k, 0, 15 * k, 2, 15 * k + 15, 550});
+    for (int k = 0; k < 2; k++) want.push_back({765 + 10 * k, 0, 765 + 10 * k, 4, 775 + 10 * k, 546});
+    for (int k = 0; k < 35; k++) want.push_back({0, 15 * k, 4, 15 * k, 800, 15 * k + 10});
+    want.push_back({8, 525, 0, 525, 792, 535});
+    std::vector<std::vector<int32_t>> got;
+    for (const blit& b : blits_of(1)) got.push_back({b.x, b.y, b.l, b.t, b.r, b.b});
+    EXPECT_EQ(got, want);
+}
+
 // ---- kind 4 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, RippleOnAnEmptyFieldRedrawsSoundsAndResets) {
     back_buffer();
