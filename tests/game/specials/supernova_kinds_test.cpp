@@ -376,8 +376,11 @@ TEST_F(SupernovaKinds, ChainWithoutTargetsRipplesFiftyOneFrames) {
     back_buffer();
     pyrocore(0, 0, 3);
     object(0, 0, 0, 4, 4, 5, 100, 1);
+    gm_wrf(me + me::SupernovaValues, 7.0f);  // left by an earlier kind
     press_once();
-    EXPECT_EQ(run_out(100), 51);
+    step();
+    EXPECT_EQ(value(0), 0.0f);  // the chain's work value starts at 0
+    EXPECT_EQ(1 + run_out(100), 51);
     EXPECT_EQ(count("score"), 0);
     EXPECT_EQ(count("quad_place"), 51);
 }
