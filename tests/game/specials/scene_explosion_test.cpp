@@ -61,6 +61,17 @@ TEST_F(Explosion, EdgeStreamOnlyInsideItsTwoWindows) {
     EXPECT_EQ(p.life, 50);
 }
 
+// The edge particle's speeds with the two speed constants unequal (A 2, B 9):
+// dx = 3 + A r3, dy = B r4 - A.
+TEST_F(Explosion, EdgeParticleSpeedsTakeEachConstantInItsPlace) {
+    pool({{0x4024B4, false, 2.0}, {0x401750, false, 9.0}});
+    rnd_values = {0.5f, 0.75f, 0.5f, 0.25f, 0.125f};
+    frame(100);
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(particles[0].dx, (float)(3.0 + 2.0 * 0.25));
+    EXPECT_EQ(particles[0].dy, (float)(9.0 * 0.125 - 2.0));
+}
+
 TEST_F(Explosion, TearingCopiesColumnsDownOnARealBackBufferAlsoOnSkippedFrames) {
     uint32_t bb = surface(800, 600);
     ASSERT_NE(bb, 0u);
