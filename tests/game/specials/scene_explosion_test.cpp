@@ -203,6 +203,34 @@ TEST_F(Explosion, RandomSoundsAndRedFlashes) {
     }
 }
 
+// A red flash needs its draw below the chance (0.5): equal is no flash. A
+// flash lives 10 frames; the fixed particles keep their colours in order.
+TEST_F(Explosion, RedFlashNeedsItsDrawBelowTheChanceAndFixedParticlesKeepTheirColours) {
+    struct { float r; bool flash; } rows[] = {{0.5f, false}, {0.49f, true}};
+    for (const auto& row : rows) {
+        rnd_values = {0.9f, 0.5f, 0.5f, 0.5f, 0.5f, row.r, 0.5f, 0.5f};
+        particles.clear();
+        frame(500);
+        ASSERT_EQ(particles.size(), row.flash ? 2u : 1u) << row.r;
+        if (!row.flash) continue;
+        const particle& f = particles[1];
+        EXPECT_EQ(std::vector<int32_t>({f.size, f.p9, f.life, f.kind}), (std::vector<int32_t>{550, 0, 10, 0}));
+        EXPECT_EQ(std::vector<float>({f.x, f.y, f.dx, f.dy, f.r, f.g, f.b}), (std::vector<float>{0, 0, 0, 0, 1, 0, 0}));
+    }
+    struct { int32_t c; float r, g, b; int32_t life, kind; } fixed[] = {{850, 0.6f, 0.7f, 0.3f, 200, 16},
+                                                                        {800, 1.0f, 0.1f, 0.0f, 250, 1}};
+    for (const auto& e : fixed) {
+        particles.clear();
+        frame(e.c);
+        ASSERT_EQ(particles.size(), 1u) << e.c;
+        const particle& p = particles[0];
+        EXPECT_EQ(std::vector<float>({p.x, p.y, p.dx, p.dy, p.r, p.g, p.b, p.p12}),
+                  (std::vector<float>{-50, 275, 0, 0, e.r, e.g, e.b, 10})) << e.c;
+        EXPECT_EQ(std::vector<int32_t>({p.size, p.p9, p.life, p.kind}), (std::vector<int32_t>{1, 50, e.life, e.kind}))
+            << e.c;
+    }
+}
+
 TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
     struct { bool sound; int slots; bool buffer; uint32_t status; int calls; bool plays; int32_t slot = SLOT_SCRIPTED_B; }
     rows[] = {
