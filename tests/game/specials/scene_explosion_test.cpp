@@ -273,6 +273,19 @@ TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
     }
 }
 
+// The left edge is below 20: a ship at 20 keeps its shield, one just left of it drains.
+TEST_F(Explosion, LeftEdgeIsBelowItsBound) {
+    struct { float x; float shield; int rumbles; } rows[] = {{20.0f, 5.0f, 0}, {19.5f, 4.5f, 1}};
+    for (const auto& r : rows) {
+        gm_wrf(ship(0) + rec::PlayerRecord::ShipX, r.x);
+        gm_wrf(ship(0) + rec::PlayerRecord::Shield, 5.0f);
+        trace.clear();
+        frame(5);
+        EXPECT_EQ(gm_rdf(ship(0) + rec::PlayerRecord::Shield), r.shield) << r.x;
+        EXPECT_EQ(count_prefix("rumble"), r.rumbles) << r.x;
+    }
+}
+
 TEST_F(Explosion, LeftEdgeDrainsTheShieldAndRumblesEveryFrame) {
     gm_wr32(gd::LastPlayerIndex, 1);
     gm_wrf(ship(0) + rec::PlayerRecord::ShipX, 10.0f);
