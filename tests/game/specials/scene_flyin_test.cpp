@@ -207,6 +207,32 @@ TEST_F(FlyInValues, SparkAboveTheSparkHeightTakesItsOwnTwoDraws) {
            "spark");
 }
 
+// The spark needs its chance strictly below 0.5 and the ship strictly above
+// 400, the height after this frame's climb.
+TEST_F(FlyInValues, SparkNeedsBothBoundsStrictly) {
+    struct { float y, chance; bool spark; } rows[] = {
+        {404, 0.25f, false}, {400, 0.5f, false}, {400, 0.25f, true}, {400, 0.49f, true}};
+    pass(1);
+    for (const auto& r : rows) {
+        gm_wrf(ship(0) + rec::PlayerRecord::ShipY, r.y);  // climbs to y - 4
+        particles.clear();
+        rnd_values.clear();
+        queue(1, 32);
+        rnd_values.push_back(r.chance);
+        pass(1);
+        EXPECT_EQ(particles.size(), r.spark ? 8u : 7u) << r.y << " " << r.chance;
+    }
+}
+
+// At the end the heading is set back to 0 whatever it was turned to.
+TEST_F(FlyInValues, EndSetsTheHeadingBack) {
+    for (int frame = 1; frame < 201; frame++) pass(1);
+    gm_wr32(ship(0) + rec::PlayerRecord::ShipHeading, 7);
+    pass(1);
+    EXPECT_EQ(gm_rd16(me + me::ScriptSceneFlag), GK_FALSE);
+    EXPECT_EQ(ship_l(0, rec::PlayerRecord::ShipHeading), 0);
+}
+
 TEST_F(FlyInValues, SweepingFrameExhaustAndCLngOfTheTimeOverTenJets) {
     pass(1);
     gm_wr32(me + me::SceneTimer, 36);  // t = 35: CLng(3.5) = 4, five jets
