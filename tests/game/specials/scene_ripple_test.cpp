@@ -98,11 +98,18 @@ TEST_F(Ripple, LaterTheInsideMovesAndTheBorderStays) {
 // the first three factors of the horizontal shift each rounded to a Single.
 TEST_F(Ripple, EveryTextureCoordinateFollowsItsColumnAndGridLine) {
     gm_wr32(me + me::StageClock, 150);
+    gi_lit_r4(0x402FB4, 2048.0f);  // the texture's height unlike its width
+    // The packed colour: each of (&r, &g, &b, &a) in hundredths, one byte each, alpha highest.
+    gi_proc_double(0x577E70u, "colour", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        uint32_t v = 0;
+        for (int k : {3, 0, 1, 2}) v = (v << 8) | (uint32_t)std::lround(gm_rdf(a[(size_t)k]) * 100.0);
+        return v;
+    });
     pass(1);
     const double ax = st_f(st::RippleAmpX), ay = st_f(st::RippleAmpY);
     ASSERT_EQ(ax, gk_r4(2.0 * std::sin(150.0 / 90.0)));
     ASSERT_EQ(ay, gk_r4(std::sin(150.0 / 60.0)));
-    const double du = (800.0 / 1024.0) / 20, dv = (550.0 / 1024.0) / 20;
+    const double du = (800.0 / 1024.0) / 20, dv = (550.0 / 2048.0) / 20;
     auto shift = [&](int i, int line) {
         float p = gk_r4(ax * table_sin(9 * i));
         p = gk_r4(p * table_sin(9 * line));
@@ -122,7 +129,7 @@ TEST_F(Ripple, EveryTextureCoordinateFollowsItsColumnAndGridLine) {
             ASSERT_EQ(up.tv, gk_r4(u0() + (k - 1) * dv - (double)table_cos(36 * (k - 1)) * table_sin(9 * (k - 1)) * pv))
                 << k << " " << i;
             ASSERT_EQ(up.sy, gk_r4(27.5 * (k - 1))) << k << " " << i;
-            ASSERT_EQ(lo.color, 0x4DFFFFFFu);
+            ASSERT_EQ(lo.color, 0x1E646464u);  // white at 0.3
         }
     }
 }
