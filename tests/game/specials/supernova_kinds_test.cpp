@@ -60,6 +60,18 @@ public:
             return gk_call(cpu, real, {a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
         });
     }
+    // Kind 7 from a Force ship, the device at (384, 259): the centre (400, 275).
+    void darkness_field() {
+        pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
+              {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
+              {0x401754, false, 10.0}, {0x401748, false, 20.0}});
+        ship_kind(0, SHIP_FORCE);
+        gi_lit_r4(0x4024B0, 7.0f);
+        gi_lit_r4(0x4024B8, 0.0f);
+        gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);
+    }
     void ripple_pool() {
         pool({{0x401750, false, 10.0}, {0x404494, false, 10.0}, {0x404490, false, 20.0}});
     }
@@ -591,15 +603,7 @@ TEST_F(Hunt, SecondFlightFrameGoesOnFromTheFirstAndAnArrivalClearsTheStateTimer)
 
 // ---- kind 7 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
-    pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
-          {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
-          {0x401754, false, 10.0}, {0x401748, false, 20.0}});
-    ship_kind(0, SHIP_FORCE);
-    gi_lit_r4(0x4024B0, 7.0f);
-    gi_lit_r4(0x4024B8, 0.0f);
-    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);  // centre (400, 275)
+    darkness_field();
     uint32_t parts = gi_declared_array("me", me, me::Particles);
     for (int k : {0, 17, 4000}) gm_wr16(parts + rec::ParticleRecord::SIZE * (uint32_t)k + rec::ParticleRecord::Active, GK_TRUE);
     gm_wr32(me + me::ParticleFirstFree, 18);
@@ -712,21 +716,12 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
 
 namespace {
 
-// The darkness with Pi set: on the frame that starts at 70 the three beams of
+// The darkness: on the frame that starts at 70 the three beams of
 // the first phase, on the one at 60 the square 230 to either side of the
 // centre and 19 black spokes at the angles of the set-up (Pi Rnd 2), 10 + 19
 // wide; each target's explosion is the heavy one.
 TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
-    pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
-          {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
-          {0x401754, false, 10.0}, {0x401748, false, 20.0}});
-    ship_kind(0, SHIP_FORCE);
-    gi_lit_r4(0x4024B0, 7.0f);
-    gi_lit_r4(0x4024B8, 0.0f);
-    gm_wrf(me + me::Pi, 3.14159274f);
-    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);  // centre (400, 275)
+    darkness_field();
     gi_declared_array("me", me, me::Particles);
     object(0, 10, 20, 8, 6, 100, 300);
     press_once();
@@ -754,7 +749,7 @@ TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
     ASSERT_EQ(at60.size(), 19u);
     for (int l = 1; l <= 19; l++) {
         const line& s = at60[(size_t)l - 1];
-        const double an = (float)(3.14159274f * (double)r((uint32_t)l + 1) * 2.0);
+        const double an = (float)((double)(float)M_PI * r((uint32_t)l + 1) * 2.0);
         EXPECT_EQ(s.v[0], 400.0f) << l;
         EXPECT_EQ(s.v[1], 275.0f) << l;
         EXPECT_EQ(s.v[2], (float)(400 + std::sin(an) * 1000)) << l;
