@@ -215,6 +215,23 @@ TEST_F(OverlaysOddPool, CrossfadeRestartsOnlyAtTheExactFloor) {
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0].rgba[3], 0.0f);
+    // Below the floor is not the floor: 0.05 falls and ends, no restart.
+    gm_wrf(me + me::ScreenFade, 0.05f);
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    call();
+    EXPECT_EQ(fade(), 0.0f);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
+}
+
+// A finished frame is captured for the next echo only when it was drawn.
+TEST_F(Overlays, OnlyADrawnFrameIsCapturedForTheNextEcho) {
+    for (bool drawn : {false, true}) {
+        gm_wr16(me + me::SceneFlagC, GK_TRUE);
+        gm_wr16(me + me::DrawThisFrame, drawn ? GK_TRUE : GK_FALSE);
+        call();
+        for (int y = 0; y < H; y += 5)
+            ASSERT_EQ(dx_px(overlay, y, y), drawn ? blocks(y, y) : 0u) << drawn << " " << y;
+    }
 }
 
 }  // namespace
