@@ -727,13 +727,14 @@ TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
     press_once();
     auto r = [](uint32_t k) { return (float)gi_rnd_irregular(k); };
     std::vector<line> at60;
-    size_t b70 = 0;
+    size_t b70 = 0, b61 = 0;
     std::string rect60, colour60;
     while (frame == 0 || running()) {
         const int t = frame == 0 ? 250 : timer();
         const size_t b0 = beams.size(), t0 = trace.size();
         step();
         if (t == 70) b70 = beams.size() - b0;
+        if (t == 61) b61 = beams.size() - b0;
         if (t == 60) {
             at60.assign(beams.begin() + (long)b0, beams.end());
             for (size_t k = t0; k < trace.size(); k++) {
@@ -744,6 +745,7 @@ TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
         if (frame > 300) break;
     }
     EXPECT_EQ(b70, 3u);
+    EXPECT_EQ(b61, 18u);  // (250 - 61) \ 10: one fewer than at 60
     EXPECT_EQ(rect60, "quad_rect 5 170 45 630 505");
     EXPECT_EQ(colour60, "quad_colour 5 0 0 0 1");
     ASSERT_EQ(at60.size(), 19u);

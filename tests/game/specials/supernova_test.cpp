@@ -512,6 +512,7 @@ TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
     object(0, 10, 10, 4, 4, 5, 100, 1);
     press_once();
     EXPECT_EQ(run_out(100), 51);
+    EXPECT_EQ(object_time(0), -1.0f);  // a slot that is not a target keeps the time -1
     EXPECT_EQ(count("particle"), 2);
     EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0"), trace.size());
 }
@@ -704,6 +705,25 @@ TEST_F(Supernova, DashHitsAtTheExactCentreTrailsElevenAndSkipsAFreeSlot) {
         if (!burst_frame && count("burst 395 295 405 305")) burst_frame = frame;
     }
     EXPECT_EQ(burst_frame, 14);  // slot 0's crossing ends on frame 10 (F = 9); slot 2's F = 4 on frame 14
+}
+
+// Two targets in neighbouring slots are crossed one after the other: the
+// next crossing starts at the next slot, not beyond it.
+TEST_F(Supernova, DashCrossesNeighbouringTargetsInTurn) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    object(0, 395, 195, 10, 10, 100, 40);  // centre (400, 200)
+    object(1, 395, 295, 10, 10, 100, 60);  // centre (400, 300)
+    press_once();
+    std::vector<int> first_burst(2, 0);
+    step();  // launch past 900 at once, slot 0 found
+    while (running() && frame < 60) {
+        step();
+        for (int k = 0; k < 2; k++)
+            if (!first_burst[(size_t)k] && count(k ? "burst 395 295 405 305" : "burst 395 195 405 205"))
+                first_burst[(size_t)k] = frame;
+    }
+    EXPECT_EQ(first_burst, (std::vector<int>{5, 14}));
 }
 
 // ---- faults mended -----------------------------------------------------------------------------
