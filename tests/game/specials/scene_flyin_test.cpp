@@ -256,12 +256,16 @@ TEST_F(FlyInValues, SweepingFrameExhaustAndCLngOfTheTimeOverTenJets) {
 
 TEST_F(FlyInValues, FadeAlphasOfTheClimbTheSweepAndTheEnd) {
     std::vector<std::string> got;
+    int rects = 0;
     for (int frame = 1; frame <= 201; frame++) {
         trace.clear();
         pass(1);
-        for (const std::string& l : trace)
+        for (const std::string& l : trace) {
             if (l.rfind("quad_colour 4 ", 0) == 0) got.push_back(std::to_string(frame) + ": " + l.substr(14));
+            rects += l == "quad_rect 4 0 0 800 550";  // over the play field
+        }
     }
+    EXPECT_EQ(rects, 20);
     std::vector<std::string> want;
     char b[64];
     for (int t = 200; t > 190; t--) {
