@@ -223,6 +223,21 @@ TEST_F(OverlaysOddPool, CrossfadeRestartsOnlyAtTheExactFloor) {
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
 }
 
+// The crossfade is drawn with linear filtering only in the blend compatibility mode.
+TEST_F(Overlays, CrossfadeFiltersLinearlyOnlyInBlendCompatMode) {
+    for (bool compat : {false, true}) {
+        draws.clear();
+        gm_wr16(gd::BlendCompatMode, compat ? GK_TRUE : GK_FALSE);
+        gm_wrf(me + me::ScreenFade, 0.75f);
+        gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+        call();
+        ASSERT_EQ(draws.size(), 1u) << compat;
+        EXPECT_EQ(draws[0].index, (int32_t)Q_SCREENDIM);
+        EXPECT_EQ(draws[0].filter, compat ? GK_TRUE : GK_FALSE) << compat;
+        EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
+    }
+}
+
 // A finished frame is captured for the next echo only when it was drawn.
 TEST_F(Overlays, OnlyADrawnFrameIsCapturedForTheNextEcho) {
     for (bool drawn : {false, true}) {
