@@ -222,4 +222,40 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     EXPECT_EQ(y(0, 0), before + 7.0f);
 }
 
+// Every edge is passed only beyond it: a phase of exactly one period goes
+// back to 0; a cloud exactly at its layer's left limit and a slanting sprite
+// exactly at a wrap edge move on without being recycled or wrapped.
+TEST_F(Ambient, EdgesAreCrossedOnlyBeyondThem) {
+    gm_wr16(me + me::EffectSeqActive, GK_FALSE);
+    kind(1);
+    gm_wrf(statics + st::WeatherPhase, 360.0f);
+    script_rnd({0.0f});
+    call();
+    EXPECT_EQ(st_f(st::WeatherPhase), 0.0f);
+
+    kind(2);
+    gm_wrf(rec_(0, 0) + R::X, -300.0f);
+    gm_wrf(rec_(0, 0) + R::VX, -1.0f);
+    gm_wrf(rec_(2, 0) + R::X, -340.0f);
+    gm_wrf(rec_(2, 0) + R::VX, -1.0f);
+    script_rnd({});
+    rnd_calls = 0;
+    call();
+    EXPECT_EQ(x(0, 0), -301.0f);
+    EXPECT_EQ(x(2, 0), -341.0f);
+    EXPECT_EQ(rnd_calls, 1);  // the phase only: nothing recycled
+
+    kind(3);
+    struct { float x; } rows[] = {{900.0f}, {-256.0f}};
+    for (const auto& r : rows) {
+        gm_wrf(rec_(0, 0) + R::X, r.x);
+        gm_wrf(rec_(0, 0) + R::Y, 0.0f);
+        gm_wrf(rec_(0, 0) + R::VX, -7.0f);
+        gm_wrf(rec_(0, 0) + R::VY, 7.0f);
+        script_rnd({0.0f});
+        call();
+        EXPECT_EQ(x(0, 0), r.x - 7.0f) << r.x;
+    }
+}
+
 }  // namespace

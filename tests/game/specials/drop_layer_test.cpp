@@ -116,6 +116,9 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
         {"the ground line", 100, 540, 0, 8, 0, 1, 0, true, true, true, false},
         {"the water", 100, 440, 0, 8, 100, 1, 0, true, true, true, false},
         {"a ship", 310, 305, 0, 8, 0, 1, 0, true, true, true, false},
+        // The box's left edge is tested against the drop's right end, x + DX.
+        {"reaching the ship box's left edge", 297, 305, 2, 8, 0, 1, 0, true, true, true, false},
+        {"ending on the ship box's left edge", 296, 305, 2, 8, 0, 1, 0, true, false, false, true},
         {"an object", 100, 100, 1, 8, 0, 1, -1, true, true, true, false},
         {"a hit without background", 100, 540, 0, 8, 0, 0, 0, true, true, false, false},
         {"a hit, negative background", 310, 305, 0, 8, 0, -1, 0, true, true, false, false},

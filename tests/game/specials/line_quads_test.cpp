@@ -3,6 +3,7 @@
 // refusal of trail arrays too short for the ribbon.
 #include <cmath>
 #include <cstring>
+#include <map>
 #include "specials_kit.h"
 #include "game/specials/specials.h"
 #include "vbrt/rtc.h"
@@ -241,6 +242,107 @@ TEST_F(LineQuads, ShortOrEmptyTrailArraysAreRefused) {
     ribbon(trail({1, 2, 3, 4, 5, 6}), empty, 5, false);
     EXPECT_TRUE(draws.empty());
     EXPECT_EQ(kit_log_count("g_00536110 TrailY"), 1);
+}
+
+// The inner point's edge lies at the angle of its own segment from the start
+// (10, 20), whose x and y differ: one kink, jitter CLng(2 x 0.9 x 30 - 30) =
+// 24 sideways, the point (160, -4), its segment (150, -24).
+TEST_F(LineQuads, BoltInnerEdgeFollowsItsSegmentFromTheStart) {
+    script_rnd({0.5f, 0.9f});
+    bolt(10, 20, 310, 20, 3, 1, 30, gi_var_missing());
+    ASSERT_EQ(draws.size(), 2u);
+    const double d = std::atan2((double)-24.0f, (double)150.0f) * 180.0 / M_PI + 360.0;
+    const int a = (int)std::nearbyint((double)(float)d);
+    float e[4];
+    corner(160, -4, 3, a, e);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(bits(draws[0].x[2 + k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[0].y[2 + k]), bits(e[2 * k + 1])) << k;
+        EXPECT_EQ(bits(draws[1].x[k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[1].y[k]), bits(e[2 * k + 1])) << k;
+    }
+}
+
+// After a seeded bolt the sequence goes on from the whole part of the value
+// drawn first (Rnd x 30000): two starts whose draws share it, one below and
+// one above the half, leave the generator in the same state.
+TEST_F(LineQuads, SeededBoltRestoresTheSequenceFromTheWholePartOfItsDraw) {
+    uint32_t seed = kit_alloc(16);
+    var_set_i4(seed, 1234);
+    // Two generator states whose next draws fall in one whole number, one under .5, one over.
+    std::map<long, uint32_t> low, high;
+    uint32_t start[2] = {0, 0};
+    for (uint32_t s = 12345; s < 12345 + 200000 && !start[1]; s += 7) {
+        g_rnd = s;
+        const double v = (double)(float)((double)rtc_rnd_advance() / 16777216.0) * 30000.0;
+        const long k = (long)std::floor(v);
+        const double frac = v - (double)k;
+        if (frac > 0.1 && frac < 0.4) low[k] = s;
+        if (frac > 0.6 && frac < 0.9) high[k] = s;
+        if (low.count(k) && high.count(k)) start[0] = low[k], start[1] = high[k];
+    }
+    ASSERT_NE(start[1], 0u);
+    uint32_t after[2];
+    for (int run = 0; run < 2; run++) {
+        g_rnd = start[run];
+        draws.clear();
+        bolt(10, 20, 300, 220, 4, 6, 30, seed);
+        ASSERT_EQ(draws.size(), 7u);
+        after[run] = g_rnd;
+    }
+    EXPECT_EQ(after[0], after[1]);
+}
+
+// The last point's mitre can come out at exactly 360 or 0: it is kept as 0.
+// LastIndex 2.4 looks on from point 2 to point 3; A is the angle into point 2,
+// B the one out of it.
+TEST_F(LineQuads, NewestPointsMitreAtAWholeTurnIsZero) {
+    struct row { int a, b; } rows[] = {{280, 80},    // D = -200: 280 + 160 \ 2 = 360
+                                       {60, 300}};   // D = 240: 60 - (60 - 300 + 360) \ 2 = 0
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.a);
+        draws.clear();
+        const double p1x = 500, p1y = 300;
+        const double p2x = p1x + 100 * std::cos(r.a * M_PI / 180), p2y = p1y + 100 * std::sin(r.a * M_PI / 180);
+        const double p3x = p2x + 100 * std::cos(r.b * M_PI / 180), p3y = p2y + 100 * std::sin(r.b * M_PI / 180);
+        ribbon(trail({400, (float)p1x, (float)p2x, (float)p3x}), trail({300, (float)p1y, (float)p2y, (float)p3y}), 2.4f,
+               false);
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(gm_rdi32(statics + st::RibbonAngle), 0);
+        float e[4];
+        corner((float)p2x, (float)p2y, 4, 0, e);
+        EXPECT_EQ(bits(draws[1].x[2]), bits(e[0]));
+        EXPECT_EQ(bits(draws[1].y[3]), bits(e[3]));
+    }
+}
+
+// Arrays must hold index 1 when the shift's M is 0 (LastIndex 0.5: M = CLng(-0.5)
+// = 0) and index n + 1 when n = 1 lies below LastIndex (1.25): shorter ones
+// are refused, untouched; long enough ones are used.
+TEST_F(LineQuads, TrailArraysMustHoldTheShiftsAndTheMitresNextIndex) {
+    struct row { float last; bool advance; int size; bool used; } rows[] = {
+        {0.5f, true, 1, false}, {0.5f, true, 2, true}, {1.25f, false, 2, false}, {1.25f, false, 3, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.last * 100 + r.size);
+        draws.clear();
+        std::vector<float> xs = {100, 200, 300}, ys = {50, 60, 70};
+        xs.resize((size_t)r.size);
+        ys.resize((size_t)r.size);
+        uint32_t tx = kit_alloc(4), ty = kit_alloc(4);
+        for (uint32_t var : {tx, ty}) {
+            const std::vector<float>& v = var == tx ? xs : ys;
+            uint32_t sa = gi_dyn_array(var, 4, {{(uint32_t)v.size(), 0}});
+            for (size_t i = 0; i < v.size(); i++) gm_wrf(gk_elem(sa, (int32_t)i), v[i]);
+        }
+        ribbon(tx, ty, r.last, r.advance, 7, 8);
+        if (r.advance) {
+            EXPECT_EQ(at(tx, 0), r.used ? 7.0f : 100.0f);
+            EXPECT_EQ(at(ty, 0), r.used ? 8.0f : 50.0f);
+        } else {
+            EXPECT_EQ(draws.size(), r.used ? 1u : 0u);
+        }
+    }
+    EXPECT_EQ(kit_log_count("g_00536110 TrailX"), 1);
 }
 
 }  // namespace

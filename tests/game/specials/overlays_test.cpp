@@ -215,6 +215,38 @@ TEST_F(OverlaysOddPool, CrossfadeRestartsOnlyAtTheExactFloor) {
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0].rgba[3], 0.0f);
+    // Below the floor is not the floor: 0.05 falls and ends, no restart.
+    gm_wrf(me + me::ScreenFade, 0.05f);
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    call();
+    EXPECT_EQ(fade(), 0.0f);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
+}
+
+// The crossfade is drawn with linear filtering only in the blend compatibility mode.
+TEST_F(Overlays, CrossfadeFiltersLinearlyOnlyInBlendCompatMode) {
+    for (bool compat : {false, true}) {
+        draws.clear();
+        gm_wr16(gd::BlendCompatMode, compat ? GK_TRUE : GK_FALSE);
+        gm_wrf(me + me::ScreenFade, 0.75f);
+        gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+        call();
+        ASSERT_EQ(draws.size(), 1u) << compat;
+        EXPECT_EQ(draws[0].index, (int32_t)Q_SCREENDIM);
+        EXPECT_EQ(draws[0].filter, compat ? GK_TRUE : GK_FALSE) << compat;
+        EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
+    }
+}
+
+// A finished frame is captured for the next echo only when it was drawn.
+TEST_F(Overlays, OnlyADrawnFrameIsCapturedForTheNextEcho) {
+    for (bool drawn : {false, true}) {
+        gm_wr16(me + me::SceneFlagC, GK_TRUE);
+        gm_wr16(me + me::DrawThisFrame, drawn ? GK_TRUE : GK_FALSE);
+        call();
+        for (int y = 0; y < H; y += 5)
+            ASSERT_EQ(dx_px(overlay, y, y), drawn ? blocks(y, y) : 0u) << drawn << " " << y;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ TEST_F(Explosion, EdgeStreamOnlyInsideItsTwoWindows) {
     EXPECT_EQ(p.life, 50);
 }
 
+// The edge particle's speeds with the two speed constants unequal (A 2, B 9):
+// dx = 3 + A r3, dy = B r4 - A.
+TEST_F(Explosion, EdgeParticleSpeedsTakeEachConstantInItsPlace) {
+    pool({{0x4024B4, false, 2.0}, {0x401750, false, 9.0}});
+    rnd_values = {0.5f, 0.75f, 0.5f, 0.25f, 0.125f};
+    frame(100);
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(particles[0].dx, (float)(3.0 + 2.0 * 0.25));
+    EXPECT_EQ(particles[0].dy, (float)(9.0 * 0.125 - 2.0));
+}
+
 TEST_F(Explosion, TearingCopiesColumnsDownOnARealBackBufferAlsoOnSkippedFrames) {
     uint32_t bb = surface(800, 600);
     ASSERT_NE(bb, 0u);
@@ -192,6 +203,34 @@ TEST_F(Explosion, RandomSoundsAndRedFlashes) {
     }
 }
 
+// A red flash needs its draw below the chance (0.5): equal is no flash. A
+// flash lives 10 frames; the fixed particles keep their colours in order.
+TEST_F(Explosion, RedFlashNeedsItsDrawBelowTheChanceAndFixedParticlesKeepTheirColours) {
+    struct { float r; bool flash; } rows[] = {{0.5f, false}, {0.49f, true}};
+    for (const auto& row : rows) {
+        rnd_values = {0.9f, 0.5f, 0.5f, 0.5f, 0.5f, row.r, 0.5f, 0.5f};
+        particles.clear();
+        frame(500);
+        ASSERT_EQ(particles.size(), row.flash ? 2u : 1u) << row.r;
+        if (!row.flash) continue;
+        const particle& f = particles[1];
+        EXPECT_EQ(std::vector<int32_t>({f.size, f.p9, f.life, f.kind}), (std::vector<int32_t>{550, 0, 10, 0}));
+        EXPECT_EQ(std::vector<float>({f.x, f.y, f.dx, f.dy, f.r, f.g, f.b}), (std::vector<float>{0, 0, 0, 0, 1, 0, 0}));
+    }
+    struct { int32_t c; float r, g, b; int32_t life, kind; } fixed[] = {{850, 0.6f, 0.7f, 0.3f, 200, 16},
+                                                                        {800, 1.0f, 0.1f, 0.0f, 250, 1}};
+    for (const auto& e : fixed) {
+        particles.clear();
+        frame(e.c);
+        ASSERT_EQ(particles.size(), 1u) << e.c;
+        const particle& p = particles[0];
+        EXPECT_EQ(std::vector<float>({p.x, p.y, p.dx, p.dy, p.r, p.g, p.b, p.p12}),
+                  (std::vector<float>{-50, 275, 0, 0, e.r, e.g, e.b, 10})) << e.c;
+        EXPECT_EQ(std::vector<int32_t>({p.size, p.p9, p.life, p.kind}), (std::vector<int32_t>{1, 50, e.life, e.kind}))
+            << e.c;
+    }
+}
+
 TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
     struct { bool sound; int slots; bool buffer; uint32_t status; int calls; bool plays; int32_t slot = SLOT_SCRIPTED_B; }
     rows[] = {
@@ -231,6 +270,19 @@ TEST_F(Explosion, FirstFrameBackgroundLoopFollowsItsStatus) {
             EXPECT_FALSE(sounds[0].volume_ref);
             EXPECT_EQ(sounds[0].volume, 2500);
         }
+    }
+}
+
+// The left edge is below 20: a ship at 20 keeps its shield, one just left of it drains.
+TEST_F(Explosion, LeftEdgeIsBelowItsBound) {
+    struct { float x; float shield; int rumbles; } rows[] = {{20.0f, 5.0f, 0}, {19.5f, 4.5f, 1}};
+    for (const auto& r : rows) {
+        gm_wrf(ship(0) + rec::PlayerRecord::ShipX, r.x);
+        gm_wrf(ship(0) + rec::PlayerRecord::Shield, 5.0f);
+        trace.clear();
+        frame(5);
+        EXPECT_EQ(gm_rdf(ship(0) + rec::PlayerRecord::Shield), r.shield) << r.x;
+        EXPECT_EQ(count_prefix("rumble"), r.rumbles) << r.x;
     }
 }
 

@@ -147,6 +147,45 @@ TEST_F(Weather, AFlashFrameDrawsTheShaftTwoBoltsAndFiveCopies) {
     EXPECT_EQ(gm_rd16(me + me::SceneFlagC), GK_TRUE);
 }
 
+// The waiting frame darkens the field to half on any background but kind 0
+// (a detonation's negative kinds too); a draw exactly at the chance (0.1)
+// starts no flash.
+TEST_F(Weather, WaitingFrameDarkensOnANegativeBackgroundAndTheChanceIsStrict) {
+    start(3);
+    struct { int32_t background; float r; bool dark, flash; } rows[] = {
+        {-1, 0.1f, true, false}, {-2, 0.5f, true, false}, {0, 0.5f, false, false}, {1, 0.09f, true, true}};
+    for (const auto& r : rows) {
+        gm_wr16(me + me::SceneActive, GK_TRUE);
+        gm_wr32(me + me::StageBackgroundKind, (uint32_t)r.background);
+        script_rnd({r.r, 0.5f, 0.5f});
+        trace.clear();
+        early();
+        EXPECT_EQ(count("quad_colour 4 0 0 0 0.5"), r.dark ? 1 : 0) << r.background;
+        EXPECT_EQ(gm_rdi32(me + me::SceneTimer), r.flash ? 1 : 0) << r.background;
+    }
+}
+
+// A flash frame: the shaft's strips at 0.8 black, the seed CLng(30000 Rnd)
+// (20999.99 rounds up), and the glow (25 - |t - 25|) / 25 on each side of its peak.
+TEST_F(Weather, FlashFrameSeedStripsAndGlowByTheFrame) {
+    start(3);
+    gm_wr16(me + me::SceneActive, GK_FALSE);
+    gm_wr32(me + me::SceneVars + 4, 300);
+    struct { int32_t t; float alpha; } rows[] = {{24, 0.96f}, {25, 1.0f}, {26, 0.96f}, {40, 0.4f}};
+    for (const auto& r : rows) {
+        gm_wr32(me + me::SceneTimer, (uint32_t)r.t);
+        script_rnd({0.7f});
+        trace.clear();
+        setups.clear();
+        early();
+        EXPECT_EQ(gm_rdi32(me + me::SceneVars), 21000) << r.t;
+        EXPECT_EQ(count("quad_colour 3 0 0 0 0.8"), 1) << r.t;
+        ASSERT_EQ(setups.size(), 5u) << r.t;
+        EXPECT_EQ(setups[0].rgba[3], gk_r4((25.0 - std::abs(r.t - 25)) / 25.0)) << r.t;
+        EXPECT_EQ(setups[0].rgba[3], r.alpha) << r.t;
+    }
+}
+
 TEST_F(Weather, LightBandShowsAtTheFlashWhileTheTimerIsPositive) {
     table({0, 1, 2, 2, 4, 5, 6, 7});  // scene 3's late entry: the light band
     start(3);

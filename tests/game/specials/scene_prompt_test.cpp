@@ -56,6 +56,7 @@ TEST_F(Prompt, FadesOverThreeHundredFramesAndSwitchesItselfOff) {
             EXPECT_EQ(trace.front(), "blend_off");
             EXPECT_EQ(trace.back(), "blend_on");
             EXPECT_EQ(count("keyname"), 0);  // a plain double: no trace line
+            EXPECT_EQ(count("font 4660 Prompt Face 70"), 1);  // the face at height 70
         }
         if (frame == 301) { EXPECT_TRUE(trace.empty()); }
     }

@@ -92,6 +92,48 @@ TEST_F(Ripple, LaterTheInsideMovesAndTheBorderStays) {
     EXPECT_EQ(gi_call_count("cos"), 20 * 21 * 2);
 }
 
+// Every texture coordinate of every strip at stage clock 150, the amplitudes
+// unequal (x 2 sin(150 / 90), y sin(150 / 60)): the table angles 9 i of
+// column i and 9 k of grid line k, the cosine of 36 k asked of the form, and
+// the first three factors of the horizontal shift each rounded to a Single.
+TEST_F(Ripple, EveryTextureCoordinateFollowsItsColumnAndGridLine) {
+    gm_wr32(me + me::StageClock, 150);
+    gi_lit_r4(0x402FB4, 2048.0f);  // the texture's height unlike its width
+    // The packed colour: each of (&r, &g, &b, &a) in hundredths, one byte each, alpha highest.
+    gi_proc_double(0x577E70u, "colour", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+        uint32_t v = 0;
+        for (int k : {3, 0, 1, 2}) v = (v << 8) | (uint32_t)std::lround(gm_rdf(a[(size_t)k]) * 100.0);
+        return v;
+    });
+    pass(1);
+    const double ax = st_f(st::RippleAmpX), ay = st_f(st::RippleAmpY);
+    ASSERT_EQ(ax, gk_r4(2.0 * std::sin(150.0 / 90.0)));
+    ASSERT_EQ(ay, gk_r4(std::sin(150.0 / 60.0)));
+    const double du = (800.0 / 1024.0) / 20, dv = (550.0 / 2048.0) / 20;
+    auto shift = [&](int i, int line) {
+        float p = gk_r4(ax * table_sin(9 * i));
+        p = gk_r4(p * table_sin(9 * line));
+        p = gk_r4(p * table_cos(9 * i));
+        return (double)p * table_cos(9 * line);
+    };
+    ASSERT_EQ(strips.size(), 20u);
+    for (int k = 1; k <= 20; k++) {
+        const strip& s = strips[(size_t)k - 1];
+        for (int i = 0; i <= 20; i++) {
+            const double pv = gk_r4(ay * table_sin(9 * i));
+            const tl_vertex& lo = s.v[(size_t)(2 * i)];
+            const tl_vertex& up = s.v[(size_t)(2 * i + 1)];
+            ASSERT_EQ(lo.tu, gk_r4(u0() + i * du - shift(i, k))) << k << " " << i;
+            ASSERT_EQ(up.tu, gk_r4(u0() + i * du - shift(i, k - 1))) << k << " " << i;
+            ASSERT_EQ(lo.tv, gk_r4(u0() + k * dv - (double)table_cos(36 * k) * table_sin(9 * k) * pv)) << k << " " << i;
+            ASSERT_EQ(up.tv, gk_r4(u0() + (k - 1) * dv - (double)table_cos(36 * (k - 1)) * table_sin(9 * (k - 1)) * pv))
+                << k << " " << i;
+            ASSERT_EQ(up.sy, gk_r4(27.5 * (k - 1))) << k << " " << i;
+            ASSERT_EQ(lo.color, 0x1E646464u);  // white at 0.3
+        }
+    }
+}
+
 TEST_F(Ripple, SkippedFrameDoesNothingAndDirectXIsMadeOnce) {
     gm_wr16(me + me::DrawThisFrame, GK_FALSE);
     pass(1);

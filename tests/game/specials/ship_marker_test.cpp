@@ -2,6 +2,7 @@
 // calls from the next one on, around the first player's ship, with one sound.
 #include "layers_kit.h"
 #include "game/specials/specials.h"
+#include "vbrt/variant.h"
 
 using namespace spk;
 
@@ -87,6 +88,33 @@ TEST_F(ShipMarker, APressWhileShownChangesNothingAndSkippedFramesCountDown) {
     call();
     EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
     EXPECT_EQ(count("play"), 2);
+}
+
+// A press while two frames are left counts down to 1 and does not restart;
+// the sound's volume is a reference to SoundVolume, start, frequency and pan missing.
+TEST_F(ShipMarker, APressWithTwoFramesLeftDoesNotRestartAndTheSoundTakesTheVolume) {
+    std::vector<std::string> args;
+    gi_trace_form1(f1::g_004EEAA0, "play", "LL....", [&args](guest_cpu*, const std::vector<uint32_t>& a) {
+        auto v = [](uint32_t var) {
+            const uint16_t vt = gm_rd16(var);
+            if (vt == VT_ERROR) return std::string("missing");
+            if (vt == (VT_I4 | VT_BYREF) && gm_rd32(var + 8) == gd::SoundVolume) return std::string("volume");
+            return "type " + std::to_string(vt);
+        };
+        args.push_back(v(a[3]) + " " + v(a[4]) + " " + v(a[5]) + " " + v(a[6]));
+        return 0u;
+    });
+    gm_wr32(statics + st::MarkerFrames, 2);
+    f11(true);
+    call();
+    EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 1);
+    EXPECT_TRUE(args.empty());
+    f11(false);
+    call();
+    f11(true);
+    call();
+    EXPECT_EQ(gm_rdi32(statics + st::MarkerFrames), 40);
+    EXPECT_EQ(args, std::vector<std::string>{"missing volume missing missing"});
 }
 
 }  // namespace

@@ -60,6 +60,18 @@ public:
             return gk_call(cpu, real, {a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
         });
     }
+    // Kind 7 from a Force ship, the device at (384, 259): the centre (400, 275).
+    void darkness_field() {
+        pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
+              {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
+              {0x401754, false, 10.0}, {0x401748, false, 20.0}});
+        ship_kind(0, SHIP_FORCE);
+        gi_lit_r4(0x4024B0, 7.0f);
+        gi_lit_r4(0x4024B8, 0.0f);
+        gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
+        gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);
+    }
     void ripple_pool() {
         pool({{0x401750, false, 10.0}, {0x404494, false, 10.0}, {0x404490, false, 20.0}});
     }
@@ -72,6 +84,77 @@ public:
         return (int)std::count_if(v.begin(), v.end(), [f](const line& l) { return l.frame == f; });
     }
 };
+
+// The kinds that reset the screen do it once, on the frame that starts with
+// SupernovaTimer 1, the last but one of the detonation.
+TEST_F(SupernovaKinds, ScreenResetComesOnTheFrameThatStartsAtOne) {
+    struct { int kind; bool force; } rows[] = {{0, false}, {2, false}, {3, false}, {4, false},
+                                               {6, true},  {7, true},  {8, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        dd = 0;  // a fresh DirectDraw for the fresh machine
+        blits.clear();
+        SetUp();
+        back_buffer();
+        if (r.force) {
+            ship_kind(0, SHIP_FORCE);
+            gi_lit_r4(0x4024B0, (float)r.kind);
+            gi_lit_r4(0x4024B8, 0.0f);
+            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        } else {
+            pyrocore(0, 0, r.kind);
+        }
+        press_once();
+        int n = 0;
+        do {
+            step();
+        } while (running() && timer() != 1 && ++n < 400);
+        ASSERT_TRUE(running()) << r.kind;
+        EXPECT_EQ(count("screen_reset"), 0) << r.kind;
+        step();
+        EXPECT_EQ(count("screen_reset"), 1) << r.kind;
+        EXPECT_TRUE(running()) << r.kind;
+        step();
+        EXPECT_FALSE(running()) << r.kind;
+    }
+}
+
+// The storm, the orbit and the ripple strike the field on the frame that
+// starts at 36 (HitTally 5) and play the explosion twice on the one at 31.
+TEST_F(SupernovaKinds, FieldBlastAtThirtySixAndTheDoubleExplosionAtThirtyOne) {
+    for (int kind : {1, 2, 4}) {
+        TearDown();
+        dd = 0;
+        blits.clear();
+        SetUp();
+        frame = 0;
+        sounds.clear();
+        back_buffer();
+        pyrocore(0, 0, kind);
+        object(0, 10, 20, 8, 6, 100, 300);  // survives with a burst
+        press_once();
+        std::vector<int> blast_at, sound_at;
+        int tally_after_blast = 0;
+        while (frame == 0 || running()) {
+            const int t = frame == 0 ? -1 : timer();
+            const size_t b0 = (size_t)count("burst"), s0 = sounds.size();
+            step();
+            if ((size_t)count("burst") != b0) {
+                blast_at.push_back(t);
+                tally_after_blast = gm_rdi32(me + me::HitTally);
+            }
+            for (size_t k = s0; k < sounds.size(); k++)
+                if (frame > 1) sound_at.push_back(t);
+            if (frame > 400) break;
+        }
+        EXPECT_EQ(blast_at, std::vector<int>{36}) << kind;
+        EXPECT_EQ(tally_after_blast, 5) << kind;
+        EXPECT_EQ(sound_at, (std::vector<int>{31, 31})) << kind;
+        ASSERT_EQ(sounds.size(), 4u) << kind;
+        EXPECT_EQ(sounds[2].slot, SND_EXP2) << kind;
+        EXPECT_EQ(sounds[3].slot, SND_EXP2) << kind;
+    }
+}
 
 // ---- kind 1 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, StormBoltsWanderingLandingsAndTheBlast) {
@@ -177,6 +260,42 @@ TEST_F(SupernovaKinds, OrbitTrailsFillSparksFollowRndOrderAndBeamsFade) {
     EXPECT_EQ(count("burst"), 2);  // both survive the blast
 }
 
+// Each of the six newest trail points swings by its own pair of the eight
+// phase angles (each the sum of two sub-steps of its own step), x by 100 and
+// y by 50 round (232, 182); the newest beams join the last two points of
+// their rows in the trail's orange, near and far.
+TEST_F(SupernovaKinds, OrbitPointsSwingByTheirOwnAnglesAndTheNewestBeamsJoinThem) {
+    const uint32_t steps[8] = {0x401730, 0x401820, 0x403848, 0x4044C0, 0x4044B8, 0x4044B0, 0x4044A8, 0x403928};
+    for (int k = 0; k < 8; k++) gi_lit_r8(steps[k], 0.1 * (k + 1));
+    pool({{0x4044A0, true, 100.0}, {0x403918, true, 50.0}, {0x404498, true, 14.0}});
+    pyrocore(0, 1, 2, 200, 150);
+    press_once();
+    step();
+    double A[9], A1[9];  // after two sub-steps, and after the first
+    for (int k = 0; k < 8; k++) {
+        float a = (float)(0.0 + 0.1 * (k + 1));
+        A1[k + 1] = a;
+        A[k + 1] = (float)((double)a + 0.1 * (k + 1));
+    }
+    using std::cos;
+    using std::sin;
+    struct { int index; double want; } rows[] = {
+        {14, 232 + cos(A[1]) * sin(A[2]) * 100}, {29, 182 + cos(A[3]) * sin(A[4]) * 50},
+        {44, 232 - cos(A[5]) * sin(A[6]) * 100}, {59, 182 - cos(A[7]) * sin(A[8]) * 50},
+        {74, 232 + cos(A[1]) * sin(A[3]) * 100}, {89, 182 + cos(A[5]) * sin(A[7]) * 50},
+        {13, 232 + cos(A1[1]) * sin(A1[2]) * 100}, {28, 182 + cos(A1[3]) * sin(A1[4]) * 50},
+        {88, 182 + cos(A1[5]) * sin(A1[7]) * 50}};
+    for (const auto& r : rows) EXPECT_EQ(value(r.index), (float)r.want) << r.index;
+    ASSERT_EQ(beams.size(), 42u);
+    for (const line& b : beams) {
+        EXPECT_EQ(std::vector<float>(b.v + 5, b.v + 8), (std::vector<float>{0.8f, 0.4f, 0.2f}));
+        EXPECT_EQ(std::vector<float>(b.v + 9, b.v + 12), (std::vector<float>{0.8f, 0.4f, 0.2f}));
+    }
+    const int ends[3][4] = {{13, 28, 14, 29}, {43, 58, 44, 59}, {73, 88, 74, 89}};
+    for (int p = 0; p < 3; p++)
+        for (int k = 0; k < 4; k++) EXPECT_EQ(beams[39 + p].v[k], value(ends[p][k])) << p << " " << k;
+}
+
 // ---- kind 3 ----------------------------------------------------------------------------------
 uint32_t rows_cols(int x, int y) { return (uint32_t)((x * 7 + y * 1031 + 3) & 0xFFFF); }
 
@@ -269,8 +388,11 @@ TEST_F(SupernovaKinds, ChainWithoutTargetsRipplesFiftyOneFrames) {
     back_buffer();
     pyrocore(0, 0, 3);
     object(0, 0, 0, 4, 4, 5, 100, 1);
+    gm_wrf(me + me::SupernovaValues, 7.0f);  // left by an earlier kind
     press_once();
-    EXPECT_EQ(run_out(100), 51);
+    step();
+    EXPECT_EQ(value(0), 0.0f);  // the chain's work value starts at 0
+    EXPECT_EQ(1 + run_out(100), 51);
     EXPECT_EQ(count("score"), 0);
     EXPECT_EQ(count("quad_place"), 51);
 }
@@ -293,6 +415,37 @@ TEST_F(SupernovaKinds, RippleStripWithShiftMinusThreeMovesUpThree) {
             const uint32_t want = x < 15 && y < 547 ? rows_cols(x, y + 3) : rows_cols(x, y);
             ASSERT_EQ(dx_px(bb, x, y) & 0xFFFF, want) << x << "," << y;
         }
+}
+
+// Strips of 10 to 15 (Rnd 0 and 1 with the scale 5). Where exactly 15 are left
+// the strip takes them without a draw: 51 x 15 + 2 x 10 = 785 across and
+// 35 x 15 + 10 = 535 down. Every copy is checked: vertical shifts -2 (the rows
+// below 2 moved up, to the bottom) and +4 (rows 4 to 546 placed at the top),
+// horizontal shifts -4 (columns from 4 moved left) and +8 (columns to 792
+// moved right by 8); a shift of 0 copies nothing.
+TEST_F(SupernovaKinds, RippleStripsTakeTheLastFifteenWithoutADrawAndShiftBothWays) {
+    back_buffer();
+    pool({{0x401750, false, 5.0}, {0x404494, false, 10.0}, {0x404490, false, 20.0}});
+    pyrocore(0, 0, 4);
+    std::vector<float> v;
+    for (int k = 0; k < 51; k++) v.insert(v.end(), {1.0f, 0.3f});
+    for (int k = 0; k < 2; k++) v.insert(v.end(), {0.0f, 0.9f});
+    v.push_back(0.5f);  // the last 15 across: only the shift, 0
+    for (int k = 0; k < 35; k++) v.insert(v.end(), {1.0f, 0.3f});
+    v.insert(v.end(), {0.0f, 0.9f});
+    v.push_back(0.5f);  // the last 15 down
+    rnd_values.assign(v.begin(), v.end());
+    press_once();
+    step();
+    EXPECT_EQ(rnd_calls, (int)v.size());
+    std::vector<std::vector<int32_t>> want;
+    for (int k = 0; k < 51; k++) want.push_back({15 * k, 0, 15 * k, 2, 15 * k + 15, 550});
+    for (int k = 0; k < 2; k++) want.push_back({765 + 10 * k, 0, 765 + 10 * k, 4, 775 + 10 * k, 546});
+    for (int k = 0; k < 35; k++) want.push_back({0, 15 * k, 4, 15 * k, 800, 15 * k + 10});
+    want.push_back({8, 525, 0, 525, 792, 535});
+    std::vector<std::vector<int32_t>> got;
+    for (const blit& b : blits_of(1)) got.push_back({b.x, b.y, b.l, b.t, b.r, b.b});
+    EXPECT_EQ(got, want);
 }
 
 // ---- kind 4 ----------------------------------------------------------------------------------
@@ -429,17 +582,28 @@ TEST_F(Hunt, AFlightLengthNeverMetRunsOutTheBudget) {
     EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);
 }
 
+// The second flight frame starts from where the first left the device: the
+// rest of the way over the frames left, 4 - 1. An arrival leaves the
+// destroyed target in DeathMode 1 with StateTimer 0.
+TEST_F(Hunt, SecondFlightFrameGoesOnFromTheFirstAndAnArrivalClearsTheStateTimer) {
+    object(2, 300, 400, 10, 20, 5, 70);  // centre (305, 410)
+    gm_wr32(obj(2) + OR::StateTimer, 7);
+    press_once();
+    step();
+    step();
+    const float x1 = 149.25f, y1 = 250.5f;
+    EXPECT_EQ(gm_rdf(me + me::ForceDevice + rec::ForceDevice::X), (float)((x1 - 2.0) + (305.0 - x1) / 3.0));
+    EXPECT_EQ(gm_rdf(me + me::ForceDevice + rec::ForceDevice::Y), (float)((y1 - 2.0) + (410.0 - y1) / 3.0));
+    step();
+    step();
+    EXPECT_EQ(count("score 70 305 410 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::StateTimer), 0);
+}
+
 // ---- kind 7 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
-    pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
-          {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
-          {0x401754, false, 10.0}, {0x401748, false, 20.0}});
-    ship_kind(0, SHIP_FORCE);
-    gi_lit_r4(0x4024B0, 7.0f);
-    gi_lit_r4(0x4024B8, 0.0f);
-    gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 384.0f);
-    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 259.0f);  // centre (400, 275)
+    darkness_field();
     uint32_t parts = gi_declared_array("me", me, me::Particles);
     for (int k : {0, 17, 4000}) gm_wr16(parts + rec::ParticleRecord::SIZE * (uint32_t)k + rec::ParticleRecord::Active, GK_TRUE);
     gm_wr32(me + me::ParticleFirstFree, 18);
@@ -546,6 +710,56 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     EXPECT_EQ(s.v[4], 35.0f);
     EXPECT_EQ(s.v[5], 0.0f);
     EXPECT_EQ(s.v[8], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The darkness: on the frame that starts at 70 the three beams of
+// the first phase, on the one at 60 the square 230 to either side of the
+// centre and 19 black spokes at the angles of the set-up (Pi Rnd 2), 10 + 19
+// wide; each target's explosion is the heavy one.
+TEST_F(SupernovaKinds, DarknessSpokesFollowTheSetUpAnglesAndTheSquareGrows) {
+    darkness_field();
+    gi_declared_array("me", me, me::Particles);
+    object(0, 10, 20, 8, 6, 100, 300);
+    press_once();
+    auto r = [](uint32_t k) { return (float)gi_rnd_irregular(k); };
+    std::vector<line> at60;
+    size_t b70 = 0, b61 = 0;
+    std::string rect60, colour60;
+    while (frame == 0 || running()) {
+        const int t = frame == 0 ? 250 : timer();
+        const size_t b0 = beams.size(), t0 = trace.size();
+        step();
+        if (t == 70) b70 = beams.size() - b0;
+        if (t == 61) b61 = beams.size() - b0;
+        if (t == 60) {
+            at60.assign(beams.begin() + (long)b0, beams.end());
+            for (size_t k = t0; k < trace.size(); k++) {
+                if (trace[k].rfind("quad_rect 5 ", 0) == 0) rect60 = trace[k];
+                if (trace[k].rfind("quad_colour 5 ", 0) == 0) colour60 = trace[k];
+            }
+        }
+        if (frame > 300) break;
+    }
+    EXPECT_EQ(b70, 3u);
+    EXPECT_EQ(b61, 18u);  // (250 - 61) \ 10: one fewer than at 60
+    EXPECT_EQ(rect60, "quad_rect 5 170 45 630 505");
+    EXPECT_EQ(colour60, "quad_colour 5 0 0 0 1");
+    ASSERT_EQ(at60.size(), 19u);
+    for (int l = 1; l <= 19; l++) {
+        const line& s = at60[(size_t)l - 1];
+        const double an = (float)((double)(float)M_PI * r((uint32_t)l + 1) * 2.0);
+        EXPECT_EQ(s.v[0], 400.0f) << l;
+        EXPECT_EQ(s.v[1], 275.0f) << l;
+        EXPECT_EQ(s.v[2], (float)(400 + std::sin(an) * 1000)) << l;
+        EXPECT_EQ(s.v[3], (float)(275 + std::cos(an) * 500)) << l;
+        EXPECT_EQ(s.v[4], 29.0f) << l;
+    }
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[2].slot, SND_EXP2);
 }
 
 }  // namespace

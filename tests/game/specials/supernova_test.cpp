@@ -259,6 +259,98 @@ TEST_F(Supernova, EndSkipsPerPlayerSoundSlotsWithoutBuffers) {
     EXPECT_EQ(trace.back(), "ogg 100");
 }
 
+// Only a dying object in DeathMode 4 holds the frame back: the modes beside it
+// and a live object in mode 4 let the press through.
+TEST_F(Supernova, OnlyADyingObjectInDeathModeFourHoldsThePress) {
+    struct { bool dying; int32_t mode; bool held; } rows[] = {
+        {true, 3, false}, {true, 4, true}, {true, 5, false}, {false, 4, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, -1);
+        object(2, 10, 10, 4, 4);
+        gm_wr16(obj(2) + OR::Dying, r.dying ? GK_TRUE : GK_FALSE);
+        gm_wr32(obj(2) + OR::DeathMode, (uint32_t)r.mode);
+        press_once();
+        step();
+        EXPECT_EQ(running(), !r.held) << r.dying << " " << r.mode;
+    }
+}
+
+// Any death counter other than 0 refuses the press, one below 0 as well.
+TEST_F(Supernova, ShipWithANonZeroDeathCounterIsRefused) {
+    struct { int32_t counter; bool fires; } rows[] = {{-1, false}, {0, true}, {1, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, -1);
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)r.counter);
+        press_once();
+        step();
+        EXPECT_EQ(running(), r.fires) << r.counter;
+    }
+}
+
+// A Pyrocore particle of a negative type is kept as one of another type: it
+// stays present, its type is cleared and the next particle is not chosen.
+TEST_F(Supernova, ParticleOfANegativeTypeIsKeptLikeOneOfAnotherType) {
+    pyrocore(0, 1, -2);
+    press_once();
+    step();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), -2);
+    EXPECT_NE(gm_rd16(particle(1) + rec::PyrocoreParticleRecord::Present), 0);
+    EXPECT_EQ(gm_rdi32(particle(1) + rec::PyrocoreParticleRecord::ParticleType), 0);
+    EXPECT_EQ(count("next_particle"), 0);
+}
+
+// The last particle slot anchors the detonation as the others do; the Force
+// device's position (here elsewhere) is not used.
+TEST_F(Supernova, LastParticleSlotAnchorsTheDetonation) {
+    pyrocore(0, 3, -1, 60, 90);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::X, 300.0f);
+    gm_wrf(me + me::ForceDevice + rec::ForceDevice::Y, 200.0f);
+    press_once();
+    step();
+    EXPECT_LT(gi_trace_find("particle 68 98 0 0 0.5 0.5 1 16 60 10 1 0"), trace.size());
+    EXPECT_LT(gi_trace_find("particle 60 90 0 0 0.5 0.5 1 32 10 10 2 2"), trace.size());
+}
+
+// A blast target on an odd hit box: the score sits at x + HitWidth \ 2 and
+// y + HitHeight \ 2 (whole halves), the burst covers the box. Hit points
+// that fall exactly to the threshold destroy; one more survives.
+TEST_F(Supernova, ShockScoresAtTheWholeCentreOfAnOddBoxAndDestroysAtTheThreshold) {
+    pyrocore(0, 0, -1);
+    object(0, 10, 20, 9, 7, 10, 300);   // 10 - 10 = 0: destroyed
+    object(1, 40, 50, 5, 11, 11, 80);   // 1 left: survives
+    press_once();
+    run_out(100);
+    EXPECT_EQ(count("score"), 1);
+    EXPECT_EQ(count("score 300 14 23 -1 0"), 1);
+    EXPECT_EQ(count("burst 10 20 19 27"), 1);
+    EXPECT_EQ(count("burst 40 50 45 61"), 1);
+    EXPECT_EQ(count("remove 0"), 1);
+    EXPECT_EQ(gm_rdf(obj(1) + OR::HitPoints), 1.0f);
+}
+
+// At the end the volumes are restored on a per-player slot up to the highest
+// loaded one, not on a slot past it.
+TEST_F(Supernova, EndRestoresTheHighestLoadedSlotButNotOnePastIt) {
+    gm_wr32(gd::SoundHighestSlot, SND_BEAM1);
+    gm_wr32(gk_fixed_elem(me + me::SndBeamB, 0), SND_BEAM1 + 1);  // a slot of the table, not loaded
+    gm_wr32(gk_fixed_elem(me + me::SndBeamB, 1), SND_BEAM1);
+    uint32_t r = gk_elem(gk_dyn(gd::SoundBuffers), SND_BEAM1 + 1);
+    gm_wr32(r + rec::SoundSlotRecord::Buffers, gm_rd32(gk_elem(gk_dyn(gd::SoundBuffers), SND_BEAM0) +
+                                                       rec::SoundSlotRecord::Buffers));
+    gm_wr32(r + rec::SoundSlotRecord::BufferUpper, BEAM_BUFFERS - 1);
+    pyrocore(0, 0, -1);
+    press_once();
+    EXPECT_EQ(run_out(100), 55);
+    std::vector<std::string> tail(trace.end() - 3, trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ogg 100", "beam2_0.SetVolume -300", "beam2_1.SetVolume -300"}));
+    EXPECT_EQ(count("beam1"), 0);
+}
+
 // ---- kind 0 ----------------------------------------------------------------------------------
 TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
     pyrocore(0, 0, 0, 0, 0);  // blast centre (16, 16)
@@ -281,6 +373,44 @@ TEST_F(Supernova, RingPicksTheExplosionByScoreAndAFarTargetLengthensIt) {
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_EQ(gm_rdf(obj(2) + OR::HitPoints), 490.0f);
     EXPECT_EQ(count("burst"), 2);
+}
+
+// The ring's first drawn frame, the blast centre (56, 26) away from the
+// diagonal: the red centre square of radius 5, then twelve squares of Rnd
+// colours at 30-degree steps from the turn 2, each CLng(R) \ 2 = 2 to either
+// side of its point on the ring. A target 40 px to the right of the centre is
+// hit on frame 20.
+TEST_F(Supernova, RingFirstFrameDrawsTheCentreAndTwelveSquaresRoundTheBlastCentre) {
+    pyrocore(0, 0, 0, 40, 10);
+    object(0, 91, 21, 10, 10, 5, 70);  // centre (96, 26)
+    for (int k = 0; k < 36; k++) rnd_values.push_back(0.01f * (float)(k + 1));
+    press_once();
+    step();
+    std::vector<std::string> got;
+    for (const std::string& l : trace)
+        if (l.rfind("quad_colour 5 ", 0) == 0 || l.rfind("quad_rect 5 ", 0) == 0) got.push_back(l);
+    auto n = [](double v) {
+        char b[32];
+        snprintf(b, sizeof b, "%g", (double)(float)v);
+        return std::string(b);
+    };
+    std::vector<std::string> want = {"quad_colour 5 1 0 0 0.7", "quad_rect 5 51 21 61 31"};
+    for (int k = 0; k < 12; k++) {
+        const int a = 30 * k + 2;
+        const double c = table_cos(a), sn = table_sin(a);
+        want.push_back("quad_colour 5 " + n(0.01f * (float)(3 * k + 1)) + " " + n(0.01f * (float)(3 * k + 2)) + " " +
+                       n(0.01f * (float)(3 * k + 3)) + " 0.7");
+        want.push_back("quad_rect 5 " + n(56 + 5 * c - 2) + " " + n(26 + 5 * sn - 2) + " " + n(56 + 5 * c + 2) + " " +
+                       n(26 + 5 * sn + 2));
+    }
+    EXPECT_EQ(got, want);
+    std::vector<int> hits;
+    while (running()) {
+        size_t before = sounds.size();
+        step();
+        if (sounds.size() != before) hits.push_back(frame);
+    }
+    EXPECT_EQ(hits, std::vector<int>{20});
 }
 
 // ---- the default kinds -------------------------------------------------------------------------
@@ -322,11 +452,67 @@ TEST_F(Supernova, StrikeWaitsFliesAndHitsByTheFrame) {
     EXPECT_LT(gi_trace_find(want), trace.size()) << want;
 }
 
+// A destroyed strike target is left dying in its slot for the object update
+// (DeathMode 2, StateTimer 0); the launch and the hit sounds play without a
+// rewind; the warning marker is the white square 8 px round the centre.
+TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
+    pyrocore(0, 0, 5, 200, 300);
+    object(0, 86, 118, 20, 20, 5, 250);  // centre (96, 128): launched on frame 6, hit on frame 26
+    gm_wr32(obj(0) + OR::StateTimer, 7);
+    press_once();
+    for (int f = 1; f <= 25; f++) step();
+    ASSERT_EQ(count("score"), 0);
+    step();
+    ASSERT_EQ(count("score 250 96 128 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 2);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::StateTimer), 0);
+    EXPECT_NE(gm_rd16(obj(0) + OR::InUse), 0);
+    EXPECT_EQ(count("remove"), 0);
+    ASSERT_EQ(sounds.size(), 4u);  // the trigger's two, the launch, the hit
+    EXPECT_EQ(sounds[2].slot, SND_B);
+    EXPECT_FALSE(sounds[2].rewind);
+    EXPECT_EQ(sounds[3].slot, SND_EXP2);
+    EXPECT_FALSE(sounds[3].rewind);
+    ASSERT_FALSE(setups.empty());
+    const quad_setup& m = setups[0];
+    EXPECT_EQ(m.index, Q_MARKER);
+    EXPECT_EQ(std::vector<int32_t>(m.scr, m.scr + 4), (std::vector<int32_t>{88, 120, 104, 136}));
+    EXPECT_EQ(std::vector<float>(m.rgba, m.rgba + 4), (std::vector<float>{1, 1, 1, 0.7f}));
+    // The flight particle at time 15 of 20: cos(CLng(67.5)) = cos 68 for x and y alike.
+    const double c68 = table_cos(68);
+    char want[96];
+    snprintf(want, sizeof want, "particle %g %g 0 0 1 1 1 10 0 10 1 0", (float)(232 + c68 * (96 - 232) - 10),
+             (float)(332 + c68 * (128 - 332) - 10));
+    EXPECT_LT(gi_trace_find(want), trace.size()) << want;
+    const quad_setup& flight = setups.back();
+    EXPECT_EQ(std::vector<float>(flight.rgba, flight.rgba + 4), (std::vector<float>{1, 1, 1, 0.5f}));
+}
+
+// A later target moves the end time only while the end time less 50 stays
+// below its wait and flight: equal keeps it. Slot 0's centre (320, 0) gives
+// a flight of 40 and the end CLng(40 + 5 + 20) = 65; slot 1 waits 7.
+TEST_F(Supernova, StrikeEndTimeFollowsALaterTargetOnlyBelowTheMargin) {
+    struct { float x1; int frames; } rows[] = {
+        {62, 66},   // centre (64, 0): flight 8, 65 - 50 = 7 + 8, kept
+        {70, 37},   // centre (72, 0): flight 9, 15 < 16: CLng(9 + 7 + 20) = 36
+    };
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 5);
+        object(0, 318, -2, 4, 4, 5, 10);
+        object(1, r.x1, -2, 4, 4, 5, 10);
+        press_once();
+        EXPECT_EQ(run_out(200), r.frames) << r.x1;
+    }
+}
+
 TEST_F(Supernova, StrikeWithoutTargetsLastsFiftyOneFrames) {
     pyrocore(0, 0, 5);
     object(0, 10, 10, 4, 4, 5, 100, 1);
     press_once();
     EXPECT_EQ(run_out(100), 51);
+    EXPECT_EQ(object_time(0), -1.0f);  // a slot that is not a target keeps the time -1
     EXPECT_EQ(count("particle"), 2);
     EXPECT_LT(gi_trace_find("particle 108 108 0 0 0.5 0.5 1 16 40 10 1 0"), trace.size());
 }
@@ -460,6 +646,86 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     EXPECT_LT(gi_trace_find("quad_colour 11 1 1 1 1"), trace.size());
 }
 
+// A launch that lands exactly on 900 goes on; only past it does the search start.
+TEST_F(Supernova, DashLaunchEndsOnlyPastNineHundred) {
+    struct { float x; bool launching; } rows[] = {{899, true}, {900, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 8);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipX, r.x);
+        press_once();
+        step();
+        EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), r.x + 1) << r.x;
+        EXPECT_EQ(value(0) == -1.0f, r.launching) << r.x;
+    }
+}
+
+// A crossing hits when the ship reaches the centre exactly (ShipX 100 F = 400
+// at F = 4); a destroyed target is left in DeathMode 1 with StateTimer 0. The
+// search passes over a free slot. Every crossing frame trails eleven
+// particles and afterimages, j = 0 .. 10: x = 10 j + 100 (F - 1), y = ShipY + j / 2.
+TEST_F(Supernova, DashHitsAtTheExactCentreTrailsElevenAndSkipsAFreeSlot) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    gm_wr32(weapons(0) + rec::PlayerWeaponRecord::ShipSprites + 8, 11);
+    object(0, 395, 195, 10, 10, 10, 40);    // centre (400, 200): destroyed at its first hit
+    gm_wr32(obj(0) + OR::StateTimer, 7);
+    object(1, 100, 100, 10, 10, 100, 50);
+    gm_wr16(obj(1) + OR::InUse, 0);         // free: not crossed
+    object(2, 395, 295, 10, 10, 100, 60);   // centre (400, 300): survives
+    press_once();
+    step();                                 // launch past 900 at once, slot 0 found
+    for (int f = 0; f < 3; f++) step();     // F = 1 .. 3
+    EXPECT_EQ(count("score"), 0);
+    const size_t t0 = trace.size();
+    step();                                 // F = 4
+    EXPECT_EQ(count("score 40 400 200 -1 0"), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 1);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::StateTimer), 0);
+    std::vector<std::string> got, want;
+    for (size_t k = t0; k < trace.size(); k++)
+        if (trace[k].rfind("particle", 0) == 0 || trace[k].rfind("quad_place", 0) == 0 ||
+            trace[k].rfind("quad_colour", 0) == 0)
+            got.push_back(trace[k]);
+    char b[128];
+    for (int j = 0; j <= 10; j++) {
+        const float x = (float)(10 * j + 300), y = (float)(184.0 + j / 2.0);
+        snprintf(b, sizeof b, "particle %g %g -2 0 0.3 0.7 1 %d 0 %d 3 32", x, y, 64 - j, 10 - j);
+        want.push_back(b);
+        snprintf(b, sizeof b, "quad_place 11 %g 184", x);
+        want.push_back(b);
+        snprintf(b, sizeof b, "quad_colour 11 1 1 1 %g", (double)(float)(j * 0.1));
+        want.push_back(b);
+    }
+    EXPECT_EQ(got, want);
+    int burst_frame = 0;
+    while (running() && frame < 60) {
+        step();
+        if (!burst_frame && count("burst 395 295 405 305")) burst_frame = frame;
+    }
+    EXPECT_EQ(burst_frame, 14);  // slot 0's crossing ends on frame 10 (F = 9); slot 2's F = 4 on frame 14
+}
+
+// Two targets in neighbouring slots are crossed one after the other: the
+// next crossing starts at the next slot, not beyond it.
+TEST_F(Supernova, DashCrossesNeighbouringTargetsInTurn) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    object(0, 395, 195, 10, 10, 100, 40);  // centre (400, 200)
+    object(1, 395, 295, 10, 10, 100, 60);  // centre (400, 300)
+    press_once();
+    std::vector<int> first_burst(2, 0);
+    step();  // launch past 900 at once, slot 0 found
+    while (running() && frame < 60) {
+        step();
+        for (int k = 0; k < 2; k++)
+            if (!first_burst[(size_t)k] && count(k ? "burst 395 295 405 305" : "burst 395 195 405 205"))
+                first_burst[(size_t)k] = frame;
+    }
+    EXPECT_EQ(first_burst, (std::vector<int>{5, 14}));
+}
+
 // ---- faults mended -----------------------------------------------------------------------------
 TEST_F(Supernova, ForceShipDetonationSitsAtTheForceDevice) {
     ship_kind(0, SHIP_FORCE);
@@ -483,6 +749,22 @@ TEST_F(Supernova, ReturnAngleBeyondTheCosineTableIsReduced) {
     step();
     step();
     EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), gk_r4(1000.0 * table_cos(40)));
+}
+
+// An angle of exactly 360 degrees is the table's 0, as is any whole turn.
+TEST_F(Supernova, ReturnAngleOfAWholeTurnIsTheTablesZero) {
+    struct { double step; int deg; } rows[] = {{18.0, 0}, {17.95, 359}};  // 20 x: 360, CLng(359)
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        pyrocore(0, 0, 8);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipX, 1000.0f);
+        gi_lit_r8(0x404488, r.step);
+        press_once();
+        step();
+        step();
+        EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipX), gk_r4(1000.0 * table_cos(r.deg))) << r.step;
+    }
 }
 
 TEST_F(Supernova, RestoredHighestUsedPastTheTableStopsAtItsEnd) {

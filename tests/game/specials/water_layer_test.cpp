@@ -454,4 +454,48 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
     }
 }
 
+// The Pyrocore particle's band (Y + 8 to Y + 24) and the Force device's
+// (Y + 6 to Y + 40) are open at both ends: the line at 450 on an edge splashes nothing.
+TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
+    using PP = rec::PyrocoreParticleRecord;
+    struct row { bool pyro; float y; int splashes; } rows[] = {
+        {true, 426, 0},  {true, 427, 1},   {true, 442, 0},    {true, 441, 1},
+        {false, 444, 0}, {false, 443.5f, 1}, {false, 410, 0}, {false, 410.5f, 1}};
+    height(100);
+    gm_wr32(gd::LastPlayerIndex, 0);
+    gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 0);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.y);
+        gm_wr16(pyro + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
+        gm_wr32(pyro + PP::X, 300);
+        gm_wr32(pyro + PP::Y, (uint32_t)(int32_t)r.y);
+        const uint32_t fd = me + me::ForceDevice;
+        gm_wr16(fd + rec::ForceDevice::Active, r.pyro ? GK_FALSE : GK_TRUE);
+        gm_wrf(fd + rec::ForceDevice::X, 200);
+        gm_wrf(fd + rec::ForceDevice::Y, r.y);
+        particles.clear();
+        script_rnd({});
+        call();
+        EXPECT_EQ(sized(r.pyro ? 16 : 32), r.splashes);
+    }
+}
+
+// Up to 100000 the height is taken as it stands; past it the field is read as
+// wholly under water, with one log line.
+TEST_F(Water, HeightsUpToTheLimitRunAsTheyStand) {
+    struct row { int32_t fo; int logs; } rows[] = {{100000, 0}, {100001, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fo);
+        height(r.fo);
+        gm_wr32(me + me::StageClock, 1);  // no specks
+        script_rnd({});
+        kit_log_begin();
+        call();
+        EXPECT_EQ(kit_log_count("altura da água"), r.logs);
+        EXPECT_EQ(gm_rdi32(me + me::FieldOffsetY), r.fo);
+        // The tint's rectangle starts at the water line, 550 - 100000 when taken as it stands.
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), r.logs ? 0 : 550 - 100000);
+    }
+}
+
 }  // namespace
