@@ -313,9 +313,16 @@ TEST_F(SaveScreen, SelectionRules) {
         {"LEFT from 1 gives 15", {K_DOWN, K_LEFT}, {15}},
         {"LEFT from 7 gives 0", std::vector<int>(7, K_DOWN), {}},
         {"RIGHT and LEFT on 0 do nothing", {K_RIGHT, K_LEFT}, {}},
+        {"UP from 1 gives 0", {K_DOWN, K_UP}, {}},
+        {"DOWN from 20 gives 21", {K_UP, K_UP, K_DOWN}, {21}},
+        {"RIGHT from 14 gives 21", std::vector<int>(14, K_DOWN), {21}},
+        {"LEFT from 8 gives 1", std::vector<int>(8, K_DOWN), {1}},
+        {"UP from 21 gives 20", {K_UP, K_UP}, {20}},
     };
     cases[2].ks.push_back(K_RIGHT);
     cases[5].ks.push_back(K_LEFT);
+    cases[9].ks.push_back(K_RIGHT);
+    cases[10].ks.push_back(K_LEFT);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int n = 1; n <= 21; n++) fs::remove(slot_host(n));
@@ -340,6 +347,57 @@ TEST_F(SaveScreen, SelectionRules) {
     ASSERT_EQ(run().exit, 0);
     EXPECT_EQ(pass, 3);
     EXPECT_TRUE(written().empty());
+}
+
+// The grid of the last drawn frame: slot k = 7 c + r in column c (x 50 +
+// 200 c) and row r (y 330 + 20 r), black copy first, each at its own place;
+// the selected slot alone in the larger font and yellow, the no-save line
+// yellow only while nothing is selected.
+TEST_F(SaveScreen, GridPlacesEverySlotAndHighlightsTheSelection) {
+    for (int n = 1; n <= 21; n++)
+        vfs_write(slot_host(n), slot_file(4.0f, V2, "S" + std::to_string(n), state_block(state_t(), 4.0f, V2, V3, V4)));
+    struct { std::vector<int> ks; int sel; } rows[] = {
+        {{}, 0}, {{K_DOWN}, 1}, {std::vector<int>(7, K_DOWN), 7}, {std::vector<int>(8, K_DOWN), 8}, {{K_UP}, 21},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.sel);
+        gi_trace().clear();
+        places = {3, 5};
+        presses(r.ks, false);
+        keys.push_back(K_MENU);
+        keys.push_back(0);
+        ASSERT_EQ(run().exit, 0);
+        const std::string none = "text Não gravar 52 312 0";
+        size_t at = gi_trace().size();
+        for (size_t i = gi_trace().size(); i-- > 0;)
+            if (gi_trace()[i] == none) {
+                at = i;
+                break;
+            }
+        ASSERT_LT(at, gi_trace().size());
+        std::vector<std::string> got;
+        for (size_t i = at; i < gi_trace().size(); i++) {
+            const std::string& l = gi_trace()[i];
+            if (l.rfind("text ", 0) == 0 || l.rfind("font ", 0) == 0) got.push_back(l);
+        }
+        // The no-save line in the grid's font when a slot is selected, in the score font otherwise.
+        std::string font_before;
+        for (size_t i = 0; i < at; i++)
+            if (gi_trace()[i].rfind("font ", 0) == 0) font_before = gi_trace()[i];
+        EXPECT_EQ(font_before, r.sel == 0 ? "font 18" : "font 16");
+        std::vector<std::string> want = {none, "text Não gravar 50 310 " + (r.sel == 0 ? Y : W)};
+        if (r.sel == 0) want.push_back("font 16");
+        for (int c = 0; c < 3; c++)
+            for (int row = 1; row <= 7; row++) {
+                int k = 7 * c + row;
+                std::string at_xy = " " + std::to_string(50 + 200 * c) + " " + std::to_string(330 + 20 * row) + " ";
+                if (k == r.sel) want.push_back("font 17");
+                want.push_back("text S" + std::to_string(k) + at_xy + "0");
+                want.push_back("text S" + std::to_string(k) + at_xy + (k == r.sel ? Y : W));
+                if (k == r.sel) want.push_back("font 16");
+            }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(SaveScreen, PlacesAndHighlightedRows) {
