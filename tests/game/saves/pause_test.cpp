@@ -315,6 +315,37 @@ TEST_F(Pause, TearStartsBelowRowTwenty) {
     EXPECT_TRUE(in_frame(20, "cos").empty());
 }
 
+// The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
+// 300 + 77 and frame 301 at row 1 + 77. A tear can start only above row 235:
+// with the chance open for one frame only, frame 234 starts one (its first
+// torn frame follows) and frame 235 does not.
+TEST_F(Pause, TheScanWrapsAfterItsLastRowAndTearsStartAboveRow235) {
+    tear_constants();
+    gi_lit_r4(0x4043FCu, 0.0f);  // no tear
+    gi_frame_cap(302 + 236 + 237);  // the frames of the three runs
+    confirm_at = 302;
+    run();
+    ASSERT_EQ(presents, 302);
+    EXPECT_EQ(in_frame(299, "rect 1 "), (std::vector<std::string>{"rect 1 288 373 688 377.5"}));
+    EXPECT_EQ(in_frame(300, "rect 1 "), (std::vector<std::string>{"rect 1 288 374 688 378.5"}));
+    EXPECT_EQ(in_frame(301, "rect 1 "), (std::vector<std::string>{"rect 1 288 75 688 79.5"}));
+    EXPECT_EQ(count("cos"), 0);
+    struct { int open; bool tears; } rows[] = {{234, true}, {235, false}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.open);
+        trace.clear();
+        presents = 0;
+        gi_lit_r4(0x4043FCu, 0.0f);
+        on_present = [&](int n) { gi_lit_r4(0x4043FCu, n == r.open - 1 ? 2.0f : 0.0f); };
+        confirm_at = r.open + 2;
+        run();
+        ASSERT_EQ(presents, r.open + 2);
+        EXPECT_TRUE(in_frame(r.open, "cos").empty());
+        EXPECT_EQ(in_frame(r.open + 1, "cos").size(), r.tears ? 1u : 0u);
+        EXPECT_EQ(count("cos"), r.tears ? 2 : 0);  // frames open + 1 and open + 2 torn
+    }
+}
+
 }  // namespace
 }  // namespace svt
 

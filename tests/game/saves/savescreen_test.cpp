@@ -318,6 +318,8 @@ TEST_F(SaveScreen, SelectionRules) {
         {"RIGHT from 14 gives 21", std::vector<int>(14, K_DOWN), {21}},
         {"LEFT from 8 gives 1", std::vector<int>(8, K_DOWN), {1}},
         {"UP from 21 gives 20", {K_UP, K_UP}, {20}},
+        {"RIGHT alone on 0 does nothing", {K_RIGHT}, {}},
+        {"LEFT alone on 0 does nothing", {K_LEFT}, {}},
     };
     cases[2].ks.push_back(K_RIGHT);
     cases[5].ks.push_back(K_LEFT);
