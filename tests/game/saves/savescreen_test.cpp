@@ -117,8 +117,8 @@ protected:
         gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
         gi_trace_form1(f1::g_00506270, "place", "Lffff");
         gi_trace_form1(f1::g_005072D0, "quad", "vI");
-        gi_form1_double(f1::g_004D1190, "sprite", 4);
-        gi_form1_double(f1::g_004D0D80, "present", 1);
+        gi_trace_form1(f1::g_004D1190, "sprite", "LvvI");
+        gi_trace_form1(f1::g_004D0D80, "present", "I");
         gi_trace_form1(f1::g_00545C70, "fade", "LI");
         gi_trace_form1(f1::g_004EE2E0, "load_sound", "SSLL.", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], 31);
@@ -281,6 +281,31 @@ TEST_F(SaveScreen, BlackOverlayFadesOutUntilItsAlphaIsZero) {
     EXPECT_EQ(count_prefix("quad 6 0"), 49u);
 }
 
+// The heading sprite slides in from x -400, halved (CLng, ties to even) each
+// pass until it reaches 0, drawn 10 to the right; the present's flag is the
+// key toggle (the background kind 4 is above 0).
+TEST_F(SaveScreen, HeadingSpriteSlidesInAndThePresentTakesTheKeyToggle) {
+    gm_wr32(me + me::QuadMenuPicture, 9);
+    for (int16_t toggle : {0, -1}) {
+        SCOPED_TRACE(toggle);
+        gi_trace().clear();
+        gm_wr16(me + me::KeyToggle51C, (uint16_t)toggle);
+        keys.assign(11, 0);
+        keys.push_back(K_MENU);
+        keys.push_back(0);
+        ASSERT_EQ(run().exit, 0);
+        std::vector<std::string> sprites, presents;
+        for (const std::string& l : gi_trace()) {
+            if (l.rfind("sprite ", 0) == 0) sprites.push_back(l);
+            if (l.rfind("present ", 0) == 0) presents.push_back(l);
+        }
+        std::vector<std::string> want;
+        for (int x : {-190, -90, -40, -15, -2, 4, 7, 8, 9, 10, 10, 10}) want.push_back("sprite 9 " + std::to_string(x) + " 10 0");
+        EXPECT_EQ(sprites, want);
+        EXPECT_EQ(presents, std::vector<std::string>(12, "present " + std::to_string(toggle)));
+    }
+}
+
 // The stage letter of the description: the character 64 + stage up to stage
 // 26, Z past it.
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
@@ -420,8 +445,12 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
         ASSERT_EQ(t.size() % 2, 0u);
         EXPECT_EQ(t[t.size() - 2], "text " + row + " 462 " + std::to_string(i * 20 + 102) + " 0");
         EXPECT_EQ(t.back(), "text " + row + " 460 " + std::to_string(i * 20 + 100) + " " + colour);
-        // The score right-aligned on its measured width.
+        // The score right-aligned on its measured width, its black copy two pixels right and below.
         std::string score = std::to_string(100000 - 1000 * (i - 1));
+        std::vector<std::string> s = texts_with("text " + score + " ");
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_EQ(s[s.size() - 2], "text " + score + " " + std::to_string(752 - 10 * (int)score.size()) + " " +
+                                       std::to_string(i * 20 + 102) + " 0");
         EXPECT_EQ(last_text("text " + score + " "),
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
