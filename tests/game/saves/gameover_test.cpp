@@ -137,6 +137,31 @@ TEST_F(GameOver, FirstFrameNoiseFollowsTheDrawsInOrder) {
     EXPECT_EQ(src, (std::vector<int32_t>{0, row, 785, row + 1}));
 }
 
+// The tear row moves on by Rnd x its step each frame and stays on row 599,
+// its last; past it the row wraps to row Mod 598 + 1. Rnd answers 0.5 here,
+// so a step of 1198 moves 599 rows a frame and one of 1200 moves 600.
+TEST_F(GameOver, TheTearRowWrapsPastItsLastRow) {
+    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        fpu_push(cpu, 0.5);
+        return 0u;
+    });
+    struct { float step; std::vector<int32_t> rows; } cases[] = {{1198.0f, {599, 3, 5}}, {1200.0f, {3, 6, 9}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        gi_lit_r4(0x4024B4u, c.step);
+        gm_wr32(gd::GameState, 0);
+        presents = 0;
+        std::vector<int32_t> rows;
+        on_present = [&](int) {
+            EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 785);  // the tear's last copy: the row itself
+            rows.push_back(gm_rdi32(me + me::SrcRect + 4));
+        };
+        confirm = [this] { return presents >= 2; };
+        run();
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 // The countdown drops every 28 frames and ends on frame 252, which shows 0;
 // the switch-off takes 72 frames more, then the game is over.
 TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
