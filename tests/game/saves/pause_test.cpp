@@ -4,6 +4,7 @@
 // background, the message lines' wrapping and the menu frame's texts and fade.
 #include "screens_kit.h"
 #include <algorithm>
+#include "kit/dx7_kit.h"
 #include "vbrt/bstr.h"
 
 namespace svt {
@@ -313,6 +314,35 @@ TEST_F(Pause, TearStartsBelowRowTwenty) {
     EXPECT_EQ(in_frame(22, "rect 1 "), (std::vector<std::string>{"rect 1 288 97 688 101"}));
     EXPECT_EQ(in_frame(22, "cos"), (std::vector<std::string>{"cos"}));
     EXPECT_TRUE(in_frame(20, "cos").empty());
+}
+
+// The calm band: rows scan + 77 to scan + 80 of the box are copied 4 pixels
+// (the shift) to the right, the copy ending at the box's right edge. The
+// still frame's red and green halves meet at x 488 in the box, so inside the
+// band x 490 is red and outside it green; right of the box stays black.
+TEST_F(Pause, TheCalmBandShiftsItsRowsRight) {
+    tear_constants();
+    gi_lit_r4(0x4043FCu, 0.0f);  // no tear
+    confirm_at = 10;
+    uint32_t in_band = 0, below = 0, right = 0, left = 0;
+    on_present = [&](int n) {
+        if (n != 9) return;  // scan 9: the band's rows 86 to 88
+        in_band = dx_px(bb, 490, 87);
+        left = dx_px(bb, 486, 87);
+        below = dx_px(bb, 490, 200);
+        right = dx_px(bb, 690, 87);
+    };
+    run();
+    auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x60; };
+    auto green = [](uint32_t c) { return ((c >> 8) & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x60; };
+    EXPECT_TRUE(red(in_band)) << std::hex << in_band;
+    EXPECT_TRUE(red(left)) << std::hex << left;
+    EXPECT_TRUE(green(below)) << std::hex << below;
+    EXPECT_EQ(right, 0u) << std::hex << right;
+    // The message lines stand 20 pixels apart from y 412.
+    std::vector<std::string> lines = in_frame(9, "text  135 ");
+    ASSERT_EQ(lines.size(), 7u);
+    for (int i = 0; i < 7; i++) EXPECT_EQ(lines[(size_t)i], "text  135 " + std::to_string(412 + 20 * i) + " 4259648");
 }
 
 // The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
