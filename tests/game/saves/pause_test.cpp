@@ -193,6 +193,53 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), 0xFFFFu);
 }
 
+// Only confirm on the lower entry quits: UP goes back to the upper entry,
+// and back leaves on either entry without entering a score. Quitting enters
+// the score of each player there is. On leaving, the last frame goes into the
+// fading sprite: all of it but the bottom 50 rows, stretched to the sprite's
+// rectangle under blend compatibility, else copied unscaled to its corner.
+TEST_F(Pause, OnlyConfirmOnTheLowerEntryQuits) {
+    int up_at = -1;
+    up = [&] { return presents == up_at; };
+    struct { int down, up_, back, confirm; int32_t players; bool compat; int32_t state; std::vector<std::string> scores; } rows[] = {
+        {2, 3, -1, 5, 1, false, 0, {}},
+        {2, -1, 4, -1, 1, false, 0, {}},
+        {2, -1, -1, 4, 0, true, 9, {"Ana 700 0"}},
+        {2, -1, -1, 4, 1, false, 9, {"Ana 700 0", "Bia 300 0"}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.up_ << " " << r.back << " " << r.players << " " << r.compat);
+        trace.clear();
+        inserts.clear();
+        presents = 0;
+        gm_wr32(gd::GameState, 0);
+        sprite(Q_DIM, 800, 600);
+        for (int y = 0; y < (int)FRAME_H; y++)  // the stage frame again under the menu
+            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, pattern(x, y));
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)r.players);
+        gm_wr16(gd::BlendCompatMode, r.compat ? 0xFFFFu : 0u);
+        down_at = r.down;
+        up_at = r.up_;
+        back_from = r.back;
+        back_calls = r.back >= 0 ? 1 : 0;
+        confirm_at = r.confirm;
+        run();
+        EXPECT_EQ(gm_rdi32(gd::GameState), r.state);
+        EXPECT_EQ(inserts, r.scores);
+        const int32_t box[4] = {288, 77, 688, 377}, last[4] = {0, 0, 800, 550};
+        for (uint32_t k = 0; k < 4; k++) {
+            EXPECT_EQ(gm_rdi32(me + me::DestRect + 4 * k), box[k]) << k;
+            EXPECT_EQ(gm_rdi32(me + me::SrcRect + 4 * k), last[k]) << k;
+        }
+        uint32_t dim = gm_rd32(gk_elem(gk_dyn(gd::SpriteDefs), Q_DIM) + rec::SpriteDefRecord::Surface);
+        // In the box the still frame's red half ends at row 227: row 240 of the sprite holds
+        // row 240 of the frame unscaled (blue), stretched row 220 (red).
+        EXPECT_EQ(dx_px(dim, 300, 100) & 0xFFFFFFu, 0xFF0000u);
+        EXPECT_EQ(dx_px(dim, 300, 240) & 0xFFFFFFu, r.compat ? 0xFF0000u : 0x0000FFu);
+    }
+    gm_wr16(gd::BlendCompatMode, 0);
+}
+
 // Back resumes; the menu returns only once back is released. The music of
 // the options, the menu sound and the message voice come back.
 TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
