@@ -222,6 +222,47 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     EXPECT_EQ(folders, 0);
 }
 
+// Later light frames, with every Rnd at 0 (no jitter, the angles 0): the
+// flash is sin(2 clock) / 4, and the ripple's amplitude 5 - 5 cos(4 clock)
+// swings each band by CLng(sin(CLng(row / 600 * 180)) * amplitude), the band
+// shifted when that is more than 2.
+TEST_F(LogoTest, LightFramesFlashAndRippleWithTheClock) {
+    gm_wr16(gd::LogEnabled, GK_FALSE);
+    rnd.assign(20000, 0.0f);
+    ASSERT_EQ(logo(0x414274, 42, true).exit, 0);
+    uint32_t sin_table = gk_fixed_sa(me + me::SinTable);
+    auto table = [&](int32_t d) { return (double)gm_rdf(gk_elem(sin_table, d)); };
+    auto g = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    for (int32_t clock : {20, 45, 60}) {
+        SCOPED_TRACE(clock);
+        std::vector<std::string> flash, shifted;
+        int presents = 0;
+        for (const std::string& l : trace) {
+            if (l == "present -1" && ++presents > clock) break;
+            if (presents != clock) continue;
+            if (l.rfind("flash_fx ", 0) == 0) flash.push_back(l);
+            if (l.rfind("bb.bltfast ", 0) == 0) {
+                size_t a = l.find(' ', 11);
+                shifted.push_back(l.substr(0, l.find(' ', a + 1)));
+            }
+        }
+        EXPECT_EQ(flash, std::vector<std::string>{"flash_fx " + g((float)(table(2 * clock) / 4.0f))});
+        const float amp = (float)(5.0 - 5.0 * (float)std::cos(((4 * clock) % 360) * M_PI / 180.0));
+        std::vector<std::string> want;
+        for (int32_t row = 90; row <= 510; row += 7) {
+            int32_t idx = (int32_t)std::nearbyint((double)row / 600.0 * 180.0);
+            int32_t j = (int32_t)std::nearbyint(table(idx) * amp);
+            if (j > 2) want.push_back("bb.bltfast " + std::to_string(j) + " " + std::to_string(row));
+        }
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(shifted, want);
+    }
+}
+
 TEST_F(LogoTest, FadeQuadStepsDownThirtyTimesThenStays) {
     gm_wr16(gd::LogEnabled, GK_FALSE);
     std::vector<float> alphas;
