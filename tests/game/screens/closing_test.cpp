@@ -16,7 +16,8 @@ struct particle { int32_t clock; float x, y, vx, vy, g, b; int32_t size, wait, l
 class Closing : public SpecialsTest {
 public:
     uint32_t keys = 0;
-    int stop_after = 1;            // pacing calls after which GameState turns 10
+    int stop_after = 1;            // pacing calls after which GameState turns stop_state
+    int32_t stop_state = 10;
     std::vector<rect_call> rects;
     std::vector<particle> particles;
     void SetUp() override {
@@ -49,7 +50,7 @@ public:
         gi_trace_form1(f1::g_004EB7E0, "particles", "");
         gi_trace_form1(f1::g_00505950, "pace", "L", [this](guest_cpu*, const std::vector<uint32_t>&) {
             gi_frame_tick("the closing screen's pacing");
-            if (++paced >= stop_after) gm_wr32(gd::GameState, 10);
+            if (++paced >= stop_after) gm_wr32(gd::GameState, (uint32_t)stop_state);
             return 0u;
         });
         gi_trace_form1(f1::g_00506270, "quad_rect", "Lffff", [this](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -103,6 +104,22 @@ TEST_F(Closing, EscapeDownOnEntryRunsTheSetUpAndBothTransitionsOnly) {
     EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), 4);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), GK_TRUE);
     EXPECT_EQ(gm_rdi32(me + me::StageEventValue), 1);
+}
+
+// Any GameState but 0 ends the screen, not only the game's leaving.
+TEST_F(Closing, AnyGameStateButZeroEndsTheScreen) {
+    for (int32_t state : {1, 8, 10, -1}) {
+        SCOPED_TRACE(state);
+        trace.clear();
+        gm_wr32(gd::GameState, 0);
+        paced = 0;
+        stop_after = 3;  // the pause, then frames 1 and 2
+        stop_state = state;
+        run();
+        EXPECT_EQ(count("present 0"), 2);
+        EXPECT_EQ(count("transition 0 0"), 2);
+        EXPECT_EQ(gm_rdi32(gd::GameState), state);
+    }
 }
 
 // The dots sit on their targets plus a wobble of 10 degrees per frame and
