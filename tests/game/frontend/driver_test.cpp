@@ -122,6 +122,23 @@ TEST_F(FrontEnd, BackgroundFadeStopsRisingAtItsThreshold) {
     }
 }
 
+// The page eases a quarter of its way to the main page's target (155, 165)
+// at the end of every frame, each axis on its own: the page's top sprite
+// stands at CLng of the page's corner.
+TEST_F(FrontEnd, ThePageEasesTowardsItsTarget) {
+    set_page(3);
+    gm_wr32(me + me::MenuQuadB, 7);
+    script = {none, none, none, held(kLOV)};
+    ASSERT_TRUE(run_front_end());
+    const std::vector<std::string> want = {"at 7 -1000 200 0", "at 7 -711 191 0", "at 7 -495 185 0", "at 7 -332 180 0"};
+    for (int k = 0; k < 4; k++) {
+        std::vector<std::string> top;
+        for (const std::string& l : frame(k))
+            if (l.rfind("at 7 ", 0) == 0) top.push_back(l);
+        EXPECT_EQ(top, std::vector<std::string>{want[(size_t)k]}) << k;
+    }
+}
+
 TEST_F(FrontEnd, EntryOnTheFirstCallShowsLogosVideoAndCapturesTheBackground) {
     struct row { int16_t compat; const char* blit; };
     for (row r : {row{0, "surface.bltfast"}, row{-1, "surface.blt"}}) {
