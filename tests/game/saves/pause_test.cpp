@@ -462,6 +462,9 @@ TEST_F(Pause, ALateTearDrawsFlickerLinesThenEnds) {
         }
     }
     EXPECT_EQ(count("rect 0 288 77 688 377"), 1 * (55 - 45 + 1) + 2 * (66 - 56 + 1));
+    // The tear's band spans its amplitude on both sides of the scan row: at
+    // phase 45 (frame 33, row 110) CLng(sin 45 x |cos 225 / 4 + 1| x 8 + 2) = 7.
+    EXPECT_EQ(in_frame(33, "rect 1 "), (std::vector<std::string>{"rect 1 288 103 688 117"}));
     // Frame 67 is calm again: the band at row 67 + 77.
     EXPECT_EQ(in_frame(67, "rect 1 "), (std::vector<std::string>{"rect 1 288 141 688 145.5"}));
 }
