@@ -392,6 +392,30 @@ TEST_F(Pause, TheCalmBandShiftsItsRowsRight) {
     for (int i = 0; i < 7; i++) EXPECT_EQ(lines[(size_t)i], "text  135 " + std::to_string(412 + 20 * i) + " 4259648");
 }
 
+// With every Rnd at 0.5 each noise dot of a tear lands on (486, 227) of the
+// box, lit; a dot is one pixel wide until phase 45 (frame 33) and then two.
+TEST_F(Pause, NoiseDotsWidenAsTheTearGoesOn) {
+    tear_constants();
+    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        fpu_push(cpu, 0.5);
+        return 0u;
+    });
+    confirm_at = 33;
+    std::vector<uint32_t> at486, at487, at488;
+    on_present = [&](int n) {
+        if (n < 32) return;
+        at486.push_back(dx_px(bb, 486, 227) & 0xFFFFFFu);
+        at487.push_back(dx_px(bb, 487, 227) & 0xFFFFFFu);
+        at488.push_back(dx_px(bb, 488, 227) & 0xFFFFFFu);
+    };
+    run();
+    ASSERT_EQ(at486.size(), 2u);
+    EXPECT_EQ(at486, (std::vector<uint32_t>{0xFFFFFFu, 0xFFFFFFu}));
+    EXPECT_NE(at487[0], 0xFFFFFFu) << "phase 41: one pixel";
+    EXPECT_EQ(at487[1], 0xFFFFFFu) << "phase 45: two pixels";
+    EXPECT_NE(at488[1], 0xFFFFFFu);
+}
+
 // The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
 // 300 + 77 and frame 301 at row 1 + 77. A tear can start only above row 235:
 // with the chance open for one frame only, frame 234 starts one (its first
