@@ -360,6 +360,11 @@ TEST_F(Pause, TearStartsBelowRowTwenty) {
     EXPECT_EQ(in_frame(21, "rect 1 "), (std::vector<std::string>{"rect 1 288 95 688 99.5"}));
     EXPECT_EQ(in_frame(22, "rect 1 "), (std::vector<std::string>{"rect 1 288 97 688 101"}));
     EXPECT_EQ(in_frame(22, "cos"), (std::vector<std::string>{"cos"}));
+    // Both bands are a faint white, drawn additively.
+    for (int n : {21, 22}) {
+        EXPECT_EQ(in_frame(n, "colour 1 "), (std::vector<std::string>{"colour 1 1 1 1 0.1"})) << n;
+        EXPECT_EQ(in_frame(n, "draw 1 "), (std::vector<std::string>{"draw 1 -1"})) << n;
+    }
     EXPECT_TRUE(in_frame(20, "cos").empty());
 }
 
