@@ -183,6 +183,7 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     EXPECT_EQ(in_frame(1, "font "), (std::vector<std::string>{"font Arial 18", "font Arial 26", "font Arial 21", "font Arial 20", "font Arial 18"}));
     EXPECT_EQ(in_frame(3, "font "), (std::vector<std::string>{"font Arial 21", "font Arial 26", "font Arial 20", "font Arial 18"}));
     EXPECT_EQ(in_frame(1, "text Continuar"), (std::vector<std::string>{"text Continuar 118 89 16777215"}));
+    EXPECT_EQ(in_frame(1, "text Sair"), (std::vector<std::string>{"text Sair 118 120 16777215"}));
     EXPECT_EQ(in_frame(1, "text Fase"), (std::vector<std::string>{"text Fase 1 - Ana e Bia! 118 33 1064976",
                                                                   "text Fase 1 - Ana e Bia! 122 37 1064976",
                                                                   "text Fase 1 - Ana e Bia! 120 35 4259648"}));
@@ -292,6 +293,18 @@ TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
     }
 }
 
+// The game closing ends the menu at once, without a key: the stage resumes
+// to find GameState 10.
+TEST_F(Pause, TheGameClosingEndsTheMenu) {
+    on_present = [this](int n) {
+        if (n == 3) gm_wr32(gd::GameState, 10);
+    };
+    run();
+    EXPECT_EQ(presents, 3);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 10);
+    EXPECT_TRUE(inserts.empty());
+}
+
 TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
     ready = false;
     confirm_at = 1;
@@ -331,6 +344,8 @@ TEST_F(Pause, MessageLinesWrapFromTheBottom) {
         {{wide + " aa bb"}, {"", "", "", "", "", wide, "aa bb"}, "a wide word first"},
         {{"aa " + wide + " bb"}, {"", "", "", "", "aa", wide, "bb"}, "a wide word in the middle"},
         {{"aa bb " + wide}, {"", "", "", "", "", "aa bb", wide}, "a wide word last"},
+        {{"aaaa bbbbb"}, {"", "", "", "", "", "", "aaaa bbbbb"}, "exactly a line wide"},
+        {{"aaaa bbbbbb"}, {"", "", "", "", "", "aaaa", "bbbbbb"}, "one character past a line"},
     };
     for (const auto& c : cases) {
         trace.clear();
