@@ -2,6 +2,7 @@
 // switch-off, the faster countdown, the places shown, a window without the
 // focus, a closing window at entry and the sound switched off.
 #include "screens_kit.h"
+#include "kit/dx7_kit.h"
 #include <algorithm>
 #include <cmath>
 
@@ -139,22 +140,45 @@ TEST_F(GameOver, FirstFrameNoiseFollowsTheDrawsInOrder) {
 
 // The tear row moves on by Rnd x its step each frame and stays on row 599,
 // its last; past it the row wraps to row Mod 598 + 1. Rnd answers 0.5 here,
-// so a step of 1198 moves 599 rows a frame and one of 1200 moves 600.
-TEST_F(GameOver, TheTearRowWrapsPastItsLastRow) {
+// so a step of 1198 moves 599 rows a frame and one of 1200 moves 600. The
+// tear copies the rows above and below it 7 pixels right and its own row 15:
+// the frozen frame's left half, which ends at x 400, reaches x 406 above and
+// below the tear row and x 414 on it. A draw exactly at the threshold tears
+// nothing.
+TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
     gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
         fpu_push(cpu, 0.5);
         return 0u;
     });
-    struct { float step; std::vector<int32_t> rows; } cases[] = {{1198.0f, {599, 3, 5}}, {1200.0f, {3, 6, 9}}};
+    struct { float step, threshold; std::vector<int32_t> rows; } cases[] = {
+        {1198.0f, 0.05f, {599, 3, 5}}, {1200.0f, 0.05f, {3, 6, 9}}, {1200.0f, 0.5f, {-7, -7, -7}}};
+    // The left and right halves' colours: red and green above row 300, blue and yellow below.
+    auto ch = [](uint32_t c, int k) { return (c >> (8 * k)) & 0xFF; };
+    auto left = [&](int32_t y, uint32_t c) { return y < 300 ? ch(c, 2) > 0x80 && ch(c, 1) < 0x40 : ch(c, 0) > 0x80 && ch(c, 1) < 0x40; };
+    auto right = [&](int32_t y, uint32_t c) { return y < 300 ? ch(c, 1) > 0x80 && ch(c, 2) < 0x40 : ch(c, 1) > 0x80 && ch(c, 0) < 0x40; };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(testing::Message() << c.step << " " << c.threshold);
         gi_lit_r4(0x4024B4u, c.step);
+        gi_lit_r4(0x403914u, c.threshold);
         gm_wr32(gd::GameState, 0);
+        gm_wr32(me + me::SrcRect + 4, (uint32_t)-7);
+        for (int y = 0; y < (int)FRAME_H; y++)  // the stage frame again
+            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, pattern(x, y));
         presents = 0;
         std::vector<int32_t> rows;
         on_present = [&](int) {
+            const int32_t row = gm_rdi32(me + me::SrcRect + 4);
+            rows.push_back(row);
+            if (row < 0) return;
             EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 785);  // the tear's last copy: the row itself
-            rows.push_back(gm_rdi32(me + me::SrcRect + 4));
+            EXPECT_TRUE(left(row, dx_px(bb, 413, row))) << row;
+            EXPECT_TRUE(right(row, dx_px(bb, 415, row))) << row;
+            EXPECT_TRUE(left(row, dx_px(bb, 405, row - 1))) << row;
+            EXPECT_TRUE(right(row, dx_px(bb, 408, row - 1))) << row;
+            if (row + 1 < 600) {
+                EXPECT_TRUE(left(row, dx_px(bb, 405, row + 1))) << row;
+                EXPECT_TRUE(right(row, dx_px(bb, 408, row + 1))) << row;
+            }
         };
         confirm = [this] { return presents >= 2; };
         run();
