@@ -207,6 +207,7 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         EXPECT_EQ(gm_rdi32(gd::GameState), r.after);
         if (r.step) { EXPECT_EQ(count(r.step), 1); }
         if (r.state == 8) { EXPECT_EQ(during, 0); }  // the closing screen runs while GameState is 0
+        EXPECT_EQ(count("closing"), r.state == 8 ? 1 : 0) << "only the three-key combination closes with it";
         int sound_calls = count("snd_release") + count("menu_sounds") + count_prefix("play_ogg") + count("stop_ogg") +
                           count_prefix("ogg_volume");
         EXPECT_EQ(sound_calls, r.sound ? 5 : 0);

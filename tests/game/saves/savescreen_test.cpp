@@ -24,6 +24,9 @@ protected:
     std::vector<int> keys;       // key states of each pass
     int pass = 0;
     std::vector<uint32_t> places = {3, 5};
+    std::vector<std::string> inserts;  // "name score runid" of each high-score insert
+    std::vector<std::string> logs;     // the game log's lines
+    uint32_t ogg_playing = 1, ogg_plays = 0xFFFFFFFFu;  // answers of OggIsPlaying and PlayOggFile
     int close_stop = -1;         // stop the run at this close of slot 3's file
     int slot3_closes = 0;
     int end_at = -1;             // GameState 10 from this pass on
@@ -87,7 +90,9 @@ protected:
 
     int now() const { return pass < (int)keys.size() ? keys[(size_t)pass] : 0; }
     void doubles() {
-        gi_proc_double(INSERT, "insert", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>&) {
+        gi_proc_double(INSERT, "insert", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            inserts.push_back(kit_read_bstr(gm_rd32(a[0])) + " " + std::to_string(gm_rdi32(a[1])) + " " +
+                              std::to_string(gm_rdi32(a[2])));
             uint32_t r = places.empty() ? 11 : places.front();
             if (!places.empty()) places.erase(places.begin());
             return r;
@@ -132,8 +137,14 @@ protected:
             gm_wrf(a[2], 10.0f * (float)bstr_len(gm_rd32(a[1])));
             return 0u;
         });
-        for (const char* d : {"OggIsPlaying", "UpdateOgg", "StopOgg"}) gi_declare_double(d, 0, 1);
-        gi_declare_double("PlayOggFile", 1, 0xFFFFFFFFu);
+        for (const char* d : {"UpdateOgg", "StopOgg"}) gi_declare_double(d, 0, 1);
+        gi_declare_double("OggIsPlaying", 0, 1, [this](guest_cpu*, const std::vector<uint32_t>&) { return ogg_playing; });
+        gi_declare_double("PlayOggFile", 1, 0xFFFFFFFFu,
+                          [this](guest_cpu*, const std::vector<uint32_t>&) { return ogg_plays; });
+        gi_proc_double(0x5761A0, "log", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            logs.push_back(kit_read_bstr(gm_rd32(a[0])));
+            return 0u;
+        });
         gi_declare_double("SetOggVolume", 1);
         gi_import_double("__vbaFileClose", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>& a) {
             vb_file* vf = vbfile_find(a[0]);
@@ -306,6 +317,31 @@ TEST_F(SaveScreen, HeadingSpriteSlidesInAndThePresentTakesTheKeyToggle) {
     }
 }
 
+// The music: started at entry and set to the music volume when it plays,
+// else logged; on every drawn frame kept up while it plays, started again
+// when it stopped, and logged only when that fails.
+TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
+    gm_wr16(gd::LogEnabled, 0xFFFF);
+    struct { uint32_t playing, plays; int updates, starts, volumes; std::vector<std::string> logs; } rows[] = {
+        {1, 0xFFFFFFFFu, 3, 1, 1, {}},
+        {0, 0xFFFFFFFFu, 0, 1 + 3, 1, {}},
+        {0, 0, 0, 1 + 3, 0, {"sem música", "música de novo", "música de novo", "música de novo"}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.playing << " " << r.plays);
+        logs.clear();
+        gi_calls_clear();
+        ogg_playing = r.playing;
+        ogg_plays = r.plays;
+        keys = {0, 0, K_MENU, 0};
+        ASSERT_EQ(run().exit, 0);
+        EXPECT_EQ(gi_call_count("UpdateOgg"), r.updates);
+        EXPECT_EQ(gi_call_count("PlayOggFile"), r.starts);
+        EXPECT_EQ(gi_call_count("SetOggVolume"), r.volumes);
+        EXPECT_EQ(logs, r.logs);
+    }
+}
+
 // The stage letter of the description: the character 64 + stage up to stage
 // 26, Z past it.
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
@@ -434,6 +470,7 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     keys = {K_MENU, 0};
     ASSERT_EQ(run().exit, 0);
     EXPECT_EQ(gi_call_count("insert"), 2);
+    EXPECT_EQ(inserts, (std::vector<std::string>{"ANA 12000 11", "BRUNO 5000 22"}));
     EXPECT_EQ(last_text("P1: "), "text P1: 12000 (4º) 50 200 " + W);
     EXPECT_EQ(last_text("P2: "), "text P2: 5000 (2º) 50 220 " + W);
     // The rows of both runs (entries 3 and 5) yellow, the rest white.
