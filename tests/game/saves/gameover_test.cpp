@@ -72,6 +72,10 @@ TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     EXPECT_EQ(count("SetOggVolume -300"), 1);
     EXPECT_EQ(count("StopOgg"), 2);
     EXPECT_TRUE(has_prefix("text 9 ")) << "the frame is drawn";
+    // The countdown between its two black shadows, 10 pixels up in the first frames.
+    EXPECT_EQ(count("text 9 618 188 0"), 1);
+    EXPECT_EQ(count("text 9 622 192 0"), 1);
+    EXPECT_EQ(count("text 9 620 190 16777215"), 1);
     EXPECT_EQ(count("rumble_stop"), 1);
 }
 
@@ -162,8 +166,10 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
         gi_lit_r4(0x403914u, c.threshold);
         gm_wr32(gd::GameState, 0);
         gm_wr32(me + me::SrcRect + 4, (uint32_t)-7);
-        for (int y = 0; y < (int)FRAME_H; y++)  // the stage frame again
-            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, pattern(x, y));
+        // The stage frame again, with magenta columns 786 to 792: the rows beside
+        // the tear, copied 793 wide, carry them to 793 to 799; the tear row, 785 wide, does not.
+        for (int y = 0; y < (int)FRAME_H; y++)
+            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, x >= 786 && x <= 792 ? 0xFF00FFu : pattern(x, y));
         presents = 0;
         std::vector<int32_t> rows;
         on_present = [&](int) {
@@ -173,6 +179,9 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
             EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 785);  // the tear's last copy: the row itself
             EXPECT_TRUE(left(row, dx_px(bb, 413, row))) << row;
             EXPECT_TRUE(right(row, dx_px(bb, 415, row))) << row;
+            auto magenta = [&](uint32_t c) { return ch(c, 2) > 0x80 && ch(c, 0) > 0x80 && ch(c, 1) < 0x40; };
+            EXPECT_TRUE(magenta(dx_px(bb, 797, row - 1))) << row;
+            EXPECT_FALSE(magenta(dx_px(bb, 797, row))) << row;
             EXPECT_TRUE(left(row, dx_px(bb, 405, row - 1))) << row;
             EXPECT_TRUE(right(row, dx_px(bb, 408, row - 1))) << row;
             if (row + 1 < 600) {
@@ -206,6 +215,9 @@ TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
     EXPECT_EQ(count("rect 1 -160 286 960 314"), 1);
     EXPECT_EQ(count("colour 1 1 1 1 1"), 7);
     EXPECT_EQ(gm_rdi32(me + me::DestRect), 400) << "the picture shrank to the centre";
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 300);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 400);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 300);
 }
 
 TEST_F(GameOver, BackHeldMakesEachValueLastThreeFrames) {
@@ -216,6 +228,17 @@ TEST_F(GameOver, BackHeldMakesEachValueLastThreeFrames) {
     EXPECT_EQ(shown(9), 2);
     EXPECT_EQ(shown(4), 3);
     EXPECT_EQ(shown(0), 1);
+}
+
+// A name line is centred on CLng(its width) \ 2: 12 characters 12.25 pixels
+// wide measure 147, whose half is 73 (not CLng(73.5) = 74).
+TEST_F(GameOver, ANameLineIsCentredOnHalfItsWholeWidth) {
+    char_width = 12.25f;
+    places = {1};
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(count("text Ana lugar 1. 326 489 0"), 1);
+    EXPECT_EQ(count("text Ana lugar 1. 327 490 16777215"), 1);
 }
 
 // Player 1's entry going in at or above player 0's pushes player 0 down.
