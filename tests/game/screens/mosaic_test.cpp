@@ -150,14 +150,25 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
     }
 }
 
-// A picture bright to its last column and row spawns from every cell; a
-// factor between whole numbers cuts the square at CLng (2.5 to 2).
+// A picture bright to its last column and row spawns from every cell; at 16
+// bits the green bits do not make a pixel bright; a factor between whole
+// numbers cuts the square at CLng (2.5 to 2).
 TEST_F(Mosaic, EveryCellToTheLastColumnAndAFactorBetweenWholeNumbers) {
     vfs_write(roots.game + "/pics/b.bmp", dx_bmp24(4, 4, [](int, int) { return 0x0000FFu; }));
     g_dd_bpp = 32;
     gm_wr32(gd::ColorDepth, 32);
     load("C:\\QUORB\\pics\\b.bmp");
     EXPECT_EQ(run_frames(), (std::vector<size_t>{4, 20, 36, 36}));
+    // At 16 bits only the blue bits of the pixel's first byte count: green 28
+    // fills the byte's top three bits, and the picture is still dark.
+    vfs_write(roots.game + "/pics/g.bmp", dx_bmp24(4, 4, [](int, int) { return 0x001C00u; }));
+    g_dd_bpp = 16;
+    gm_wr32(gd::ColorDepth, 16);
+    spawns.clear();
+    load("C:\\QUORB\\pics\\g.bmp");
+    EXPECT_EQ(run_frames(), (std::vector<size_t>{0, 0, 0, 0}));
+    g_dd_bpp = 32;
+    gm_wr32(gd::ColorDepth, 32);
     gi_lit_r8(0x405728, 2.5);
     spawns.clear();
     load("C:\\QUORB\\pics\\b.bmp");
