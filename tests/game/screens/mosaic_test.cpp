@@ -174,6 +174,8 @@ TEST_F(Mosaic, EveryCellToTheLastColumnAndAFactorBetweenWholeNumbers) {
     load("C:\\QUORB\\pics\\b.bmp");
     frame(2);
     EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 2.5f);
+    ASSERT_FALSE(spawns.empty());
+    EXPECT_EQ(spawns[0].size, 5) << "cells of 4 / 2.5 x 3 = 4.8 pixels: CLng, not cut";
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 2);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 2);
 }
