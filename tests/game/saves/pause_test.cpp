@@ -416,13 +416,18 @@ TEST_F(Pause, TheCalmBandShiftsItsRowsRight) {
 // box, lit; a dot is one pixel wide until phase 45 (frame 33) and then two.
 TEST_F(Pause, NoiseDotsWidenAsTheTearGoesOn) {
     tear_constants();
-    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
+    int draws = 0;
+    gi_import_double("#593", 1, 0, [&draws](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        draws++;
         fpu_push(cpu, 0.5);
         return 0u;
     });
     confirm_at = 33;
     std::vector<uint32_t> at486, at487, at488;
+    std::vector<int> frame_draws;
     on_present = [&](int n) {
+        frame_draws.push_back(draws);
+        draws = 0;
         if (n < 32) return;
         at486.push_back(dx_px(bb, 486, 227) & 0xFFFFFFu);
         at487.push_back(dx_px(bb, 487, 227) & 0xFFFFFFu);
@@ -434,6 +439,10 @@ TEST_F(Pause, NoiseDotsWidenAsTheTearGoesOn) {
     EXPECT_NE(at487[0], 0xFFFFFFu) << "phase 41: one pixel";
     EXPECT_EQ(at487[1], 0xFFFFFFu) << "phase 45: two pixels";
     EXPECT_NE(at488[1], 0xFFFFFFu);
+    // One dot per unit of the amplitude (6 at phase 41, 7 at phase 45), three draws each.
+    ASSERT_EQ(frame_draws.size(), 33u);
+    EXPECT_EQ(frame_draws[31], 3 * 6);
+    EXPECT_EQ(frame_draws[32], 3 * 7);
 }
 
 // The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
