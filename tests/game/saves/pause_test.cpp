@@ -368,6 +368,7 @@ namespace {
 // frame after, and its band spans twice the amplitude around the scan row.
 TEST_F(Pause, TearStartsBelowRowTwenty) {
     tear_constants();
+    gi_lit_r4(0x404408u, 70.0f);  // the box's Single top apart from its Double one: rows follow the Double
     confirm_at = 23;
     run();
     EXPECT_EQ(presents, 23);
