@@ -89,6 +89,56 @@ TEST_F(FrontEnd, OneFrameInOrderAndThePageGlidingInFromTheLeft) {
     EXPECT_EQ(gm_rdi32(gd::GameState), 10);  // through the closing screen
 }
 
+// The background fades in from -1: below the threshold the first picture
+// is drawn with the fade's alpha and the fade rises; at the threshold the
+// background is drawn opaque and the fade holds at 1. Steps of 0.5 land on
+// the threshold exactly.
+TEST_F(FrontEnd, BackgroundFadeStopsRisingAtItsThreshold) {
+    struct row { float threshold; std::vector<std::string> colours; int pictures; float scale; };
+    const row rows[] = {
+        {0.0f, {"colour 5 1 1 1 -1", "colour 5 1 1 1 -0.5", "colour 5 1 1 1 1", "colour 5 1 1 1 1"}, 2, 0.5f},
+        {0.25f, {"colour 5 1 1 1 -1", "colour 5 1 1 1 -0.5", "colour 5 1 1 1 0", "colour 5 1 1 1 1"}, 3, 0.5f},
+        {0.5f, {"colour 5 1 1 1 -1", "colour 5 1 1 1 -0.5", "colour 5 1 1 1 0", "colour 5 1 1 1 1"}, 3, 0.5f},
+        {0.75f, {"colour 5 1 1 1 -1", "colour 5 1 1 1 -0.5", "colour 5 1 1 1 0", "colour 5 1 1 1 0.5"}, 4, 0.5f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.threshold);
+        SetUp();
+        set_page(3);
+        gi_lit_r4(0x4016D0, r.threshold);
+        gi_lit_r8(0x407AC0, 0.5);
+        script = {none, none, none, held(kLOV)};
+        ASSERT_TRUE(run_front_end());
+        std::vector<std::string> colours;
+        int pictures = 0;
+        for (int k = 0; k < 4; k++)
+            for (const std::string& l : frame(k)) {
+                if (l.rfind("colour 5 ", 0) == 0) colours.push_back(l);
+                pictures += l == "at 4 0 0 0";
+            }
+        EXPECT_EQ(colours, r.colours);
+        EXPECT_EQ(pictures, r.pictures);
+        EXPECT_FLOAT_EQ(gm_rdf(me + me::ScriptTimeScale), r.scale);
+    }
+}
+
+// The page eases a quarter of its way to the main page's target (155, 165)
+// at the end of every frame, each axis on its own: the page's top sprite
+// stands at CLng of the page's corner.
+TEST_F(FrontEnd, ThePageEasesTowardsItsTarget) {
+    set_page(3);
+    gm_wr32(me + me::MenuQuadB, 7);
+    script = {none, none, none, held(kLOV)};
+    ASSERT_TRUE(run_front_end());
+    const std::vector<std::string> want = {"at 7 -1000 200 0", "at 7 -711 191 0", "at 7 -495 185 0", "at 7 -332 180 0"};
+    for (int k = 0; k < 4; k++) {
+        std::vector<std::string> top;
+        for (const std::string& l : frame(k))
+            if (l.rfind("at 7 ", 0) == 0) top.push_back(l);
+        EXPECT_EQ(top, std::vector<std::string>{want[(size_t)k]}) << k;
+    }
+}
+
 TEST_F(FrontEnd, EntryOnTheFirstCallShowsLogosVideoAndCapturesTheBackground) {
     struct row { int16_t compat; const char* blit; };
     for (row r : {row{0, "surface.bltfast"}, row{-1, "surface.blt"}}) {
@@ -157,6 +207,7 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         EXPECT_EQ(gm_rdi32(gd::GameState), r.after);
         if (r.step) { EXPECT_EQ(count(r.step), 1); }
         if (r.state == 8) { EXPECT_EQ(during, 0); }  // the closing screen runs while GameState is 0
+        EXPECT_EQ(count("closing"), r.state == 8 ? 1 : 0) << "only the three-key combination closes with it";
         int sound_calls = count("snd_release") + count("menu_sounds") + count_prefix("play_ogg") + count("stop_ogg") +
                           count_prefix("ogg_volume");
         EXPECT_EQ(sound_calls, r.sound ? 5 : 0);

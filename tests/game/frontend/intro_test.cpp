@@ -145,6 +145,17 @@ TEST_F(IntroTest, TheScannedSurfaceDescriptionStaysInTheIntrosFrame) {
         ASSERT_EQ(gm_rd32(above + k), 0x5E471000u + k) << "the caller's stack, " << k << " bytes above the call";
 }
 
+// A row at the picture's height is past its last row and is never scanned,
+// even where the locked array would still hold it (a picture of 39 rows in
+// the 40-row array: rows 36 and 39 bright, only row 36 throws particles).
+TEST_F(IntroTest, TheRowAtThePicturesHeightIsNotScanned) {
+    gm_wr16(sprite(PIC) + rec::SpriteDefRecord::TexHeight, H - 1);
+    byte(0, 36, 255);
+    byte(0, 39, 255);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(edges(), (std::vector<std::string>{edge(364, 570), edge(364, -27)}));
+}
+
 TEST_F(IntroTest, SixteenBitTakesTheLowFiveBitsOfEveryOtherByte) {
     gm_wr32(gd::ColorDepth, 16);
     byte(12, 6, 0x10);  // row 6, pixel 6: low bits 16

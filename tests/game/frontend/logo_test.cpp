@@ -2,6 +2,7 @@
 // frames, a menu key held at entry, the trace lines; and the light polygon
 // drawer: blend and texture caches, the regular grid, a wobbling grid bit
 // for bit, DirectXObject made on first use, a grid of no cells.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include "fe_kit.h"
@@ -29,6 +30,7 @@ public:
     uint32_t dim_surface = 0, pic_surface = 0, bb = 0;
     int folders = 0;                       // entries the extraction doubles registered
     std::vector<bool> draw_script;         // DrawThisFrame after each pacing, repeated
+    std::vector<std::array<int32_t, 4>> bb_rects;  // source rectangles of the back buffer's BltFast
     int paces = 0;
 
     void SetUp() override {
@@ -56,10 +58,19 @@ public:
         }
         for (const char* n : {"__vbaRedim", "__vbaFreeVarList", "__vbaCopyBytes", "__vbaAryDestruct"}) gi_import(n);
         // Surfaces: the screen-dimming sprite's, the logo picture's and the back buffer.
-        auto surface = [](const char* label) {
+        auto surface = [this](const char* label) {
+            // The back buffer's BltFast keeps the source rectangle of each call.
+            gi_hook rect = nullptr;
+            if (std::string(label) == "bb")
+                rect = [this](guest_cpu*, const std::vector<uint32_t>& a) {
+                    std::array<int32_t, 4> r;
+                    for (uint32_t k = 0; k < 4; k++) r[k] = gm_rdi32(a[4] + 4 * k);
+                    bb_rects.push_back(r);
+                    return 0u;
+                };
             return gi_object("Surface",
                              {gi_method(0x18, "blt", ".v.v.", nullptr, 0, true),
-                              gi_method(0x20, "bltfast", "vvv.v.", nullptr, 0, true)},
+                              gi_method(0x20, "bltfast", "vvv.v.", rect, 0, true)},
                              64, label);
         };
         dim_surface = surface("dim");
@@ -214,12 +225,63 @@ TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     EXPECT_EQ(count_prefix("sound"), 0);
     EXPECT_EQ(count_prefix("overlays"), 50);
     EXPECT_EQ(count_prefix("bb.blt "), 50);
+    EXPECT_EQ(count("colour 1 0 0 0 0.1"), 50) << "each fly-out frame darkens by a tenth";
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 120);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 0), 16);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 784);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 584);
     EXPECT_EQ(gm_rdi32(gd::SpriteDefHighest), 6);
     EXPECT_EQ(folders, 0);
+}
+
+// Later light frames, with every Rnd at 0 (no jitter, the angles 0): the
+// flash is sin(2 clock) / 4, and the ripple's amplitude 5 - 5 cos(4 clock)
+// swings each band by CLng(sin(CLng(row / 600 * 180)) * amplitude), the band
+// shifted when that is more than 2.
+TEST_F(LogoTest, LightFramesFlashAndRippleWithTheClock) {
+    gm_wr16(gd::LogEnabled, GK_FALSE);
+    rnd.assign(20000, 0.0f);
+    ASSERT_EQ(logo(0x414274, 42, true).exit, 0);
+    uint32_t sin_table = gk_fixed_sa(me + me::SinTable);
+    auto table = [&](int32_t d) { return (double)gm_rdf(gk_elem(sin_table, d)); };
+    auto g = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    for (int32_t clock : {20, 45, 60}) {
+        SCOPED_TRACE(clock);
+        std::vector<std::string> flash, shifted;
+        int presents = 0;
+        for (const std::string& l : trace) {
+            if (l == "present -1" && ++presents > clock) break;
+            if (presents != clock) continue;
+            if (l.rfind("flash_fx ", 0) == 0) flash.push_back(l);
+            if (l.rfind("bb.bltfast ", 0) == 0) {
+                size_t a = l.find(' ', 11);
+                shifted.push_back(l.substr(0, l.find(' ', a + 1)));
+            }
+        }
+        EXPECT_EQ(flash, std::vector<std::string>{"flash_fx " + g((float)(table(2 * clock) / 4.0f))});
+        const float amp = (float)(5.0 - 5.0 * (float)std::cos(((4 * clock) % 360) * M_PI / 180.0));
+        std::vector<std::string> want;
+        for (int32_t row = 90; row <= 510; row += 7) {
+            int32_t idx = (int32_t)std::nearbyint((double)row / 600.0 * 180.0);
+            int32_t j = (int32_t)std::nearbyint(table(idx) * amp);
+            if (j > 2) want.push_back("bb.bltfast " + std::to_string(j) + " " + std::to_string(row));
+        }
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(shifted, want);
+    }
+    // Each shifted band is its own seven rows, cut short on the right by its shift.
+    ASSERT_FALSE(bb_rects.empty());
+    for (const auto& r : bb_rects) {
+        EXPECT_EQ(r[0], 0);
+        EXPECT_EQ((r[1] - 90) % 7, 0) << r[1];
+        EXPECT_EQ(r[3], r[1] + 7);
+        EXPECT_GT(800 - r[2], 2) << "a shift of more than 2";
+        EXPECT_LE(800 - r[2], 10) << "at most the amplitude";
+    }
 }
 
 TEST_F(LogoTest, FadeQuadStepsDownThirtyTimesThenStays) {
@@ -250,7 +312,17 @@ TEST_F(LogoTest, RunSceneStepsTheScriptedSequenceInEveryDrawnPictureFrame) {
     gm_wr32(a + 12, 30);
     gm_wr16(a + 16, GK_TRUE);
     gm_wr16(a + 20, GK_FALSE);
+    // The picture phase's clock starts at CLng(Rnd x 100): the scene sees 25, 26, ...
+    rnd = {0.25f};
+    std::vector<int32_t> clocks;
+    gi_trace_form1(f1::g_00538CF0, "scene", "L", [&](guest_cpu*, const std::vector<uint32_t>&) {
+        clocks.push_back(gm_rdi32(me + me::StageClock));
+        return 0u;
+    });
     ASSERT_EQ(gi_run(0x553730, {me, a, a + 4, a + 8, a + 12, a + 16, a + 20}).exit, 0);
+    ASSERT_GE(clocks.size(), 2u);
+    EXPECT_EQ(clocks[0], 25);
+    EXPECT_EQ(clocks[1], 26);
     EXPECT_EQ(count("scene 1"), 70);
     EXPECT_EQ(gm_rd16(me + me::ScriptSceneFlag), GK_TRUE);
     EXPECT_EQ(gm_rdi32(me + me::ScriptSceneValue), 4);

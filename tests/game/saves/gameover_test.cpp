@@ -2,6 +2,7 @@
 // switch-off, the faster countdown, the places shown, a window without the
 // focus, a closing window at entry and the sound switched off.
 #include "screens_kit.h"
+#include "kit/dx7_kit.h"
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +72,10 @@ TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     EXPECT_EQ(count("SetOggVolume -300"), 1);
     EXPECT_EQ(count("StopOgg"), 2);
     EXPECT_TRUE(has_prefix("text 9 ")) << "the frame is drawn";
+    // The countdown between its two black shadows, 10 pixels up in the first frames.
+    EXPECT_EQ(count("text 9 618 188 0"), 1);
+    EXPECT_EQ(count("text 9 622 192 0"), 1);
+    EXPECT_EQ(count("text 9 620 190 16777215"), 1);
     EXPECT_EQ(count("rumble_stop"), 1);
 }
 
@@ -137,6 +142,59 @@ TEST_F(GameOver, FirstFrameNoiseFollowsTheDrawsInOrder) {
     EXPECT_EQ(src, (std::vector<int32_t>{0, row, 785, row + 1}));
 }
 
+// The tear row moves on by Rnd x its step each frame and stays on row 599,
+// its last; past it the row wraps to row Mod 598 + 1. Rnd answers 0.5 here,
+// so a step of 1198 moves 599 rows a frame and one of 1200 moves 600. The
+// tear copies the rows above and below it 7 pixels right and its own row 15:
+// the frozen frame's left half, which ends at x 400, reaches x 406 above and
+// below the tear row and x 414 on it. A draw exactly at the threshold tears
+// nothing.
+TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
+    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        fpu_push(cpu, 0.5);
+        return 0u;
+    });
+    struct { float step, threshold; std::vector<int32_t> rows; } cases[] = {
+        {1198.0f, 0.05f, {599, 3, 5}}, {1200.0f, 0.05f, {3, 6, 9}}, {1200.0f, 0.5f, {-7, -7, -7}}};
+    // The left and right halves' colours: red and green above row 300, blue and yellow below.
+    auto ch = [](uint32_t c, int k) { return (c >> (8 * k)) & 0xFF; };
+    auto left = [&](int32_t y, uint32_t c) { return y < 300 ? ch(c, 2) > 0x80 && ch(c, 1) < 0x40 : ch(c, 0) > 0x80 && ch(c, 1) < 0x40; };
+    auto right = [&](int32_t y, uint32_t c) { return y < 300 ? ch(c, 1) > 0x80 && ch(c, 2) < 0x40 : ch(c, 1) > 0x80 && ch(c, 0) < 0x40; };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << " " << c.threshold);
+        gi_lit_r4(0x4024B4u, c.step);
+        gi_lit_r4(0x403914u, c.threshold);
+        gm_wr32(gd::GameState, 0);
+        gm_wr32(me + me::SrcRect + 4, (uint32_t)-7);
+        // The stage frame again, with magenta columns 786 to 792: the rows beside
+        // the tear, copied 793 wide, carry them to 793 to 799; the tear row, 785 wide, does not.
+        for (int y = 0; y < (int)FRAME_H; y++)
+            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, x >= 786 && x <= 792 ? 0xFF00FFu : pattern(x, y));
+        presents = 0;
+        std::vector<int32_t> rows;
+        on_present = [&](int) {
+            const int32_t row = gm_rdi32(me + me::SrcRect + 4);
+            rows.push_back(row);
+            if (row < 0) return;
+            EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 785);  // the tear's last copy: the row itself
+            EXPECT_TRUE(left(row, dx_px(bb, 413, row))) << row;
+            EXPECT_TRUE(right(row, dx_px(bb, 415, row))) << row;
+            auto magenta = [&](uint32_t c) { return ch(c, 2) > 0x80 && ch(c, 0) > 0x80 && ch(c, 1) < 0x40; };
+            EXPECT_TRUE(magenta(dx_px(bb, 797, row - 1))) << row;
+            EXPECT_FALSE(magenta(dx_px(bb, 797, row))) << row;
+            EXPECT_TRUE(left(row, dx_px(bb, 405, row - 1))) << row;
+            EXPECT_TRUE(right(row, dx_px(bb, 408, row - 1))) << row;
+            if (row + 1 < 600) {
+                EXPECT_TRUE(left(row, dx_px(bb, 405, row + 1))) << row;
+                EXPECT_TRUE(right(row, dx_px(bb, 408, row + 1))) << row;
+            }
+        };
+        confirm = [this] { return presents >= 2; };
+        run();
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 // The countdown drops every 28 frames and ends on frame 252, which shows 0;
 // the switch-off takes 72 frames more, then the game is over.
 TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
@@ -157,6 +215,9 @@ TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
     EXPECT_EQ(count("rect 1 -160 286 960 314"), 1);
     EXPECT_EQ(count("colour 1 1 1 1 1"), 7);
     EXPECT_EQ(gm_rdi32(me + me::DestRect), 400) << "the picture shrank to the centre";
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 300);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 400);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 300);
 }
 
 TEST_F(GameOver, BackHeldMakesEachValueLastThreeFrames) {
@@ -167,6 +228,17 @@ TEST_F(GameOver, BackHeldMakesEachValueLastThreeFrames) {
     EXPECT_EQ(shown(9), 2);
     EXPECT_EQ(shown(4), 3);
     EXPECT_EQ(shown(0), 1);
+}
+
+// A name line is centred on CLng(its width) \ 2: 12 characters 12.25 pixels
+// wide measure 147, whose half is 73 (not CLng(73.5) = 74).
+TEST_F(GameOver, ANameLineIsCentredOnHalfItsWholeWidth) {
+    char_width = 12.25f;
+    places = {1};
+    confirm = [] { return true; };
+    run();
+    EXPECT_EQ(count("text Ana lugar 1. 326 489 0"), 1);
+    EXPECT_EQ(count("text Ana lugar 1. 327 490 16777215"), 1);
 }
 
 // Player 1's entry going in at or above player 0's pushes player 0 down.

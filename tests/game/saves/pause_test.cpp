@@ -4,6 +4,7 @@
 // background, the message lines' wrapping and the menu frame's texts and fade.
 #include "screens_kit.h"
 #include <algorithm>
+#include "kit/dx7_kit.h"
 #include "vbrt/bstr.h"
 
 namespace svt {
@@ -182,6 +183,7 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     EXPECT_EQ(in_frame(1, "font "), (std::vector<std::string>{"font Arial 18", "font Arial 26", "font Arial 21", "font Arial 20", "font Arial 18"}));
     EXPECT_EQ(in_frame(3, "font "), (std::vector<std::string>{"font Arial 21", "font Arial 26", "font Arial 20", "font Arial 18"}));
     EXPECT_EQ(in_frame(1, "text Continuar"), (std::vector<std::string>{"text Continuar 118 89 16777215"}));
+    EXPECT_EQ(in_frame(1, "text Sair"), (std::vector<std::string>{"text Sair 118 120 16777215"}));
     EXPECT_EQ(in_frame(1, "text Fase"), (std::vector<std::string>{"text Fase 1 - Ana e Bia! 118 33 1064976",
                                                                   "text Fase 1 - Ana e Bia! 122 37 1064976",
                                                                   "text Fase 1 - Ana e Bia! 120 35 4259648"}));
@@ -190,6 +192,53 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     EXPECT_EQ(in_frame(4, "quad"), (std::vector<std::string>{"quad 2 1 1 1 0 0"}));
     EXPECT_EQ(gm_rdf(me + me::ScreenFade), 1.0f) << "leaving starts the stage's fade";
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), 0xFFFFu);
+}
+
+// Only confirm on the lower entry quits: UP goes back to the upper entry,
+// and back leaves on either entry without entering a score. Quitting enters
+// the score of each player there is. On leaving, the last frame goes into the
+// fading sprite: all of it but the bottom 50 rows, stretched to the sprite's
+// rectangle under blend compatibility, else copied unscaled to its corner.
+TEST_F(Pause, OnlyConfirmOnTheLowerEntryQuits) {
+    int up_at = -1;
+    up = [&] { return presents == up_at; };
+    struct { int down, up_, back, confirm; int32_t players; bool compat; int32_t state; std::vector<std::string> scores; } rows[] = {
+        {2, 3, -1, 5, 1, false, 0, {}},
+        {2, -1, 4, -1, 1, false, 0, {}},
+        {2, -1, -1, 4, 0, true, 9, {"Ana 700 0"}},
+        {2, -1, -1, 4, 1, false, 9, {"Ana 700 0", "Bia 300 0"}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.up_ << " " << r.back << " " << r.players << " " << r.compat);
+        trace.clear();
+        inserts.clear();
+        presents = 0;
+        gm_wr32(gd::GameState, 0);
+        sprite(Q_DIM, 800, 600);
+        for (int y = 0; y < (int)FRAME_H; y++)  // the stage frame again under the menu
+            for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, pattern(x, y));
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)r.players);
+        gm_wr16(gd::BlendCompatMode, r.compat ? 0xFFFFu : 0u);
+        down_at = r.down;
+        up_at = r.up_;
+        back_from = r.back;
+        back_calls = r.back >= 0 ? 1 : 0;
+        confirm_at = r.confirm;
+        run();
+        EXPECT_EQ(gm_rdi32(gd::GameState), r.state);
+        EXPECT_EQ(inserts, r.scores);
+        const int32_t box[4] = {288, 77, 688, 377}, last[4] = {0, 0, 800, 550};
+        for (uint32_t k = 0; k < 4; k++) {
+            EXPECT_EQ(gm_rdi32(me + me::DestRect + 4 * k), box[k]) << k;
+            EXPECT_EQ(gm_rdi32(me + me::SrcRect + 4 * k), last[k]) << k;
+        }
+        uint32_t dim = gm_rd32(gk_elem(gk_dyn(gd::SpriteDefs), Q_DIM) + rec::SpriteDefRecord::Surface);
+        // In the box the still frame's red half ends at row 227: row 240 of the sprite holds
+        // row 240 of the frame unscaled (blue), stretched row 220 (red).
+        EXPECT_EQ(dx_px(dim, 300, 100) & 0xFFFFFFu, 0xFF0000u);
+        EXPECT_EQ(dx_px(dim, 300, 240) & 0xFFFFFFu, r.compat ? 0xFF0000u : 0x0000FFu);
+    }
+    gm_wr16(gd::BlendCompatMode, 0);
 }
 
 // Back resumes; the menu returns only once back is released. The music of
@@ -244,6 +293,18 @@ TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
     }
 }
 
+// The game closing ends the menu at once, without a key: the stage resumes
+// to find GameState 10.
+TEST_F(Pause, TheGameClosingEndsTheMenu) {
+    on_present = [this](int n) {
+        if (n == 3) gm_wr32(gd::GameState, 10);
+    };
+    run();
+    EXPECT_EQ(presents, 3);
+    EXPECT_EQ(gm_rdi32(gd::GameState), 10);
+    EXPECT_TRUE(inserts.empty());
+}
+
 TEST_F(Pause, DisplayNotReadyLoadsNoPicture) {
     ready = false;
     confirm_at = 1;
@@ -283,6 +344,8 @@ TEST_F(Pause, MessageLinesWrapFromTheBottom) {
         {{wide + " aa bb"}, {"", "", "", "", "", wide, "aa bb"}, "a wide word first"},
         {{"aa " + wide + " bb"}, {"", "", "", "", "aa", wide, "bb"}, "a wide word in the middle"},
         {{"aa bb " + wide}, {"", "", "", "", "", "aa bb", wide}, "a wide word last"},
+        {{"aaaa bbbbb"}, {"", "", "", "", "", "", "aaaa bbbbb"}, "exactly a line wide"},
+        {{"aaaa bbbbbb"}, {"", "", "", "", "", "aaaa", "bbbbbb"}, "one character past a line"},
     };
     for (const auto& c : cases) {
         trace.clear();
@@ -305,6 +368,7 @@ namespace {
 // frame after, and its band spans twice the amplitude around the scan row.
 TEST_F(Pause, TearStartsBelowRowTwenty) {
     tear_constants();
+    gi_lit_r4(0x404408u, 70.0f);  // the box's Single top apart from its Double one: rows follow the Double
     confirm_at = 23;
     run();
     EXPECT_EQ(presents, 23);
@@ -312,7 +376,105 @@ TEST_F(Pause, TearStartsBelowRowTwenty) {
     EXPECT_EQ(in_frame(21, "rect 1 "), (std::vector<std::string>{"rect 1 288 95 688 99.5"}));
     EXPECT_EQ(in_frame(22, "rect 1 "), (std::vector<std::string>{"rect 1 288 97 688 101"}));
     EXPECT_EQ(in_frame(22, "cos"), (std::vector<std::string>{"cos"}));
+    // Both bands are a faint white, drawn additively.
+    for (int n : {21, 22}) {
+        EXPECT_EQ(in_frame(n, "colour 1 "), (std::vector<std::string>{"colour 1 1 1 1 0.1"})) << n;
+        EXPECT_EQ(in_frame(n, "draw 1 "), (std::vector<std::string>{"draw 1 -1"})) << n;
+    }
     EXPECT_TRUE(in_frame(20, "cos").empty());
+}
+
+// The calm band: rows scan + 77 to scan + 80 of the box are copied 4 pixels
+// (the shift) to the right, the copy ending at the box's right edge. The
+// still frame's red and green halves meet at x 488 in the box, so inside the
+// band x 490 is red and outside it green; right of the box stays black.
+TEST_F(Pause, TheCalmBandShiftsItsRowsRight) {
+    tear_constants();
+    gi_lit_r4(0x4043FCu, 0.0f);  // no tear
+    confirm_at = 10;
+    uint32_t in_band = 0, below = 0, right = 0, left = 0;
+    on_present = [&](int n) {
+        if (n != 9) return;  // scan 9: the band's rows 86 to 88
+        in_band = dx_px(bb, 490, 87);
+        left = dx_px(bb, 486, 87);
+        below = dx_px(bb, 490, 200);
+        right = dx_px(bb, 690, 87);
+    };
+    run();
+    auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x60; };
+    auto green = [](uint32_t c) { return ((c >> 8) & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x60; };
+    EXPECT_TRUE(red(in_band)) << std::hex << in_band;
+    EXPECT_TRUE(red(left)) << std::hex << left;
+    EXPECT_TRUE(green(below)) << std::hex << below;
+    EXPECT_EQ(right, 0u) << std::hex << right;
+    // The message lines stand 20 pixels apart from y 412.
+    std::vector<std::string> lines = in_frame(9, "text  135 ");
+    ASSERT_EQ(lines.size(), 7u);
+    for (int i = 0; i < 7; i++) EXPECT_EQ(lines[(size_t)i], "text  135 " + std::to_string(412 + 20 * i) + " 4259648");
+}
+
+// With every Rnd at 0.5 each noise dot of a tear lands on (486, 227) of the
+// box, lit; a dot is one pixel wide until phase 45 (frame 33) and then two.
+TEST_F(Pause, NoiseDotsWidenAsTheTearGoesOn) {
+    tear_constants();
+    int draws = 0;
+    gi_import_double("#593", 1, 0, [&draws](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        draws++;
+        fpu_push(cpu, 0.5);
+        return 0u;
+    });
+    confirm_at = 33;
+    std::vector<uint32_t> at486, at487, at488;
+    std::vector<int> frame_draws;
+    on_present = [&](int n) {
+        frame_draws.push_back(draws);
+        draws = 0;
+        if (n < 32) return;
+        at486.push_back(dx_px(bb, 486, 227) & 0xFFFFFFu);
+        at487.push_back(dx_px(bb, 487, 227) & 0xFFFFFFu);
+        at488.push_back(dx_px(bb, 488, 227) & 0xFFFFFFu);
+    };
+    run();
+    ASSERT_EQ(at486.size(), 2u);
+    EXPECT_EQ(at486, (std::vector<uint32_t>{0xFFFFFFu, 0xFFFFFFu}));
+    EXPECT_NE(at487[0], 0xFFFFFFu) << "phase 41: one pixel";
+    EXPECT_EQ(at487[1], 0xFFFFFFu) << "phase 45: two pixels";
+    EXPECT_NE(at488[1], 0xFFFFFFu);
+    // One dot per unit of the amplitude (6 at phase 41, 7 at phase 45), three draws each.
+    ASSERT_EQ(frame_draws.size(), 33u);
+    EXPECT_EQ(frame_draws[31], 3 * 6);
+    EXPECT_EQ(frame_draws[32], 3 * 7);
+}
+
+// The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
+// 300 + 77 and frame 301 at row 1 + 77. A tear can start only above row 235:
+// with the chance open for one frame only, frame 234 starts one (its first
+// torn frame follows) and frame 235 does not.
+TEST_F(Pause, TheScanWrapsAfterItsLastRowAndTearsStartAboveRow235) {
+    tear_constants();
+    gi_lit_r4(0x4043FCu, 0.0f);  // no tear
+    gi_frame_cap(302 + 236 + 237);  // the frames of the three runs
+    confirm_at = 302;
+    run();
+    ASSERT_EQ(presents, 302);
+    EXPECT_EQ(in_frame(299, "rect 1 "), (std::vector<std::string>{"rect 1 288 373 688 377.5"}));
+    EXPECT_EQ(in_frame(300, "rect 1 "), (std::vector<std::string>{"rect 1 288 374 688 378.5"}));
+    EXPECT_EQ(in_frame(301, "rect 1 "), (std::vector<std::string>{"rect 1 288 75 688 79.5"}));
+    EXPECT_EQ(count("cos"), 0);
+    struct { int open; bool tears; } rows[] = {{234, true}, {235, false}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.open);
+        trace.clear();
+        presents = 0;
+        gi_lit_r4(0x4043FCu, 0.0f);
+        on_present = [&](int n) { gi_lit_r4(0x4043FCu, n == r.open - 1 ? 2.0f : 0.0f); };
+        confirm_at = r.open + 2;
+        run();
+        ASSERT_EQ(presents, r.open + 2);
+        EXPECT_TRUE(in_frame(r.open, "cos").empty());
+        EXPECT_EQ(in_frame(r.open + 1, "cos").size(), r.tears ? 1u : 0u);
+        EXPECT_EQ(count("cos"), r.tears ? 2 : 0);  // frames open + 1 and open + 2 torn
+    }
 }
 
 }  // namespace
@@ -354,6 +516,9 @@ TEST_F(Pause, ALateTearDrawsFlickerLinesThenEnds) {
         }
     }
     EXPECT_EQ(count("rect 0 288 77 688 377"), 1 * (55 - 45 + 1) + 2 * (66 - 56 + 1));
+    // The tear's band spans its amplitude on both sides of the scan row: at
+    // phase 45 (frame 33, row 110) CLng(sin 45 x |cos 225 / 4 + 1| x 8 + 2) = 7.
+    EXPECT_EQ(in_frame(33, "rect 1 "), (std::vector<std::string>{"rect 1 288 103 688 117"}));
     // Frame 67 is calm again: the band at row 67 + 77.
     EXPECT_EQ(in_frame(67, "rect 1 "), (std::vector<std::string>{"rect 1 288 141 688 145.5"}));
 }

@@ -413,6 +413,27 @@ TEST_F(RestartSave, ADamagedSnapshotIsRefusedWhole) {
     EXPECT_EQ(kit_log_count("recusado"), 0);
     auto got = state();
     for (auto& kv : want) EXPECT_EQ(got[kv.first], kv.second) << kv.first;
+    // The edges of a count's range are read: -1 and the pool's size itself.
+    const struct { const char* what; uint32_t cell; int32_t value; } edges[] = {
+        {"particles at their pool's size", me + me::ParticleHighestUsed, 4001},
+        {"player 2's shots at their pool's size", gk_fixed_elem(me + me::ShotHighestUsed, 1), 1001},
+        {"objects from -1", gd::ObjectFirstFree, -1},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        fill(1);
+        alive();
+        gm_wr32(e.cell, (uint32_t)e.value);
+        auto edge = state();
+        ASSERT_EQ(save(0).exit, 0);
+        fill(2);
+        kit_log_begin();
+        ASSERT_EQ(load().exit, 0);
+        EXPECT_EQ(kit_log_count("recusado"), 0) << kit_log_text();
+        EXPECT_EQ(gm_rdi32(e.cell), e.value);
+        auto read = state();
+        for (auto& kv : edge) EXPECT_EQ(read[kv.first], kv.second) << kv.first;
+    }
 }
 
 TEST_F(RestartSave, NoLivingShipWritesNothing) {

@@ -235,6 +235,46 @@ TEST_F(SavePoint, AReachSavesSoundsShieldsAndPoints) {
     EXPECT_EQ(gm_rdi32(sp + SP::Spread), 11);
 }
 
+// Only a death counter of exactly 0 is a living ship: a counter below 0 or
+// above it never reaches. A reach in a one-player game still raises the
+// second ship's shield.
+TEST_F(SavePoint, OnlyALivingShipReachesAndBothShieldsRise) {
+    struct { int32_t death; bool reach; } rows[] = {{-1, false}, {0, true}, {1, false}, {-200, false}};
+    gm_wr32(gd::LastPlayerIndex, 0);
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.death);
+        gi_trace().clear();
+        gm_wrf(ship(0) + PR::Shield, 50.0f);
+        gm_wrf(ship(1) + PR::Shield, 51.0f);
+        activate(400, 300, 20);
+        at(0, 398.0f, 300.0f);
+        gm_wr32(ship(0) + PR::DeathCounter, (uint32_t)r.death);
+        frame(1);
+        EXPECT_EQ(lines("save"), r.reach ? std::vector<std::string>{"save 0"} : std::vector<std::string>{});
+        EXPECT_EQ(gm_rd16(sp + SP::Reached), r.reach ? 0xFFFFu : 0u);
+        EXPECT_EQ(gm_rdf(ship(0) + PR::Shield), r.reach ? 75.0f : 50.0f);
+        EXPECT_EQ(gm_rdf(ship(1) + PR::Shield), r.reach ? 76.0f : 51.0f);
+    }
+    // Each ship is tested with its own hit box: ship 1's box lies left of and
+    // above it, so at (418, 310) it crosses the zone where ship 0's would not.
+    uint32_t w1 = boxes + PW::SIZE;
+    gm_wr32(w1 + PW::HitBoxLeft, (uint32_t)-30);
+    gm_wr32(w1 + PW::HitBoxRight, (uint32_t)-10);
+    gm_wr32(w1 + PW::HitBoxTop, (uint32_t)-15);
+    gm_wr32(w1 + PW::HitBoxBottom, (uint32_t)-5);
+    gm_wr32(gd::LastPlayerIndex, 1);
+    struct { float x, y; bool reach; } own[] = {{418.0f, 310.0f, true}, {398.0f, 300.0f, false}};
+    for (auto& o : own) {
+        SCOPED_TRACE(o.x);
+        gi_trace().clear();
+        activate(400, 300, 20);
+        away(0);
+        at(1, o.x, o.y);
+        frame(1);
+        EXPECT_EQ(lines("save"), o.reach ? std::vector<std::string>{"save 1"} : std::vector<std::string>{});
+    }
+}
+
 // The sound of a reach through the real slot player: slot 9's buffer is
 // rewound, set to the sound volume and played once per call.
 TEST_F(SavePoint, TheReachSoundPlaysTheSavePointSlot) {

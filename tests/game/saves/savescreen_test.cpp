@@ -24,6 +24,9 @@ protected:
     std::vector<int> keys;       // key states of each pass
     int pass = 0;
     std::vector<uint32_t> places = {3, 5};
+    std::vector<std::string> inserts;  // "name score runid" of each high-score insert
+    std::vector<std::string> logs;     // the game log's lines
+    uint32_t ogg_playing = 1, ogg_plays = 0xFFFFFFFFu;  // answers of OggIsPlaying and PlayOggFile
     int close_stop = -1;         // stop the run at this close of slot 3's file
     int slot3_closes = 0;
     int end_at = -1;             // GameState 10 from this pass on
@@ -87,7 +90,9 @@ protected:
 
     int now() const { return pass < (int)keys.size() ? keys[(size_t)pass] : 0; }
     void doubles() {
-        gi_proc_double(INSERT, "insert", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>&) {
+        gi_proc_double(INSERT, "insert", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            inserts.push_back(kit_read_bstr(gm_rd32(a[0])) + " " + std::to_string(gm_rdi32(a[1])) + " " +
+                              std::to_string(gm_rdi32(a[2])));
             uint32_t r = places.empty() ? 11 : places.front();
             if (!places.empty()) places.erase(places.begin());
             return r;
@@ -117,8 +122,8 @@ protected:
         gi_trace_form1(f1::g_005064E0, "colour", "Lffff");
         gi_trace_form1(f1::g_00506270, "place", "Lffff");
         gi_trace_form1(f1::g_005072D0, "quad", "vI");
-        gi_form1_double(f1::g_004D1190, "sprite", 4);
-        gi_form1_double(f1::g_004D0D80, "present", 1);
+        gi_trace_form1(f1::g_004D1190, "sprite", "LvvI");
+        gi_trace_form1(f1::g_004D0D80, "present", "I");
         gi_trace_form1(f1::g_00545C70, "fade", "LI");
         gi_trace_form1(f1::g_004EE2E0, "load_sound", "SSLL.", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wr32(a[5], 31);
@@ -132,8 +137,14 @@ protected:
             gm_wrf(a[2], 10.0f * (float)bstr_len(gm_rd32(a[1])));
             return 0u;
         });
-        for (const char* d : {"OggIsPlaying", "UpdateOgg", "StopOgg"}) gi_declare_double(d, 0, 1);
-        gi_declare_double("PlayOggFile", 1, 0xFFFFFFFFu);
+        for (const char* d : {"UpdateOgg", "StopOgg"}) gi_declare_double(d, 0, 1);
+        gi_declare_double("OggIsPlaying", 0, 1, [this](guest_cpu*, const std::vector<uint32_t>&) { return ogg_playing; });
+        gi_declare_double("PlayOggFile", 1, 0xFFFFFFFFu,
+                          [this](guest_cpu*, const std::vector<uint32_t>&) { return ogg_plays; });
+        gi_proc_double(0x5761A0, "log", 1, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            logs.push_back(kit_read_bstr(gm_rd32(a[0])));
+            return 0u;
+        });
         gi_declare_double("SetOggVolume", 1);
         gi_import_double("__vbaFileClose", 1, 0, [this](guest_cpu* cpu, const std::vector<uint32_t>& a) {
             vb_file* vf = vbfile_find(a[0]);
@@ -281,6 +292,56 @@ TEST_F(SaveScreen, BlackOverlayFadesOutUntilItsAlphaIsZero) {
     EXPECT_EQ(count_prefix("quad 6 0"), 49u);
 }
 
+// The heading sprite slides in from x -400, halved (CLng, ties to even) each
+// pass until it reaches 0, drawn 10 to the right; the present's flag is the
+// key toggle (the background kind 4 is above 0).
+TEST_F(SaveScreen, HeadingSpriteSlidesInAndThePresentTakesTheKeyToggle) {
+    gm_wr32(me + me::QuadMenuPicture, 9);
+    for (int16_t toggle : {0, -1}) {
+        SCOPED_TRACE(toggle);
+        gi_trace().clear();
+        gm_wr16(me + me::KeyToggle51C, (uint16_t)toggle);
+        keys.assign(11, 0);
+        keys.push_back(K_MENU);
+        keys.push_back(0);
+        ASSERT_EQ(run().exit, 0);
+        std::vector<std::string> sprites, presents;
+        for (const std::string& l : gi_trace()) {
+            if (l.rfind("sprite ", 0) == 0) sprites.push_back(l);
+            if (l.rfind("present ", 0) == 0) presents.push_back(l);
+        }
+        std::vector<std::string> want;
+        for (int x : {-190, -90, -40, -15, -2, 4, 7, 8, 9, 10, 10, 10}) want.push_back("sprite 9 " + std::to_string(x) + " 10 0");
+        EXPECT_EQ(sprites, want);
+        EXPECT_EQ(presents, std::vector<std::string>(12, "present " + std::to_string(toggle)));
+    }
+}
+
+// The music: started at entry and set to the music volume when it plays,
+// else logged; on every drawn frame kept up while it plays, started again
+// when it stopped, and logged only when that fails.
+TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
+    gm_wr16(gd::LogEnabled, 0xFFFF);
+    struct { uint32_t playing, plays; int updates, starts, volumes; std::vector<std::string> logs; } rows[] = {
+        {1, 0xFFFFFFFFu, 3, 1, 1, {}},
+        {0, 0xFFFFFFFFu, 0, 1 + 3, 1, {}},
+        {0, 0, 0, 1 + 3, 0, {"sem música", "música de novo", "música de novo", "música de novo"}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.playing << " " << r.plays);
+        logs.clear();
+        gi_calls_clear();
+        ogg_playing = r.playing;
+        ogg_plays = r.plays;
+        keys = {0, 0, K_MENU, 0};
+        ASSERT_EQ(run().exit, 0);
+        EXPECT_EQ(gi_call_count("UpdateOgg"), r.updates);
+        EXPECT_EQ(gi_call_count("PlayOggFile"), r.starts);
+        EXPECT_EQ(gi_call_count("SetOggVolume"), r.volumes);
+        EXPECT_EQ(logs, r.logs);
+    }
+}
+
 // The stage letter of the description: the character 64 + stage up to stage
 // 26, Z past it.
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
@@ -313,9 +374,18 @@ TEST_F(SaveScreen, SelectionRules) {
         {"LEFT from 1 gives 15", {K_DOWN, K_LEFT}, {15}},
         {"LEFT from 7 gives 0", std::vector<int>(7, K_DOWN), {}},
         {"RIGHT and LEFT on 0 do nothing", {K_RIGHT, K_LEFT}, {}},
+        {"UP from 1 gives 0", {K_DOWN, K_UP}, {}},
+        {"DOWN from 20 gives 21", {K_UP, K_UP, K_DOWN}, {21}},
+        {"RIGHT from 14 gives 21", std::vector<int>(14, K_DOWN), {21}},
+        {"LEFT from 8 gives 1", std::vector<int>(8, K_DOWN), {1}},
+        {"UP from 21 gives 20", {K_UP, K_UP}, {20}},
+        {"RIGHT alone on 0 does nothing", {K_RIGHT}, {}},
+        {"LEFT alone on 0 does nothing", {K_LEFT}, {}},
     };
     cases[2].ks.push_back(K_RIGHT);
     cases[5].ks.push_back(K_LEFT);
+    cases[9].ks.push_back(K_RIGHT);
+    cases[10].ks.push_back(K_LEFT);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int n = 1; n <= 21; n++) fs::remove(slot_host(n));
@@ -342,6 +412,57 @@ TEST_F(SaveScreen, SelectionRules) {
     EXPECT_TRUE(written().empty());
 }
 
+// The grid of the last drawn frame: slot k = 7 c + r in column c (x 50 +
+// 200 c) and row r (y 330 + 20 r), black copy first, each at its own place;
+// the selected slot alone in the larger font and yellow, the no-save line
+// yellow only while nothing is selected.
+TEST_F(SaveScreen, GridPlacesEverySlotAndHighlightsTheSelection) {
+    for (int n = 1; n <= 21; n++)
+        vfs_write(slot_host(n), slot_file(4.0f, V2, "S" + std::to_string(n), state_block(state_t(), 4.0f, V2, V3, V4)));
+    struct { std::vector<int> ks; int sel; } rows[] = {
+        {{}, 0}, {{K_DOWN}, 1}, {std::vector<int>(7, K_DOWN), 7}, {std::vector<int>(8, K_DOWN), 8}, {{K_UP}, 21},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.sel);
+        gi_trace().clear();
+        places = {3, 5};
+        presses(r.ks, false);
+        keys.push_back(K_MENU);
+        keys.push_back(0);
+        ASSERT_EQ(run().exit, 0);
+        const std::string none = "text Não gravar 52 312 0";
+        size_t at = gi_trace().size();
+        for (size_t i = gi_trace().size(); i-- > 0;)
+            if (gi_trace()[i] == none) {
+                at = i;
+                break;
+            }
+        ASSERT_LT(at, gi_trace().size());
+        std::vector<std::string> got;
+        for (size_t i = at; i < gi_trace().size(); i++) {
+            const std::string& l = gi_trace()[i];
+            if (l.rfind("text ", 0) == 0 || l.rfind("font ", 0) == 0) got.push_back(l);
+        }
+        // The no-save line in the grid's font when a slot is selected, in the score font otherwise.
+        std::string font_before;
+        for (size_t i = 0; i < at; i++)
+            if (gi_trace()[i].rfind("font ", 0) == 0) font_before = gi_trace()[i];
+        EXPECT_EQ(font_before, r.sel == 0 ? "font 18" : "font 16");
+        std::vector<std::string> want = {none, "text Não gravar 50 310 " + (r.sel == 0 ? Y : W)};
+        if (r.sel == 0) want.push_back("font 16");
+        for (int c = 0; c < 3; c++)
+            for (int row = 1; row <= 7; row++) {
+                int k = 7 * c + row;
+                std::string at_xy = " " + std::to_string(50 + 200 * c) + " " + std::to_string(330 + 20 * row) + " ";
+                if (k == r.sel) want.push_back("font 17");
+                want.push_back("text S" + std::to_string(k) + at_xy + "0");
+                want.push_back("text S" + std::to_string(k) + at_xy + (k == r.sel ? Y : W));
+                if (k == r.sel) want.push_back("font 16");
+            }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     // Two players: the second entered at or above the first pushes it down one place.
     places = {3, 2};
@@ -349,6 +470,7 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
     keys = {K_MENU, 0};
     ASSERT_EQ(run().exit, 0);
     EXPECT_EQ(gi_call_count("insert"), 2);
+    EXPECT_EQ(inserts, (std::vector<std::string>{"ANA 12000 11", "BRUNO 5000 22"}));
     EXPECT_EQ(last_text("P1: "), "text P1: 12000 (4º) 50 200 " + W);
     EXPECT_EQ(last_text("P2: "), "text P2: 5000 (2º) 50 220 " + W);
     // The rows of both runs (entries 3 and 5) yellow, the rest white.
@@ -360,8 +482,12 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
         ASSERT_EQ(t.size() % 2, 0u);
         EXPECT_EQ(t[t.size() - 2], "text " + row + " 462 " + std::to_string(i * 20 + 102) + " 0");
         EXPECT_EQ(t.back(), "text " + row + " 460 " + std::to_string(i * 20 + 100) + " " + colour);
-        // The score right-aligned on its measured width.
+        // The score right-aligned on its measured width, its black copy two pixels right and below.
         std::string score = std::to_string(100000 - 1000 * (i - 1));
+        std::vector<std::string> s = texts_with("text " + score + " ");
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_EQ(s[s.size() - 2], "text " + score + " " + std::to_string(752 - 10 * (int)score.size()) + " " +
+                                       std::to_string(i * 20 + 102) + " 0");
         EXPECT_EQ(last_text("text " + score + " "),
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);

@@ -174,8 +174,8 @@ void ScreenTest::SetUp() {
     gi_trace_proc(0x57DE40u, "font", ".Sv");
     gi_trace_proc(0x57DD50u, "text", "Svv.L..");
     gi_trace_proc(0x57DF40u, "font_drop", ".");
-    gi_trace_proc(0x57DF80u, "width", ".S..", [](guest_cpu*, const std::vector<uint32_t>& a) {
-        gm_wrf(a[2], 10.0f * (float)kit_read_bstr(gm_rd32(a[1])).size());
+    gi_trace_proc(0x57DF80u, "width", ".S..", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wrf(a[2], char_width * (float)kit_read_bstr(gm_rd32(a[1])).size());
         gm_wrf(a[3], 0.0f);
         return 0u;
     });

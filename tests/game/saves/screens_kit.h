@@ -31,6 +31,7 @@ public:
     std::vector<int32_t> places;                 // answers of the high-score insert, in turn
     std::vector<std::string> inserts;            // "name score runid" of each insert
     int32_t ogg_answer = -1;                     // answer of PlayOggFile
+    float char_width = 10.0f;                    // the text width double's pixels per character
     std::vector<std::string> logs;
 
     void SetUp() override;

@@ -175,6 +175,15 @@ TEST_F(Campaign, ANegativePositionRunsLineZeroWithOneLogLine) {
     EXPECT_EQ(log.find("g_0054D3F0"), log.rfind("g_0054D3F0")) << log;
 }
 
+// Position 0 itself is no damage: the new game starts and nothing is logged.
+TEST_F(Campaign, PositionZeroStartsTheNewGameWithoutALogLine) {
+    gm_wr32(me + me::CampaignScriptPosition, 0);
+    kit_log_begin();
+    EXPECT_TRUE(step());
+    EXPECT_EQ(count("new_game"), 1);
+    EXPECT_EQ(kit_log_text().find("g_0054D3F0"), std::string::npos) << kit_log_text();
+}
+
 // A long script: the call passes over 9,999 blank lines and runs the stage
 // line at the last position that can run, from one extraction and one
 // reading of the script (before, every line extracted the pack again and

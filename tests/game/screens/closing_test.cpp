@@ -16,7 +16,8 @@ struct particle { int32_t clock; float x, y, vx, vy, g, b; int32_t size, wait, l
 class Closing : public SpecialsTest {
 public:
     uint32_t keys = 0;
-    int stop_after = 1;            // pacing calls after which GameState turns 10
+    int stop_after = 1;            // pacing calls after which GameState turns stop_state
+    int32_t stop_state = 10;
     std::vector<rect_call> rects;
     std::vector<particle> particles;
     void SetUp() override {
@@ -49,7 +50,7 @@ public:
         gi_trace_form1(f1::g_004EB7E0, "particles", "");
         gi_trace_form1(f1::g_00505950, "pace", "L", [this](guest_cpu*, const std::vector<uint32_t>&) {
             gi_frame_tick("the closing screen's pacing");
-            if (++paced >= stop_after) gm_wr32(gd::GameState, 10);
+            if (++paced >= stop_after) gm_wr32(gd::GameState, (uint32_t)stop_state);
             return 0u;
         });
         gi_trace_form1(f1::g_00506270, "quad_rect", "Lffff", [this](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -103,6 +104,22 @@ TEST_F(Closing, EscapeDownOnEntryRunsTheSetUpAndBothTransitionsOnly) {
     EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), 4);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), GK_TRUE);
     EXPECT_EQ(gm_rdi32(me + me::StageEventValue), 1);
+}
+
+// Any GameState but 0 ends the screen, not only the game's leaving.
+TEST_F(Closing, AnyGameStateButZeroEndsTheScreen) {
+    for (int32_t state : {1, 8, 10, -1}) {
+        SCOPED_TRACE(state);
+        trace.clear();
+        gm_wr32(gd::GameState, 0);
+        paced = 0;
+        stop_after = 3;  // the pause, then frames 1 and 2
+        stop_state = state;
+        run();
+        EXPECT_EQ(count("present 0"), 2);
+        EXPECT_EQ(count("transition 0 0"), 2);
+        EXPECT_EQ(gm_rdi32(gd::GameState), state);
+    }
 }
 
 // The dots sit on their targets plus a wobble of 10 degrees per frame and
@@ -190,6 +207,62 @@ TEST_F(Closing, RainFromFrame601AndTheCaptionFromFrame751) {
     EXPECT_EQ(count("text bye 621 566 " + dc + " " + std::to_string(127 * 65793) + " 0 0"), 1);
     EXPECT_EQ(count("text bye 621 566 " + dc + " " + std::to_string(128 * 65793) + " 0 0"), 2);
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 128);  // the caption's grey of the last frame
+}
+
+// The patterns' last row and the second pattern's last column (20; 21 is
+// beyond it) hold dots. Each dot is pulled by its own divisor per axis (1
+// across, 2 down), wobbles, and both its speeds are damped by half; every dot
+// is drawn orange and then glows white over the same square. The background
+// fades in at (100 - clock) / 100.
+TEST_F(Closing, PullsDampingGlowAndThePatternsLastRowAndColumn) {
+    const std::string last_b = std::string(19, ' ') + "XX";
+    pattern_a({"", "", "", "", "XX"});
+    pattern_b({"", "", "", "", last_b.c_str()});
+    pool({{0x40171C, false, 2.0}, {0x405660, true, 0.5}, {0x403980, true, 100.0}});
+    screens_rnd(*this, {0.25f, 0.5f, 0.75f, 0.125f});
+    stop_after = 402;
+    run();
+    struct dot { float x, y, vx, vy, tx, ty; };
+    dot d[2] = {{150, 250, 0, 0, 11, 140}, {550, 25, 0, 0, 21, 140}};
+    for (int32_t clock = 1; clock <= 401; clock++) {
+        int n = 2;
+        if (clock >= 400) {
+            n = 1;  // the second pattern has one dot: column 20 of row 4
+            d[0].tx = 700;
+            d[0].ty = 280;
+        }
+        std::vector<rect_call> got = dots_at(clock), glow;
+        for (const rect_call& r : rects)
+            if (r.clock == clock && r.index == 8) glow.push_back(r);
+        ASSERT_EQ(got.size(), (size_t)n) << clock;
+        ASSERT_EQ(glow.size(), (size_t)n) << clock;
+        for (int i = 0; i < n; i++) {
+            dot& o = d[i];
+            o.vx = (float)(o.vx + ((double)o.tx - o.x) / 1.0);
+            o.vy = (float)(o.vy + ((double)o.ty - o.y) / 2.0);
+            int32_t deg = 10 * (clock + i);
+            o.x = (float)((double)table_sin(deg) + ((double)o.vx + o.x));
+            o.y = (float)((double)table_cos(deg) + ((double)o.vy + o.y));
+            o.vx = (float)(o.vx * 0.5);
+            o.vy = (float)(o.vy * 0.5);
+            if (clock <= 3 || clock >= 399) {
+                SCOPED_TRACE(testing::Message() << clock << " " << i);
+                EXPECT_NEAR(got[(size_t)i].l, o.x, 1e-3);
+                EXPECT_NEAR(got[(size_t)i].t, o.y, 1e-3);
+                EXPECT_FLOAT_EQ(got[(size_t)i].r, got[(size_t)i].l + 4);
+                EXPECT_FLOAT_EQ(got[(size_t)i].b, got[(size_t)i].t + 4);
+                EXPECT_EQ(glow[(size_t)i].l, got[(size_t)i].l);
+                EXPECT_EQ(glow[(size_t)i].t, got[(size_t)i].t);
+                EXPECT_EQ(glow[(size_t)i].r, got[(size_t)i].r);
+                EXPECT_EQ(glow[(size_t)i].b, got[(size_t)i].b);
+            }
+        }
+    }
+    EXPECT_EQ(count("quad_colour 5 1 0.2 0.1 0.7"), 2 * 399 + 2);
+    EXPECT_EQ(count("quad_colour 8 1 1 1 0.2"), 2 * 399 + 2);
+    EXPECT_EQ(count("quad_colour 4 0 0 0 0.99"), 1);
+    EXPECT_EQ(count("quad_colour 4 0 0 0 0.5"), 1);
+    EXPECT_EQ(count("quad_colour 4 0 0 0 0.01"), 1);
 }
 
 TEST_F(Closing, ASecondPatternWithMoreDotsIsCappedWithOneLogLine) {

@@ -67,11 +67,14 @@ public:
         gi_result r = gi_run(0x549F20, {me, mx, my, scale, period, life});
         EXPECT_EQ(r.exit, 0) << kit_log_text();
     }
+    std::vector<size_t> after_each;  // the number of spawns after each frame of run_frames
     // Runs frames 1 to 8; the number of spawns after each scan frame.
     std::vector<size_t> run_frames() {
         std::vector<size_t> after;
+        after_each.clear();
         for (int32_t c = 1; c <= 8; c++) {
             frame(c);
+            after_each.push_back(spawns.size());
             if (c % 2 == 0) after.push_back(spawns.size());
         }
         return after;
@@ -95,7 +98,10 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
         ASSERT_NE(gm_rd32(me + me::MosaicSurface), 0u);
         // Scans at factors 2 and 4, the last at the width 4; odd frames do nothing; then nothing more.
         // The left half is bright (255 and 128), the right half dark (127 and 0).
+        kit_log_begin();
         EXPECT_EQ(run_frames(), (std::vector<size_t>{2, 10, 18, 18}));
+        EXPECT_EQ(after_each, (std::vector<size_t>{0, 2, 2, 10, 10, 18, 18, 18})) << "only frames the period divides";
+        EXPECT_EQ(kit_log_text().find("g_00549F20"), std::string::npos) << "a finished mosaic steps no more, silently";
         ASSERT_EQ(spawns.size(), 18u);
         EXPECT_EQ(rnd_calls, 16);
         EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 4.0f);
@@ -142,6 +148,36 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
         EXPECT_EQ(gm_rd32(me + me::MosaicSurface), 0u);
         EXPECT_EQ(gm_rd16(me + me::PictureLoaded), GK_FALSE);
     }
+}
+
+// A picture bright to its last column and row spawns from every cell; at 16
+// bits the green bits do not make a pixel bright; a factor between whole
+// numbers cuts the square at CLng (2.5 to 2).
+TEST_F(Mosaic, EveryCellToTheLastColumnAndAFactorBetweenWholeNumbers) {
+    vfs_write(roots.game + "/pics/b.bmp", dx_bmp24(4, 4, [](int, int) { return 0x0000FFu; }));
+    g_dd_bpp = 32;
+    gm_wr32(gd::ColorDepth, 32);
+    load("C:\\QUORB\\pics\\b.bmp");
+    EXPECT_EQ(run_frames(), (std::vector<size_t>{4, 20, 36, 36}));
+    // At 16 bits only the blue bits of the pixel's first byte count: green 28
+    // fills the byte's top three bits, and the picture is still dark.
+    vfs_write(roots.game + "/pics/g.bmp", dx_bmp24(4, 4, [](int, int) { return 0x001C00u; }));
+    g_dd_bpp = 16;
+    gm_wr32(gd::ColorDepth, 16);
+    spawns.clear();
+    load("C:\\QUORB\\pics\\g.bmp");
+    EXPECT_EQ(run_frames(), (std::vector<size_t>{0, 0, 0, 0}));
+    g_dd_bpp = 32;
+    gm_wr32(gd::ColorDepth, 32);
+    gi_lit_r8(0x405728, 2.5);
+    spawns.clear();
+    load("C:\\QUORB\\pics\\b.bmp");
+    frame(2);
+    EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 2.5f);
+    ASSERT_FALSE(spawns.empty());
+    EXPECT_EQ(spawns[0].size, 5) << "cells of 4 / 2.5 x 3 = 4.8 pixels: CLng, not cut";
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 2);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 2);
 }
 
 TEST_F(Mosaic, AFailedLoadLogsTheNameAndItsStepsAreRefused) {

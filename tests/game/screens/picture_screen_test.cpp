@@ -159,7 +159,7 @@ TEST_F(PictureScreen, PhasesFollowTheClockAfterItsIncrement) {
 }
 
 TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {
-    const struct { int32_t state, after; } rows[] = {{2, 0}, {10, 10}, {5, 5}};
+    const struct { int32_t state, after; } rows[] = {{2, 0}, {10, 10}, {5, 5}, {-1, -1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.state);
         gm_wr32(gd::GameState, 0);

@@ -114,6 +114,25 @@ TEST_F(Transition, AMenuKeyEndsTheLoopBeforeTheClockAdvancesWhenAllowed) {
     EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), GK_FALSE);
 }
 
+// The capture's fade switches itself off on the frame it reaches the floor
+// exactly (a fall of the Single 0.95 itself), and stays on while anything is
+// left above it.
+TEST_F(Transition, TheFadeEndsOnTheFrameItReachesTheFloor) {
+    struct { double fall; uint16_t on; float left; } rows[] = {{(double)0.95f, GK_FALSE, 0.0f}, {0.9, GK_TRUE, 0.05f}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.fall);
+        setups.clear();
+        gi_lit_r8(0x403848, r.fall);
+        key_from = 0;
+        run(0, true);
+        EXPECT_EQ(gm_rdi32(me + me::StageClock), 0);
+        EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), r.on);
+        EXPECT_NEAR(gm_rdf(me + me::ScreenFade), r.left, 1e-6);
+        ASSERT_EQ(setups.size(), 1u);
+        EXPECT_NEAR(setups[0].rgba[3], r.left, 1e-6);
+    }
+}
+
 TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
     ASSERT_NO_FATAL_FAILURE(capture_surfaces(800, 600, 0, 0, 800, 600));
     key_from = 0;
