@@ -28,6 +28,10 @@ TEST_F(UpdateTest, ExitFlightSteersLaunchesAndFliesOut) {
     const row rows[] = {
         {250, -10.0f, 0}, {150, -5.0f, 0}, {50, -0.75f, 1}, {15, -2.0f, 1}, {5, -1.0f, 1},
         {-5, 1.0f, 3},    {-15, 2.0f, 3},  {-50, 0.75f, 3}, {-150, 5.0f, 4}, {-250, 10.0f, 4},
+        // Each band's edges: a band holds the distances above its lower bound.
+        {201, -10.0f, 0}, {200, -5.0f, 0}, {101, -5.0f, 0}, {100, -0.75f, 1}, {21, -0.75f, 1}, {20, -2.0f, 1},
+        {11, -2.0f, 1},   {10, -1.0f, 1},  {1, -1.0f, 1},   {-1, 1.0f, 3},    {-10, 1.0f, 3},  {-11, 2.0f, 3},
+        {-20, 2.0f, 3},   {-21, 0.75f, 3}, {-100, 0.75f, 3}, {-101, 5.0f, 4}, {-200, 5.0f, 4}, {-201, 10.0f, 4},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.n);

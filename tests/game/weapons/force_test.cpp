@@ -218,6 +218,15 @@ TEST_F(ForceTest, AttachTestsAtTheShipsEdges) {
             ASSERT_FALSE(lines("particle").empty());
             EXPECT_EQ(lines("particle").back(), "particle 96 205 5 0 1 0.2 0.3 4 3 10 3 2");
         }
+        if (c.to != 5) {
+            // The first spark from draws 0.3125, 0.8671875, 0.0546875, 0.6328125: in front x = ShipX + 50 + 2 r1
+            // and x speed 2 r3 - 7, behind x = ShipX - 12 + 2 r1 and x speed 2 r3 - 6; y = ShipY + 40 r2,
+            // y speed 2 r4 - 1 on both sides.
+            const std::vector<std::string> p = lines("particle");
+            ASSERT_EQ(p.size(), 22u);
+            EXPECT_EQ(p[0], c.to == 1 ? "particle 150.625 234.688 -6.89062 0.265625 1 0.8 0.8 4 5 10 1 1"
+                                      : "particle 88.625 234.688 -5.89062 0.265625 1 0.8 0.8 4 5 10 1 1");
+        }
     }
 }
 
@@ -234,6 +243,10 @@ TEST_F(ForceTest, StrengthRegeneratesAndHalves) {
         {3, 2, 250, false, 0, 250, false},
         {3, 2, 90, true, 0, 45, true},       // floor 15 + 15L
         {3, 1, 61, true, -1, 30, false},
+        {3, 1, 20, true, 0, 30, true},       // halved below the floors: lifted to 15 + 15L detached,
+        {3, 2, 40, true, 0, 45, true},
+        {1, 1, 20, true, 0, 30, true},       // to 20 + 10L attached
+        {1, 2, 30, true, 0, 40, true},
     };
     for (const scase& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " L " + std::to_string(c.wl) + " from " +
@@ -354,6 +367,38 @@ TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
         int sparks = 0;
         for (const std::string& l : lines("particle")) sparks += l.find(" 64 0 12 2 10") != std::string::npos;
         EXPECT_EQ(sparks, c.spark ? 1 : 0);
+    }
+}
+
+// A free Force slows by one unit a frame down to the friction limit, then
+// homes on the owner's position ten frames ago: on both axes at 3 while
+// returning, on y only at 2 while free; inside the margins (4 returning, 6
+// free) it stays still.
+TEST_F(ForceTest, FrictionThenHomingByState) {
+    struct hcase { int32_t state; float vx0, vy0, hx, hy; int32_t to; float vx, vy; };
+    const hcase cases[] = {
+        {5, 0, 0, 310, 310, 5, 3, 3},     {5, 0, 0, 290, 290, 5, -3, -3},
+        {5, 0, 0, 304, 296, 5, 0, 0},     {5, 0, 0, 296, 304, 5, 0, 0},   // exactly at the margins
+        {5, 0, 0, 305, 295, 5, 3, -3},
+        {5, 1, -1, 310, 310, 5, 3, 3},    // speed 1 is at the friction limit: stopped, then homing
+        {5, 5, -5, 310, 310, 5, 4, -4},   // faster: friction only
+        {4, 0, 0, 310, 310, 4, 0, 2},     {4, 0, 0, 290, 290, 4, 0, -2},
+        {4, 0, 0, 290, 294, 4, 0, 0},     {4, 0, 0, 290, 293, 4, 0, -2},  // the free margin is 6
+        {3, 0, 0, 310, 310, 4, 0, 2},     // turns back at the side line first, still free
+    };
+    for (const hcase& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + " history " + num(c.hx) + "," + num(c.hy) + " speed " +
+                     num(c.vx0));
+        SetUp();
+        owner(400, 100);
+        set_history(0, c.hx, c.hy);
+        force(c.state, 300, 300, c.vx0, c.vy0);
+        frame_key(false);
+        EXPECT_EQ(state(), c.to);
+        EXPECT_EQ(X(), 300 + c.vx0);
+        EXPECT_EQ(Y(), 300 + c.vy0);
+        EXPECT_EQ(vx(), c.vx);
+        EXPECT_EQ(vy(), c.vy);
     }
 }
 

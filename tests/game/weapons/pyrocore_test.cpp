@@ -191,6 +191,25 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)tx));
     EXPECT_EQ(Y(2), (int32_t)std::nearbyint((float)ty));
 
+    // The distance class (rounded distance \ 6 + 1) at its edges, from slot 0's target straight to the
+    // right: class 5 snaps all but plain particles, class 21 snaps all; between them a step of
+    // distance / 10 + 1. The ring's angle is 352 + 8 wrapped to 0: target (204, 268); the column's (204, 288).
+    struct snap { int32_t type, dx, x; };
+    const snap snaps[] = {
+        {-1, 29, 204}, {-1, 30, 230}, {-1, 119, 310}, {-1, 120, 204},
+        {1, 29, 204},  {1, 30, 230},  {0, 29, 229},   {0, 119, 310}, {0, 120, 204},
+    };
+    for (const snap& w : snaps) {
+        SCOPED_TRACE("type " + std::to_string(w.type) + " at +" + std::to_string(w.dx));
+        SetUp();
+        gm_wr32(me + me::WeaponLinkValue, 352);
+        const int32_t ty = w.type == -1 ? 268 : 288;
+        put_pod(0, w.type, 204 + w.dx, ty);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(X(0), w.x);
+        EXPECT_EQ(Y(0), ty);
+    }
+
     // Pods swing and are bounded; slot 2 aims at 300 - Swing, slot 3 at Swing + 300 (Mod 360 by the wrap).
     SetUp();
     put_pod(2, 1, 0, 0, 170.0f, 20.0f);
@@ -202,6 +221,14 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 0.0f);
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 120) * 40.0)));
     EXPECT_EQ(X(3), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
+    // Held at Swing 30: slot 2 at 270, slot 3 at 330.
+    SetUp();
+    put_pod(2, 1, 0, 0, 30.0f, 0.0f);
+    put_pod(3, 1, 0, 0, 30.0f, 0.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(X(2), 164);
+    EXPECT_EQ(X(3), 184);
+    EXPECT_EQ(Y(3), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 330) * 22.0)));
 
     // A NaN Swing or SwingSpeed (a damaged restart save) compares below the
     // lower bound, as the game's unordered comparison counts: both are reset.
