@@ -454,6 +454,26 @@ TEST_F(BeamTest, StrongKindOneLifecycle) {
     }
     EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), 0.0f);
     EXPECT_EQ(gm_rdi32(bs(0) + BS::ReleaseFrames), 0);
+
+    // Released exactly at the image's cap value (163.5) the beam is strong (the ball hidden, shrinking by 1,
+    // the charge held and counted), just below it weak.
+    struct edge { float charge; bool strong; };
+    for (const edge& e : {edge{163.5f, true}, edge{163.4f, false}}) {
+        SCOPED_TRACE(e.charge);
+        SetUp();
+        kind(0, 1);
+        charge(0, e.charge);
+        gm_wrf(st + st::BallRadius, 30.0f);
+        gm_wrf(player(0) + PR::Shield, 100.0f);
+        frame();
+        EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), e.charge);
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.strong ? 29.0f : 27.0f);
+        EXPECT_EQ(gm_rdi16(st + st::BallVisible), e.strong ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(bs(0) + BS::ReleaseFrames), e.strong ? 1 : 0);
+        EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), e.strong ? e.charge : 0.0f);
+        EXPECT_EQ(gm_rdf(player(0) + PR::Shield), e.strong ? 100.25f : 100.0f);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamFiring), 0) << "only the full 165 takes over the background";
+    }
 }
 
 TEST_F(BeamTest, EndEffectFadesTenPasses) {

@@ -148,6 +148,18 @@ TEST_F(DeathTest, DyingRows) {
         EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), lives);
         EXPECT_EQ(count("respawn"), 0);
     }
+
+    // A counter below 0 (a damaged restart save) is not 0: a dying frame, counted up, with no scan.
+    SetUp();
+    gm_wr32(player(0) + PR::Lives, 3);
+    ship(0, 100.0f, 100.0f);
+    gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-2);
+    scan_answer = [](const Box&) { return true; };
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), -1);
+    EXPECT_EQ(count("stop_sounds"), 1);
+    EXPECT_TRUE(scans.empty());
+    EXPECT_TRUE(area_hits.empty());
 }
 
 TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
@@ -302,6 +314,13 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
     EXPECT_EQ(count("sparks"), 3);
     gi_run(0x0050B0D0u, {me, cell});  // already dying: nothing
     EXPECT_EQ(count("sparks"), 3);
+    // A counter below 0 (a damaged restart save) is not 0: dying too, nothing.
+    SetUp();
+    ship(0, 100.0f, 100.0f);
+    gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-1);
+    gi_run(0x0050B0D0u, {me, kit_var(0)});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), -1);
+    EXPECT_TRUE(trace.empty());
 
     // A Force ship: kept by the partner at level 0, or lost with a cloud.
     typedef rec::ForceDevice FD;

@@ -100,13 +100,35 @@ TEST_F(UpdateTest, HistoryTwoSnapshotsPerFrameAroundTheDrift) {
     EXPECT_EQ(gi_read_str(hist(0, 7) + PR::PlayerName), "Ann");
     EXPECT_EQ(gi_read_str(hist(0, 6) + PR::PlayerName), "");  // four snapshots in two frames
 
-    // A dead ship and a ship left alone (ControlsLocked 5) keep their snapshots.
-    for (int32_t which : {0, 1}) {
+    // The drift block crushes a ship pushed left of its box's negative left edge (not one exactly on it);
+    // the frame ends there, the other ship not updated.
+    struct crush { float x; int32_t left; bool crushed; };
+    for (const crush& c : {crush{9.0f, -6, false}, crush{8.5f, -6, true}, crush{3.0f, 0, false}, crush{2.5f, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.x) + " box left " + std::to_string(c.left));
+        SetUp();
+        double_own();
+        gm_wr32(gd::LastPlayerIndex, 1);
+        ship(0, c.x, 200.0f, {c.left, 10, 60, 50});
+        ship(1, 400.0f, 100.0f);
+        gm_wrf(player(1) + PR::PushX, 4.0f);
+        gm_wr16(me + me::ShipFlag502, 0xFFFF);
+        drift(3.0f);
+        scan_answer = [this](const Box&) { return scans.size() == 1; };
+        frame();
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), c.x - 3.0f);
+        EXPECT_EQ(lines("destroyed"), c.crushed ? std::vector<std::string>{"destroyed 0"} : std::vector<std::string>{});
+        EXPECT_EQ(gm_rdf(player(1) + PR::ShipX), c.crushed ? 400.0f : 404.0f);
+    }
+
+    // A dead ship (a counter below 0 from a damaged save is not 0 either) and a ship left alone
+    // (ControlsLocked 5) keep their snapshots.
+    for (int32_t which : {0, 1, 2}) {
         SetUp();
         ship(0, 200.0f, 200.0f);
         gm_wrf(hist(0, 3) + PR::ShipX, 55.0f);
         if (which == 0) gm_wr32(player(0) + PR::DeathCounter, 5);
-        else gm_wr32(player(0) + PR::ControlsLocked, 5);
+        else if (which == 1) gm_wr32(player(0) + PR::ControlsLocked, 5);
+        else gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-1);
         gm_wrf(player(0) + PR::PushX, 4.0f);
         frame();
         EXPECT_EQ(gm_rdf(hist(0, 3) + PR::ShipX), 55.0f);
