@@ -1,6 +1,7 @@
 // The per-frame ship update: the stage-exit flight, the position history,
 // the drift block, the push, the clamp, the exhaust flame and the collision
 // undone per axis.
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include "ships_kit.h"
@@ -118,6 +119,12 @@ TEST_F(UpdateTest, HistoryTwoSnapshotsPerFrameAroundTheDrift) {
         EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), c.x - 3.0f);
         EXPECT_EQ(lines("destroyed"), c.crushed ? std::vector<std::string>{"destroyed 0"} : std::vector<std::string>{});
         EXPECT_EQ(gm_rdf(player(1) + PR::ShipX), c.crushed ? 400.0f : 404.0f);
+        // The scan's box: the hit box at the ship, its right edge widened by the drift.
+        ASSERT_FALSE(scans.empty());
+        EXPECT_EQ(scans[0].l, (int32_t)std::nearbyint(c.x + c.left));
+        EXPECT_EQ(scans[0].t, 210);
+        EXPECT_EQ(scans[0].r, (int32_t)std::nearbyint(c.x + 63.0f));
+        EXPECT_EQ(scans[0].b, 250);
     }
 
     // A dead ship (a counter below 0 from a damaged save is not 0 either) and a ship left alone

@@ -402,6 +402,36 @@ TEST_F(ForceTest, FrictionThenHomingByState) {
     }
 }
 
+// At rest a free Force turns back at its side's limits (front 200 To 560,
+// back 56 To 300) and changes side across the line 32 right of the ship;
+// moving, it leaves a trail and neither turns nor changes side.
+TEST_F(ForceTest, FreeSidesTurnAtTheirLimitsAtRest) {
+    struct scase { int32_t state; float ship_x, x, vx0; int32_t to; float ex, evx; bool trail; };
+    const scase cases[] = {
+        {3, 100, 199, 0, 3, 202, 2, false},  {3, 100, 200, 0, 3, 200, 0, false},
+        {3, 100, 560, 0, 3, 560, 0, false},  {3, 100, 561, 0, 3, 558, -2, false},
+        {3, 100, 131, 0, 4, 134, 2, false},  {3, 100, 132, 0, 3, 135, 2, false},
+        {3, 100, 120, -5, 3, 115, -4, true},
+        {4, 400, 300, 0, 4, 300, 0, false},  {4, 400, 301, 0, 4, 298, -2, false},
+        {4, 400, 56, 0, 4, 56, 0, false},    {4, 400, 55, 0, 4, 58, 2, false},
+        {4, 400, 432, 0, 4, 429, -2, false}, {4, 400, 433, 0, 3, 430, -2, false},
+        {4, 400, 500, 5, 4, 505, 4, true},
+    };
+    for (const scase& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + " at " + num(c.x) + " speed " + num(c.vx0));
+        SetUp();
+        owner(c.ship_x, 100);
+        set_history(0, c.x, 300);
+        force(c.state, c.x, 300, c.vx0, 0);
+        frame_key(false);
+        EXPECT_EQ(state(), c.to);
+        EXPECT_EQ(X(), c.ex);
+        EXPECT_EQ(vx(), c.evx);
+        EXPECT_EQ(count_prefix(lines("particle"), "particle " + num(c.x) + " 300 0 0 1 0.2 0.3 64 0 5 1 0"),
+                  c.trail ? 1 : 0);
+    }
+}
+
 TEST_F(ForceTest, ScreenLimitsStoreTheFixedValues) {
     struct lcase { float x, y, ex, ey; };
     const lcase cases[] = {{-101, 300, -64, 300}, {701, 300, 736, 300}, {300, -41, 300, -20},
