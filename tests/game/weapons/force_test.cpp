@@ -487,6 +487,19 @@ TEST_F(ForceTest, DrawingByLevel) {
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 0"), 10 * (2 * level + 3));
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 -1"), 2);
     }
+
+    // Apart on x and y: the glow, an orbit spark and the core each take x from X and y from Y.
+    SetUp();
+    owner(100, 100);
+    set_history(0, 300, 310);
+    force(5, 300, 310, 0, 0, 1);
+    gm_wr32(me + me::StageClock, 7);
+    frame_key(false);
+    const std::vector<std::string> c = lines("corners");
+    ASSERT_EQ(c.size(), 52u);
+    EXPECT_EQ(c[0], "corners 7 308 318 356 366");
+    EXPECT_EQ(c[1], "corners 7 321.5 338.5 325.5 342.5") << "x = 300 - 0.25 (30 - 4) + 28, y = 26 + 310 + 5 * 0.5";
+    EXPECT_EQ(c.back(), "corners 7 312 322 352 362");
 }
 
 TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
