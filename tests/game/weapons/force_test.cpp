@@ -243,6 +243,8 @@ TEST_F(ForceTest, StrengthRegeneratesAndHalves) {
         {3, 2, 250, false, 0, 250, false},
         {3, 2, 90, true, 0, 45, true},       // floor 15 + 15L
         {3, 1, 61, true, -1, 30, false},
+        {2, 2, 250, false, 0, 275, false},   // attached behind: the same rules, the box behind the ship
+        {2, 1, 20, true, 0, 30, true},
         {3, 1, 20, true, 0, 30, true},       // halved below the floors: lifted to 15 + 15L detached,
         {3, 2, 40, true, 0, 45, true},
         {1, 1, 20, true, 0, 30, true},       // to 20 + 10L attached
@@ -263,7 +265,9 @@ TEST_F(ForceTest, StrengthRegeneratesAndHalves) {
         EXPECT_EQ(gm_rdi16(statics + st::ForceHitFlag), c.flag ? -1 : 0) << "cleared at the start of the frame";
         const std::vector<std::string> hits = lines("hit");
         ASSERT_FALSE(hits.empty());
-        const std::string box = c.state == 1 ? "148 208 196 256 " : "408 308 456 356 ";
+        const std::string box = c.state == 1   ? "148 208 196 256 "
+                                : c.state == 2 ? "68 208 116 256 "
+                                               : "408 308 456 356 ";
         EXPECT_EQ(hits[0], "hit " + box + std::to_string(c.start) + " 0 0 -1 0 0 0 " + std::to_string(0));
     }
 }
@@ -343,16 +347,22 @@ TEST_F(ForceTest, RetreatProbesAndThePushByAnObject) {
 }
 
 TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
-    struct ocase { float ovx, ovy; int32_t solid; int16_t armour; float x, y; bool spark; };
+    struct ocase { float ovx, ovy; int32_t solid; int16_t armour; float x, y; bool spark; float ship_x = 100, ship_y = 100; };
     const ocase cases[] = {
         {0, 0, 0, 0, 295, 295, true},     // no motion: the push-out toward the ship
+        {0, 0, 0, 0, 300, 295, true, 210, 100},  // exactly 90 right of the ship: no push on x
+        {0, 0, 0, 0, 300, 295, true, 350, 100},  // exactly 50 left of it
+        {0, 0, 0, 0, 305, 295, true, 356, 100},  // further left: pushed right
+        {0, 0, 0, 0, 295, 300, true, 100, 299},  // exactly 1 below the ship: no push on y
+        {0, 0, 0, 0, 295, 305, true, 100, 306},  // above it: pushed down
         {8, 0, -1, -1, 295, 295, false},  // armoured solid: push-out, no spark
         {8, 0, -1, 0, 304, 300, true},    // solid, not armoured: its motion
     };
     for (const ocase& c : cases) {
-        SCOPED_TRACE("object " + num(c.ovx) + " solid " + std::to_string(c.solid));
+        SCOPED_TRACE("object " + num(c.ovx) + " solid " + std::to_string(c.solid) + " ship " + num(c.ship_x) + "," +
+                     num(c.ship_y));
         SetUp();
-        owner(100, 100);
+        owner(c.ship_x, c.ship_y);
         set_history(0, 600, 600);
         force(3, 300, 300, 0, 0, 1, 100);
         gm_wrf(object(2) + rec::ObjectRecord::VelX, c.ovx);
@@ -523,6 +533,22 @@ TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
     int flashes = 0;
     for (const std::string& l : lines("particle")) flashes += l.find(" 64 6 8 2 10") != std::string::npos;
     EXPECT_EQ(flashes, 0);
+
+    // The animation's edges: the fourth tick steps the frame, frame 6 is shown before it wraps.
+    struct acase { int32_t frame, tick, frame_after, tick_after; };
+    for (const acase& a : {acase{5, 3, 6, 0}, acase{2, 2, 2, 3}, acase{6, 2, 6, 3}}) {
+        SCOPED_TRACE("frame " + std::to_string(a.frame) + " tick " + std::to_string(a.tick));
+        SetUp();
+        owner(100, 100);
+        set_history(0, 300, 300);
+        force(5, 300, 300);
+        gm_wr32(f + 0x20, (uint32_t)a.frame);
+        gm_wr32(f + 0x24, (uint32_t)a.tick);
+        gm_wr16(me + me::DrawThisFrame, 0);
+        frame_key(false);
+        EXPECT_EQ(gm_rdi32(f + 0x20), a.frame_after);
+        EXPECT_EQ(gm_rdi32(f + 0x24), a.tick_after);
+    }
 }
 
 TEST_F(ForceTest, ProjectileBlocking) {
