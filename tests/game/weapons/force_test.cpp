@@ -578,6 +578,15 @@ TEST_F(ForceTest, ProjectileBlocking) {
     int flashes = 0;
     for (const std::string& l : lines("particle")) flashes += l == "particle 300 300 0 0 1 1 0.2 64 0 20 2 10";
     EXPECT_EQ(flashes, 1) << "one flash however many were blocked";
+
+    // Apart on x and y: the score shows 32 right of and 32 below the Force's own corner.
+    SetUp();
+    owner(100, 100);
+    set_history(0, 300, 310);
+    force(5, 300, 310);
+    projectile(0, 320, 330);
+    frame_key(false);
+    EXPECT_EQ(lines("score"), std::vector<std::string>{"score 50 332 342 -1 0"});
 }
 
 TEST_F(ForceTest, HitFlashNeedsADrawnFrameAndTheFlag) {
