@@ -221,6 +221,15 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 0.0f);
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 120) * 40.0)));
     EXPECT_EQ(X(3), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
+    // A swing that lands exactly on a bound keeps its speed.
+    SetUp();
+    put_pod(2, 1, 0, 0, 4.0f, -4.0f);
+    put_pod(3, 1, 0, 0, 176.0f, 4.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::Swing), 0.0f);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::SwingSpeed), -4.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::Swing), 180.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 4.0f);
     // Held at Swing 30: slot 2 at 270, slot 3 at 330.
     SetUp();
     put_pod(2, 1, 0, 0, 30.0f, 0.0f);
