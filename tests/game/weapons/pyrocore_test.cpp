@@ -272,6 +272,25 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(Y(0), 280);
     EXPECT_EQ(gm_rdf(statics + st::PyrocoreTargetX), 204.0f) << "the push target: the centre";
 
+    // Each lag by the slots it moves: 15 pixels from the target steps 2, 18 steps 3. Moved up and left:
+    // even slots' targets 3 lower, slots 2 and 3 3 further right; moved down and right the other way round.
+    struct lag { float hx, hy; int32_t slot, x, y, x_after, y_after; };
+    const lag lags[] = {
+        {204, 304, 0, 204, 273, 204, 276}, {204, 304, 1, 204, 350, 204, 347}, {204, 304, 2, 189, 268, 192, 271},
+        {196, 296, 0, 204, 273, 204, 275}, {196, 296, 1, 204, 347, 204, 344}, {196, 296, 2, 219, 268, 216, 268},
+    };
+    for (const lag& w : lags) {
+        SCOPED_TRACE("history " + num(w.hx) + "," + num(w.hy) + " slot " + std::to_string(w.slot));
+        SetUp();
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipX, w.hx);
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipY, w.hy);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipSpeed, 3.0f);
+        put_pod(w.slot, 0, w.x, w.y);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(X(w.slot), w.x_after);
+        EXPECT_EQ(Y(w.slot), w.y_after);
+    }
+
     SetUp();
     put_pod(1, 0, 204, 332);
     found = std::deque<int16_t>(40, -1);
