@@ -145,6 +145,7 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
         const double vx = 2.0 * 0.9;
         EXPECT_EQ(gm_rdf(s() + PR::VelocityX), (float)vx);
         EXPECT_EQ(gm_rdf(s() + PR::ShipX), r.option ? (float)(x + vx) : x);
+        EXPECT_EQ(gm_rdf(s() + PR::ShipY), 200.0f) << "no vertical velocity to glide on";
         // It decays below 1.0 and ends: 1.8, 1.62, 1.458, ... 0.9^7 * 2 = 0.956.
         for (int i = 0; i < 6; i++) frame();
         EXPECT_EQ(gliding(), 0);
@@ -152,6 +153,20 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
         frame();
         EXPECT_EQ(gm_rdf(s() + PR::ShipX), stopped);
     }
+
+    // A glide whose speed lands exactly on the stop value (1) goes on one more frame: factor 0.5 from 2.
+    SetUp();
+    gi_lit_r8(0x403778, 0.5);
+    gm_wr16(me + me::ShipDriftOption, 0xFFFFu);
+    keys = {"right"};
+    for (int i = 0; i < 10; i++) frame();
+    keys.clear();
+    frame();
+    EXPECT_EQ(gm_rdf(s() + PR::VelocityX), 1.0f);
+    EXPECT_EQ(gliding(), -1);
+    frame();
+    EXPECT_EQ(gm_rdf(s() + PR::VelocityX), 0.5f);
+    EXPECT_EQ(gliding(), 0);
 }
 
 }  // namespace

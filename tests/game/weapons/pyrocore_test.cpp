@@ -54,10 +54,11 @@ struct PyroTest : public WeaponsTest {
         gm_wrf(newest(0) + rec::PlayerRecord::ShipY, 300.0f);
     }
     void set_box(int p) {
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 0);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 0);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 40);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 20);
+        // Left and top apart, so that the centre shows which edge it is taken from.
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 4);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 2);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 44);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 22);
     }
     // The newest position snapshot of player p's ship.
     uint32_t newest(int p) const { return gk_fixed_elem(me + me::ShipHistory, p + 20); }
@@ -123,6 +124,18 @@ TEST_F(PyroTest, OwnerKeysAndLatches) {
         EXPECT_EQ(lines("force"), std::vector<std::string>{"force " + std::to_string(w.row) + " 0"});
         EXPECT_EQ(lines("rotation"), std::vector<std::string>{"rotation " + std::to_string(w.row) + " 0"});
         EXPECT_EQ(gm_rdi32(me + me::WeaponLinkValue), 8);
+    }
+
+    // A dying owner (a counter below 0 from a damaged save is not 0 either): nothing at all.
+    for (int32_t counter : {5, -1}) {
+        SCOPED_TRACE(counter);
+        SetUp();
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)counter);
+        put_pod(0, 0, 0, 0);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_TRUE(lines("force").empty());
+        EXPECT_EQ(gm_rdi32(me + me::WeaponLinkValue), 0);
+        EXPECT_EQ(X(0), 0);
     }
 
     SetUp();
@@ -298,6 +311,14 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(lines("overlap").size(), 21u) << "20 pushes and the scans between";
     EXPECT_EQ(Y(1), 310) << "two pixels a push toward the centre, then held there";
     EXPECT_EQ(X(1), 204);
+
+    // From below the push target (and right of its x): pushed down to it, after the approach.
+    SetUp();
+    put_pod(0, 0, 204, 300);
+    found = std::deque<int16_t>(40, -1);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(Y(0), 310);
+    EXPECT_EQ(X(0), 204);
 
     SetUp();
     put_pod(0, -1, 0, 0);
