@@ -168,6 +168,17 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, 18000);
 
+    // No charge at all (0, the image's empty value): no bolt, the ball hidden.
+    SetUp();
+    kind(0, 1);
+    charge(0, 0.0f);
+    gm_wr16(st + st::BallVisible, 0xFFFF);
+    gm_wrf(st + st::BallRadius, 12.0f);
+    frame();
+    EXPECT_EQ(count("bolt"), 0);
+    EXPECT_EQ(gm_rdi16(st + st::BallVisible), 0);
+    EXPECT_EQ(gm_rdf(st + st::BallRadius), 12.0f);
+
     // Below full: the pitch follows the charge; the bolt's arguments.
     SetUp();
     kind(0, 1);
@@ -477,6 +488,22 @@ TEST_F(BeamTest, StrongKindOneLifecycle) {
         EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), e.strong ? e.charge : 0.0f);
         EXPECT_EQ(gm_rdf(player(0) + PR::Shield), e.strong ? 100.25f : 100.0f);
         EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamFiring), 0) << "only the full 165 takes over the background";
+    }
+
+    // A ball that shrinks exactly to its minimum (1.5): a weak beam is not over yet, a strong one stops shrinking.
+    struct least { float charge, radius0, radius1, radius2; bool over1, over2; };
+    for (const least& e : {least{100.0f, 4.5f, 1.5f, -1.5f, false, true}, least{163.5f, 2.5f, 1.5f, 1.5f, false, false}}) {
+        SCOPED_TRACE(e.charge);
+        SetUp();
+        kind(0, 1);
+        charge(0, e.charge);
+        gm_wrf(st + st::BallRadius, e.radius0);
+        frame();
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.radius1);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), e.over1 ? 0 : -1);
+        frame();
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.radius2);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), e.over2 ? 0 : -1);
     }
 }
 
