@@ -162,6 +162,16 @@ TEST_F(DeathTest, DyingRows) {
     EXPECT_TRUE(area_hits.empty());
 }
 
+// The last shared life still brings a ship back.
+TEST_F(DeathTest, TheLastSharedLifeRespawns) {
+    two_players(1);
+    gm_wr32(player(0) + PR::DeathCounter, 99);
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 0);
+    EXPECT_EQ(lines("respawn"), (std::vector<std::string>{"respawn 0"}));
+    EXPECT_EQ(gm_rdi32(player(1) + PR::DeathCounter), 0) << "the partner stays";
+}
+
 TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
     two_players(0);
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
@@ -232,6 +242,17 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);
     EXPECT_EQ(lines("sparks_around"), (std::vector<std::string>{"sparks_around 0 6 0 130 130 100"}));
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 3 40 0"}));
+
+    // An absorbed hit that leaves the shield exactly at 0 does not destroy.
+    SetUp();
+    ship(0, 100.0f, 100.0f);
+    gm_wrf(player(0) + PR::Shield, 2.0f);
+    std::vector<int32_t> last = {0, 15};
+    area_answer = [&last](const Box&) { int32_t r = last.front(); last.erase(last.begin()); return r; };
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 0.0f);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 0);
+    EXPECT_EQ(area_hits.size(), 2u);
 
     // A shield that is NaN (a damaged restart save) compares below zero, as
     // the game's unordered comparison counts: the first absorbed hit destroys.
