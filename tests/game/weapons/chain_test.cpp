@@ -208,6 +208,7 @@ TEST_F(ChainTest, SatellitesHitAndFire) {
     const row rows[] = {
         {"fires right", true, 0.25f, -1, 0.25f, 2, 9.0f, 140.0f},
         {"fires left", true, 0.25f, -1, 0.75f, 2, -9.0f, 133.0f},
+        {"v at the right chance: left", true, 0.25f, -1, 0.5f, 2, -9.0f, 133.0f},
         {"SHOOT up", false, 0.25f, -1, 0.25f, 0, 0, 0},
         {"u at the chance", true, 0.5f, -1, 0.25f, 0, 0, 0},
         {"flag off", true, 0.25f, 0, 0.25f, 0, 0, 0},
