@@ -131,6 +131,37 @@ TEST_F(StatusTest, ExtraLivesThroughTheImageSlots) {
     }
 }
 
+// The extra-life flash over the lives picture (20 x 12 here) by the frames
+// left c: a frame grown by s = 2 (25 - c \ 2) on each side (twice on x),
+// its alpha c / 25 of the image's factor, and while c is 26 or more the
+// picture itself stretched by 4 c; one frame less each call.
+TEST_F(StatusTest, ExtraLifeFlashByFramesLeft) {
+    struct fcase { int32_t c; const char *frame, *alpha, *stretch; };
+    const fcase cases[] = {
+        {50, "quad_rect 3 122 555 142 567", "quad_colour 3 1 1 1 1", "sprite_draw 32 22 455 242 667 0"},
+        {27, "quad_rect 3 74 531 190 591", "quad_colour 3 1 1 1 0.54", "sprite_draw 32 114 547 150 575 0"},
+        {26, "quad_rect 3 74 531 190 591", "quad_colour 3 1 1 1 0.52", "sprite_draw 32 118 551 146 571 0"},
+        {25, "quad_rect 3 70 529 194 593", "quad_colour 3 1 1 1 0.5", nullptr},
+        {1, "quad_rect 3 22 505 242 617", "quad_colour 3 1 1 1 0.02", nullptr},
+        {0, nullptr, nullptr, nullptr},
+    };
+    for (const fcase& k : cases) {
+        SCOPED_TRACE(k.c);
+        SetUp();
+        gi_import("__vbaVarCmpGt", lit::ExtraLifeCompareSlot);
+        gm_wr16(sprite_def(32) + rec::SpriteDefRecord::TexWidth, 20);
+        gm_wr16(sprite_def(32) + rec::SpriteDefRecord::TexHeight, 12);
+        gm_wr32(player(0) + PR::Lives, 2);
+        gm_wr32(me + me::HudCounter, (uint32_t)k.c);
+        call();
+        EXPECT_EQ(lines("quad_rect 3"), k.frame ? std::vector<std::string>{k.frame} : std::vector<std::string>{});
+        EXPECT_EQ(lines("quad_colour 3"), k.alpha ? std::vector<std::string>{k.alpha} : std::vector<std::string>{});
+        EXPECT_EQ(lines("sprite_draw 32"), k.stretch ? std::vector<std::string>{k.stretch} : std::vector<std::string>{});
+        EXPECT_EQ(gm_rdi32(me + me::HudCounter), k.c > 0 ? k.c - 1 : 0);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 2);
+    }
+}
+
 // The roll: big bites down, odd steps up.
 TEST_F(StatusTest, ScoreRollSteps) {
     draw(false);
