@@ -182,6 +182,20 @@ TEST_F(StatusTest, ScoreRollSteps) {
         got.push_back(gm_rdi32(shown(0)) - before);
     }
     EXPECT_EQ(got, (std::vector<int32_t>{11, 1, 0}));
+
+    // One step by the distance d = Score - shown, on each side of every band's edge.
+    struct roll { int32_t d, step; };
+    const roll rolls[] = {
+        {10001, 5111}, {10000, 511}, {1001, 511}, {1000, 51}, {101, 51}, {100, 11}, {12, 11}, {11, 1}, {1, 1},
+        {0, 0}, {-1, -1}, {-11, -1}, {-12, -9}, {-100, -9}, {-101, -99}, {-1000, -99}, {-1001, -999},
+        {-10000, -999}, {-10001, -9999},
+    };
+    for (const roll& r : rolls) {
+        SCOPED_TRACE(r.d);
+        gm_wr32(shown(0), (uint32_t)(50000 - r.d));
+        call();
+        EXPECT_EQ(gm_rdi32(shown(0)), 50000 - r.d + r.step);
+    }
 }
 
 // A drawn frame of one player: the panel, the score digits from the right,
