@@ -132,6 +132,17 @@ TEST_F(MessageTest, LengthBelowSixteenEndsAtOnce) {
     call();
     EXPECT_EQ(trace.size(), 2u);
 
+    // Only a timer of exactly 0 starts the next part: one below 0 (never made by the starter or a part)
+    // runs on as a part, counted further down.
+    SetUp();
+    call();
+    gm_wr32(me + me::MessagePartTimer, (uint32_t)-1);
+    trace.clear();
+    call();
+    EXPECT_EQ(gm_rdi32(me + me::MessagePartTimer), -2);
+    EXPECT_EQ(count("post"), 0);
+    EXPECT_EQ(gm_rdi32(me + me::MessagePart), 1);
+
     // Length 16 is a part of one call: voiced, then run once.
     SetUp();
     line("face|v1.wav|16|One");
