@@ -490,6 +490,14 @@ TEST_F(BeamTest, StrongKindOneLifecycle) {
         EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamFiring), 0) << "only the full 165 takes over the background";
     }
 
+    // A NaN ball radius (a damaged restart save) compares below the minimum: a weak beam is over.
+    SetUp();
+    kind(0, 1);
+    charge(0, 100.0f);
+    gm_wrf(st + st::BallRadius, std::nanf(""));
+    frame();
+    EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), 0);
+
     // A ball that shrinks exactly to its minimum (1.5): a weak beam is not over yet, a strong one stops shrinking.
     struct least { float charge, radius0, radius1, radius2; bool over1, over2; };
     for (const least& e : {least{100.0f, 4.5f, 1.5f, -1.5f, false, true}, least{163.5f, 2.5f, 1.5f, 1.5f, false, false}}) {

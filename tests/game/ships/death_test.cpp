@@ -273,6 +273,13 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 0.0f);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 1);
     EXPECT_TRUE(area_hits.empty());
+
+    // A NaN ShipX (a damaged restart save) compares below 0, as the game's unordered comparison counts:
+    // put back at 0 too.
+    SetUp();
+    ship(0, std::nanf(""), 100.0f);
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 0.0f);
 }
 
 TEST_F(DeathTest, ArrivalLeavesTheFormLoopCountersAlone) {

@@ -154,6 +154,16 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
         EXPECT_EQ(gm_rdf(s() + PR::ShipX), stopped);
     }
 
+    // A NaN velocity (a damaged restart save) compares below the stop value: the glide ends at once.
+    SetUp();
+    gm_wr16(me + me::ShipDriftOption, 0xFFFFu);
+    keys = {"right"};
+    for (int i = 0; i < 10; i++) frame();
+    gm_wrf(s() + PR::VelocityX, std::nanf(""));
+    keys.clear();
+    frame();
+    EXPECT_EQ(gliding(), 0);
+
     // A glide whose speed lands exactly on the stop value (1) goes on one more frame: factor 0.5 from 2.
     SetUp();
     gi_lit_r8(0x403778, 0.5);

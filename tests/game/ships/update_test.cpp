@@ -176,7 +176,9 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
     // The edges are the image's Doubles (right 796, bottom 546, top and left -3); a ship past them is put
     // back at 800 and 550 less its box, or at its box's negative left and top.
     for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
-                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10}}) {
+                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10},
+                           // NaN (a damaged restart save) compares below the left and top edges.
+                           clamp{std::nanf(""), std::nanf(""), -10, -10}}) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         SetUp();
         ship(0, c.x, c.y, {10, 10, 60, 50});
