@@ -452,6 +452,14 @@ TEST_F(FlightTest, HitPassTables) {
         {"Force: an object let through counts as nothing hit", 1, 165.0f, 300.0f, 27000, false, {{27000, -1}}, 0.0f,
          {27000}, 1.0f, 3, 27000, 0, true, 304.0f},
         {"Force: off screen", 1, 165.0f, 801.0f, 27000, true, {}, 0.0f, {}, 1.0f, 0, 27000, 0, false, 805.0f},
+        {"Force: a front exactly at the screen's edge still hits", 1, 165.0f, 796.0f, 27000, true, {}, 0.0f, {27000},
+         1.0f, 3, 27000, 0, true, 800.0f},
+        {"Force: a front just past the edge", 1, 165.0f, 796.5f, 27000, true, {}, 0.0f, {}, 1.0f, 0, 27000, 0, false,
+         800.5f},
+        {"Force: released exactly at the cap value, no head-on stop", 1, 163.5f, 300.0f, 8000, true, {{5000, -1}},
+         0.0f, {8000, 5000}, 1.5f, 4, 5000, 0, true, 304.0f},
+        {"Force: released just below the cap value, a head-on stop", 1, 163.4f, 300.0f, 8000, true, {{5000, -1}},
+         0.0f, {8000, 5000}, 1.5f, 1, 5000, 0, false, 304.0f},
         {"chain: two destroyed, then nothing", 2, 165.0f, 300.0f, 25500, false, {{20000, -1}, {9000, -1}}, 0.0f,
          {23400, 18000, 7000}, 2.0f, 5, 9100, -100, true, 304.0f},
         {"chain: used up on the first pass", 2, 165.0f, 300.0f, 25500, false, {{0, -1}}, 0.0f, {23400}, 1.5f, 4, 100,
@@ -459,6 +467,10 @@ TEST_F(FlightTest, HitPassTables) {
         {"chain: an object let through counts as nothing hit", 2, 165.0f, 300.0f, 25500, false, {{23400, -1}}, 0.0f,
          {23400}, 1.0f, 3, 25500, 0, true, 304.0f},
         {"chain: off screen", 2, 165.0f, 801.0f, 25500, true, {}, 0.0f, {}, 1.0f, 0, 25500, 0, false, 805.0f},
+        {"chain: a front exactly at the screen's edge still hits", 2, 165.0f, 796.0f, 25500, false, {}, 0.0f,
+         {23400}, 1.0f, 3, 25500, 0, true, 800.0f},
+        {"chain: a front just past the edge", 2, 165.0f, 796.5f, 25500, true, {}, 0.0f, {}, 1.0f, 0, 25500, 0, false,
+         800.5f},
         {"chain: strength below the offset", 2, 100.0f, 300.0f, 1500, false, {{0, -1}}, 0.0f, {-600}, 1.5f, 4, 100,
          -100, true, 304.0f},
         {"chain: armour with a used-up value of 1 stops after 1000 passes", 2, 165.0f, 300.0f, 25500, false, {}, 1.0f,
@@ -498,8 +510,8 @@ TEST_F(FlightTest, HitPassTables) {
         EXPECT_EQ(gm_rdf(st + st::BeamStrengthLeft), lefts.empty() ? 0.0f : (float)lefts.back());
         // The chain is reset where the flight ends, and otherwise kept.
         EXPECT_EQ(bonus(), r.in_flight ? 9 : 0);
-        // Off screen nothing is scanned; the Force ship scans only below the cap.
-        const bool scanned = r.head_x <= 800.0f && (r.ship == 2 || r.car < 165.0f);
+        // Off screen (past the image's 796) nothing is scanned; the Force ship scans only below the cap (163.5).
+        const bool scanned = r.head_x <= 796.0f && (r.ship == 2 || r.car < 163.5f);
         ASSERT_EQ(scans.size(), scanned ? 1u : 0u);
         if (scanned) {
             EXPECT_EQ(scans[0].l, (int32_t)r.head_x - 8);

@@ -168,6 +168,17 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, 18000);
 
+    // No charge at all (0, the image's empty value): no bolt, the ball hidden.
+    SetUp();
+    kind(0, 1);
+    charge(0, 0.0f);
+    gm_wr16(st + st::BallVisible, 0xFFFF);
+    gm_wrf(st + st::BallRadius, 12.0f);
+    frame();
+    EXPECT_EQ(count("bolt"), 0);
+    EXPECT_EQ(gm_rdi16(st + st::BallVisible), 0);
+    EXPECT_EQ(gm_rdf(st + st::BallRadius), 12.0f);
+
     // Below full: the pitch follows the charge; the bolt's arguments.
     SetUp();
     kind(0, 1);
@@ -245,6 +256,10 @@ TEST_F(BeamTest, ReleaseTable) {
         {"kind 0 weak", 0, 100.0f, 3, 0, true, weak, 125, 4, 2, 5, false, 0},
         {"kind 0 quiet", 0, 20.0f, 3, 0, true, (int32_t)std::nearbyint(3.0 * std::pow(20.0, (double)1.6f)), 105, 4, 0,
          5, false, 0},
+        {"kind 0 exactly at the release sound's threshold (24): quiet", 0, 24.0f, 3, 0, true,
+         (int32_t)std::nearbyint(3.0 * std::pow(24.0, (double)1.6f)), 106, 4, 0, 5, false, 0},
+        {"kind 0 just above it", 0, 25.0f, 3, 0, true, (int32_t)std::nearbyint(3.0 * std::pow(25.0, (double)1.6f)),
+         106, 4, 2, 5, false, 0},
         {"kind 1 full, one player", 1, 165.0f, 3, 0, true, 4, 100, 0, 2, 0, true, 0},
         {"kind 1 full, two players", 1, 165.0f, 3, 1, true, 4, 100, 4, 2, 0, true, 0},
         {"kind 1 weak", 1, 100.0f, 3, 0, true, weak, 100, 4, 0, 0, false, 0},
@@ -454,6 +469,50 @@ TEST_F(BeamTest, StrongKindOneLifecycle) {
     }
     EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), 0.0f);
     EXPECT_EQ(gm_rdi32(bs(0) + BS::ReleaseFrames), 0);
+
+    // Released exactly at the image's cap value (163.5) the beam is strong (the ball hidden, shrinking by 1,
+    // the charge held and counted), just below it weak.
+    struct edge { float charge; bool strong; };
+    for (const edge& e : {edge{163.5f, true}, edge{163.4f, false}}) {
+        SCOPED_TRACE(e.charge);
+        SetUp();
+        kind(0, 1);
+        charge(0, e.charge);
+        gm_wrf(st + st::BallRadius, 30.0f);
+        gm_wrf(player(0) + PR::Shield, 100.0f);
+        frame();
+        EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), e.charge);
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.strong ? 29.0f : 27.0f);
+        EXPECT_EQ(gm_rdi16(st + st::BallVisible), e.strong ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(bs(0) + BS::ReleaseFrames), e.strong ? 1 : 0);
+        EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), e.strong ? e.charge : 0.0f);
+        EXPECT_EQ(gm_rdf(player(0) + PR::Shield), e.strong ? 100.25f : 100.0f);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamFiring), 0) << "only the full 165 takes over the background";
+    }
+
+    // A NaN ball radius (a damaged restart save) compares below the minimum: a weak beam is over.
+    SetUp();
+    kind(0, 1);
+    charge(0, 100.0f);
+    gm_wrf(st + st::BallRadius, std::nanf(""));
+    frame();
+    EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), 0);
+
+    // A ball that shrinks exactly to its minimum (1.5): a weak beam is not over yet, a strong one stops shrinking.
+    struct least { float charge, radius0, radius1, radius2; bool over1, over2; };
+    for (const least& e : {least{100.0f, 4.5f, 1.5f, -1.5f, false, true}, least{163.5f, 2.5f, 1.5f, 1.5f, false, false}}) {
+        SCOPED_TRACE(e.charge);
+        SetUp();
+        kind(0, 1);
+        charge(0, e.charge);
+        gm_wrf(st + st::BallRadius, e.radius0);
+        frame();
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.radius1);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), e.over1 ? 0 : -1);
+        frame();
+        EXPECT_EQ(gm_rdf(st + st::BallRadius), e.radius2);
+        EXPECT_EQ(gm_rdi16(bs(0) + BS::InFlight), e.over2 ? 0 : -1);
+    }
 }
 
 TEST_F(BeamTest, EndEffectFadesTenPasses) {

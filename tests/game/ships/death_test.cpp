@@ -148,6 +148,28 @@ TEST_F(DeathTest, DyingRows) {
         EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), lives);
         EXPECT_EQ(count("respawn"), 0);
     }
+
+    // A counter below 0 (a damaged restart save) is not 0: a dying frame, counted up, with no scan.
+    SetUp();
+    gm_wr32(player(0) + PR::Lives, 3);
+    ship(0, 100.0f, 100.0f);
+    gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-2);
+    scan_answer = [](const Box&) { return true; };
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), -1);
+    EXPECT_EQ(count("stop_sounds"), 1);
+    EXPECT_TRUE(scans.empty());
+    EXPECT_TRUE(area_hits.empty());
+}
+
+// The last shared life still brings a ship back.
+TEST_F(DeathTest, TheLastSharedLifeRespawns) {
+    two_players(1);
+    gm_wr32(player(0) + PR::DeathCounter, 99);
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 0);
+    EXPECT_EQ(lines("respawn"), (std::vector<std::string>{"respawn 0"}));
+    EXPECT_EQ(gm_rdi32(player(1) + PR::DeathCounter), 0) << "the partner stays";
 }
 
 TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
@@ -221,6 +243,17 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_EQ(lines("sparks_around"), (std::vector<std::string>{"sparks_around 0 6 0 130 130 100"}));
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 3 40 0"}));
 
+    // An absorbed hit that leaves the shield exactly at 0 does not destroy.
+    SetUp();
+    ship(0, 100.0f, 100.0f);
+    gm_wrf(player(0) + PR::Shield, 2.0f);
+    std::vector<int32_t> last = {0, 15};
+    area_answer = [&last](const Box&) { int32_t r = last.front(); last.erase(last.begin()); return r; };
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 0.0f);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 0);
+    EXPECT_EQ(area_hits.size(), 2u);
+
     // A shield that is NaN (a damaged restart save) compares below zero, as
     // the game's unordered comparison counts: the first absorbed hit destroys.
     SetUp();
@@ -240,6 +273,13 @@ TEST_F(DeathTest, AliveRows) {
     EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 0.0f);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 1);
     EXPECT_TRUE(area_hits.empty());
+
+    // A NaN ShipX (a damaged restart save) compares below 0, as the game's unordered comparison counts:
+    // put back at 0 too.
+    SetUp();
+    ship(0, std::nanf(""), 100.0f);
+    gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), 0.0f);
 }
 
 TEST_F(DeathTest, ArrivalLeavesTheFormLoopCountersAlone) {
@@ -302,6 +342,13 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
     EXPECT_EQ(count("sparks"), 3);
     gi_run(0x0050B0D0u, {me, cell});  // already dying: nothing
     EXPECT_EQ(count("sparks"), 3);
+    // A counter below 0 (a damaged restart save) is not 0: dying too, nothing.
+    SetUp();
+    ship(0, 100.0f, 100.0f);
+    gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-1);
+    gi_run(0x0050B0D0u, {me, kit_var(0)});
+    EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), -1);
+    EXPECT_TRUE(trace.empty());
 
     // A Force ship: kept by the partner at level 0, or lost with a cloud.
     typedef rec::ForceDevice FD;

@@ -114,6 +114,12 @@ TEST_F(DrawTest, TrailBeamGlowAndHitFlash) {
     EXPECT_EQ(lines("bolt"), flash);
     EXPECT_EQ(count("quad_rot"), 1);
 
+    // A death counter below 0 (a damaged restart save) is not 0: not drawn either.
+    SetUp();
+    gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-1);
+    draw();
+    EXPECT_TRUE(trace.empty());
+
     // In a one-player game the beam shows only the flash.
     SetUp();
     gm_wr16(beam(0) + BS::BeamFiring, 0xFFFF);
@@ -140,7 +146,22 @@ TEST_F(DrawTest, SmokeCounterIsSharedByBothShips) {
     EXPECT_EQ(lines("particle"), (std::vector<std::string>{"particle 114.75 240.688 -0.445312 0.867188 1 1 1 8 0 6 10 0"}));
     EXPECT_EQ(gm_rdi32(st + st::SmokeCounter), 1);
 
+    // One ship by shield and counter (rate 10, half of MaxShield 100 is 50): smoke only below half, and
+    // only when 10 x Shield / MaxShield is below the counter, else the counter counts.
+    struct smoke { float shield; int32_t counter; bool smokes; int32_t after; };
+    for (const smoke& k : {smoke{40, 5, true, 0}, smoke{50, 5, false, 5}, smoke{20, 2, false, 3}, smoke{20, 3, true, 0}}) {
+        SCOPED_TRACE(std::to_string(k.shield) + " counter " + std::to_string(k.counter));
+        SetUp();
+        damage(0, k.shield, k.shield);
+        gm_wr32(st + st::SmokeCounter, (uint32_t)k.counter);
+        draw();
+        EXPECT_EQ(count("sparks"), k.smokes ? 1 : 0);
+        EXPECT_EQ(gm_rdi32(st + st::SmokeCounter), k.after);
+    }
+
     // A frame that is not drawn draws nothing and leaves the counter.
+    SetUp();
+    gm_wr32(st + st::SmokeCounter, 1);
     gm_wr16(me + me::DrawThisFrame, 0);
     trace.clear();
     draw();

@@ -110,6 +110,17 @@ TEST_F(MessageTest, FortyCallPartThenEnd) {
     EXPECT_EQ(mode(), "x");
     EXPECT_EQ(gm_rdi32(st + st::MessageFade), 1);
     EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), -1);  // no play limit: no history
+
+    // The portrait frames run 0 To 31: frame 31 is shown, the step after it wraps to 0.
+    SetUp();
+    call();
+    for (int32_t want : {31, 0}) {
+        gm_wr32(me + me::MessageFrame, want == 31 ? 30u : 31u);
+        gm_wr32(me + me::MessageFlicker, 1);
+        call();
+        EXPECT_EQ(gm_rdi32(me + me::MessageFrame), want);
+        EXPECT_EQ(gm_rdi32(me + me::MessageFlicker), 5);
+    }
 }
 
 // Length 15 ends at once: the text posted, nothing drawn, the timer left alone.
@@ -120,6 +131,28 @@ TEST_F(MessageTest, LengthBelowSixteenEndsAtOnce) {
     EXPECT_FALSE(pending());
     call();
     EXPECT_EQ(trace.size(), 2u);
+
+    // Only a timer of exactly 0 starts the next part: one below 0 (never made by the starter or a part)
+    // runs on as a part, counted further down.
+    SetUp();
+    call();
+    gm_wr32(me + me::MessagePartTimer, (uint32_t)-1);
+    trace.clear();
+    call();
+    EXPECT_EQ(gm_rdi32(me + me::MessagePartTimer), -2);
+    EXPECT_EQ(count("post"), 0);
+    EXPECT_EQ(gm_rdi32(me + me::MessagePart), 1);
+
+    // Length 16 is a part of one call: voiced, then run once.
+    SetUp();
+    line("face|v1.wav|16|One");
+    call();
+    EXPECT_EQ(trace, (std::vector<std::string>{"voice_stop", "post One", "Timer.Enabled -1"}));
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(gm_rdi32(me + me::MessagePartTimer), 1);
+    call();
+    EXPECT_EQ(gm_rdi32(me + me::MessagePartTimer), 0);
+    EXPECT_TRUE(pending());
 }
 
 // The invisible mode: posted and voiced, nothing drawn while it runs. A

@@ -43,6 +43,10 @@ TEST_F(MoveTest, StepByKeysSpeedAndBottomZone) {
         {"above the zone: full step", 0, 0, 3.5f, 300, 100, false, {"up"}, 0, -4, 4, 1},
         {"FieldOffsetY 550: the whole field is the zone", 0, 0, 3.5f, 10, 550, false, {"up"}, 0, -3, 3, 1},
         {"zone step at least 1", 0, 0, 1.4f, 500, 100, false, {"right"}, 1, 0, 1, 1},
+        {"box top exactly on the zone's line: full step", 0, 0, 3.5f, 440, 100, false, {"right"}, 4, 0, 4, 1},
+        {"box top just below the line: zone step", 0, 0, 3.5f, 441, 100, false, {"right"}, 3, 0, 3, 1},
+        {"FieldOffsetY 550 with the box top at 0: still the zone", 0, 0, 3.5f, -10, 550, false, {"right"}, 3, 0, 3, 1},
+        {"FieldOffsetY 549 with the box top at 0: full step", 0, 0, 3.5f, -10, 549, false, {"right"}, 4, 0, 4, 1},
         {"LEFT + RIGHT: no move, two key-frames", 0, 0, 2.5f, 200, 0, false, {"left", "right"}, 0, 0, 2, 2},
         {"diagonal", 0, 0, 2.5f, 200, 0, false, {"right", "down"}, 2, 2, 2, 2},
         {"two players: player 1 reads row 2", 1, 1, 2.5f, 200, 0, false, {"right"}, 2, 0, 2, 1},
@@ -141,6 +145,7 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
         const double vx = 2.0 * 0.9;
         EXPECT_EQ(gm_rdf(s() + PR::VelocityX), (float)vx);
         EXPECT_EQ(gm_rdf(s() + PR::ShipX), r.option ? (float)(x + vx) : x);
+        EXPECT_EQ(gm_rdf(s() + PR::ShipY), 200.0f) << "no vertical velocity to glide on";
         // It decays below 1.0 and ends: 1.8, 1.62, 1.458, ... 0.9^7 * 2 = 0.956.
         for (int i = 0; i < 6; i++) frame();
         EXPECT_EQ(gliding(), 0);
@@ -148,6 +153,30 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
         frame();
         EXPECT_EQ(gm_rdf(s() + PR::ShipX), stopped);
     }
+
+    // A NaN velocity (a damaged restart save) compares below the stop value: the glide ends at once.
+    SetUp();
+    gm_wr16(me + me::ShipDriftOption, 0xFFFFu);
+    keys = {"right"};
+    for (int i = 0; i < 10; i++) frame();
+    gm_wrf(s() + PR::VelocityX, std::nanf(""));
+    keys.clear();
+    frame();
+    EXPECT_EQ(gliding(), 0);
+
+    // A glide whose speed lands exactly on the stop value (1) goes on one more frame: factor 0.5 from 2.
+    SetUp();
+    gi_lit_r8(0x403778, 0.5);
+    gm_wr16(me + me::ShipDriftOption, 0xFFFFu);
+    keys = {"right"};
+    for (int i = 0; i < 10; i++) frame();
+    keys.clear();
+    frame();
+    EXPECT_EQ(gm_rdf(s() + PR::VelocityX), 1.0f);
+    EXPECT_EQ(gliding(), -1);
+    frame();
+    EXPECT_EQ(gm_rdf(s() + PR::VelocityX), 0.5f);
+    EXPECT_EQ(gliding(), 0);
 }
 
 }  // namespace

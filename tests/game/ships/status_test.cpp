@@ -131,6 +131,37 @@ TEST_F(StatusTest, ExtraLivesThroughTheImageSlots) {
     }
 }
 
+// The extra-life flash over the lives picture (20 x 12 here) by the frames
+// left c: a frame grown by s = 2 (25 - c \ 2) on each side (twice on x),
+// its alpha c / 25 of the image's factor, and while c is 26 or more the
+// picture itself stretched by 4 c; one frame less each call.
+TEST_F(StatusTest, ExtraLifeFlashByFramesLeft) {
+    struct fcase { int32_t c; const char *frame, *alpha, *stretch; };
+    const fcase cases[] = {
+        {50, "quad_rect 3 122 555 142 567", "quad_colour 3 1 1 1 1", "sprite_draw 32 22 455 242 667 0"},
+        {27, "quad_rect 3 74 531 190 591", "quad_colour 3 1 1 1 0.54", "sprite_draw 32 114 547 150 575 0"},
+        {26, "quad_rect 3 74 531 190 591", "quad_colour 3 1 1 1 0.52", "sprite_draw 32 118 551 146 571 0"},
+        {25, "quad_rect 3 70 529 194 593", "quad_colour 3 1 1 1 0.5", nullptr},
+        {1, "quad_rect 3 22 505 242 617", "quad_colour 3 1 1 1 0.02", nullptr},
+        {0, nullptr, nullptr, nullptr},
+    };
+    for (const fcase& k : cases) {
+        SCOPED_TRACE(k.c);
+        SetUp();
+        gi_import("__vbaVarCmpGt", lit::ExtraLifeCompareSlot);
+        gm_wr16(sprite_def(32) + rec::SpriteDefRecord::TexWidth, 20);
+        gm_wr16(sprite_def(32) + rec::SpriteDefRecord::TexHeight, 12);
+        gm_wr32(player(0) + PR::Lives, 2);
+        gm_wr32(me + me::HudCounter, (uint32_t)k.c);
+        call();
+        EXPECT_EQ(lines("quad_rect 3"), k.frame ? std::vector<std::string>{k.frame} : std::vector<std::string>{});
+        EXPECT_EQ(lines("quad_colour 3"), k.alpha ? std::vector<std::string>{k.alpha} : std::vector<std::string>{});
+        EXPECT_EQ(lines("sprite_draw 32"), k.stretch ? std::vector<std::string>{k.stretch} : std::vector<std::string>{});
+        EXPECT_EQ(gm_rdi32(me + me::HudCounter), k.c > 0 ? k.c - 1 : 0);
+        EXPECT_EQ(gm_rdi32(player(0) + PR::Lives), 2);
+    }
+}
+
 // The roll: big bites down, odd steps up.
 TEST_F(StatusTest, ScoreRollSteps) {
     draw(false);
@@ -151,6 +182,20 @@ TEST_F(StatusTest, ScoreRollSteps) {
         got.push_back(gm_rdi32(shown(0)) - before);
     }
     EXPECT_EQ(got, (std::vector<int32_t>{11, 1, 0}));
+
+    // One step by the distance d = Score - shown, on each side of every band's edge.
+    struct roll { int32_t d, step; };
+    const roll rolls[] = {
+        {10001, 5111}, {10000, 511}, {1001, 511}, {1000, 51}, {101, 51}, {100, 11}, {12, 11}, {11, 1}, {1, 1},
+        {0, 0}, {-1, -1}, {-11, -1}, {-12, -9}, {-100, -9}, {-101, -99}, {-1000, -99}, {-1001, -999},
+        {-10000, -999}, {-10001, -9999},
+    };
+    for (const roll& r : rolls) {
+        SCOPED_TRACE(r.d);
+        gm_wr32(shown(0), (uint32_t)(50000 - r.d));
+        call();
+        EXPECT_EQ(gm_rdi32(shown(0)), 50000 - r.d + r.step);
+    }
 }
 
 // A drawn frame of one player: the panel, the score digits from the right,

@@ -205,13 +205,14 @@ struct Model {
 // cleared), 2.0 and a tiny speed that reaches back 10^8 frames; each against
 // the literal loop.
 TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
-    const float speeds[] = {kS(NO_SCROLL), 2.0f, 1e-6f};
+    // 3 makes a reach of Int(100 / 3) = 33 steps: the event at 966 is one step too early for it.
+    const float speeds[] = {kS(NO_SCROLL), 2.0f, 1e-6f, 3.0f};
     for (float speed : speeds) {
         SCOPED_TRACE(speed);
         SetUp();
         const int32_t clock = 1000;
         std::vector<Ev> a = {{-5000, 0, 1, 0, 10}, {930, 0, 2, 0, 20}, {950, 1, 3, 0, 30}, {950, 0, 4, 0, 40},
-                             {999, 0, 5, 0, 50}, {1000, 0, 6, 0, 60}};
+                             {966, 0, 9, 0, 90}, {999, 0, 5, 0, 50}, {1000, 0, 6, 0, 60}};
         std::vector<Ev> b = {{960, 0, 7, 0, 70}, {970, 2, 8, 0, 80}};
         events(0, a, speed, 9.0f);
         events(4, a, speed, 9.0f);
@@ -228,7 +229,10 @@ TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
         gi_run(0x0050D230u, {me});
         EXPECT_EQ(lines("pool"), m.calls);
         if (speed == 2.0f) {
-            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 696 0", "pool 0 5 50 794 0"}));
+            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 4 40 696 0", "pool 0 9 90 728 0", "pool 0 5 50 794 0"}));
+        }
+        if (speed == 3.0f) {
+            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 5 50 793 0"}));
         }
         for (int l = 0; l < 7; l++) EXPECT_EQ(next(l), n[l]) << l;
         const uint32_t sb = st;

@@ -1,6 +1,7 @@
 // The per-frame ship update: the stage-exit flight, the position history,
 // the drift block, the push, the clamp, the exhaust flame and the collision
 // undone per axis.
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include "ships_kit.h"
@@ -28,6 +29,10 @@ TEST_F(UpdateTest, ExitFlightSteersLaunchesAndFliesOut) {
     const row rows[] = {
         {250, -10.0f, 0}, {150, -5.0f, 0}, {50, -0.75f, 1}, {15, -2.0f, 1}, {5, -1.0f, 1},
         {-5, 1.0f, 3},    {-15, 2.0f, 3},  {-50, 0.75f, 3}, {-150, 5.0f, 4}, {-250, 10.0f, 4},
+        // Each band's edges: a band holds the distances above its lower bound.
+        {201, -10.0f, 0}, {200, -5.0f, 0}, {101, -5.0f, 0}, {100, -0.75f, 1}, {21, -0.75f, 1}, {20, -2.0f, 1},
+        {11, -2.0f, 1},   {10, -1.0f, 1},  {1, -1.0f, 1},   {-1, 1.0f, 3},    {-10, 1.0f, 3},  {-11, 2.0f, 3},
+        {-20, 2.0f, 3},   {-21, 0.75f, 3}, {-100, 0.75f, 3}, {-101, 5.0f, 4}, {-200, 5.0f, 4}, {-201, 10.0f, 4},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.n);
@@ -96,13 +101,41 @@ TEST_F(UpdateTest, HistoryTwoSnapshotsPerFrameAroundTheDrift) {
     EXPECT_EQ(gi_read_str(hist(0, 7) + PR::PlayerName), "Ann");
     EXPECT_EQ(gi_read_str(hist(0, 6) + PR::PlayerName), "");  // four snapshots in two frames
 
-    // A dead ship and a ship left alone (ControlsLocked 5) keep their snapshots.
-    for (int32_t which : {0, 1}) {
+    // The drift block crushes a ship pushed left of its box's negative left edge (not one exactly on it);
+    // the frame ends there, the other ship not updated.
+    struct crush { float x; int32_t left; bool crushed; };
+    for (const crush& c : {crush{9.0f, -6, false}, crush{8.5f, -6, true}, crush{3.0f, 0, false}, crush{2.5f, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.x) + " box left " + std::to_string(c.left));
+        SetUp();
+        double_own();
+        gm_wr32(gd::LastPlayerIndex, 1);
+        ship(0, c.x, 200.0f, {c.left, 10, 60, 50});
+        ship(1, 400.0f, 100.0f);
+        gm_wrf(player(1) + PR::PushX, 4.0f);
+        gm_wr16(me + me::ShipFlag502, 0xFFFF);
+        drift(3.0f);
+        scan_answer = [this](const Box&) { return scans.size() == 1; };
+        frame();
+        EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), c.x - 3.0f);
+        EXPECT_EQ(lines("destroyed"), c.crushed ? std::vector<std::string>{"destroyed 0"} : std::vector<std::string>{});
+        EXPECT_EQ(gm_rdf(player(1) + PR::ShipX), c.crushed ? 400.0f : 404.0f);
+        // The scan's box: the hit box at the ship, its right edge widened by the drift.
+        ASSERT_FALSE(scans.empty());
+        EXPECT_EQ(scans[0].l, (int32_t)std::nearbyint(c.x + c.left));
+        EXPECT_EQ(scans[0].t, 210);
+        EXPECT_EQ(scans[0].r, (int32_t)std::nearbyint(c.x + 63.0f));
+        EXPECT_EQ(scans[0].b, 250);
+    }
+
+    // A dead ship (a counter below 0 from a damaged save is not 0 either) and a ship left alone
+    // (ControlsLocked 5) keep their snapshots.
+    for (int32_t which : {0, 1, 2}) {
         SetUp();
         ship(0, 200.0f, 200.0f);
         gm_wrf(hist(0, 3) + PR::ShipX, 55.0f);
         if (which == 0) gm_wr32(player(0) + PR::DeathCounter, 5);
-        else gm_wr32(player(0) + PR::ControlsLocked, 5);
+        else if (which == 1) gm_wr32(player(0) + PR::ControlsLocked, 5);
+        else gm_wr32(player(0) + PR::DeathCounter, (uint32_t)-1);
         gm_wrf(player(0) + PR::PushX, 4.0f);
         frame();
         EXPECT_EQ(gm_rdf(hist(0, 3) + PR::ShipX), 55.0f);
@@ -143,7 +176,9 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
     // The edges are the image's Doubles (right 796, bottom 546, top and left -3); a ship past them is put
     // back at 800 and 550 less its box, or at its box's negative left and top.
     for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
-                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10}}) {
+                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10},
+                           // NaN (a damaged restart save) compares below the left and top edges.
+                           clamp{std::nanf(""), std::nanf(""), -10, -10}}) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         SetUp();
         ship(0, c.x, c.y, {10, 10, 60, 50});

@@ -120,6 +120,22 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
     }
 }
 
+// The side of the turn against the image's side value (-3 here): a target
+// exactly 3 below the angle turns down by the step, one above it goes
+// straight to the target.
+TEST_F(ChainTest, TurnSideAtTheImagesValue) {
+    gi_lit_r8(0x402360, -3.0);
+    struct tcase { float angle, after; };
+    for (const tcase& c : {tcase{3.0f, 2.0f}, tcase{2.5f, 360.0f}, tcase{4.0f, 3.0f}}) {
+        SCOPED_TRACE(c.angle);
+        gm_wrf(seg(0) + 0x60, c.angle);
+        gm_wr32(me + me::TrailCount, 0);
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(gm_rdi32(statics + st::ChainTurnTarget), 0) << "at rest: the target 0";
+        EXPECT_EQ(angle_of(0), c.after);
+    }
+}
+
 // The target is raised by whole turns while that brings it nearer; a NaN
 // angle (a damaged restart save) compares nearer for ever, and an angle past
 // the Long range is never reached by the target: both turns end.
@@ -192,6 +208,7 @@ TEST_F(ChainTest, SatellitesHitAndFire) {
     const row rows[] = {
         {"fires right", true, 0.25f, -1, 0.25f, 2, 9.0f, 140.0f},
         {"fires left", true, 0.25f, -1, 0.75f, 2, -9.0f, 133.0f},
+        {"v at the right chance: left", true, 0.25f, -1, 0.5f, 2, -9.0f, 133.0f},
         {"SHOOT up", false, 0.25f, -1, 0.25f, 0, 0, 0},
         {"u at the chance", true, 0.5f, -1, 0.25f, 0, 0, 0},
         {"flag off", true, 0.25f, 0, 0.25f, 0, 0, 0},

@@ -218,6 +218,15 @@ TEST_F(ForceTest, AttachTestsAtTheShipsEdges) {
             ASSERT_FALSE(lines("particle").empty());
             EXPECT_EQ(lines("particle").back(), "particle 96 205 5 0 1 0.2 0.3 4 3 10 3 2");
         }
+        if (c.to != 5) {
+            // The first spark from draws 0.3125, 0.8671875, 0.0546875, 0.6328125: in front x = ShipX + 50 + 2 r1
+            // and x speed 2 r3 - 7, behind x = ShipX - 12 + 2 r1 and x speed 2 r3 - 6; y = ShipY + 40 r2,
+            // y speed 2 r4 - 1 on both sides.
+            const std::vector<std::string> p = lines("particle");
+            ASSERT_EQ(p.size(), 22u);
+            EXPECT_EQ(p[0], c.to == 1 ? "particle 150.625 234.688 -6.89062 0.265625 1 0.8 0.8 4 5 10 1 1"
+                                      : "particle 88.625 234.688 -5.89062 0.265625 1 0.8 0.8 4 5 10 1 1");
+        }
     }
 }
 
@@ -234,6 +243,12 @@ TEST_F(ForceTest, StrengthRegeneratesAndHalves) {
         {3, 2, 250, false, 0, 250, false},
         {3, 2, 90, true, 0, 45, true},       // floor 15 + 15L
         {3, 1, 61, true, -1, 30, false},
+        {2, 2, 250, false, 0, 275, false},   // attached behind: the same rules, the box behind the ship
+        {2, 1, 20, true, 0, 30, true},
+        {3, 1, 20, true, 0, 30, true},       // halved below the floors: lifted to 15 + 15L detached,
+        {3, 2, 40, true, 0, 45, true},
+        {1, 1, 20, true, 0, 30, true},       // to 20 + 10L attached
+        {1, 2, 30, true, 0, 40, true},
     };
     for (const scase& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " L " + std::to_string(c.wl) + " from " +
@@ -250,7 +265,9 @@ TEST_F(ForceTest, StrengthRegeneratesAndHalves) {
         EXPECT_EQ(gm_rdi16(statics + st::ForceHitFlag), c.flag ? -1 : 0) << "cleared at the start of the frame";
         const std::vector<std::string> hits = lines("hit");
         ASSERT_FALSE(hits.empty());
-        const std::string box = c.state == 1 ? "148 208 196 256 " : "408 308 456 356 ";
+        const std::string box = c.state == 1   ? "148 208 196 256 "
+                                : c.state == 2 ? "68 208 116 256 "
+                                               : "408 308 456 356 ";
         EXPECT_EQ(hits[0], "hit " + box + std::to_string(c.start) + " 0 0 -1 0 0 0 " + std::to_string(0));
     }
 }
@@ -330,16 +347,22 @@ TEST_F(ForceTest, RetreatProbesAndThePushByAnObject) {
 }
 
 TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
-    struct ocase { float ovx, ovy; int32_t solid; int16_t armour; float x, y; bool spark; };
+    struct ocase { float ovx, ovy; int32_t solid; int16_t armour; float x, y; bool spark; float ship_x = 100, ship_y = 100; };
     const ocase cases[] = {
         {0, 0, 0, 0, 295, 295, true},     // no motion: the push-out toward the ship
+        {0, 0, 0, 0, 300, 295, true, 210, 100},  // exactly 90 right of the ship: no push on x
+        {0, 0, 0, 0, 300, 295, true, 350, 100},  // exactly 50 left of it
+        {0, 0, 0, 0, 305, 295, true, 356, 100},  // further left: pushed right
+        {0, 0, 0, 0, 295, 300, true, 100, 299},  // exactly 1 below the ship: no push on y
+        {0, 0, 0, 0, 295, 305, true, 100, 306},  // above it: pushed down
         {8, 0, -1, -1, 295, 295, false},  // armoured solid: push-out, no spark
         {8, 0, -1, 0, 304, 300, true},    // solid, not armoured: its motion
     };
     for (const ocase& c : cases) {
-        SCOPED_TRACE("object " + num(c.ovx) + " solid " + std::to_string(c.solid));
+        SCOPED_TRACE("object " + num(c.ovx) + " solid " + std::to_string(c.solid) + " ship " + num(c.ship_x) + "," +
+                     num(c.ship_y));
         SetUp();
-        owner(100, 100);
+        owner(c.ship_x, c.ship_y);
         set_history(0, 600, 600);
         force(3, 300, 300, 0, 0, 1, 100);
         gm_wrf(object(2) + rec::ObjectRecord::VelX, c.ovx);
@@ -354,6 +377,68 @@ TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
         int sparks = 0;
         for (const std::string& l : lines("particle")) sparks += l.find(" 64 0 12 2 10") != std::string::npos;
         EXPECT_EQ(sparks, c.spark ? 1 : 0);
+    }
+}
+
+// A free Force slows by one unit a frame down to the friction limit, then
+// homes on the owner's position ten frames ago: on both axes at 3 while
+// returning, on y only at 2 while free; inside the margins (4 returning, 6
+// free) it stays still.
+TEST_F(ForceTest, FrictionThenHomingByState) {
+    struct hcase { int32_t state; float vx0, vy0, hx, hy; int32_t to; float vx, vy; };
+    const hcase cases[] = {
+        {5, 0, 0, 310, 310, 5, 3, 3},     {5, 0, 0, 290, 290, 5, -3, -3},
+        {5, 0, 0, 304, 296, 5, 0, 0},     {5, 0, 0, 296, 304, 5, 0, 0},   // exactly at the margins
+        {5, 0, 0, 305, 295, 5, 3, -3},
+        {5, 1, -1, 310, 310, 5, 3, 3},    // speed 1 is at the friction limit: stopped, then homing
+        {5, 5, -5, 310, 310, 5, 4, -4},   // faster: friction only
+        {4, 0, 0, 310, 310, 4, 0, 2},     {4, 0, 0, 290, 290, 4, 0, -2},
+        {4, 0, 0, 290, 294, 4, 0, 0},     {4, 0, 0, 290, 293, 4, 0, -2},  // the free margin is 6
+        {3, 0, 0, 310, 310, 4, 0, 2},     // turns back at the side line first, still free
+    };
+    for (const hcase& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + " history " + num(c.hx) + "," + num(c.hy) + " speed " +
+                     num(c.vx0));
+        SetUp();
+        owner(400, 100);
+        set_history(0, c.hx, c.hy);
+        force(c.state, 300, 300, c.vx0, c.vy0);
+        frame_key(false);
+        EXPECT_EQ(state(), c.to);
+        EXPECT_EQ(X(), 300 + c.vx0);
+        EXPECT_EQ(Y(), 300 + c.vy0);
+        EXPECT_EQ(vx(), c.vx);
+        EXPECT_EQ(vy(), c.vy);
+    }
+}
+
+// At rest a free Force turns back at its side's limits (front 200 To 560,
+// back 56 To 300) and changes side across the line 32 right of the ship;
+// moving, it leaves a trail and neither turns nor changes side.
+TEST_F(ForceTest, FreeSidesTurnAtTheirLimitsAtRest) {
+    struct scase { int32_t state; float ship_x, x, vx0; int32_t to; float ex, evx; bool trail; };
+    const scase cases[] = {
+        {3, 100, 199, 0, 3, 202, 2, false},  {3, 100, 200, 0, 3, 200, 0, false},
+        {3, 100, 560, 0, 3, 560, 0, false},  {3, 100, 561, 0, 3, 558, -2, false},
+        {3, 100, 131, 0, 4, 134, 2, false},  {3, 100, 132, 0, 3, 135, 2, false},
+        {3, 100, 120, -5, 3, 115, -4, true},
+        {4, 400, 300, 0, 4, 300, 0, false},  {4, 400, 301, 0, 4, 298, -2, false},
+        {4, 400, 56, 0, 4, 56, 0, false},    {4, 400, 55, 0, 4, 58, 2, false},
+        {4, 400, 432, 0, 4, 429, -2, false}, {4, 400, 433, 0, 3, 430, -2, false},
+        {4, 400, 500, 5, 4, 505, 4, true},
+    };
+    for (const scase& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + " at " + num(c.x) + " speed " + num(c.vx0));
+        SetUp();
+        owner(c.ship_x, 100);
+        set_history(0, c.x, 300);
+        force(c.state, c.x, 300, c.vx0, 0);
+        frame_key(false);
+        EXPECT_EQ(state(), c.to);
+        EXPECT_EQ(X(), c.ex);
+        EXPECT_EQ(vx(), c.evx);
+        EXPECT_EQ(count_prefix(lines("particle"), "particle " + num(c.x) + " 300 0 0 1 0.2 0.3 64 0 5 1 0"),
+                  c.trail ? 1 : 0);
     }
 }
 
@@ -412,6 +497,19 @@ TEST_F(ForceTest, DrawingByLevel) {
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 0"), 10 * (2 * level + 3));
         EXPECT_EQ(count_prefix(lines("draw"), "draw 7 -1"), 2);
     }
+
+    // Apart on x and y: the glow, an orbit spark and the core each take x from X and y from Y.
+    SetUp();
+    owner(100, 100);
+    set_history(0, 300, 310);
+    force(5, 300, 310, 0, 0, 1);
+    gm_wr32(me + me::StageClock, 7);
+    frame_key(false);
+    const std::vector<std::string> c = lines("corners");
+    ASSERT_EQ(c.size(), 52u);
+    EXPECT_EQ(c[0], "corners 7 308 318 356 366");
+    EXPECT_EQ(c[1], "corners 7 321.5 338.5 325.5 342.5") << "x = 300 - 0.25 (30 - 4) + 28, y = 26 + 310 + 5 * 0.5";
+    EXPECT_EQ(c.back(), "corners 7 312 322 352 362");
 }
 
 TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
@@ -435,6 +533,22 @@ TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
     int flashes = 0;
     for (const std::string& l : lines("particle")) flashes += l.find(" 64 6 8 2 10") != std::string::npos;
     EXPECT_EQ(flashes, 0);
+
+    // The animation's edges: the fourth tick steps the frame, frame 6 is shown before it wraps.
+    struct acase { int32_t frame, tick, frame_after, tick_after; };
+    for (const acase& a : {acase{5, 3, 6, 0}, acase{2, 2, 2, 3}, acase{6, 2, 6, 3}}) {
+        SCOPED_TRACE("frame " + std::to_string(a.frame) + " tick " + std::to_string(a.tick));
+        SetUp();
+        owner(100, 100);
+        set_history(0, 300, 300);
+        force(5, 300, 300);
+        gm_wr32(f + 0x20, (uint32_t)a.frame);
+        gm_wr32(f + 0x24, (uint32_t)a.tick);
+        gm_wr16(me + me::DrawThisFrame, 0);
+        frame_key(false);
+        EXPECT_EQ(gm_rdi32(f + 0x20), a.frame_after);
+        EXPECT_EQ(gm_rdi32(f + 0x24), a.tick_after);
+    }
 }
 
 TEST_F(ForceTest, ProjectileBlocking) {
@@ -464,6 +578,15 @@ TEST_F(ForceTest, ProjectileBlocking) {
     int flashes = 0;
     for (const std::string& l : lines("particle")) flashes += l == "particle 300 300 0 0 1 1 0.2 64 0 20 2 10";
     EXPECT_EQ(flashes, 1) << "one flash however many were blocked";
+
+    // Apart on x and y: the score shows 32 right of and 32 below the Force's own corner.
+    SetUp();
+    owner(100, 100);
+    set_history(0, 300, 310);
+    force(5, 300, 310);
+    projectile(0, 320, 330);
+    frame_key(false);
+    EXPECT_EQ(lines("score"), std::vector<std::string>{"score 50 332 342 -1 0"});
 }
 
 TEST_F(ForceTest, HitFlashNeedsADrawnFrameAndTheFlag) {

@@ -66,6 +66,21 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
     ASSERT_EQ(hits.size(), 2u) << "only the orbiting particles hit";
     for (const std::string& h : hits) EXPECT_EQ(h.substr(0, 36), "hit 100 100 132 132 50 0 0 -1 0 0 0 ");
     for (int k = 1; k <= 5; k++) EXPECT_EQ(gm_rd16(gk_fixed_elem(me + me::PoolB, k) + PB::Active), k == 1 ? 0 : 0xFFFF) << k;
+
+    // A particle apart on x and y, showing picture 13 (the last kept): its hit box and the score at its
+    // centre by their own axis; projectiles touching its bottom or top edge only pass.
+    SetUp();
+    put_pod(0, -1, 100, 140, 13);
+    projectile(0, 110.0f, 131.0f, 50, 0, 0, 10, 9);   // bottom at 140
+    projectile(1, 110.0f, 172.0f);                   // top at 172
+    projectile(2, 110.0f, 150.0f, 30);
+    ASSERT_EQ(contact(), 0);
+    ASSERT_EQ(lines("hit").size(), 1u);
+    EXPECT_EQ(lines("hit")[0].substr(0, 36), "hit 100 140 132 172 50 0 0 -1 0 0 0 ");
+    EXPECT_EQ(lines("score"), std::vector<std::string>{"score 30 116 156 -1 0"});
+    EXPECT_EQ(lines("free"), std::vector<std::string>{"free 2"});
+    EXPECT_EQ(gm_rdi32(pod_at(0) + PP::ShownFrame), 13);
+    EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw 6 0"});
 }
 
 // The animation runs 6 frames of 5 ticks; the picture steps once per 5 calls:

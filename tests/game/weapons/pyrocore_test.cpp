@@ -54,10 +54,11 @@ struct PyroTest : public WeaponsTest {
         gm_wrf(newest(0) + rec::PlayerRecord::ShipY, 300.0f);
     }
     void set_box(int p) {
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 0);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 0);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 40);
-        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 20);
+        // Left and top apart, so that the centre shows which edge it is taken from.
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxLeft, 4);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxTop, 2);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxRight, 44);
+        gm_wr32(weapon(p) + rec::PlayerWeaponRecord::HitBoxBottom, 22);
     }
     // The newest position snapshot of player p's ship.
     uint32_t newest(int p) const { return gk_fixed_elem(me + me::ShipHistory, p + 20); }
@@ -123,6 +124,18 @@ TEST_F(PyroTest, OwnerKeysAndLatches) {
         EXPECT_EQ(lines("force"), std::vector<std::string>{"force " + std::to_string(w.row) + " 0"});
         EXPECT_EQ(lines("rotation"), std::vector<std::string>{"rotation " + std::to_string(w.row) + " 0"});
         EXPECT_EQ(gm_rdi32(me + me::WeaponLinkValue), 8);
+    }
+
+    // A dying owner (a counter below 0 from a damaged save is not 0 either): nothing at all.
+    for (int32_t counter : {5, -1}) {
+        SCOPED_TRACE(counter);
+        SetUp();
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)counter);
+        put_pod(0, 0, 0, 0);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_TRUE(lines("force").empty());
+        EXPECT_EQ(gm_rdi32(me + me::WeaponLinkValue), 0);
+        EXPECT_EQ(X(0), 0);
     }
 
     SetUp();
@@ -191,6 +204,25 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)tx));
     EXPECT_EQ(Y(2), (int32_t)std::nearbyint((float)ty));
 
+    // The distance class (rounded distance \ 6 + 1) at its edges, from slot 0's target straight to the
+    // right: class 5 snaps all but plain particles, class 21 snaps all; between them a step of
+    // distance / 10 + 1. The ring's angle is 352 + 8 wrapped to 0: target (204, 268); the column's (204, 288).
+    struct snap { int32_t type, dx, x; };
+    const snap snaps[] = {
+        {-1, 29, 204}, {-1, 30, 230}, {-1, 119, 310}, {-1, 120, 204},
+        {1, 29, 204},  {1, 30, 230},  {0, 29, 229},   {0, 119, 310}, {0, 120, 204},
+    };
+    for (const snap& w : snaps) {
+        SCOPED_TRACE("type " + std::to_string(w.type) + " at +" + std::to_string(w.dx));
+        SetUp();
+        gm_wr32(me + me::WeaponLinkValue, 352);
+        const int32_t ty = w.type == -1 ? 268 : 288;
+        put_pod(0, w.type, 204 + w.dx, ty);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(X(0), w.x);
+        EXPECT_EQ(Y(0), ty);
+    }
+
     // Pods swing and are bounded; slot 2 aims at 300 - Swing, slot 3 at Swing + 300 (Mod 360 by the wrap).
     SetUp();
     put_pod(2, 1, 0, 0, 170.0f, 20.0f);
@@ -202,6 +234,23 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 0.0f);
     EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 120) * 40.0)));
     EXPECT_EQ(X(3), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 300) * 40.0)));
+    // A swing that lands exactly on a bound keeps its speed.
+    SetUp();
+    put_pod(2, 1, 0, 0, 4.0f, -4.0f);
+    put_pod(3, 1, 0, 0, 176.0f, 4.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::Swing), 0.0f);
+    EXPECT_EQ(gm_rdf(pod_at(2) + PP::SwingSpeed), -4.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::Swing), 180.0f);
+    EXPECT_EQ(gm_rdf(pod_at(3) + PP::SwingSpeed), 4.0f);
+    // Held at Swing 30: slot 2 at 270, slot 3 at 330.
+    SetUp();
+    put_pod(2, 1, 0, 0, 30.0f, 0.0f);
+    put_pod(3, 1, 0, 0, 30.0f, 0.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(X(2), 164);
+    EXPECT_EQ(X(3), 184);
+    EXPECT_EQ(Y(3), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 330) * 22.0)));
 
     // A NaN Swing or SwingSpeed (a damaged restart save) compares below the
     // lower bound, as the game's unordered comparison counts: both are reset.
@@ -236,6 +285,25 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(Y(0), 280);
     EXPECT_EQ(gm_rdf(statics + st::PyrocoreTargetX), 204.0f) << "the push target: the centre";
 
+    // Each lag by the slots it moves: 15 pixels from the target steps 2, 18 steps 3. Moved up and left:
+    // even slots' targets 3 lower, slots 2 and 3 3 further right; moved down and right the other way round.
+    struct lag { float hx, hy; int32_t slot, x, y, x_after, y_after; };
+    const lag lags[] = {
+        {204, 304, 0, 204, 273, 204, 276}, {204, 304, 1, 204, 350, 204, 347}, {204, 304, 2, 189, 268, 192, 271},
+        {196, 296, 0, 204, 273, 204, 275}, {196, 296, 1, 204, 347, 204, 344}, {196, 296, 2, 219, 268, 216, 268},
+    };
+    for (const lag& w : lags) {
+        SCOPED_TRACE("history " + num(w.hx) + "," + num(w.hy) + " slot " + std::to_string(w.slot));
+        SetUp();
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipX, w.hx);
+        gm_wrf(newest(0) + rec::PlayerRecord::ShipY, w.hy);
+        gm_wrf(player(0) + rec::PlayerRecord::ShipSpeed, 3.0f);
+        put_pod(w.slot, 0, w.x, w.y);
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(X(w.slot), w.x_after);
+        EXPECT_EQ(Y(w.slot), w.y_after);
+    }
+
     SetUp();
     put_pod(1, 0, 204, 332);
     found = std::deque<int16_t>(40, -1);
@@ -243,6 +311,14 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(lines("overlap").size(), 21u) << "20 pushes and the scans between";
     EXPECT_EQ(Y(1), 310) << "two pixels a push toward the centre, then held there";
     EXPECT_EQ(X(1), 204);
+
+    // From below the push target (and right of its x): pushed down to it, after the approach.
+    SetUp();
+    put_pod(0, 0, 204, 300);
+    found = std::deque<int16_t>(40, -1);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(Y(0), 310);
+    EXPECT_EQ(X(0), 204);
 
     SetUp();
     put_pod(0, -1, 0, 0);

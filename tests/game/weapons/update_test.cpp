@@ -224,39 +224,45 @@ TEST_F(UpdateTest, TheLoopVisitsUpToTheBoundReadOnce) {
 
 TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
     struct kcase { const char* name; float x; std::deque<int32_t> left; std::deque<int16_t> found; bool stays;
-                   const char* spray; };
+                   const char* spray; int32_t y = 200; int32_t strength = 60; };
     const kcase cases[] = {
         {"clear", 100, {}, {}, true, nullptr},
         {"used up", 100, {0}, {}, false, "spray 1 1 100 195 130 205 0"},
         {"blocked", 100, {30}, {-1}, false, "spray 1 1 100 195 130 205 -1"},
         {"left of the field", -1, {}, {}, false, nullptr},
         {"box past the right bound", 777, {}, {}, false, nullptr},
+        {"exactly on the top bound", 100, {}, {}, true, nullptr, 0},
+        {"above it", 100, {}, {}, false, nullptr, -1},
+        {"a negative strength only probes: nothing hit, it flies on", 100, {}, {}, true, nullptr, 200, -5},
     };
     for (const kcase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        put(0, 0, shot{2, 0.0f, 60.0f, 12.0f, -2.0f, c.x, 200.0f, -1, 0, 0, 1});
+        put(0, 0, shot{2, 0.0f, (float)c.strength, 12.0f, -2.0f, c.x, (float)c.y, -1, 0, 0, 1});
         left_over = c.left;
         found = c.found;
         ASSERT_EQ(update(0), 0);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), (int32_t)c.x);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitRight), (int32_t)c.x + 24);
-        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), 224);
-        const bool inside = c.x >= 0 && c.x + 24 <= 800;
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), c.y + 24);
+        const bool inside = c.x >= 0 && c.x + 24 <= 800 && c.y >= 0;
         if (!inside) {
             EXPECT_TRUE(trace().empty());
             EXPECT_EQ(get(0, 0).active, 0);
             EXPECT_EQ(get(0, 0).x, c.x);
             continue;
         }
-        std::vector<std::string> want = {"colour 8 1 1 0 1", "corners 8 100 200 124 224", "draw 8 0",
-                                         "hit 100 200 112 198 60 0 0 -1 0 0 1 0"};
-        if (c.left.empty() || c.left.front() != 0) want.push_back("overlap 100 200 112 198 -1 0");
+        const std::string y = std::to_string(c.y), y2 = std::to_string(c.y - 2);
+        std::vector<std::string> want = {"colour 8 1 1 0 1", "corners 8 100 " + y + " 124 " + std::to_string(c.y + 24),
+                                         "draw 8 0",
+                                         "hit 100 " + y + " 112 " + y2 + " " + std::to_string(c.strength) +
+                                             " 0 0 -1 0 0 1 0"};
+        if (c.left.empty() || c.left.front() != 0) want.push_back("overlap 100 " + y + " 112 " + y2 + " -1 0");
         if (c.spray) want.push_back(c.spray);
         EXPECT_EQ(trace(), want);
         EXPECT_EQ(get(0, 0).active, c.stays ? -1 : 0);
         EXPECT_EQ(get(0, 0).x, c.stays ? 112.0f : 100.0f);
-        EXPECT_EQ(get(0, 0).y, c.stays ? 198.0f : 200.0f);
+        EXPECT_EQ(get(0, 0).y, c.stays ? c.y - 2.0f : (float)c.y);
     }
 }
 
