@@ -93,7 +93,8 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
     ends[6] = 25;
     // (b) object 1 breaks on touch; the scan finds a solid object under it.
-    uint32_t b = put(1, 300, 100, 16, 16, {part{}, part{}});
+    // Its hit box is 17 wide: the centre it breaks up at is 300 + 17 \ 2.
+    uint32_t b = put(1, 300, 100, 17, 16, {part{}, part{}});
     gm_wr32(b + OR::BreaksOnTouch, 1);
     gm_wr32(b + OR::BreakUp, 1023);
     obstacle = -1;
@@ -109,7 +110,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     EXPECT_EQ(script_calls, (std::vector<std::string>{
                                 "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 0",
                                 "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
-                                "kind 0 obj 1 script 0 vars ok params ok w 16 h 16 tag 0",
+                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
@@ -263,6 +264,9 @@ TEST_F(UpdateTest, FireModeTable) {
                   row{FM_RANDOM_A, 7, 1, {0.7f}, 1, 1, 7, "A, two players: below 0.75"},
                   row{FM_RANDOM_B, 7, 0, {0.24f}, 1, 1, 7, "B: below 0.25"},
                   row{FM_RANDOM_B, 7, 1, {0.49f}, 1, 1, 7, "B, two players: below 0.5"},
+                  row{FM_RANDOM_B, 7, 0, {0.25f}, 0, 1, 7, "B: 0.25 does not fire"},
+                  row{FM_RANDOM_B, 7, 0, {0.3f}, 0, 1, 7, "B: between its chance and A's does not fire"},
+                  row{FM_RANDOM_B, 7, 1, {0.6f}, 0, 1, 7, "B, two players: 0.6 does not fire"},
                   row{FM_RANDOM_C, 7, 0, {0.125f}, 0, 1, 7, "C: 0.125 does not fire"},
                   row{FM_RANDOM_C, 7, 1, {0.3f}, 1, 1, 7, "C, two players: below 0.375"},
                   row{0, 24, 0, {}, 0, 0, 24, "mode 0"},
@@ -298,9 +302,11 @@ TEST_F(UpdateTest, FireModeTable) {
     part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4; spawner.set = 2;
     uint32_t o = put(0, 100, 100, 16, 16, {spawner});
     gm_wr32(o + OR::GunSpawn, 2005);
+    // An odd width: half of it is a whole number before it is taken from the centre.
+    gm_wr32(types + 96u * 5 + rec::ObjectTypeRecord::HitWidth, 13);
     update();
-    // Type 5 is 10 x 24: x = 104 + 18 \ 2 - 5, y = 100 + 6 \ 2 - 12.
-    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 108"}));
+    // Type 5 is 13 x 24: x = 104 + 18 \ 2 - 13 \ 2, y = 100 + 6 \ 2 - 12.
+    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 107"}));
 }
 
 TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
@@ -311,6 +317,9 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
     const std::string sparks = "sparks 1 150 104 104 112 111 0", burst = "burst 100 100 116 115";
     for (row r : {row{true, 10, 0, 0, 0, 0, 0, 0, true, false, false, 0, 0, {}, "the script ends: released, no effect"},
                   row{true, 10, 0, 0, 0, 0, 1, 0, true, true, false, 0, 0, {}, "a solid object keeps the chains"},
+                  row{true, 10, 0, 0, 0, 0, 0, 0, false, true, false, 0, 0, {},
+                      "the script ends: the second player's beam chain is reset"},
+                  row{true, 10, 0, 0, 0, 0, 0, 1, true, true, false, 0, 0, {}, "an exempt object keeps the chains"},
                   row{false, -1, 1499, 0, 0, 0, 0, 0, false, false, false, 0, 0, {"sound 31 0", sparks, burst},
                       "hit points out: explodes, released"},
                   row{false, -1, 1500, 1, 0, 0, 0, 0, false, false, true, -1, 3, {"sound 32 0", sparks, burst},
@@ -364,7 +373,9 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
         EXPECT_EQ(gm_rdf(mul), reset && r.beam0 ? 1.0f : 3.0f) << r.what;
         EXPECT_EQ(gm_rdi32(chain), reset && r.beam0 ? 0 : 5) << r.what;
         EXPECT_EQ(gm_rdi32(bonus), reset && r.beam0 ? 0 : 6) << r.what;
+        EXPECT_EQ(gm_rdf(mul + 4), reset && r.beam1 ? 1.0f : 3.0f) << r.what;
         EXPECT_EQ(gm_rdi32(chain + 4), reset && r.beam1 ? 0 : 5) << r.what;
+        EXPECT_EQ(gm_rdi32(bonus + 4), reset && r.beam1 ? 0 : 6) << r.what;
         EXPECT_EQ(rnd_calls, r.ring ? 1 : 0) << r.what;
     }
 }

@@ -45,6 +45,28 @@ TEST_F(ValuesTest, AValueOrARandomNumberGoesWhereTheCodeSays) {
     for (int k = 0; k < 8; k++) EXPECT_EQ(e.var(k), 0.0f);
     EXPECT_EQ(e.f(entity::SPEED), 3.0f);
 
+    // Through the interpreter each code of the entity reads its own argument: the fields hold
+    // different values, so that a neighbouring argument shows.
+    SetUp();
+    e.set_f(entity::POS_X, 10.5f);
+    e.set_f(entity::POS_Y, -20.25f);
+    e.set_i(entity::BOX_W, 30);
+    e.set_i(entity::BOX_H, 40);
+    e.set_f(entity::SPEED, 2.5f);
+    e.set_i(entity::TAG, 77);
+    e.set_i(entity::BIRTH, 1234);
+    e.set_f(entity::STRENGTH, 55.5f);
+    {
+        struct row { float code, value; };
+        const row rows[] = {{C_POS_X, 10.5f}, {C_POS_Y, -20.25f}, {C_MINUS_W, -30.0f}, {C_MINUS_H, -40.0f},
+                            {C_SPEED, 2.5f},  {C_TAG, 77.0f},     {C_BIRTH, 1234.0f}, {C_STRENGTH, 55.5f}};
+        script s;
+        for (int k = 0; k < 8; k++) s.push_back({OP_VALUE, {{C_VARS0 - (float)k, 0}, {rows[k].code, 0}}});
+        scripts({s});
+        run();
+        for (int k = 0; k < 8; k++) EXPECT_EQ(e.var(k), rows[k].value) << "code " << rows[k].code;
+    }
+
     // Int(Rnd x V1 + 1): one draw per instruction, in order.
     for (uint32_t seed : {0x50000u, 0x123456u, 0xFFFFFFu}) {
         SetUp();
