@@ -327,7 +327,7 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
                   row{false, -1, 0, 1, 1, 0, 0, 0, false, false, true, -1, 7, {"sound 33 0"},
                       "part by part: only the slow sound"},
                   row{false, -1, 0, 1, 1, 4, 0, 0, false, false, true, -1, 7,
-                      {"ring -1 0 4 108 108 0", "particle 76 76 0 0 1 1 1 64 0 4 13 90", "sound 33 0"},
+                      {"ring -1 0 4 108 107 0", "particle 76 75 0 0 1 1 1 64 0 4 13 90", "sound 33 0"},
                       "a shock ring first"}}) {
         SetUp();
         ends.clear();
@@ -343,7 +343,8 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
         gm_wr16(beams + 52 + rec::BeamStateRecord::BeamFiring, r.beam1 ? 0xFFFF : 0);
         part q; q.oy = 0;
         part hidden; hidden.visible = false;
-        uint32_t o = put(0, 100, 100, 16, 16, {q, hidden});
+        // A hit box of odd width and another height: the ring sits at (100 + 17 \ 2, 100 + 14 \ 2).
+        uint32_t o = put(0, 100, 100, 17, 14, {q, hidden});
         gm_wr32(o + OR::ScriptNo, 5);
         if (r.ends) ends[5] = 1;
         gm_wrf(o + OR::HitPoints, r.hp);

@@ -44,6 +44,12 @@ TEST_F(MoveTest, EachBodyMovesAndEndsTheStepAsItShould) {
          {{-4, 0, 0, 0, 1, 5, 0}}},
         {"x arrives first and goes on until y does", {{OP_MOVE, {{5, 0}, {3, 0}}}}, {0, 0, 5, 1, 0, 2, 0},
          {{5, 1, 5, 1, 0, 2, 0}, {10, 2, 5, 1, 0, 2, 0}, {5, 3, 0, 0, 1, 2, 0}}},
+        // A flight along one axis (the other velocity 0, left from an earlier frame): that axis counts
+        // as arrived once it stands at or past the point, whichever side the point lies on.
+        {"a vertical flight arrives on y with x already past the point", {{OP_MOVE, {{5, 0}, {4, 0}}}},
+         {10, 0, 0, 2, 0, 2, 0}, {{10, 2, 0, 2, 0, 2, 0}, {5, 4, 0, 0, 1, 2, 0}}},
+        {"a horizontal flight arrives on x with y already past the point", {{OP_MOVE, {{4, 0}, {5, 0}}}},
+         {0, 10, 2, 0, 0, 2, 0}, {{2, 10, 2, 0, 0, 2, 0}, {4, 5, 0, 0, 1, 2, 0}}},
         {"opcode 1 ends the script on arrival", {{OP_MOVE_END, {{5, 0}, {0, 0}}}}, {0, 0, 0, 0, 0, 5, 0},
          {{5, 0, 0, 0, 0, 5, -1}}},
         {"opcode 3 decelerates and stops where it is",
