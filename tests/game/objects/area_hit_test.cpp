@@ -127,10 +127,11 @@ TEST_F(AreaHitTest, ImageThatDoesNotResolveIsNeverHit) {
 
 class DestructionTest : public obk::ObjectTest {
 public:
-    // Object 2: one vital part of 1 hit point over (200..215, 100..115), hit box 16 x 16.
+    // Object 2: one vital part of 1 hit point over (200..215, 100..115), hit box 17 x 14: an odd
+    // width and another height, so that its centre is (200 + 17 \ 2, 100 + 14 \ 2) = (208, 107).
     uint32_t victim() {
         part p; p.vital = true; p.hp = 1;
-        uint32_t o = put(2, 200.0f, 100.0f, 16, 16, {p, part{0, 0, 0, 0, 1.0f, false}});
+        uint32_t o = put(2, 200.0f, 100.0f, 17, 14, {p, part{0, 0, 0, 0, 1.0f, false}});
         gm_wr32(o + OR::ScoreValue, 500);
         gm_wr32(o + OR::TargetPlayer, 1);
         return o;
@@ -158,10 +159,10 @@ TEST_F(DestructionTest, PlainShotExplodesAndIsReleasedWithItsGuns) {
     kill();
     EXPECT_EQ(after_part(), (std::vector<std::string>{
                                 "rumble 1 20 0",
-                                "ring -1 0 3 208 108 1",
-                                "particle 176 76 0 0 1 1 1 64 0 3 13 112.5",   // the ring's turn: Rnd x 360
+                                "ring -1 0 3 208 107 1",
+                                "particle 176 75 0 0 1 1 1 64 0 3 13 112.5",   // the ring's turn: Rnd x 360
                                 "sound 31 0",
-                                "points 1499 208 108 -1 0",
+                                "points 1499 208 107 -1 0",
                             }));
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0) << "FragmentSet 0: released at once";
     EXPECT_EQ(gm_rd16(gun(0) + rec::PoolARecord::Active), 0) << "with its gun";
@@ -195,7 +196,7 @@ TEST_F(DestructionTest, DeathModeTable) {
         int32_t special, part_by_part, shared; bool beam, behaviour; int16_t piercing; int32_t excluded;
         int32_t last_player; int32_t mode; std::vector<std::string> want; const char* what;
     };
-    const std::string pts = "points 500 208 108 0 0", other = "points 500 208 108 0 1", slow = "sound 33 0";
+    const std::string pts = "points 500 208 107 0 0", other = "points 500 208 107 0 1", slow = "sound 33 0";
     for (row c : {row{1, 1, 1, true, true, 0, -1, 0, 5, {pts, slow}, "SpecialDeath first"},
                   row{0, 1, 1, true, true, 0, 4, 0, 7, {pts, slow}, "PartByPartDeath, even for a rammer"},
                   row{0, 0, 0, false, false, -1, -1, 0, 6, {pts, slow}, "a piercing shot"},
@@ -250,14 +251,14 @@ TEST_F(DestructionTest, CarriedObjectsComeOutAtTheCentre) {
     gm_wr32(o + OR::BreakUp, 12345);
     gm_wr32(o + OR::FragmentSet, 1);
     kill();
-    // Type 34: 10 x 140; x = 200 + 8 - 5, y = 100 + 8 - 70.
-    EXPECT_EQ(lines("made"), std::vector<std::string>(6, "made type 34 script 12 clock 77 y 38 x 203"));
+    // Type 34: 10 x 140; x = 200 + 8 - 5, y = 100 + 7 - 70.
+    EXPECT_EQ(lines("made"), std::vector<std::string>(6, "made type 34 script 12 clock 77 y 37 x 203"));
 
     SetUp();
     o = victim();
     gm_wr32(o + OR::BreakUp, 1023);   // type 2 of 4: 10 x 12
     kill();
-    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 203"));
+    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 101 x 203"));
 
     SetUp();
     o = victim();
