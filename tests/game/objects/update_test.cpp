@@ -399,6 +399,26 @@ TEST_F(UpdateTest, PartScriptEndAndPartDestruction) {
     update();
     EXPECT_NE(gm_rd16(part_at(0, 0) + OP::Visible), 0);
     EXPECT_TRUE(lines("sparks").empty());
+
+    // After its script the part blows up while its hit points are below 0, the sound by its blast value.
+    struct row { float hp; bool ends; int32_t blast; std::vector<std::string> sound; bool sparks, visible; const char* what; };
+    for (row r : {row{0, false, 1500, {}, false, true, "exactly 0 hit points: still there"},
+                  row{0, true, 1500, {}, false, false, "the script ends at 0 hit points: hidden without a blast"},
+                  row{-0.5f, false, 1499, {"sound 31 0"}, true, false, "below 0, blast 1499: the small sound"},
+                  row{-0.5f, false, 1500, {"sound 32 0"}, true, false, "below 0, blast 1500: the large sound"}}) {
+        SetUp();
+        ends.clear();
+        part z; z.hp = r.hp; z.blast = r.blast;
+        put(0, 100, 100, 16, 16, {z, part{}});
+        gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+        gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
+        if (r.ends) ends[6] = 1;
+        update();
+        EXPECT_EQ(lines("sound"), r.sound) << r.what;
+        EXPECT_EQ(lines("sparks").size(), r.sparks ? 1u : 0u) << r.what;
+        EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible) != 0, r.visible) << r.what;
+        EXPECT_EQ(lines("draw").size(), r.visible ? 2u : 1u) << r.what;
+    }
 }
 
 TEST_F(UpdateTest, LoopBookkeeping) {
