@@ -125,6 +125,9 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
         << "only the part's points, for no player";
     EXPECT_EQ(kit_log_count("pendente"), 0) << kit_log_text();
     EXPECT_TRUE(lines("mount").empty());
+    // Object 1's break-up and the rammer's have the large explosion sound; between them the victim's
+    // part goes (sound 0) and the victim itself, worth 800, with the small one.
+    EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 32 0", "sound 30 0", "sound 31 0", "sound 32 0"}));
 
     for (int k = 2; k <= 24; k++) update();
     EXPECT_TRUE(lines("mount").empty());
@@ -523,11 +526,12 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     using WR = rec::PlayerWeaponRecord;
     gm_wr32(weapons(1) + WR::HitBoxLeft, (uint32_t)-10);
     gm_wr32(weapons(1) + WR::HitBoxTop, (uint32_t)-20);
-    gm_wr32(weapons(1) + WR::HitBoxRight, 10);
-    gm_wr32(weapons(1) + WR::HitBoxBottom, 0);
-    // The aimer shows image 5 of its own set: source (3, 5)-(27, 15), 24 x 10.
+    gm_wr32(weapons(1) + WR::HitBoxRight, 11);
+    gm_wr32(weapons(1) + WR::HitBoxBottom, 1);
+    // The aimer shows image 5 of its own set: source (3, 5)-(28, 16), 25 x 11. The sizes here and of
+    // the ship's box (21 x 21) are odd: each half is a whole number before it is added.
     sprite_sets({{1}, {2, 3}, {5}});
-    solid_image(5, 27, 15);
+    solid_image(5, 28, 16);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
     part aimer; aimer.gun_type = 1; aimer.ox = 4; aimer.set = 2;
@@ -537,7 +541,8 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     gm_wr32(o + OR::TargetPlayer, 1);
     for (int j = 0; j < 3; j++) gm_wrf(part_at(0, j) + OP::Angle, 33.0f);
     update();
-    // From the image's centre (100 + 4 + 24 \ 2, 100 + 10 \ 2) to the box's centre (200, 290).
+    // From the image's centre (100 + 4 + 25 \ 2, 100 + 11 \ 2) to the box's centre
+    // (200 - 10 + 21 \ 2, 300 - 20 + 21 \ 2) = (200, 290).
     uint32_t want = F(0);
     gi_run(0x4A7070u, {me, F(84), F(185), want});
     EXPECT_EQ(gm_rdf(part_at(0, 0) + OP::Angle), gm_rdf(want));

@@ -46,6 +46,7 @@ TEST_F(FlowTest, TheBlockSkipFindsTheEndOfItsOwnBlock) {
          {if_(true), if_(false), mark(1), else_(), mark(2), end_(), mark(3), end_(), mark(4)}, {2, 3, 4}, 9},
         {"a missing closer ends the script", {if_(false), mark(1), mark(2)}, {}, 3},
         {"an else at the last instruction goes on", {mark(1), else_()}, {1}, 2},
+        {"a false condition at the last instruction skips nothing past it", {mark(1), if_(false)}, {1}, 2},
         {"an else not entered at a 14 skips one instruction", {{OP_SKIP_ONE, {}}, mark(1), mark(2)}, {2}, 3},
     };
     for (const row& r : rows) {
