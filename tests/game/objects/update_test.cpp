@@ -416,9 +416,19 @@ TEST_F(UpdateTest, PartScriptEndAndPartDestruction) {
         gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
         gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
         if (r.ends) ends[6] = 1;
+        // Image 1's solid rows start at row 2: the blast's top is the outline's, not the source's.
+        const uint32_t d1 = gk_elem(defs, 1);
+        gm_wr32(d1 + rec::SpriteDefRecord::OutlineTop, 2);
+        for (uint32_t k = 0; k < 2; k++) {
+            gm_wr32(kit_sa_data(gm_rd32(d1 + rec::SpriteDefRecord::OutlineRowStart)) + 4u * k, (uint32_t)-1);
+            gm_wr32(kit_sa_data(gm_rd32(d1 + rec::SpriteDefRecord::OutlineRowEnd)) + 4u * k, (uint32_t)-1);
+        }
         update();
         EXPECT_EQ(lines("sound"), r.sound) << r.what;
-        EXPECT_EQ(lines("sparks").size(), r.sparks ? 1u : 0u) << r.what;
+        EXPECT_EQ(lines("sparks"), r.sparks ? std::vector<std::string>{"sparks 1 150 104 106 112 111 0"}
+                                            : std::vector<std::string>{}) << r.what;
+        EXPECT_EQ(lines("burst"), r.sparks ? std::vector<std::string>{"burst 100 102 116 115"}
+                                           : std::vector<std::string>{}) << r.what;
         EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible) != 0, r.visible) << r.what;
         EXPECT_EQ(lines("draw").size(), r.visible ? 2u : 1u) << r.what;
     }
