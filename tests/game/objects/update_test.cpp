@@ -179,19 +179,22 @@ TEST_F(UpdateTest, DrawingTable) {
     solid_image(2, 24, 12);
     struct row {
         int32_t set; float x, angle; int32_t flash; bool no_flash_image, drawn;
-        std::vector<std::string> want; const char* what;
+        std::vector<std::string> want; const char* what; float y = 50;
     };
     const std::string col = "colour 2 0.25 0.5 0.75 1", plain = "quad 2 0", lit = "quad 2 -1";
     for (row r : {row{1, 10, 0, 0, false, true, {col, "place 2 10 50", plain}, "an unrotated quad"},
                   row{1, 10, 0, 2, false, true, {col, "place 2 10 50", plain, lit, lit}, "flashing: twice more"},
+                  row{1, 10, 0, 1, false, true, {col, "place 2 10 50", plain, lit, lit},
+                      "the last frame of a flash: twice more too"},
                   row{1, 2.5f, 0.3f, 1, false, true, {"rotated 2 0.25 0.5 0.75 1 0", plain, lit},
                       "0.3 degrees: rotated, by 0"},
                   row{0, -0.5f, 0, 0, false, true, {"draw 1 -1 50 0"}, "a blit at the floor"},
+                  row{0, 3, 0, 0, false, true, {"draw 1 3 -4 0"}, "a blit at the floor of y too", -3.5f},
                   row{0, 3, 0, 2, false, true, {"draw 4 3 50 0"}, "a flashing blit shows the flash image"},
                   row{0, 3, 0, 2, true, true, {"draw 1 3 50 0"}, "NoFlashImage keeps the image"},
                   row{0, 3, 0, 2, false, false, {}, "a skipped frame draws nothing"}}) {
         trace.clear();
-        part q; q.set = r.set; q.ox = r.x; q.oy = 50;
+        part q; q.set = r.set; q.ox = r.x; q.oy = r.y;
         put(0, 0, 0, 16, 16, {q});
         const uint32_t p = part_at(0, 0);
         gm_wrf(p + OP::Tint, 0.25f);
@@ -467,6 +470,23 @@ TEST_F(UpdateTest, LoopBookkeeping) {
     EXPECT_TRUE(trace.empty());
     EXPECT_NE(gm_rd16(object(0) + OR::InUse), 0);
     EXPECT_NE(gm_rd16(object(1) + OR::InUse), 0);
+    EXPECT_EQ(kit_log_count("desconhecido"), 0) << "no entry past the table is dispatched: " << kit_log_text();
+
+    // A part whose script leaves its object released is neither drawn nor fires.
+    SetUp();
+    gun_types({{kGun}});
+    part g; g.fire_mode = FM_ONCE;
+    put(0, 0, 0, 16, 16, {g});
+    gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+    gi_trace_form1(f1::g_004ACC70, "script", "L.L................", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        if (gm_rdi32(a[1]) == 1) gm_wr16(self->object(0) + OR::InUse, 0);
+        gm_wr16(a[19], 0);
+        return 0u;
+    });
+    update();
+    EXPECT_TRUE(lines("draw").empty());
+    EXPECT_TRUE(lines("mount").empty());
+    EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FireCounter), 0);
 }
 
 TEST_F(UpdateTest, DeathModeDispatchReachesTheFinalDestruction) {

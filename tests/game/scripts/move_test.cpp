@@ -101,6 +101,21 @@ TEST_F(MoveTest, APointGivenByTheShipCodesIsFollowed) {
     EXPECT_EQ(e.f(entity::VEL_Y), 1.0f);
     EXPECT_EQ(e.i(entity::IP), 0);
     EXPECT_FLOAT_EQ(stf(st::ScriptAngle), 3.14159265f * 0.5f);
+
+    // Either code alone makes the point follow the ship, even while the entity is under way.
+    for (bool by_x : {true, false}) {
+        SetUp();
+        scripts({{{OP_MOVE, {{by_x ? C_SHIP_X : 0.0f, 0}, {by_x ? 0.0f : C_SHIP_Y, 0}}}}});
+        e.set_i(entity::TARGET, 1);
+        e.set_f(entity::SPEED, 1.0f);
+        e.set_f(entity::VEL_X, 0.5f);
+        e.set_f(entity::VEL_Y, 0.5f);
+        gm_wrf(player(1) + rec::PlayerRecord::ShipX, 100.0f);
+        gm_wrf(player(1) + rec::PlayerRecord::ShipY, 100.0f);
+        run();
+        EXPECT_NEAR(e.f(entity::VEL_X), by_x ? 1.0f : 0.0f, 1e-6) << (by_x ? "x" : "y");
+        EXPECT_NEAR(e.f(entity::VEL_Y), by_x ? 0.0f : 1.0f, 1e-6) << (by_x ? "x" : "y");
+    }
 }
 
 TEST_F(MoveTest, AWaitCountsFromWhatTheEntityHoldsAndRestartsFromZero) {
