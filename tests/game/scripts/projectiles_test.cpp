@@ -44,7 +44,12 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     gm_wr32(player(0) + PR::DeathCounter, 5);   // a dying ship is pushed too
     create(-1, 0, 1, 390.0f, 505.0f, 0);          // GunPart 1 - 0 = 1: ends after one update
     // Ship 1's centre is (610, 505). Rings at step 1 have radius 4 * 1 + 32 = 36: one exactly on the
-    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes.
+    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes. Its box (-1, -3)-(22, 14)
+    // is odd both ways, its halves whole numbers: 600 - 1 + 23 \ 2, 500 - 3 + 17 \ 2.
+    gm_wr32(weapons(1) + PW::HitBoxLeft, (uint32_t)-1);
+    gm_wr32(weapons(1) + PW::HitBoxTop, (uint32_t)-3);
+    gm_wr32(weapons(1) + PW::HitBoxRight, 22);
+    gm_wr32(weapons(1) + PW::HitBoxBottom, 14);
     create(-1, 1, 40, 610.0f + 36.0f, 505.0f, 1);
     trace.clear();
     update();
