@@ -331,6 +331,24 @@ TEST_F(UpdateTest, ScriptedShotRunsWithItsRecordAndEndsLeavingAGun) {
     EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 109.0f) << "at the shot's centre: 101 + 16 \\ 2";
     EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 113.0f);
     EXPECT_EQ(gm_rdi32(gun(0) + rec::PoolARecord::TargetPlayer), gm_rdi32(shot(0) + BR::TargetPlayer));
+
+    // A look-1 shot over an image of odd size, 21 x 11: its halves are whole numbers where it is made
+    // and where the gun it leaves stands.
+    SetUp();
+    gun_types({{scripted}});
+    shot_type odd = kLook0;
+    odd.look = 1;
+    shot_types({odd});
+    def(1, 0, 0, 21, 11, false);
+    scripts({{{OP_NOP, {}}}});
+    create(0, 0, 0, 109.0f, 113.0f, 1);
+    EXPECT_EQ(gm_rdf(shot(0) + BR::X), 99.0f) << "109 - 21 \\ 2";
+    EXPECT_EQ(gm_rdf(shot(0) + BR::Y), 108.0f) << "113 - 11 \\ 2";
+    update();
+    EXPECT_FALSE(active(0));
+    ASSERT_NE(gm_rd16(gun(0) + rec::PoolARecord::Active), 0);
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 109.0f) << "99 + 21 \\ 2";
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 113.0f) << "108 + 11 \\ 2";
 }
 
 TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
