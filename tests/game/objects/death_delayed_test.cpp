@@ -23,9 +23,9 @@ public:
         gi_lit_r8(0x401890u, 1.0);     // debris point offset
         gi_lit_r4(0x401748u, 20.0f);   // main flash offset
         gi_lit_r4(0x401410u, 10.0f);   // second particle's kind parameter scale
-        // Set 2: images 4 (a 30-pixel solid box), 5 (64 x 64) and 6 (300 x 200).
+        // Set 2: images 4 (a solid box 30 pixels wide, 31 high), 5 (64 x 64) and 6 (300 x 200).
         sprite_sets({{1}, {2, 3}, {4, 5, 6}});
-        solid_image(4, 31, 31);
+        solid_image(4, 31, 32);
         solid_image(5, 64, 64);
         solid_image(6, 300, 200);
     }
@@ -51,7 +51,7 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     gm_wr32(me + me::HitTally, 0);
     rnd = {0.5f, 0.25f, 0.75f};
 
-    // Frame 1: no flashes for the 30-pixel box, two points for 64 x 64 (the first from Rnd 0.5, 0.25,
+    // Frame 1: no flashes for the box only 30 wide (both sides must be over 30), two points for 64 x 64 (the first from Rnd 0.5, 0.25,
     // 0.75: x CLng(16.5) = 16, y CLng(8.25) = 8, kind parameter CLng(7.5) = 8), four for 300 x 200, none
     // for the hidden part; then the object's gun goes. Past the three queued values Rnd gives the kit's
     // sequence from its fourth value: 0.6328125, 0.4453125, 0.9609375, ...; each point at
@@ -86,7 +86,7 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     // Frame 40, skipped for drawing: the blasts over the whole width and the solid rows, then the release.
     gm_wr16(me + me::DrawThisFrame, 0);
     EXPECT_EQ(frame(), (std::vector<std::string>{
-                           "sparks 1 150 104 54 127 76 0", "burst 100 50 131 80", "sound 31 0",
+                           "sparks 1 150 104 54 127 77 0", "burst 100 50 131 81", "sound 31 0",
                            "sparks 1 150 144 54 200 109 0", "burst 140 50 204 113", "sound 32 0",
                            "sparks 1 150 304 54 596 245 0", "burst 300 50 600 249", "sound 31 0", "release 0"}));
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::EnemiesDestroyed), 3);
