@@ -284,6 +284,12 @@ TEST_F(GunTest, CreationTable) {
     create(0, 0, 0, 1.0f, 1.0f, 0);
     EXPECT_FALSE(active(7));
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 501);
+    // The last entry, 500, is still taken.
+    gm_wr32(me + me::PoolBFirstFree, 500);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    EXPECT_TRUE(active(500));
+    EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 501);
+    EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 500);
 }
 
 TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {

@@ -121,6 +121,8 @@ TEST_F(AnimTest, StepTableInLongsAndSingles) {
         {{{"Aa", 0}, {"Bb", -3}, {"Cc", 5}}, 0, 0, 2, {1, 2}, "frame counts 0 and below"},
         {{{"*", 1}, {"Bb", 1}, {"*", 1}}, 1, 0, 2, {0, 1}, "a marker at 0 stays current"},
         {{{"Aa", 1}, {"Bb", 1}}, 7, 0, 2, {0, 1}, "an entry outside the set moves on and wraps"},
+        // From -1 the whole cell goes up to 0, both halves of a Long.
+        {{{"Aa", 1}, {"Bb", 1}}, -1, 0, 2, {0, 1}, "an entry below the set moves on to 0"},
     };
     for (bool singles : {false, true})
         for (const row& r : rows) {

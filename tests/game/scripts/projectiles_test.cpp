@@ -126,6 +126,21 @@ TEST_F(UpdateTest, SkippedFramesStillShiftTheTrailAndDrawNothing) {
     EXPECT_EQ(sf(i, BR::TrailX + 44), 102.0f);
     EXPECT_EQ(sf(i, BR::TrailX + 48), 104.0f);
     EXPECT_TRUE(trace.empty());
+    // Ten frames more fill the trail entries that are drawn: still nothing.
+    for (int k = 0; k < 10; k++) update();
+    EXPECT_NE(si(i, BR::TrailSprite + 8), -1);
+    EXPECT_TRUE(trace.empty());
+    // A shot without a trail is not drawn in a skipped frame either.
+    SetUp();
+    gun_types({{kAimed}});
+    shot_types({kLook0});
+    def(5, 0, 0, 16, 16, true);
+    def(6, 0, 0, 16, 16, true);
+    put(0, 100.0f, 100.0f, 2.0f, 0.0f);
+    gm_wr16(me + me::DrawThisFrame, 0);
+    trace.clear();
+    update();
+    EXPECT_TRUE(trace.empty());
 }
 
 TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
