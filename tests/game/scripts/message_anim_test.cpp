@@ -51,6 +51,10 @@ TEST_F(MessageTest, RequestTable) {
     for (row r : {row{0, true}, row{1, false}, row{2, true}, row{3, false}, row{4, true}, row{-1, false},
                   row{5, false}, row{6, false}})
         EXPECT_EQ(request(r.m), r.ok) << "message " << r.m;
+    // A showing table of one entry (highest index 0) is searched too.
+    shown({{2, 1}});
+    EXPECT_FALSE(request(1)) << "the only entry has used message 1 up";
+    EXPECT_TRUE(request(2));
     shown({{0, 0}});
     gm_wr32(me + me::MessageShownHighest, (uint32_t)-1);
     EXPECT_TRUE(request(1)) << "an empty showing table";
