@@ -290,6 +290,12 @@ TEST_F(GunTest, CreationTable) {
     EXPECT_TRUE(active(500));
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 501);
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 500);
+    // Once it is in use too, a search that starts there finds the pool full: entry 500 is kept.
+    gm_wr32(me + me::PoolBFirstFree, 500);
+    gm_wrf(shot(500) + BR::X, 77.0f);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    EXPECT_EQ(sf(500, BR::X), 77.0f);
+    EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 500);
 }
 
 TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {
