@@ -96,27 +96,31 @@ TEST_F(AreaHitTest, DamageTable) {
 TEST_F(AreaHitTest, PartDestructionEffects) {
     part gun; gun.hp = 2; gun.blast = 250; gun.set = 1; gun.entry = 1; gun.ox = 4.5f; gun.oy = 3.0f;
     put(0, 100.0f, 100.0f, 16, 16, {part{}, gun});
-    // Image 3: a 24 x 12 surface, source (2, 0)-(24, 12), solid over columns 1..23 of rows 3..11.
+    // Image 3: a 24 x 12 surface, source (1, 0)-(24, 12), solid over columns 2..23 of rows 5..11.
     solid_image(3, 24, 12);
     const uint32_t d = gk_elem(defs, 3);
     using SD = rec::SpriteDefRecord;
-    gm_wr32(d + SD::SrcRect + rec::RectRecord::Left, 2);
-    gm_wr32(d + SD::OutlineLeft, 1);
-    gm_wr32(d + SD::OutlineTop, 3);
-    for (uint32_t k = 0; k < 12; k++) gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowStart)) + 4u * k, 1);
+    gm_wr32(d + SD::SrcRect + rec::RectRecord::Left, 1);
+    gm_wr32(d + SD::OutlineLeft, 2);
+    gm_wr32(d + SD::OutlineTop, 5);
+    for (uint32_t k = 0; k < 12; k++) {
+        gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowStart)) + 4u * k, k < 5 ? (uint32_t)-1 : 2);
+        if (k < 5) gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowEnd)) + 4u * k, (uint32_t)-1);
+    }
     gm_wr32(object(0) + OR::PartsFlyOff, 1);
     gm_wr32(part_at(0, 1) + OP::AnimCounter, 7);
     // px = CLng(104.5) = 104, py = 103. The sparks and the burst take the source's left and right and the
-    // solid rows' top and bottom: 106, 106 - 128, 114; the points the middle of the solid box,
-    // 104 + (23 - 1) \ 2, 103 + (11 - 3) \ 2; the debris size the surface's (24 + 12) \ 2 - 10.
+    // solid rows' top and bottom: 105, 108 - 128, 114; the points the middle of the solid box,
+    // 104 + (23 - 2) \ 2, 103 + (11 - 5) \ 2 (its width and height differ in their halves); the debris
+    // size the surface's (24 + 12) \ 2 - 10.
     auto r = area_hit(100, 100, 130, 130, 3, -1, 0, -1, 1);
     EXPECT_EQ(r.remaining, 1);
     EXPECT_EQ(trace, (std::vector<std::string>{
-                         "sparks 1 10 106 106 128 114 -1",
-                         "sparks 1 100 106 106 128 114 0",
-                         "burst 106 106 128 114",
+                         "sparks 1 10 105 108 128 114 -1",
+                         "sparks 1 100 105 108 128 114 0",
+                         "burst 105 108 128 114",
                          "particle 104.5 103 0.2 -0.1 0 1 7 1 0 100 12 8",
-                         "points 250 115 107 -1 1",
+                         "points 250 114 106 -1 1",
                          "sound 30 0",
                      }));
     EXPECT_EQ(gm_rd16(object(0) + OR::InUse), 0xFFFF) << "another part is still visible";
