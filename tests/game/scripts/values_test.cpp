@@ -48,14 +48,7 @@ TEST_F(ValuesTest, AValueOrARandomNumberGoesWhereTheCodeSays) {
     // Through the interpreter each code of the entity reads its own argument: the fields hold
     // different values, so that a neighbouring argument shows.
     SetUp();
-    e.set_f(entity::POS_X, 10.5f);
-    e.set_f(entity::POS_Y, -20.25f);
-    e.set_i(entity::BOX_W, 30);
-    e.set_i(entity::BOX_H, 40);
-    e.set_f(entity::SPEED, 2.5f);
-    e.set_i(entity::TAG, 77);
-    e.set_i(entity::BIRTH, 1234);
-    e.set_f(entity::STRENGTH, 55.5f);
+    distinct_fields();
     {
         struct row { float code, value; };
         const row rows[] = {{C_POS_X, 10.5f}, {C_POS_Y, -20.25f}, {C_MINUS_W, -30.0f}, {C_MINUS_H, -40.0f},
