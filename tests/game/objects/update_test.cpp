@@ -89,6 +89,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     part gunner = scripted; gunner.ox = 20; gunner.set = 0;
     uint32_t a = put(0, 100, 100, 18, 14, {scripted, gunner});
     gm_wr32(a + OR::ScriptNo, 5);
+    gm_wr32(a + OR::SpawnY, 40);   // the object's own tag; its part's tag is the part index
     gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
     ends[6] = 25;
@@ -108,7 +109,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
 
     update();
     EXPECT_EQ(script_calls, (std::vector<std::string>{
-                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 0",
+                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 40",
                                 "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
                                 "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
