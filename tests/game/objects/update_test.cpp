@@ -252,6 +252,15 @@ TEST_F(UpdateTest, FacingTable) {
         EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), r.want) << r.vx << ", " << r.vy;
         EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
     }
+    // FacingMode 0 animates instead: the motion picks no image and the counter counts on.
+    uint32_t o = put(0, 0, 0, 16, 16, {part{}});
+    gm_wr32(o + OR::FacingMode, 0);
+    gm_wrf(o + OR::VelX, 1.0f);
+    gm_wr32(part_at(0, 0) + OP::SpriteEntry, 5);
+    gm_wr32(part_at(0, 0) + OP::AnimCounter, 0);
+    update();
+    EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), 2);
+    EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
 }
 
 TEST_F(UpdateTest, FireModeTable) {
@@ -583,6 +592,10 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a gun that does not turn";
     EXPECT_EQ(gm_rdf(part_at(0, 2) + OP::Angle), 33.0f) << "a gun type past PoolATypes does not aim";
     EXPECT_EQ(kit_log_count("g_004B5850 PoolATypes (aim)"), 1) << kit_log_text();
+    // Gun type 0 is a gun like any other: once it turns, its part aims.
+    gm_wr16(types + rec::PoolATypeRecord::TurnsWithPart, 0xFFFF);
+    update();
+    EXPECT_NE(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a turning gun of type 0";
 }
 
 }  // namespace

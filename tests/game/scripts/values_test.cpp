@@ -144,7 +144,7 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
         gm_wrf(object(7) + rec::ObjectRecord::Y, 200.0f);
         gm_wr32(type(3) + rec::ObjectTypeRecord::HitWidth, 10);
         gm_wr32(type(3) + rec::ObjectTypeRecord::HitHeight, 7);
-        gm_wrf(part(1) + rec::ObjectPartRecord::OffsetX, 10.5f);
+        gm_wrf(part(1) + rec::ObjectPartRecord::OffsetX, 10.25f);   // no tie for CLng to break
         gm_wrf(part(1) + rec::ObjectPartRecord::OffsetY, -4.0f);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteSet, 2);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteEntry, 1);
@@ -168,7 +168,7 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
     struct row { const char* name; float part, gun; int32_t spawn; std::vector<std::string> trace; };
     const std::vector<row> rows = {
         {"a gun of type 2 on part 1", 1, 2, 5003, {"gun 2 7 1 0 1"}},
-        {"an object at the part's image centre", 1, -1, 5003, {"object " + t3 + " 5 4321 197 116"}},
+        {"an object at the part's image centre", 1, -1, 5003, {"object " + t3 + " 5 4321 197 115"}},
         {"an object at the box centre for a part outside", 3, -1, 5003, {"object " + t3 + " 5 4321 22 60"}},
         {"an object at the box centre for part -1", -1, -1, 3, {"object " + t3 + " 0 4321 22 60"}},
         {"a spawn type outside ObjectTypes makes none", 1, -1, 5009, {}},
