@@ -94,4 +94,25 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     EXPECT_EQ(rnd_calls, 18);
 }
 
+TEST_F(DeathDelayedTest, ATurnedQuadIsPlacedWithItsFarEdgesRounded) {
+    // Set 1 draws quads; its image 2 is 24 x 12. The part stands at (12.5, 3.5), turned.
+    solid_image(2, 24, 12, true);
+    uint32_t ss = kit_sa_data(gm_rd32(gd::SpriteSets));
+    gm_wr16(ss + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
+    part turned; turned.set = 1; turned.ox = 10;
+    uint32_t o = put(0, 2.5f, 3.5f, 16, 16, {turned});
+    gm_wr16(o + OR::Dying, 0xFFFF);
+    gm_wr32(o + OR::DeathMode, 2);
+    gm_wr32(o + OR::StateTimer, 5);
+    gm_wrf(part_at(0, 0) + OP::Angle, 30.4f);
+    EXPECT_EQ(lines("rotated").size(), 0u);
+    frame();
+    EXPECT_EQ(lines("rotated").size(), 1u);
+    const uint32_t R = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(R), 12) << "CLng(12.5)";
+    EXPECT_EQ(gm_rdi32(R + 4), 4) << "CLng(3.5)";
+    EXPECT_EQ(gm_rdi32(R + 8), 36) << "CLng(12.5 + 24)";
+    EXPECT_EQ(gm_rdi32(R + 12), 16) << "CLng(3.5 + 12)";
+}
+
 }  // namespace

@@ -138,6 +138,16 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 1 120 100 0"}));
     EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible), 0);
     EXPECT_EQ(gm_rdi32(part_at(0, 1) + OP::FireCounter), 0);
+
+    // The smallest break-up, 1: two objects of type 0 (10 x 4) with script 0.
+    SetUp();
+    uint32_t one = put(1, 300, 100, 17, 16, {part{}});
+    gm_wr32(one + OR::BreaksOnTouch, 1);
+    gm_wr32(one + OR::BreakUp, 1);
+    obstacle = -1;
+    update();
+    EXPECT_EQ(lines("made"), std::vector<std::string>(2, "made type 0 script 0 clock 77 y 106 x 303"));
+    EXPECT_EQ(gm_rd16(one + OR::InUse), 0);
 }
 
 TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
