@@ -40,6 +40,14 @@ TEST_F(AreaHitTest, ScanFindsOnePartInOrder) {
     EXPECT_EQ(miss.hit_object, -7);
     EXPECT_EQ(miss.deflected, 5);
     EXPECT_EQ(miss.remaining, 9);
+
+    // Two parts of one set showing different entries each have their own image: part 1 shows the
+    // 16 x 16 image 1, part 0 the 40 x 8 image 3, which alone reaches x 120.
+    SetUp();
+    sprite_sets({{1, 3}});
+    solid_image(3, 40, 8);
+    put(0, 100.0f, 100.0f, 16, 16, {part{0, 0, 0, 1}, part{}});
+    EXPECT_EQ(area_hit(120, 100, 130, 105, 0).hit_object, 0);
 }
 
 TEST_F(AreaHitTest, ProbeReportsWithoutDamage) {
@@ -94,7 +102,9 @@ TEST_F(AreaHitTest, DamageTable) {
 }
 
 TEST_F(AreaHitTest, PartDestructionEffects) {
-    part gun; gun.hp = 2; gun.blast = 250; gun.set = 1; gun.entry = 1; gun.ox = 4.5f; gun.oy = 3.0f;
+    // Set 2 shows images 2 and 3 like set 1: the part's set and entry are different numbers.
+    sprite_sets({{1}, {2, 3}, {2, 3}});
+    part gun; gun.hp = 2; gun.blast = 250; gun.set = 2; gun.entry = 1; gun.ox = 4.5f; gun.oy = 3.0f;
     put(0, 100.0f, 100.0f, 16, 16, {part{}, gun});
     // Image 3: a 24 x 12 surface, source (1, 0)-(24, 12), solid over columns 2..23 of rows 5..11.
     solid_image(3, 24, 12);
@@ -119,7 +129,7 @@ TEST_F(AreaHitTest, PartDestructionEffects) {
                          "sparks 1 10 105 108 128 114 -1",
                          "sparks 1 100 105 108 128 114 0",
                          "burst 105 108 128 114",
-                         "particle 104.5 103 0.2 -0.1 0 1 7 1 0 100 12 8",
+                         "particle 104.5 103 0.2 -0.1 0 1 7 2 0 100 12 8",
                          "points 250 114 106 -1 1",
                          "sound 30 0",
                      }));
