@@ -175,14 +175,16 @@ TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
     gm_wr32(gd::LastPlayerIndex, 0);
     int a = put(0, 402.0f, 503.0f);   // its bottom 504 just below the ship's 500 + 3
     int b = put(1, 402.0f, 503.0f);
-    gm_wrf(player(0) + PR::Shield, 4.0f);
+    // The shield stays at 0 or more after both hits: only piercing keeps the second shot.
+    gm_wrf(player(0) + PR::Shield, 10.0f);
     trace.clear();
     update();
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 0);
     EXPECT_EQ(gi_trace_find("particle 402 503 0 0 1 1 1 16 1 5 0 0"), 1u);
-    EXPECT_FALSE(active(a)) << "shield 1 left: released";
-    EXPECT_TRUE(active(b)) << "piercing";
-    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), -2.0f);
+    EXPECT_FALSE(active(a)) << "shield 7 left: released";
+    EXPECT_TRUE(active(b)) << "piercing, with shield 4 left";
+    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 4.0f);
+    gm_wrf(player(0) + PR::Shield, 1.0f);
     int c = put(0, 402.0f, 503.0f);
     update();
     EXPECT_TRUE(active(c)) << "a shield below zero lets the shot on";
