@@ -296,6 +296,12 @@ TEST_F(GunTest, CreationTable) {
     create(0, 0, 0, 1.0f, 1.0f, 0);
     EXPECT_EQ(sf(500, BR::X), 77.0f);
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 500);
+    // A shot made in a used entry clears Vars 0 To 5 and leaves 6 and 7 as they were.
+    for (uint32_t k = 0; k < 8; k++) gm_wrf(shot(7) + BR::Vars + 4u * k, 9.0f);
+    gm_wr32(me + me::PoolBFirstFree, 7);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    ASSERT_TRUE(active(7));
+    for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(sf(7, BR::Vars + 4u * k), k < 6 ? 0.0f : 9.0f) << "Vars " << k;
 }
 
 TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {

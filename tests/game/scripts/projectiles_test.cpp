@@ -356,7 +356,7 @@ TEST_F(UpdateTest, ScriptedShotRunsWithItsRecordAndEndsLeavingAGun) {
     shot_type odd = kLook0;
     odd.look = 1;
     shot_types({odd});
-    def(1, 0, 0, 21, 11, false);
+    def(1, 3, 1, 24, 12, false);   // source (3, 1)-(24, 12): its left and top differ
     scripts({{{OP_NOP, {}}}});
     create(0, 0, 0, 109.0f, 113.0f, 1);
     EXPECT_EQ(gm_rdf(shot(0) + BR::X), 99.0f) << "109 - 21 \\ 2";
