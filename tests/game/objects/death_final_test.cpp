@@ -231,6 +231,15 @@ TEST_F(DeathFinalTest, ANaNPositionClampsTheHullBlastToTheLeftEdge) {
     rnd = {1.0f, 1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f};
     const std::vector<std::string> lines = frame();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "particle 0 486 0 -1 1 1 1 64 0 20 11 0"), lines.end());
+    // The same for y: a NaN, or a box above the top edge, puts the blast at y 0.
+    for (float y : {std::nanf(""), -200.0f}) {
+        SetUp();
+        gm_wrf(o + OR::X, 100.0f);
+        gm_wrf(o + OR::Y, y);
+        rnd = {0.0f, 0.0f};
+        const std::vector<std::string> got = frame();
+        EXPECT_NE(std::find(got.begin(), got.end(), "particle 100 0 0 -1 1 1 1 64 0 20 11 0"), got.end()) << y;
+    }
 }
 
 TEST_F(DeathFinalTest, SkippedFramesKeepFlashesAndRandomSequence) {
