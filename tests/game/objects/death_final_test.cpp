@@ -206,6 +206,17 @@ TEST_F(DeathFinalTest, TimeLine) {
     EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), 0u);
 }
 
+TEST_F(DeathFinalTest, TheScreenFlashFlagIsSetInFramesFrom290To350) {
+    // Each frame from a cleared flag, as a reader of the flag leaves it: both ends of the window.
+    struct row { int32_t t; int16_t flag; };
+    for (row r : {row{289, 0}, row{290, -1}, row{350, -1}, row{351, 0}}) {
+        gm_wr32(o + OR::StateTimer, (uint32_t)r.t);
+        gm_wr16(me + me::ScreenFlashFlag, 0);
+        frame();
+        EXPECT_EQ((int16_t)gm_rd16(me + me::ScreenFlashFlag), r.flag) << "t " << r.t;
+    }
+}
+
 TEST_F(DeathFinalTest, FirstFrameHullEffects) {
     // A box reaching past the right and bottom edges: the hull blast is clamped to (736, 486).
     gm_wrf(o + OR::X, 700.0f);
