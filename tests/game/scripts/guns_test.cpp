@@ -36,6 +36,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     shot_types({kLook0});
     scripts({{wait_instr()}});
     carrier();
+    def(1, 0, 0, 21, 11, false);   // the carrier's image, odd both ways: its halves are 10 and 5
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
@@ -59,7 +60,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     std::map<int32_t, std::pair<int, int32_t>> want = {{0, {1, 0}}, {1, {4, 1}}, {2, {6, 0}}, {3, {11, 0}}};
     EXPECT_EQ(fired, want);
 
-    // The first aimed shot: muzzle 100 + 4 + 10 + 2, 50 + 6 + 5 + 1, less the built-in shot's offset 7.
+    // The first aimed shot: muzzle 100 + 4 + 21 \ 2 + 2, 50 + 6 + 11 \ 2 + 1, less the built-in shot's offset 7.
     // Its aim point is (310, 212).
     ASSERT_EQ(si(0, BR::ShotNumber), 0);
     float a = (float)std::atan((double)(float)(212 - 55.0) / (double)(float)(310 - 109.0));
