@@ -115,6 +115,8 @@ TEST_F(ValuesTest, APartImageIsShownFrozenOrLeftToItsAnimation) {
         {"an entry shown, animation frozen", 7, 1, 4, 1, 4, -1},
         {"an entry past the set is stored as given", 7, 2, 99, 2, 99, -1},
         {"entry -1 lets the animation run", 7, 0, -1, 0, 5, 0},
+        {"entry 0 is an entry like any other: shown, frozen", 7, 1, 0, 1, 0, -1},
+        {"the last part (LastPart 2) is one of the object's", 7, 2, 6, 2, 6, -1},
         {"LastPart + 1", 7, 3, 4, -1, 0, 0},
         {"part -1", 7, -1, 4, -1, 0, 0},
         {"object 0 free (a projectile's script)", 0, 0, 4, -1, 0, 0},
