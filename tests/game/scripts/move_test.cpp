@@ -55,6 +55,8 @@ TEST_F(MoveTest, EachBodyMovesAndEndsTheStepAsItShould) {
         {"opcode 3 decelerates and stops where it is",
          {{OP_MOVE_ACCEL, {{100, 0}, {0, 0}, {-1, 0}}}}, {0, 0, 0, 0, 0, 3, 0},
          {{3, 0, 2, 0, 0, 2, 0}, {5, 0, 1, 0, 0, 1, 0}, {6, 0, 0, 0, 1, 0, 0}}},
+        {"opcode 3 slows a flight along y too", {{OP_MOVE_ACCEL, {{0, 0}, {100, 0}, {-1, 0}}}},
+         {0, 0, 0, 2, 0, 2, 0}, {{0, 2, 0, 1, 0, 1, 0}, {0, 3, 0, 0, 1, 0, 0}}},
         {"opcode 3 takes its start speed from V2", {{OP_MOVE_ACCEL, {{100, 0}, {0, 0}, {2, 0}}}},
          {0, 0, 0, 0, 0, 0, 0}, {{2, 0, 4, 0, 0, 4, 0}}},
         {"a wait of at most one advances at once", {wait_(0.5f), speed(7), wait_(1000)}, {0, 0, 0, 0, 0, 0, 0},
