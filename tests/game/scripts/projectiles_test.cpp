@@ -455,10 +455,13 @@ TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
     turn.draw_flag = 5;
     shot_type still = turn;
     still.rotates = false;
-    gun_part p1 = kAimed;
+    shot_type blinker = kLook0;   // look 0 turns never, Rotates or not
+    blinker.rotates = true;
+    gun_part p1 = kAimed, p2 = kAimed;
     p1.ptype = 1;
-    gun_types({{kAimed, p1}});
-    shot_types({turn, still});
+    p2.ptype = 2;
+    gun_types({{kAimed, p1, p2}});
+    shot_types({turn, still, blinker});
     def(3, 3, 5, 27, 17, true);   // 24 x 12 again, from (3, 5)
     uint32_t src = 0;
     gi_trace_form1(f1::g_005065F0, "rotated", "v..FFFFv", [&src](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -488,6 +491,15 @@ TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
     trace.clear();
     update();
     EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 1", "place 3 100.5 60.25", "quad 3 5"}));
+
+    // A look-0 shot whose type says Rotates is placed as it is too (its blink images are quads here).
+    def(6, 0, 0, 16, 16, true);
+    gm_wr16(shot(i) + BR::Active, 0);
+    gm_wr32(me + me::PoolBFirstFree, 0);
+    put(2, 100.5f, 60.25f, 0.0f, 0.0f);
+    trace.clear();
+    update();
+    EXPECT_EQ(trace, (std::vector<std::string>{"colour 6 1 1 1 1", "place 6 100.5 60.25", "quad 6 0"}));
 }
 
 TEST_F(UpdateTest, HundredFramesAllocateNothing) {
