@@ -40,6 +40,14 @@ TEST_F(AreaHitTest, ScanFindsOnePartInOrder) {
     EXPECT_EQ(miss.hit_object, -7);
     EXPECT_EQ(miss.deflected, 5);
     EXPECT_EQ(miss.remaining, 9);
+
+    // Two parts of one set showing different entries each have their own image: part 1 shows the
+    // 16 x 16 image 1, part 0 the 40 x 8 image 3, which alone reaches x 120.
+    SetUp();
+    sprite_sets({{1, 3}});
+    solid_image(3, 40, 8);
+    put(0, 100.0f, 100.0f, 16, 16, {part{0, 0, 0, 1}, part{}});
+    EXPECT_EQ(area_hit(120, 100, 130, 105, 0).hit_object, 0);
 }
 
 TEST_F(AreaHitTest, ProbeReportsWithoutDamage) {
@@ -70,7 +78,10 @@ TEST_F(AreaHitTest, DamageTable) {
                   row{five, 1, -1, 3, 0, 3, 2, 10, true, "survives, the pierce goes on"},
                   row{five, 0, 0, 5, 0, 0, 0, 10, false, "exactly to zero: destroyed, nothing left"},
                   row{five, 0, 0, 8, 0, 3, -3, 10, false, "destroyed, the excess goes on"},
-                  row{body, 1, -1, 4, 0, 0, 5, 6, true, "object damage leaves it alive: nothing goes on"}}) {
+                  row{body, 1, -1, 4, 0, 0, 5, 6, true, "object damage leaves it alive: nothing goes on"},
+                  // Destroyed objects are released at once, their records emptied (hit points 0).
+                  row{body, 0, 0, 10, 0, 0, 5, 0, true, "object damage to exactly 0: it is destroyed"},
+                  row{body, 0, 0, 13, 0, 3, 5, 0, true, "object destroyed, the excess goes on"}}) {
         SetUp();
         put(0, 100.0f, 100.0f, 16, 16, {extra, c.p});
         gm_wr32(object(0) + OR::PassThrough, (uint32_t)c.pass_through);
@@ -78,6 +89,11 @@ TEST_F(AreaHitTest, DamageTable) {
         EXPECT_EQ(r.hit_object, 0) << c.what;
         EXPECT_EQ(r.deflected, c.deflected) << c.what;
         EXPECT_EQ(r.remaining, c.remaining) << c.what;
+        EXPECT_EQ(gm_rd16(object(0) + OR::InUse) != 0, c.object_hp > 0) << c.what;
+        if (c.object_hp <= 0) {
+            EXPECT_EQ(gm_rdf(object(0) + OR::HitPoints), 0.0f) << c.what;
+            continue;
+        }
         EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::HitPoints), c.part_hp) << c.what;
         EXPECT_EQ(gm_rdf(object(0) + OR::HitPoints), c.object_hp) << c.what;
         EXPECT_EQ(gm_rd16(part_at(0, 1) + OP::Visible) != 0, c.part_visible) << c.what;
@@ -86,33 +102,49 @@ TEST_F(AreaHitTest, DamageTable) {
 }
 
 TEST_F(AreaHitTest, PartDestructionEffects) {
-    part gun; gun.hp = 2; gun.blast = 250; gun.set = 1; gun.entry = 1; gun.ox = 4.5f; gun.oy = 3.0f;
+    // Set 2 shows images 2 and 3 like set 1: the part's set and entry are different numbers.
+    sprite_sets({{1}, {2, 3}, {2, 3}});
+    part gun; gun.hp = 2; gun.blast = 250; gun.set = 2; gun.entry = 1; gun.ox = 4.5f; gun.oy = 3.0f;
     put(0, 100.0f, 100.0f, 16, 16, {part{}, gun});
-    // Image 3: a 24 x 12 surface, source (1, 0)-(24, 12), solid over columns 2..23 of rows 3..11.
+    // Image 3: a 24 x 12 surface, source (1, 0)-(24, 12), solid over columns 2..23 of rows 5..11.
     solid_image(3, 24, 12);
     const uint32_t d = gk_elem(defs, 3);
     using SD = rec::SpriteDefRecord;
     gm_wr32(d + SD::SrcRect + rec::RectRecord::Left, 1);
     gm_wr32(d + SD::OutlineLeft, 2);
-    gm_wr32(d + SD::OutlineTop, 3);
-    for (uint32_t k = 0; k < 12; k++) gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowStart)) + 4u * k, 2);
+    gm_wr32(d + SD::OutlineTop, 5);
+    for (uint32_t k = 0; k < 12; k++) {
+        gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowStart)) + 4u * k, k < 5 ? (uint32_t)-1 : 2);
+        if (k < 5) gm_wr32(kit_sa_data(gm_rd32(d + SD::OutlineRowEnd)) + 4u * k, (uint32_t)-1);
+    }
     gm_wr32(object(0) + OR::PartsFlyOff, 1);
     gm_wr32(part_at(0, 1) + OP::AnimCounter, 7);
     // px = CLng(104.5) = 104, py = 103. The sparks and the burst take the source's left and right and the
-    // solid rows' top and bottom: 105, 106 - 128, 114; the points the middle of the solid box,
-    // 104 + (23 - 2) \ 2, 103 + (11 - 3) \ 2; the debris size the surface's (24 + 12) \ 2 - 10.
+    // solid rows' top and bottom: 105, 108 - 128, 114; the points the middle of the solid box,
+    // 104 + (23 - 2) \ 2, 103 + (11 - 5) \ 2 (its width and height differ in their halves); the debris
+    // size the surface's (24 + 12) \ 2 - 10.
     auto r = area_hit(100, 100, 130, 130, 3, -1, 0, -1, 1);
     EXPECT_EQ(r.remaining, 1);
     EXPECT_EQ(trace, (std::vector<std::string>{
-                         "sparks 1 10 105 106 128 114 -1",
-                         "sparks 1 100 105 106 128 114 0",
-                         "burst 105 106 128 114",
-                         "particle 104.5 103 0.2 -0.1 0 1 7 1 0 100 12 8",
-                         "points 250 114 107 -1 1",
+                         "sparks 1 10 105 108 128 114 -1",
+                         "sparks 1 100 105 108 128 114 0",
+                         "burst 105 108 128 114",
+                         "particle 104.5 103 0.2 -0.1 0 1 7 2 0 100 12 8",
+                         "points 250 114 106 -1 1",
                          "sound 30 0",
                      }));
     EXPECT_EQ(gm_rd16(object(0) + OR::InUse), 0xFFFF) << "another part is still visible";
     EXPECT_EQ(gm_rd16(object(0) + OR::Dying), 0);
+
+    // The one part still visible is the object's last: it keeps the object too.
+    SetUp();
+    part one; one.hp = 1;
+    part last; last.ox = 100;   // outside the rectangle
+    put(0, 100.0f, 100.0f, 16, 16, {one, last});
+    EXPECT_EQ(area_hit(100, 100, 110, 110, 1).hit_object, 0);
+    EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible), 0);
+    EXPECT_EQ(gm_rd16(object(0) + OR::InUse), 0xFFFF) << "part 1 is still visible";
+    EXPECT_TRUE(lines("points").size() == 1) << "only the part's own points";
 }
 
 TEST_F(AreaHitTest, ImageThatDoesNotResolveIsNeverHit) {
@@ -127,10 +159,11 @@ TEST_F(AreaHitTest, ImageThatDoesNotResolveIsNeverHit) {
 
 class DestructionTest : public obk::ObjectTest {
 public:
-    // Object 2: one vital part of 1 hit point over (200..215, 100..115), hit box 16 x 16.
+    // Object 2: one vital part of 1 hit point over (200..215, 100..115), hit box 17 x 14: an odd
+    // width and another height, so that its centre is (200 + 17 \ 2, 100 + 14 \ 2) = (208, 107).
     uint32_t victim() {
         part p; p.vital = true; p.hp = 1;
-        uint32_t o = put(2, 200.0f, 100.0f, 16, 16, {p, part{0, 0, 0, 0, 1.0f, false}});
+        uint32_t o = put(2, 200.0f, 100.0f, 17, 14, {p, part{0, 0, 0, 0, 1.0f, false}});
         gm_wr32(o + OR::ScoreValue, 500);
         gm_wr32(o + OR::TargetPlayer, 1);
         return o;
@@ -158,10 +191,10 @@ TEST_F(DestructionTest, PlainShotExplodesAndIsReleasedWithItsGuns) {
     kill();
     EXPECT_EQ(after_part(), (std::vector<std::string>{
                                 "rumble 1 20 0",
-                                "ring -1 0 3 208 108 1",
-                                "particle 176 76 0 0 1 1 1 64 0 3 13 112.5",   // the ring's turn: Rnd x 360
+                                "ring -1 0 3 208 107 1",
+                                "particle 176 75 0 0 1 1 1 64 0 3 13 112.5",   // the ring's turn: Rnd x 360
                                 "sound 31 0",
-                                "points 1499 208 108 -1 0",
+                                "points 1499 208 107 -1 0",
                             }));
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0) << "FragmentSet 0: released at once";
     EXPECT_EQ(gm_rd16(gun(0) + rec::PoolARecord::Active), 0) << "with its gun";
@@ -195,8 +228,9 @@ TEST_F(DestructionTest, DeathModeTable) {
         int32_t special, part_by_part, shared; bool beam, behaviour; int16_t piercing; int32_t excluded;
         int32_t last_player; int32_t mode; std::vector<std::string> want; const char* what;
     };
-    const std::string pts = "points 500 208 108 0 0", other = "points 500 208 108 0 1", slow = "sound 33 0";
+    const std::string pts = "points 500 208 107 0 0", other = "points 500 208 107 0 1", slow = "sound 33 0";
     for (row c : {row{1, 1, 1, true, true, 0, -1, 0, 5, {pts, slow}, "SpecialDeath first"},
+                  row{1, 0, 0, false, false, 0, -1, 0, 5, {pts, slow}, "SpecialDeath 1 alone"},
                   row{0, 1, 1, true, true, 0, 4, 0, 7, {pts, slow}, "PartByPartDeath, even for a rammer"},
                   row{0, 0, 0, false, false, -1, -1, 0, 6, {pts, slow}, "a piercing shot"},
                   row{0, 0, 0, true, false, 0, -1, 0, 1, {pts, slow}, "a beam kill"},
@@ -250,14 +284,14 @@ TEST_F(DestructionTest, CarriedObjectsComeOutAtTheCentre) {
     gm_wr32(o + OR::BreakUp, 12345);
     gm_wr32(o + OR::FragmentSet, 1);
     kill();
-    // Type 34: 10 x 140; x = 200 + 8 - 5, y = 100 + 8 - 70.
-    EXPECT_EQ(lines("made"), std::vector<std::string>(6, "made type 34 script 12 clock 77 y 38 x 203"));
+    // Type 34: 10 x 140; x = 200 + 8 - 5, y = 100 + 7 - 70.
+    EXPECT_EQ(lines("made"), std::vector<std::string>(6, "made type 34 script 12 clock 77 y 37 x 203"));
 
     SetUp();
     o = victim();
     gm_wr32(o + OR::BreakUp, 1023);   // type 2 of 4: 10 x 12
     kill();
-    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 203"));
+    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 101 x 203"));
 
     SetUp();
     o = victim();

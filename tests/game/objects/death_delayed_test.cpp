@@ -23,10 +23,17 @@ public:
         gi_lit_r8(0x401890u, 1.0);     // debris point offset
         gi_lit_r4(0x401748u, 20.0f);   // main flash offset
         gi_lit_r4(0x401410u, 10.0f);   // second particle's kind parameter scale
-        // Set 2: images 4 (a 30-pixel solid box), 5 (64 x 64) and 6 (300 x 200).
+        // Set 2: images 4 (a solid box 30 pixels wide, 31 high), 5 (64 x 66, solid from row 2: a box of
+        // 63 x 63 whose top differs from its left) and 6 (300 x 200).
         sprite_sets({{1}, {2, 3}, {4, 5, 6}});
-        solid_image(4, 31, 31);
-        solid_image(5, 64, 64);
+        solid_image(4, 31, 32);
+        solid_image(5, 64, 66);
+        const uint32_t d5 = gk_elem(defs, 5);
+        gm_wr32(d5 + rec::SpriteDefRecord::OutlineTop, 2);
+        for (uint32_t k = 0; k < 2; k++) {
+            gm_wr32(kit_sa_data(gm_rd32(d5 + rec::SpriteDefRecord::OutlineRowStart)) + 4u * k, (uint32_t)-1);
+            gm_wr32(kit_sa_data(gm_rd32(d5 + rec::SpriteDefRecord::OutlineRowEnd)) + 4u * k, (uint32_t)-1);
+        }
         solid_image(6, 300, 200);
     }
     std::vector<std::string> frame() {
@@ -51,12 +58,13 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     gm_wr32(me + me::HitTally, 0);
     rnd = {0.5f, 0.25f, 0.75f};
 
-    // Frame 1: no flashes for the 30-pixel box, two points for 64 x 64 (the first from Rnd 0.5, 0.25,
-    // 0.75: x CLng(16.5) = 16, y CLng(8.25) = 8, kind parameter CLng(7.5) = 8), four for 300 x 200, none
-    // for the hidden part; then the object's gun goes. Past the three queued values Rnd gives the kit's
-    // sequence from its fourth value: 0.6328125, 0.4453125, 0.9609375, ...; each point at
-    // X + OffsetX + CLng(Rnd * (w - 30)) + 1, Y + CLng(Rnd * (h - 30)) + 1, with w - 30 = 33 (64 x 64) or
-    // 269 by 169 (300 x 200), its main flash 20 up and left, its kind parameter CLng(Rnd * 10).
+    // Frame 1: no flashes for the box only 30 wide (both sides must be over 30), two points for the 63 x 63
+    // box of image 5 (the first from Rnd 0.5, 0.25, 0.75: x CLng(16.5) = 16, y CLng(8.25) = 8, kind
+    // parameter CLng(7.5) = 8), four for 300 x 200, none for the hidden part; then the object's gun goes.
+    // Past the three queued values Rnd gives the kit's sequence from its fourth value: 0.6328125,
+    // 0.4453125, 0.9609375, ...; each point at X + OffsetX + CLng(Rnd * (w - 30)) + OutlineLeft + 1,
+    // Y + CLng(Rnd * (h - 30)) + OutlineTop + 1, with w - 30 = h - 30 = 33 (image 5) or 269 by 169
+    // (300 x 200), its main flash 20 up and left, its kind parameter CLng(Rnd * 10).
     std::vector<std::string> want = {"draw 4 100 50 0", "draw 5 140 50 0"};
     struct point { int x, y, q; };
     auto flashes = [&want](std::initializer_list<point> ps) {
@@ -70,8 +78,8 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
             want.push_back(b);
         }
     };
-    // 140 + CLng(20.88) + 1, 50 + CLng(14.70) + 1, CLng(9.61).
-    flashes({{157, 59, 8}, {162, 66, 10}});
+    // 140 + CLng(20.88) + 1, 50 + CLng(14.70) + 2 + 1, CLng(9.61).
+    flashes({{157, 61, 8}, {162, 68, 10}});
     want.push_back("draw 6 300 50 0");
     // CLng(48.34), CLng(122.79), CLng(2.42); CLng(153.41), CLng(3.96), CLng(8.05); CLng(102.98), CLng(52.81),
     // CLng(8.67); CLng(14.71), CLng(106.95), CLng(4.45).
@@ -86,12 +94,33 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     // Frame 40, skipped for drawing: the blasts over the whole width and the solid rows, then the release.
     gm_wr16(me + me::DrawThisFrame, 0);
     EXPECT_EQ(frame(), (std::vector<std::string>{
-                           "sparks 1 150 104 54 127 76 0", "burst 100 50 131 80", "sound 31 0",
-                           "sparks 1 150 144 54 200 109 0", "burst 140 50 204 113", "sound 32 0",
+                           "sparks 1 150 104 54 127 77 0", "burst 100 50 131 81", "sound 31 0",
+                           "sparks 1 150 144 56 200 111 0", "burst 140 52 204 115", "sound 32 0",
                            "sparks 1 150 304 54 596 245 0", "burst 300 50 600 249", "sound 31 0", "release 0"}));
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::EnemiesDestroyed), 3);
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 7) << "1 + (2000 \\ 500 + 1) + 1";
     EXPECT_EQ(rnd_calls, 18);
+}
+
+TEST_F(DeathDelayedTest, ATurnedQuadIsPlacedWithItsFarEdgesRounded) {
+    // Set 1 draws quads; its image 2 is 24 x 12. The part stands at (12.5, 3.5), turned.
+    solid_image(2, 24, 12, true);
+    uint32_t ss = kit_sa_data(gm_rd32(gd::SpriteSets));
+    gm_wr16(ss + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
+    part turned; turned.set = 1; turned.ox = 10;
+    uint32_t o = put(0, 2.5f, 3.5f, 16, 16, {turned});
+    gm_wr16(o + OR::Dying, 0xFFFF);
+    gm_wr32(o + OR::DeathMode, 2);
+    gm_wr32(o + OR::StateTimer, 5);
+    gm_wrf(part_at(0, 0) + OP::Angle, 30.4f);
+    EXPECT_EQ(lines("rotated").size(), 0u);
+    frame();
+    EXPECT_EQ(lines("rotated").size(), 1u);
+    const uint32_t R = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(R), 12) << "CLng(12.5)";
+    EXPECT_EQ(gm_rdi32(R + 4), 4) << "CLng(3.5)";
+    EXPECT_EQ(gm_rdi32(R + 8), 36) << "CLng(12.5 + 24)";
+    EXPECT_EQ(gm_rdi32(R + 12), 16) << "CLng(3.5 + 12)";
 }
 
 }  // namespace

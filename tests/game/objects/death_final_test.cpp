@@ -206,6 +206,17 @@ TEST_F(DeathFinalTest, TimeLine) {
     EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), 0u);
 }
 
+TEST_F(DeathFinalTest, TheScreenFlashFlagIsSetInFramesFrom290To350) {
+    // Each frame from a cleared flag, as a reader of the flag leaves it: both ends of the window.
+    struct row { int32_t t; int16_t flag; };
+    for (row r : {row{289, 0}, row{290, -1}, row{350, -1}, row{351, 0}}) {
+        gm_wr32(o + OR::StateTimer, (uint32_t)r.t);
+        gm_wr16(me + me::ScreenFlashFlag, 0);
+        frame();
+        EXPECT_EQ((int16_t)gm_rd16(me + me::ScreenFlashFlag), r.flag) << "t " << r.t;
+    }
+}
+
 TEST_F(DeathFinalTest, FirstFrameHullEffects) {
     // A box reaching past the right and bottom edges: the hull blast is clamped to (736, 486).
     gm_wrf(o + OR::X, 700.0f);
@@ -231,6 +242,15 @@ TEST_F(DeathFinalTest, ANaNPositionClampsTheHullBlastToTheLeftEdge) {
     rnd = {1.0f, 1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f};
     const std::vector<std::string> lines = frame();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "particle 0 486 0 -1 1 1 1 64 0 20 11 0"), lines.end());
+    // The same for y: a NaN, or a box above the top edge, puts the blast at y 0.
+    for (float y : {std::nanf(""), -200.0f}) {
+        SetUp();
+        gm_wrf(o + OR::X, 100.0f);
+        gm_wrf(o + OR::Y, y);
+        rnd = {0.0f, 0.0f};
+        const std::vector<std::string> got = frame();
+        EXPECT_NE(std::find(got.begin(), got.end(), "particle 100 0 0 -1 1 1 1 64 0 20 11 0"), got.end()) << y;
+    }
 }
 
 TEST_F(DeathFinalTest, SkippedFramesKeepFlashesAndRandomSequence) {

@@ -117,7 +117,8 @@ void ObjectTest::object_types(int n) {
 
 ObjectTest::hit_result ObjectTest::area_hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength,
                                             int16_t sparks, int16_t piercing, int32_t excluded, int32_t player) {
-    uint32_t hit = L(-7), defl = I(5), rem = L(0x5555);
+    // The Long cells start with both halves set, so that a write of 16 bits shows.
+    uint32_t hit = L(-7), defl = I(5), rem = L(0x55555555);
     gi_run(AREA_HIT, {me, (uint32_t)x1, (uint32_t)y1, (uint32_t)x2, (uint32_t)y2, (uint32_t)strength, I(sparks),
                       I(piercing), L(excluded), hit, defl, L(player), rem});
     return {gm_rdi32(hit), (int16_t)gm_rd16(defl), gm_rdi32(rem)};

@@ -85,6 +85,10 @@ TEST_F(ScanTest, OverlapTable) {
     object(1, 200.0f, 100.0f, 1);
     object(2, 10.5f, 300.0f, 0);    // taken at x = 10
     object(3, 11.5f, 400.0f, 0);    // taken at x = 12
+    // Object 4's part sits at its offset (3, 7): the square over (503..512, 507..516).
+    const uint32_t p4 = kit_sa_data(gm_rd32(object(4, 500.0f, 500.0f, 0) + OR::Parts));
+    gm_wrf(p4 + OP::OffsetX, 3.0f);
+    gm_wrf(p4 + OP::OffsetY, 7.0f);
     struct row { int32_t x1, y1, x2, y2; int want; const char* what; };
     for (row r : {row{50, 100, 100, 105, 0, "right edge on the square's left: strict"},
                   row{50, 100, 101, 105, -1, "one pixel more"},
@@ -98,7 +102,11 @@ TEST_F(ScanTest, OverlapTable) {
                   row{200, 100, 213, 102, -1, "touching column 12"},
                   row{0, 300, 11, 305, -1, "x 10.5 is 10"},
                   row{0, 400, 12, 405, 0, "x 11.5 is 12"},
-                  row{0, 400, 13, 405, -1, "x 11.5 is 12, one more"}})
+                  row{0, 400, 13, 405, -1, "x 11.5 is 12, one more"},
+                  row{480, 480, 503, 600, 0, "left of a part at its x offset"},
+                  row{480, 480, 504, 600, -1, "its first column"},
+                  row{480, 480, 600, 507, 0, "above a part at its y offset"},
+                  row{480, 480, 600, 508, -1, "its first row"}})
         EXPECT_EQ(in_area(r.x1, r.y1, r.x2, r.y2), r.want) << r.what;
 }
 

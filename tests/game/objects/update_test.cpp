@@ -89,11 +89,13 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     part gunner = scripted; gunner.ox = 20; gunner.set = 0;
     uint32_t a = put(0, 100, 100, 18, 14, {scripted, gunner});
     gm_wr32(a + OR::ScriptNo, 5);
+    gm_wr32(a + OR::SpawnY, 40);   // the object's own tag; its part's tag is the part index
     gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
     ends[6] = 25;
     // (b) object 1 breaks on touch; the scan finds a solid object under it.
-    uint32_t b = put(1, 300, 100, 16, 16, {part{}, part{}});
+    // Its hit box is 17 wide: the centre it breaks up at is 300 + 17 \ 2.
+    uint32_t b = put(1, 300, 100, 17, 16, {part{}, part{}});
     gm_wr32(b + OR::BreaksOnTouch, 1);
     gm_wr32(b + OR::BreakUp, 1023);
     obstacle = -1;
@@ -107,9 +109,9 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
 
     update();
     EXPECT_EQ(script_calls, (std::vector<std::string>{
-                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 0",
+                                "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 40",
                                 "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
-                                "kind 0 obj 1 script 0 vars ok params ok w 16 h 16 tag 0",
+                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
@@ -124,6 +126,9 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
         << "only the part's points, for no player";
     EXPECT_EQ(kit_log_count("pendente"), 0) << kit_log_text();
     EXPECT_TRUE(lines("mount").empty());
+    // Object 1's break-up and the rammer's have the large explosion sound; between them the victim's
+    // part goes (sound 0) and the victim itself, worth 800, with the small one.
+    EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 32 0", "sound 30 0", "sound 31 0", "sound 32 0"}));
 
     for (int k = 2; k <= 24; k++) update();
     EXPECT_TRUE(lines("mount").empty());
@@ -133,6 +138,16 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 1 120 100 0"}));
     EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible), 0);
     EXPECT_EQ(gm_rdi32(part_at(0, 1) + OP::FireCounter), 0);
+
+    // The smallest break-up, 1: two objects of type 0 (10 x 4) with script 0.
+    SetUp();
+    uint32_t one = put(1, 300, 100, 17, 16, {part{}});
+    gm_wr32(one + OR::BreaksOnTouch, 1);
+    gm_wr32(one + OR::BreakUp, 1);
+    obstacle = -1;
+    update();
+    EXPECT_EQ(lines("made"), std::vector<std::string>(2, "made type 0 script 0 clock 77 y 106 x 303"));
+    EXPECT_EQ(gm_rd16(one + OR::InUse), 0);
 }
 
 TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
@@ -175,19 +190,22 @@ TEST_F(UpdateTest, DrawingTable) {
     solid_image(2, 24, 12);
     struct row {
         int32_t set; float x, angle; int32_t flash; bool no_flash_image, drawn;
-        std::vector<std::string> want; const char* what;
+        std::vector<std::string> want; const char* what; float y = 50;
     };
     const std::string col = "colour 2 0.25 0.5 0.75 1", plain = "quad 2 0", lit = "quad 2 -1";
     for (row r : {row{1, 10, 0, 0, false, true, {col, "place 2 10 50", plain}, "an unrotated quad"},
                   row{1, 10, 0, 2, false, true, {col, "place 2 10 50", plain, lit, lit}, "flashing: twice more"},
+                  row{1, 10, 0, 1, false, true, {col, "place 2 10 50", plain, lit, lit},
+                      "the last frame of a flash: twice more too"},
                   row{1, 2.5f, 0.3f, 1, false, true, {"rotated 2 0.25 0.5 0.75 1 0", plain, lit},
                       "0.3 degrees: rotated, by 0"},
                   row{0, -0.5f, 0, 0, false, true, {"draw 1 -1 50 0"}, "a blit at the floor"},
+                  row{0, 3, 0, 0, false, true, {"draw 1 3 -4 0"}, "a blit at the floor of y too", -3.5f},
                   row{0, 3, 0, 2, false, true, {"draw 4 3 50 0"}, "a flashing blit shows the flash image"},
                   row{0, 3, 0, 2, true, true, {"draw 1 3 50 0"}, "NoFlashImage keeps the image"},
                   row{0, 3, 0, 2, false, false, {}, "a skipped frame draws nothing"}}) {
         trace.clear();
-        part q; q.set = r.set; q.ox = r.x; q.oy = 50;
+        part q; q.set = r.set; q.ox = r.x; q.oy = r.y;
         put(0, 0, 0, 16, 16, {q});
         const uint32_t p = part_at(0, 0);
         gm_wrf(p + OP::Tint, 0.25f);
@@ -244,6 +262,15 @@ TEST_F(UpdateTest, FacingTable) {
         EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), r.want) << r.vx << ", " << r.vy;
         EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
     }
+    // FacingMode 0 animates instead: the motion picks no image and the counter counts on.
+    uint32_t o = put(0, 0, 0, 16, 16, {part{}});
+    gm_wr32(o + OR::FacingMode, 0);
+    gm_wrf(o + OR::VelX, 1.0f);
+    gm_wr32(part_at(0, 0) + OP::SpriteEntry, 5);
+    gm_wr32(part_at(0, 0) + OP::AnimCounter, 0);
+    update();
+    EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), 2);
+    EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
 }
 
 TEST_F(UpdateTest, FireModeTable) {
@@ -263,6 +290,9 @@ TEST_F(UpdateTest, FireModeTable) {
                   row{FM_RANDOM_A, 7, 1, {0.7f}, 1, 1, 7, "A, two players: below 0.75"},
                   row{FM_RANDOM_B, 7, 0, {0.24f}, 1, 1, 7, "B: below 0.25"},
                   row{FM_RANDOM_B, 7, 1, {0.49f}, 1, 1, 7, "B, two players: below 0.5"},
+                  row{FM_RANDOM_B, 7, 0, {0.25f}, 0, 1, 7, "B: 0.25 does not fire"},
+                  row{FM_RANDOM_B, 7, 0, {0.3f}, 0, 1, 7, "B: between its chance and A's does not fire"},
+                  row{FM_RANDOM_B, 7, 1, {0.6f}, 0, 1, 7, "B, two players: 0.6 does not fire"},
                   row{FM_RANDOM_C, 7, 0, {0.125f}, 0, 1, 7, "C: 0.125 does not fire"},
                   row{FM_RANDOM_C, 7, 1, {0.3f}, 1, 1, 7, "C, two players: below 0.375"},
                   row{0, 24, 0, {}, 0, 0, 24, "mode 0"},
@@ -298,9 +328,11 @@ TEST_F(UpdateTest, FireModeTable) {
     part spawner; spawner.fire_mode = FM_ONCE; spawner.gun_type = -1; spawner.ox = 4; spawner.set = 2;
     uint32_t o = put(0, 100, 100, 16, 16, {spawner});
     gm_wr32(o + OR::GunSpawn, 2005);
+    // An odd width: half of it is a whole number before it is taken from the centre.
+    gm_wr32(types + 96u * 5 + rec::ObjectTypeRecord::HitWidth, 13);
     update();
-    // Type 5 is 10 x 24: x = 104 + 18 \ 2 - 5, y = 100 + 6 \ 2 - 12.
-    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 108"}));
+    // Type 5 is 13 x 24: x = 104 + 18 \ 2 - 13 \ 2, y = 100 + 6 \ 2 - 12.
+    EXPECT_EQ(lines("made"), (std::vector<std::string>{"made type 5 script 2 clock 77 y 91 x 107"}));
 }
 
 TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
@@ -311,6 +343,9 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
     const std::string sparks = "sparks 1 150 104 104 112 111 0", burst = "burst 100 100 116 115";
     for (row r : {row{true, 10, 0, 0, 0, 0, 0, 0, true, false, false, 0, 0, {}, "the script ends: released, no effect"},
                   row{true, 10, 0, 0, 0, 0, 1, 0, true, true, false, 0, 0, {}, "a solid object keeps the chains"},
+                  row{true, 10, 0, 0, 0, 0, 0, 0, false, true, false, 0, 0, {},
+                      "the script ends: the second player's beam chain is reset"},
+                  row{true, 10, 0, 0, 0, 0, 0, 1, true, true, false, 0, 0, {}, "an exempt object keeps the chains"},
                   row{false, -1, 1499, 0, 0, 0, 0, 0, false, false, false, 0, 0, {"sound 31 0", sparks, burst},
                       "hit points out: explodes, released"},
                   row{false, -1, 1500, 1, 0, 0, 0, 0, false, false, true, -1, 3, {"sound 32 0", sparks, burst},
@@ -318,7 +353,7 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
                   row{false, -1, 0, 1, 1, 0, 0, 0, false, false, true, -1, 7, {"sound 33 0"},
                       "part by part: only the slow sound"},
                   row{false, -1, 0, 1, 1, 4, 0, 0, false, false, true, -1, 7,
-                      {"ring -1 0 4 108 108 0", "particle 76 76 0 0 1 1 1 64 0 4 13 90", "sound 33 0"},
+                      {"ring -1 0 4 108 107 0", "particle 76 75 0 0 1 1 1 64 0 4 13 90", "sound 33 0"},
                       "a shock ring first"}}) {
         SetUp();
         ends.clear();
@@ -334,7 +369,8 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
         gm_wr16(beams + 52 + rec::BeamStateRecord::BeamFiring, r.beam1 ? 0xFFFF : 0);
         part q; q.oy = 0;
         part hidden; hidden.visible = false;
-        uint32_t o = put(0, 100, 100, 16, 16, {q, hidden});
+        // A hit box of odd width and another height: the ring sits at (100 + 17 \ 2, 100 + 14 \ 2).
+        uint32_t o = put(0, 100, 100, 17, 14, {q, hidden});
         gm_wr32(o + OR::ScriptNo, 5);
         if (r.ends) ends[5] = 1;
         gm_wrf(o + OR::HitPoints, r.hp);
@@ -364,7 +400,9 @@ TEST_F(UpdateTest, ScriptEndAndDestructionStartTable) {
         EXPECT_EQ(gm_rdf(mul), reset && r.beam0 ? 1.0f : 3.0f) << r.what;
         EXPECT_EQ(gm_rdi32(chain), reset && r.beam0 ? 0 : 5) << r.what;
         EXPECT_EQ(gm_rdi32(bonus), reset && r.beam0 ? 0 : 6) << r.what;
+        EXPECT_EQ(gm_rdf(mul + 4), reset && r.beam1 ? 1.0f : 3.0f) << r.what;
         EXPECT_EQ(gm_rdi32(chain + 4), reset && r.beam1 ? 0 : 5) << r.what;
+        EXPECT_EQ(gm_rdi32(bonus + 4), reset && r.beam1 ? 0 : 6) << r.what;
         EXPECT_EQ(rnd_calls, r.ring ? 1 : 0) << r.what;
     }
 }
@@ -387,6 +425,36 @@ TEST_F(UpdateTest, PartScriptEndAndPartDestruction) {
     update();
     EXPECT_NE(gm_rd16(part_at(0, 0) + OP::Visible), 0);
     EXPECT_TRUE(lines("sparks").empty());
+
+    // After its script the part blows up while its hit points are below 0, the sound by its blast value.
+    struct row { float hp; bool ends; int32_t blast; std::vector<std::string> sound; bool sparks, visible; const char* what; };
+    for (row r : {row{0, false, 1500, {}, false, true, "exactly 0 hit points: still there"},
+                  row{0, true, 1500, {}, false, false, "the script ends at 0 hit points: hidden without a blast"},
+                  row{-0.5f, false, 1499, {"sound 31 0"}, true, false, "below 0, blast 1499: the small sound"},
+                  row{-0.5f, false, 1500, {"sound 32 0"}, true, false, "below 0, blast 1500: the large sound"}}) {
+        SetUp();
+        ends.clear();
+        part z; z.hp = r.hp; z.blast = r.blast;
+        put(0, 100, 100, 16, 16, {z, part{}});
+        gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+        gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
+        if (r.ends) ends[6] = 1;
+        // Image 1's solid rows start at row 2: the blast's top is the outline's, not the source's.
+        const uint32_t d1 = gk_elem(defs, 1);
+        gm_wr32(d1 + rec::SpriteDefRecord::OutlineTop, 2);
+        for (uint32_t k = 0; k < 2; k++) {
+            gm_wr32(kit_sa_data(gm_rd32(d1 + rec::SpriteDefRecord::OutlineRowStart)) + 4u * k, (uint32_t)-1);
+            gm_wr32(kit_sa_data(gm_rd32(d1 + rec::SpriteDefRecord::OutlineRowEnd)) + 4u * k, (uint32_t)-1);
+        }
+        update();
+        EXPECT_EQ(lines("sound"), r.sound) << r.what;
+        EXPECT_EQ(lines("sparks"), r.sparks ? std::vector<std::string>{"sparks 1 150 104 106 112 111 0"}
+                                            : std::vector<std::string>{}) << r.what;
+        EXPECT_EQ(lines("burst"), r.sparks ? std::vector<std::string>{"burst 100 102 116 115"}
+                                           : std::vector<std::string>{}) << r.what;
+        EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible) != 0, r.visible) << r.what;
+        EXPECT_EQ(lines("draw").size(), r.visible ? 2u : 1u) << r.what;
+    }
 }
 
 TEST_F(UpdateTest, LoopBookkeeping) {
@@ -422,6 +490,23 @@ TEST_F(UpdateTest, LoopBookkeeping) {
     EXPECT_TRUE(trace.empty());
     EXPECT_NE(gm_rd16(object(0) + OR::InUse), 0);
     EXPECT_NE(gm_rd16(object(1) + OR::InUse), 0);
+    EXPECT_EQ(kit_log_count("desconhecido"), 0) << "no entry past the table is dispatched: " << kit_log_text();
+
+    // A part whose script leaves its object released is neither drawn nor fires.
+    SetUp();
+    gun_types({{kGun}});
+    part g; g.fire_mode = FM_ONCE;
+    put(0, 0, 0, 16, 16, {g});
+    gm_wr16(part_at(0, 0) + OP::RunsScript, 0xFFFF);
+    gi_trace_form1(f1::g_004ACC70, "script", "L.L................", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        if (gm_rdi32(a[1]) == 1) gm_wr16(self->object(0) + OR::InUse, 0);
+        gm_wr16(a[19], 0);
+        return 0u;
+    });
+    update();
+    EXPECT_TRUE(lines("draw").empty());
+    EXPECT_TRUE(lines("mount").empty());
+    EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FireCounter), 0);
 }
 
 TEST_F(UpdateTest, DeathModeDispatchReachesTheFinalDestruction) {
@@ -491,11 +576,12 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     using WR = rec::PlayerWeaponRecord;
     gm_wr32(weapons(1) + WR::HitBoxLeft, (uint32_t)-10);
     gm_wr32(weapons(1) + WR::HitBoxTop, (uint32_t)-20);
-    gm_wr32(weapons(1) + WR::HitBoxRight, 10);
-    gm_wr32(weapons(1) + WR::HitBoxBottom, 0);
-    // The aimer shows image 5 of its own set: source (3, 5)-(27, 15), 24 x 10.
+    gm_wr32(weapons(1) + WR::HitBoxRight, 11);
+    gm_wr32(weapons(1) + WR::HitBoxBottom, 1);
+    // The aimer shows image 5 of its own set: source (3, 5)-(28, 16), 25 x 11. The sizes here and of
+    // the ship's box (21 x 21) are odd: each half is a whole number before it is added.
     sprite_sets({{1}, {2, 3}, {5}});
-    solid_image(5, 27, 15);
+    solid_image(5, 28, 16);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 3);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 5);
     part aimer; aimer.gun_type = 1; aimer.ox = 4; aimer.set = 2;
@@ -505,7 +591,8 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     gm_wr32(o + OR::TargetPlayer, 1);
     for (int j = 0; j < 3; j++) gm_wrf(part_at(0, j) + OP::Angle, 33.0f);
     update();
-    // From the image's centre (100 + 4 + 24 \ 2, 100 + 10 \ 2) to the box's centre (200, 290).
+    // From the image's centre (100 + 4 + 25 \ 2, 100 + 11 \ 2) to the box's centre
+    // (200 - 10 + 21 \ 2, 300 - 20 + 21 \ 2) = (200, 290).
     uint32_t want = F(0);
     gi_run(0x4A7070u, {me, F(84), F(185), want});
     EXPECT_EQ(gm_rdf(part_at(0, 0) + OP::Angle), gm_rdf(want));
@@ -515,6 +602,10 @@ TEST_F(UpdateTest, TurningGunAimsAtTheShipsBoxCentre) {
     EXPECT_EQ(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a gun that does not turn";
     EXPECT_EQ(gm_rdf(part_at(0, 2) + OP::Angle), 33.0f) << "a gun type past PoolATypes does not aim";
     EXPECT_EQ(kit_log_count("g_004B5850 PoolATypes (aim)"), 1) << kit_log_text();
+    // Gun type 0 is a gun like any other: once it turns, its part aims.
+    gm_wr16(types + rec::PoolATypeRecord::TurnsWithPart, 0xFFFF);
+    update();
+    EXPECT_NE(gm_rdf(part_at(0, 1) + OP::Angle), 33.0f) << "a turning gun of type 0";
 }
 
 }  // namespace

@@ -47,10 +47,14 @@ TEST_F(ArithTest, AGlobalIsReadIntoVarsZeroToSixOrParams) {
         {"code 32748 (Vars 7) is not written here", 1, C_VARS7, -1, -1, 0.0f},
         {"an index past the end reads 0", 9, C_VARS0, 0, -1, 0.0f},
         {"a negative index reads 0", -1, C_VARS0, 0, -1, 0.0f},
+        {"global 0 is read", 0, C_VARS0, 0, -1, 4.0f},
+        {"the last global, its index equal to the count, is read", 2, C_VARS0, 0, -1, 5.0f},
+        {"an index one past the count reads 0", 3, C_VARS0, 0, -1, 0.0f},
+        {"code 32783 reaches Params 13", 1, C_PARAMS13, -1, 13, 7.0f},
     };
     for (const row& r : rows) {
         SetUp();
-        globals({0, 7, 0});
+        globals({4, 7, 5});
         for (int k = 0; k < 8; k++) gm_wrf(e.vars + 4u * k, 99.0f);
         for (int k = 0; k < 14; k++) gm_wrf(e.params + 4u * k, 99.0f);
         scripts({{{OP_GET_GLOBAL, {{r.index, 0}, {r.dest, 0}}}}});

@@ -42,10 +42,14 @@ TEST_F(FlowTest, TheBlockSkipFindsTheEndOfItsOwnBlock) {
          {if_(false), mark(1), if_(true), mark(2), else_(), mark(4), end_(), end_(), mark(5)}, {5}, 9},
         {"all three openers count",
          {if_(false), {OP_IF_B, {}}, mark(1), end_(), {OP_IF_C, {}}, mark(2), end_(), end_(), mark(3)}, {3}, 9},
+        {"an opener 44 nests: its end is not the outer one", {if_(false), {OP_IF_C, {}}, mark(1), end_(), mark(2), end_(), mark(3)},
+         {3}, 7},
+        {"an opener 16 nests likewise", {if_(false), {OP_IF_B, {}}, mark(1), end_(), mark(2), end_(), mark(3)}, {3}, 7},
         {"nested true blocks with an else",
          {if_(true), if_(false), mark(1), else_(), mark(2), end_(), mark(3), end_(), mark(4)}, {2, 3, 4}, 9},
         {"a missing closer ends the script", {if_(false), mark(1), mark(2)}, {}, 3},
         {"an else at the last instruction goes on", {mark(1), else_()}, {1}, 2},
+        {"a false condition at the last instruction skips nothing past it", {mark(1), if_(false)}, {1}, 2},
         {"an else not entered at a 14 skips one instruction", {{OP_SKIP_ONE, {}}, mark(1), mark(2)}, {2}, 3},
     };
     for (const row& r : rows) {

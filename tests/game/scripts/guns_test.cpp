@@ -36,6 +36,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     shot_types({kLook0});
     scripts({{wait_instr()}});
     carrier();
+    def(1, 0, 0, 21, 11, false);   // the carrier's image, odd both ways: its halves are 10 and 5
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
@@ -59,7 +60,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     std::map<int32_t, std::pair<int, int32_t>> want = {{0, {1, 0}}, {1, {4, 1}}, {2, {6, 0}}, {3, {11, 0}}};
     EXPECT_EQ(fired, want);
 
-    // The first aimed shot: muzzle 100 + 4 + 10 + 2, 50 + 6 + 5 + 1, less the built-in shot's offset 7.
+    // The first aimed shot: muzzle 100 + 4 + 21 \ 2 + 2, 50 + 6 + 11 \ 2 + 1, less the built-in shot's offset 7.
     // Its aim point is (310, 212).
     ASSERT_EQ(si(0, BR::ShotNumber), 0);
     float a = (float)std::atan((double)(float)(212 - 55.0) / (double)(float)(310 - 109.0));
@@ -284,6 +285,24 @@ TEST_F(GunTest, CreationTable) {
     create(0, 0, 0, 1.0f, 1.0f, 0);
     EXPECT_FALSE(active(7));
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 501);
+    // The last entry, 500, is still taken.
+    gm_wr32(me + me::PoolBFirstFree, 500);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    EXPECT_TRUE(active(500));
+    EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 501);
+    EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 500);
+    // Once it is in use too, a search that starts there finds the pool full: entry 500 is kept.
+    gm_wr32(me + me::PoolBFirstFree, 500);
+    gm_wrf(shot(500) + BR::X, 77.0f);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    EXPECT_EQ(sf(500, BR::X), 77.0f);
+    EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 500);
+    // A shot made in a used entry clears Vars 0 To 5 and leaves 6 and 7 as they were.
+    for (uint32_t k = 0; k < 8; k++) gm_wrf(shot(7) + BR::Vars + 4u * k, 9.0f);
+    gm_wr32(me + me::PoolBFirstFree, 7);
+    create(0, 0, 0, 1.0f, 1.0f, 0);
+    ASSERT_TRUE(active(7));
+    for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(sf(7, BR::Vars + 4u * k), k < 6 ? 0.0f : 9.0f) << "Vars " << k;
 }
 
 TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {

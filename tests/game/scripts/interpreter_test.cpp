@@ -24,12 +24,17 @@ TEST_F(InterpreterTest, FetchLoopEndsEachCallAsTheBodiesSay) {
     for (const row& r : rows) {
         SetUp();
         scripts({r.s});
+        // The Result is an Integer: the two bytes after it belong to someone else.
+        gm_wr16(e.at(entity::RESULT) + 2, 0x5A5A);
         for (size_t k = 0; k < r.calls.size(); k++) {
             EXPECT_EQ(run(), r.calls[k].first) << r.name << " call " << k + 1;
             EXPECT_EQ(e.i(entity::IP), r.calls[k].second) << r.name << " call " << k + 1;
+            EXPECT_EQ(gm_rd16(e.at(entity::RESULT) + 2), 0x5A5Au) << r.name << " call " << k + 1;
         }
         EXPECT_EQ(e.f(entity::WAIT), 0.0f) << r.name;
         EXPECT_EQ(kit_log_count("fora dos limites"), 0) << r.name;
+        // An opcode outside the table reads no entry of it: nothing is dispatched.
+        EXPECT_EQ(kit_log_count("desconhecido"), 0) << r.name;
     }
 }
 

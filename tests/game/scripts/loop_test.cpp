@@ -137,19 +137,29 @@ TEST_F(LoopTest, ThePartTestSkipsItsBlockWhileThePartIsThere) {
         {"object 0 without parts: gone", 0, 0, -1, false, {1, 2}},
     };
     for (const row& r : rows) {
-        SetUp();
-        if (r.parts) {
-            uint32_t d = parts(r.obj, 3);
-            for (int k = 0; k < 3; k++) gm_wr16(d + 136u * k + rec::ObjectPartRecord::Visible, (uint16_t)r.visible);
-        }
-        scripts({{{OP_IF_C, {{r.part, 0}}}, mark(1), {OP_END_IF, {}}, mark(2)}});
-        e.set_i(entity::OBJ_INDEX, r.obj);
-        e.set_f(entity::VEL_X, 3.0f);
-        e.set_f(entity::VEL_Y, 4.0f);
+        auto set_up = [&](const script& s) {
+            SetUp();
+            if (r.parts) {
+                uint32_t d = parts(r.obj, 3);
+                for (int k = 0; k < 3; k++) gm_wr16(d + 136u * k + rec::ObjectPartRecord::Visible, (uint16_t)r.visible);
+            }
+            scripts({s});
+            e.set_i(entity::OBJ_INDEX, r.obj);
+            e.set_f(entity::VEL_X, 3.0f);
+            e.set_f(entity::VEL_Y, 4.0f);
+        };
+        set_up({{OP_IF_C, {{r.part, 0}}}, mark(1), {OP_END_IF, {}}, mark(2)});
         run();
         std::vector<int> ran;
         for (auto& m : marks()) ran.push_back(m.first);
         EXPECT_EQ(ran, r.ran) << r.name;
+        EXPECT_EQ(e.f(entity::VEL_X), 0.0f) << r.name;
+        EXPECT_EQ(e.f(entity::VEL_Y), 0.0f) << r.name;
+        // Before a wait nothing else touches the velocity: the test clears both halves itself, and a
+        // skip lands after the end of its block.
+        set_up({{OP_IF_C, {{r.part, 0}}}, {OP_WAIT, {{1000, 0}}}, {OP_END_IF, {}}, {OP_WAIT, {{1000, 0}}}});
+        EXPECT_EQ(run(), 0) << r.name;
+        EXPECT_EQ(e.i(entity::IP), r.ran.size() == 2 ? 1 : 3) << r.name;
         EXPECT_EQ(e.f(entity::VEL_X), 0.0f) << r.name;
         EXPECT_EQ(e.f(entity::VEL_Y), 0.0f) << r.name;
     }

@@ -51,6 +51,10 @@ TEST_F(MessageTest, RequestTable) {
     for (row r : {row{0, true}, row{1, false}, row{2, true}, row{3, false}, row{4, true}, row{-1, false},
                   row{5, false}, row{6, false}})
         EXPECT_EQ(request(r.m), r.ok) << "message " << r.m;
+    // A showing table of one entry (highest index 0) is searched too.
+    shown({{2, 1}});
+    EXPECT_FALSE(request(1)) << "the only entry has used message 1 up";
+    EXPECT_TRUE(request(2));
     shown({{0, 0}});
     gm_wr32(me + me::MessageShownHighest, (uint32_t)-1);
     EXPECT_TRUE(request(1)) << "an empty showing table";
@@ -121,6 +125,8 @@ TEST_F(AnimTest, StepTableInLongsAndSingles) {
         {{{"Aa", 0}, {"Bb", -3}, {"Cc", 5}}, 0, 0, 2, {1, 2}, "frame counts 0 and below"},
         {{{"*", 1}, {"Bb", 1}, {"*", 1}}, 1, 0, 2, {0, 1}, "a marker at 0 stays current"},
         {{{"Aa", 1}, {"Bb", 1}}, 7, 0, 2, {0, 1}, "an entry outside the set moves on and wraps"},
+        // From -1 the whole cell goes up to 0, both halves of a Long.
+        {{{"Aa", 1}, {"Bb", 1}}, -1, 0, 2, {0, 1}, "an entry below the set moves on to 0"},
     };
     for (bool singles : {false, true})
         for (const row& r : rows) {

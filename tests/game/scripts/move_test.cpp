@@ -44,11 +44,19 @@ TEST_F(MoveTest, EachBodyMovesAndEndsTheStepAsItShould) {
          {{-4, 0, 0, 0, 1, 5, 0}}},
         {"x arrives first and goes on until y does", {{OP_MOVE, {{5, 0}, {3, 0}}}}, {0, 0, 5, 1, 0, 2, 0},
          {{5, 1, 5, 1, 0, 2, 0}, {10, 2, 5, 1, 0, 2, 0}, {5, 3, 0, 0, 1, 2, 0}}},
+        // A flight along one axis (the other velocity 0, left from an earlier frame): that axis counts
+        // as arrived once it stands at or past the point, whichever side the point lies on.
+        {"a vertical flight arrives on y with x already past the point", {{OP_MOVE, {{5, 0}, {4, 0}}}},
+         {10, 0, 0, 2, 0, 2, 0}, {{10, 2, 0, 2, 0, 2, 0}, {5, 4, 0, 0, 1, 2, 0}}},
+        {"a horizontal flight arrives on x with y already past the point", {{OP_MOVE, {{4, 0}, {5, 0}}}},
+         {0, 10, 2, 0, 0, 2, 0}, {{2, 10, 2, 0, 0, 2, 0}, {4, 5, 0, 0, 1, 2, 0}}},
         {"opcode 1 ends the script on arrival", {{OP_MOVE_END, {{5, 0}, {0, 0}}}}, {0, 0, 0, 0, 0, 5, 0},
          {{5, 0, 0, 0, 0, 5, -1}}},
         {"opcode 3 decelerates and stops where it is",
          {{OP_MOVE_ACCEL, {{100, 0}, {0, 0}, {-1, 0}}}}, {0, 0, 0, 0, 0, 3, 0},
          {{3, 0, 2, 0, 0, 2, 0}, {5, 0, 1, 0, 0, 1, 0}, {6, 0, 0, 0, 1, 0, 0}}},
+        {"opcode 3 slows a flight along y too", {{OP_MOVE_ACCEL, {{0, 0}, {100, 0}, {-1, 0}}}},
+         {0, 0, 0, 2, 0, 2, 0}, {{0, 2, 0, 1, 0, 1, 0}, {0, 3, 0, 0, 1, 0, 0}}},
         {"opcode 3 takes its start speed from V2", {{OP_MOVE_ACCEL, {{100, 0}, {0, 0}, {2, 0}}}},
          {0, 0, 0, 0, 0, 0, 0}, {{2, 0, 4, 0, 0, 4, 0}}},
         {"a wait of at most one advances at once", {wait_(0.5f), speed(7), wait_(1000)}, {0, 0, 0, 0, 0, 0, 0},
@@ -95,6 +103,21 @@ TEST_F(MoveTest, APointGivenByTheShipCodesIsFollowed) {
     EXPECT_EQ(e.f(entity::VEL_Y), 1.0f);
     EXPECT_EQ(e.i(entity::IP), 0);
     EXPECT_FLOAT_EQ(stf(st::ScriptAngle), 3.14159265f * 0.5f);
+
+    // Either code alone makes the point follow the ship, even while the entity is under way.
+    for (bool by_x : {true, false}) {
+        SetUp();
+        scripts({{{OP_MOVE, {{by_x ? C_SHIP_X : 0.0f, 0}, {by_x ? 0.0f : C_SHIP_Y, 0}}}}});
+        e.set_i(entity::TARGET, 1);
+        e.set_f(entity::SPEED, 1.0f);
+        e.set_f(entity::VEL_X, 0.5f);
+        e.set_f(entity::VEL_Y, 0.5f);
+        gm_wrf(player(1) + rec::PlayerRecord::ShipX, 100.0f);
+        gm_wrf(player(1) + rec::PlayerRecord::ShipY, 100.0f);
+        run();
+        EXPECT_NEAR(e.f(entity::VEL_X), by_x ? 1.0f : 0.0f, 1e-6) << (by_x ? "x" : "y");
+        EXPECT_NEAR(e.f(entity::VEL_Y), by_x ? 0.0f : 1.0f, 1e-6) << (by_x ? "x" : "y");
+    }
 }
 
 TEST_F(MoveTest, AWaitCountsFromWhatTheEntityHoldsAndRestartsFromZero) {

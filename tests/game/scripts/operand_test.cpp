@@ -11,14 +11,7 @@ class OperandTest : public ScriptTest {
 public:
     void SetUp() override {
         ScriptTest::SetUp();
-        e.set_f(entity::POS_X, 10.5f);
-        e.set_f(entity::POS_Y, -20.25f);
-        e.set_i(entity::BOX_W, 30);
-        e.set_i(entity::BOX_H, 40);
-        e.set_f(entity::SPEED, 2.5f);
-        e.set_i(entity::TAG, 77);
-        e.set_i(entity::BIRTH, 1234);
-        e.set_f(entity::STRENGTH, 55.5f);
+        distinct_fields();
         e.set_i(entity::TARGET, 1);
         for (int k = 0; k < 8; k++) gm_wrf(e.vars + 4u * k, 1.5f + (float)k);
         for (int k = 0; k < 14; k++) gm_wrf(e.params + 4u * k, 100.0f + (float)k);

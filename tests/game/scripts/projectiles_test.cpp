@@ -44,7 +44,12 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     gm_wr32(player(0) + PR::DeathCounter, 5);   // a dying ship is pushed too
     create(-1, 0, 1, 390.0f, 505.0f, 0);          // GunPart 1 - 0 = 1: ends after one update
     // Ship 1's centre is (610, 505). Rings at step 1 have radius 4 * 1 + 32 = 36: one exactly on the
-    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes.
+    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes. Its box (-1, -3)-(22, 14)
+    // is odd both ways, its halves whole numbers: 600 - 1 + 23 \ 2, 500 - 3 + 17 \ 2.
+    gm_wr32(weapons(1) + PW::HitBoxLeft, (uint32_t)-1);
+    gm_wr32(weapons(1) + PW::HitBoxTop, (uint32_t)-3);
+    gm_wr32(weapons(1) + PW::HitBoxRight, 22);
+    gm_wr32(weapons(1) + PW::HitBoxBottom, 14);
     create(-1, 1, 40, 610.0f + 36.0f, 505.0f, 1);
     trace.clear();
     update();
@@ -121,6 +126,21 @@ TEST_F(UpdateTest, SkippedFramesStillShiftTheTrailAndDrawNothing) {
     EXPECT_EQ(sf(i, BR::TrailX + 44), 102.0f);
     EXPECT_EQ(sf(i, BR::TrailX + 48), 104.0f);
     EXPECT_TRUE(trace.empty());
+    // Ten frames more fill the trail entries that are drawn: still nothing.
+    for (int k = 0; k < 10; k++) update();
+    EXPECT_NE(si(i, BR::TrailSprite + 8), -1);
+    EXPECT_TRUE(trace.empty());
+    // A shot without a trail is not drawn in a skipped frame either.
+    SetUp();
+    gun_types({{kAimed}});
+    shot_types({kLook0});
+    def(5, 0, 0, 16, 16, true);
+    def(6, 0, 0, 16, 16, true);
+    put(0, 100.0f, 100.0f, 2.0f, 0.0f);
+    gm_wr16(me + me::DrawThisFrame, 0);
+    trace.clear();
+    update();
+    EXPECT_TRUE(trace.empty());
 }
 
 TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
@@ -155,14 +175,16 @@ TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
     gm_wr32(gd::LastPlayerIndex, 0);
     int a = put(0, 402.0f, 503.0f);   // its bottom 504 just below the ship's 500 + 3
     int b = put(1, 402.0f, 503.0f);
-    gm_wrf(player(0) + PR::Shield, 4.0f);
+    // The shield stays at 0 or more after both hits: only piercing keeps the second shot.
+    gm_wrf(player(0) + PR::Shield, 10.0f);
     trace.clear();
     update();
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 0);
     EXPECT_EQ(gi_trace_find("particle 402 503 0 0 1 1 1 16 1 5 0 0"), 1u);
-    EXPECT_FALSE(active(a)) << "shield 1 left: released";
-    EXPECT_TRUE(active(b)) << "piercing";
-    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), -2.0f);
+    EXPECT_FALSE(active(a)) << "shield 7 left: released";
+    EXPECT_TRUE(active(b)) << "piercing, with shield 4 left";
+    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 4.0f);
+    gm_wrf(player(0) + PR::Shield, 1.0f);
     int c = put(0, 402.0f, 503.0f);
     update();
     EXPECT_TRUE(active(c)) << "a shield below zero lets the shot on";
@@ -326,6 +348,24 @@ TEST_F(UpdateTest, ScriptedShotRunsWithItsRecordAndEndsLeavingAGun) {
     EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 109.0f) << "at the shot's centre: 101 + 16 \\ 2";
     EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 113.0f);
     EXPECT_EQ(gm_rdi32(gun(0) + rec::PoolARecord::TargetPlayer), gm_rdi32(shot(0) + BR::TargetPlayer));
+
+    // A look-1 shot over an image of odd size, 21 x 11: its halves are whole numbers where it is made
+    // and where the gun it leaves stands.
+    SetUp();
+    gun_types({{scripted}});
+    shot_type odd = kLook0;
+    odd.look = 1;
+    shot_types({odd});
+    def(1, 3, 1, 24, 12, false);   // source (3, 1)-(24, 12): its left and top differ
+    scripts({{{OP_NOP, {}}}});
+    create(0, 0, 0, 109.0f, 113.0f, 1);
+    EXPECT_EQ(gm_rdf(shot(0) + BR::X), 99.0f) << "109 - 21 \\ 2";
+    EXPECT_EQ(gm_rdf(shot(0) + BR::Y), 108.0f) << "113 - 11 \\ 2";
+    update();
+    EXPECT_FALSE(active(0));
+    ASSERT_NE(gm_rd16(gun(0) + rec::PoolARecord::Active), 0);
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::X), 109.0f) << "99 + 21 \\ 2";
+    EXPECT_EQ(gm_rdf(gun(0) + rec::PoolARecord::Y), 113.0f) << "108 + 11 \\ 2";
 }
 
 TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
@@ -415,10 +455,13 @@ TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
     turn.draw_flag = 5;
     shot_type still = turn;
     still.rotates = false;
-    gun_part p1 = kAimed;
+    shot_type blinker = kLook0;   // look 0 turns never, Rotates or not
+    blinker.rotates = true;
+    gun_part p1 = kAimed, p2 = kAimed;
     p1.ptype = 1;
-    gun_types({{kAimed, p1}});
-    shot_types({turn, still});
+    p2.ptype = 2;
+    gun_types({{kAimed, p1, p2}});
+    shot_types({turn, still, blinker});
     def(3, 3, 5, 27, 17, true);   // 24 x 12 again, from (3, 5)
     uint32_t src = 0;
     gi_trace_form1(f1::g_005065F0, "rotated", "v..FFFFv", [&src](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -448,6 +491,15 @@ TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
     trace.clear();
     update();
     EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 1", "place 3 100.5 60.25", "quad 3 5"}));
+
+    // A look-0 shot whose type says Rotates is placed as it is too (its blink images are quads here).
+    def(6, 0, 0, 16, 16, true);
+    gm_wr16(shot(i) + BR::Active, 0);
+    gm_wr32(me + me::PoolBFirstFree, 0);
+    put(2, 100.5f, 60.25f, 0.0f, 0.0f);
+    trace.clear();
+    update();
+    EXPECT_EQ(trace, (std::vector<std::string>{"colour 6 1 1 1 1", "place 6 100.5 60.25", "quad 6 0"}));
 }
 
 TEST_F(UpdateTest, HundredFramesAllocateNothing) {

@@ -154,4 +154,15 @@ float ScriptTest::operand(float code) {
     return gm_rdf(cell);
 }
 
+void ScriptTest::distinct_fields() {
+    e.set_f(entity::POS_X, 10.5f);
+    e.set_f(entity::POS_Y, -20.25f);
+    e.set_i(entity::BOX_W, 30);
+    e.set_i(entity::BOX_H, 40);
+    e.set_f(entity::SPEED, 2.5f);
+    e.set_i(entity::TAG, 77);
+    e.set_i(entity::BIRTH, 1234);
+    e.set_f(entity::STRENGTH, 55.5f);
+}
+
 }  // namespace sct

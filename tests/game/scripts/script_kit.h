@@ -121,6 +121,9 @@ public:
     int32_t sti(uint32_t off) const { return gm_rdi32(st + off); }
     // OperandValue of one code for the entity (through the translated procedure).
     float operand(float code);
+    // The entity's own fields, each with a value no other field has: position (10.5, -20.25),
+    // box 30 x 40, speed 2.5, tag 77, birth clock 1234, strength 55.5.
+    void distinct_fields();
 };
 
 }  // namespace sct

@@ -45,6 +45,21 @@ TEST_F(ValuesTest, AValueOrARandomNumberGoesWhereTheCodeSays) {
     for (int k = 0; k < 8; k++) EXPECT_EQ(e.var(k), 0.0f);
     EXPECT_EQ(e.f(entity::SPEED), 3.0f);
 
+    // Through the interpreter each code of the entity reads its own argument: the fields hold
+    // different values, so that a neighbouring argument shows.
+    SetUp();
+    distinct_fields();
+    {
+        struct row { float code, value; };
+        const row rows[] = {{C_POS_X, 10.5f}, {C_POS_Y, -20.25f}, {C_MINUS_W, -30.0f}, {C_MINUS_H, -40.0f},
+                            {C_SPEED, 2.5f},  {C_TAG, 77.0f},     {C_BIRTH, 1234.0f}, {C_STRENGTH, 55.5f}};
+        script s;
+        for (int k = 0; k < 8; k++) s.push_back({OP_VALUE, {{C_VARS0 - (float)k, 0}, {rows[k].code, 0}}});
+        scripts({s});
+        run();
+        for (int k = 0; k < 8; k++) EXPECT_EQ(e.var(k), rows[k].value) << "code " << rows[k].code;
+    }
+
     // Int(Rnd x V1 + 1): one draw per instruction, in order.
     for (uint32_t seed : {0x50000u, 0x123456u, 0xFFFFFFu}) {
         SetUp();
@@ -100,6 +115,8 @@ TEST_F(ValuesTest, APartImageIsShownFrozenOrLeftToItsAnimation) {
         {"an entry shown, animation frozen", 7, 1, 4, 1, 4, -1},
         {"an entry past the set is stored as given", 7, 2, 99, 2, 99, -1},
         {"entry -1 lets the animation run", 7, 0, -1, 0, 5, 0},
+        {"entry 0 is an entry like any other: shown, frozen", 7, 1, 0, 1, 0, -1},
+        {"the last part (LastPart 2) is one of the object's", 7, 2, 6, 2, 6, -1},
         {"LastPart + 1", 7, 3, 4, -1, 0, 0},
         {"part -1", 7, -1, 4, -1, 0, 0},
         {"object 0 free (a projectile's script)", 0, 0, 4, -1, 0, 0},
@@ -129,7 +146,7 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
         gm_wrf(object(7) + rec::ObjectRecord::Y, 200.0f);
         gm_wr32(type(3) + rec::ObjectTypeRecord::HitWidth, 10);
         gm_wr32(type(3) + rec::ObjectTypeRecord::HitHeight, 7);
-        gm_wrf(part(1) + rec::ObjectPartRecord::OffsetX, 10.5f);
+        gm_wrf(part(1) + rec::ObjectPartRecord::OffsetX, 10.25f);   // no tie for CLng to break
         gm_wrf(part(1) + rec::ObjectPartRecord::OffsetY, -4.0f);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteSet, 2);
         gm_wr32(part(1) + rec::ObjectPartRecord::SpriteEntry, 1);
@@ -153,7 +170,7 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
     struct row { const char* name; float part, gun; int32_t spawn; std::vector<std::string> trace; };
     const std::vector<row> rows = {
         {"a gun of type 2 on part 1", 1, 2, 5003, {"gun 2 7 1 0 1"}},
-        {"an object at the part's image centre", 1, -1, 5003, {"object " + t3 + " 5 4321 197 116"}},
+        {"an object at the part's image centre", 1, -1, 5003, {"object " + t3 + " 5 4321 197 115"}},
         {"an object at the box centre for a part outside", 3, -1, 5003, {"object " + t3 + " 5 4321 22 60"}},
         {"an object at the box centre for part -1", -1, -1, 3, {"object " + t3 + " 0 4321 22 60"}},
         {"a spawn type outside ObjectTypes makes none", 1, -1, 5009, {}},
