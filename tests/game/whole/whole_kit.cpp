@@ -345,7 +345,7 @@ run_end WholeGameTest::run() {
     try {
         gi_result g = gi_run(ML_ENTRY, {});
         r.exit = g.exit;
-        r.returned = g.exit == 0 && !g.capped;
+        r.returned = g.exit == 0 && !g.capped && !g.stopped;
     } catch (const stop_run&) {
         r.stopped = true;
     }
