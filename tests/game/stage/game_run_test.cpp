@@ -4,6 +4,7 @@
 // restart after a lost life, game over with and without continue, leaving.
 #include "stage_kit.h"
 #include "game/common/gk.h"
+#include <cmath>
 #include <cstring>
 #include "vbrt/bstr.h"
 #include "vbrt/vbc.h"
@@ -187,6 +188,24 @@ TEST_F(GameRunTest, ForcedDrawingAfterASkippedFrame) {
     EXPECT_EQ(drawn, (std::vector<int>{1, 1, 1, 1}));
 }
 
+// Only an interval above the threshold forces the drawing: at it, and below
+// it, late frames skip their drawing as usual.
+TEST_F(GameRunTest, ForcedDrawingOnlyAboveTheThreshold) {
+    struct { float interval; std::vector<int> drawn; } rows[] = {
+        {0.5f, {1, 0, 1, 0}}, {std::nextafter(0.5f, 1.0f), {1, 1, 1, 1}}, {0.25f, {1, 0, 1, 0}}, {0.0f, {1, 0, 1, 0}},
+    };
+    for (auto& r : rows) {
+        drawn.clear();
+        frames = 0;
+        SetUp();
+        work_ms = 30;
+        gm_wrf(me + me::ShotInterval, r.interval);
+        clear_at(4);
+        run();
+        EXPECT_EQ(drawn, r.drawn) << r.interval;
+    }
+}
+
 TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
     std::vector<float> alphas;
     when["quad_colour"] = [&](const std::vector<uint32_t>& a) {
@@ -296,6 +315,25 @@ TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
     EXPECT_EQ(gm_rd32(me + me::ScriptEvents), 0u);  // the array itself is erased, not only its count
     // Drained between the normal-play steps of the frame's second half.
     EXPECT_EQ(slice("small_step", "pool 6"), (names{"small_step", "script_effect", "script_effect", "save_point 1"}));
+}
+
+// The count is the last event's index: 0 is one event, drawn and dropped;
+// -1 is none, and the array is left as it is.
+TEST_F(GameRunTest, ScriptEventCountZeroIsOneEventAndBelowZeroNone) {
+    struct { int32_t count; size_t drawn; bool erased; } rows[] = {{0, 1, true}, {-1, 0, false}, {-2, 0, false}};
+    for (auto& r : rows) {
+        SetUp();
+        uint32_t sa = gi_declared_dyn("me", me, me::ScriptEvents, 1);
+        gm_wr32(gm_rd32(sa + 12) + 16, 1);
+        gm_wr32(me + me::ScriptEventCount, (uint32_t)r.count);
+        size_t seen = 0;
+        when["script_effect"] = [&](const std::vector<uint32_t>&) { seen++; };
+        clear_at(1);
+        run();
+        EXPECT_EQ(seen, r.drawn) << r.count;
+        EXPECT_EQ(gm_rdi32(me + me::ScriptEventCount), r.erased ? -1 : r.count) << r.count;
+        EXPECT_EQ(gm_rd32(me + me::ScriptEvents) == 0, r.erased) << r.count;
+    }
 }
 
 struct pause_case { const char* name; int16_t key; uint32_t focus; bool pauses; };
