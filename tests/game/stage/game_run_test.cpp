@@ -92,24 +92,29 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
 }
 
 // Each frame starts from the scene flag, the menu reset and the script time
-// scale of a fresh frame, whatever the last frame's work left in them.
+// scale of a fresh frame, whatever the last frame's work left in them. The
+// scale is the whole Long (one past 16 bits too).
 TEST_F(GameRunTest, EveryFrameStartsWithTheSceneResets) {
-    gm_wr32(me + me::FrameValue6D4, 3);
-    auto dirty = [this] {
-        gm_wr16(me + me::SceneFlagC, 0xFFFF);
-        gm_wr16(me + me::MenuStateReset, 0xFFFF);
-        gm_wrf(me + me::ScriptTimeScale, 0.25f);
-    };
-    dirty();
-    std::vector<std::vector<double>> at_walk;
-    when["type_walk"] = [&](const std::vector<uint32_t>&) {
-        at_walk.push_back({(double)gm_rdi16(me + me::SceneFlagC), (double)gm_rdi16(me + me::MenuStateReset),
-                           (double)gm_rdf(me + me::ScriptTimeScale)});
+    for (int32_t value : {3, 70000}) {
+        SetUp();
+        gm_wr32(me + me::FrameValue6D4, (uint32_t)value);
+        auto dirty = [this] {
+            gm_wr16(me + me::SceneFlagC, 0xFFFF);
+            gm_wr16(me + me::MenuStateReset, 0xFFFF);
+            gm_wrf(me + me::ScriptTimeScale, 0.25f);
+        };
         dirty();
-    };
-    clear_at(2);
-    run();
-    EXPECT_EQ(at_walk, (std::vector<std::vector<double>>{{0, 0, 3}, {0, 0, 3}}));
+        std::vector<std::vector<double>> at_walk;
+        when["type_walk"] = [&](const std::vector<uint32_t>&) {
+            at_walk.push_back({(double)gm_rdi16(me + me::SceneFlagC), (double)gm_rdi16(me + me::MenuStateReset),
+                               (double)gm_rdf(me + me::ScriptTimeScale)});
+            dirty();
+        };
+        clear_at(2);
+        run();
+        const double v = value;
+        EXPECT_EQ(at_walk, (std::vector<std::vector<double>>{{0, 0, v}, {0, 0, v}})) << value;
+    }
 }
 
 // A frame is presented by copy when the stage has no background of its own
