@@ -258,6 +258,16 @@ TEST_F(Switches, NumericSwitchesAndTheDataPath) {
     EXPECT_EQ(logs[2], command);  // the normal header logs the command line
 }
 
+// The one character after a numeric switch's name is skipped whatever it
+// is, a digit too: the number is what follows it.
+TEST_F(Switches, TheCharacterAfterANumericSwitchIsSkipped) {
+    command = "/tick925/layer84/offset79";
+    EXPECT_EQ(run(0x54E430u), 1);
+    EXPECT_EQ(gm_rd32(me + me::MainLoopTick), 25u);
+    EXPECT_EQ(gm_rd32(me + me::SavedValue1DC), 4u);
+    EXPECT_EQ(gm_rd32(me + me::FieldOffsetY), 9u);
+}
+
 TEST_F(Switches, NumericSwitchWithNothingAfterIt) {
     command = "/tick";
     gm_wr32(me + me::MainLoopTick, 77);

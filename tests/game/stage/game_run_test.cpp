@@ -385,6 +385,7 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
         gm_wr32(player(0) + rec::PlayerRecord::BestChainBonus, 4);
         gm_wr32(player(1) + rec::PlayerRecord::Score, 6000);
         gm_wr32(player(1) + rec::PlayerRecord::ShotsFired, 88);
+        gm_wr32(player(1) + rec::PlayerRecord::BestChain, 8);
         gm_wr32(player(1) + rec::PlayerRecord::BestChainBonus, 9);
     };
     when["save_load"] = [this](const std::vector<uint32_t>&) {
@@ -419,6 +420,7 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChain), 3u);
     EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChainBonus), 4u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::Score), 6000u);
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::BestChain), 8u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::BestChainBonus), 9u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::ShotsFired), 1u);  // player 1's statistics from the save
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::EnemiesDestroyed), 2u);
@@ -432,18 +434,48 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
 }
 
 // One player: only that ship bursts in; a restart save from the middle of
-// the stage (its clock not 0) leaves the background as it is.
+// the stage (its clock not 0, 1 included) leaves the background as it is.
+// The last life but one restarts too, without the game-over screen.
 TEST_F(GameRunTest, OnePlayerRestartMidStage) {
-    gm_wr32(gd::LastPlayerIndex, 0);
-    when["death"] = [this](const std::vector<uint32_t>&) {
-        if (frames == 0) gm_wr32(me + me::StageOutcome, 1);  // frame 1
-    };
-    when["save_load"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageClock, 40); };
-    clear_at(2);
-    run();
-    EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"}));
-    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u);
-    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Lives), 2u);
+    struct { int32_t clock, lives; } rows[] = {{40, 3}, {1, 1}};
+    for (auto& r : rows) {
+        frames = 0;
+        SetUp();
+        gm_wr32(gd::LastPlayerIndex, 0);
+        gm_wr32(player(0) + rec::PlayerRecord::Lives, (uint32_t)r.lives);
+        when["death"] = [this](const std::vector<uint32_t>&) {
+            if (frames == 0) gm_wr32(me + me::StageOutcome, 1);  // frame 1
+        };
+        const int32_t clock = r.clock;
+        when["save_load"] = [this, clock](const std::vector<uint32_t>&) { gm_wr32(me + me::StageClock, (uint32_t)clock); };
+        clear_at(2);
+        run();
+        EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"})) << r.clock;
+        EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u) << r.clock;
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Lives), r.lives - 1) << r.clock;
+        EXPECT_EQ(find("game_over"), trace.size()) << r.clock;
+        EXPECT_EQ(frames, 2) << r.clock;
+    }
+}
+
+// A life lost in a frame that also leaves the stage (the pause menu's quit)
+// leaves it: no restart, no game over, the lives as they were.
+TEST_F(GameRunTest, ALifeLostAsTheStageIsLeftRestartsNothing) {
+    for (int32_t lives : {2, 0}) {
+        frames = 0;
+        SetUp();
+        gi_frame_cap(3);
+        gm_wr32(player(0) + rec::PlayerRecord::Lives, (uint32_t)lives);
+        when["death"] = [this](const std::vector<uint32_t>&) {
+            gm_wr32(me + me::StageOutcome, 1);
+            gm_wr32(gd::GameState, 9);
+        };
+        run();
+        EXPECT_EQ(slice("loop_sounds", ""), (names{"loop_sounds", "save_delete", "StopOgg"})) << lives;
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Lives), lives);
+        EXPECT_EQ(gm_rd32(gd::GameState), 9u);
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {
