@@ -462,7 +462,7 @@ std::vector<std::string> gi_trace_slice(const std::string& from, const std::stri
 }
 
 gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args) {
-    gi_result r{0, 0, false};
+    gi_result r{0, 0, false, false};
     int removed = 0;
     gs_run_words(target, args.size());
     try {
@@ -472,6 +472,9 @@ gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args) {
         return r;
     } catch (const frame_cap_stop&) {
         r.capped = true;
+        return r;
+    } catch (const gs_stop&) {
+        r.stopped = true;
         return r;
     }
     EXPECT_EQ(removed, 4 * (int)args.size()) << "argument count: " << std::hex << "0x" << target << std::dec

@@ -131,9 +131,10 @@ void gi_checks_off();
 // ---- running a procedure, frame cap ----------------------------------------------
 // Calls a translated procedure as the game would (args pushed, fake return
 // address) and expects it to remove exactly its arguments. A guest_exit (End,
-// a fatal error) and the frame cap end the call; `exit` is its code (0 when it
-// returned), `capped` whether the frame cap stopped it.
-struct gi_result { uint32_t eax; int exit; bool capped; };
+// a fatal error), the frame cap and the call check's stop at a bad argument
+// (gamesig.h) end the call; `exit` is its code (0 when it returned), `capped`
+// whether the frame cap stopped it, `stopped` whether the call check did.
+struct gi_result { uint32_t eax; int exit; bool capped; bool stopped; };
 gi_result gi_run(uint32_t target, std::initializer_list<uint32_t> args);
 gi_result gi_run_v(uint32_t target, const std::vector<uint32_t>& args);
 // A test's per-frame double calls gi_frame_tick with where it stands; past

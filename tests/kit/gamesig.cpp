@@ -27,6 +27,7 @@ struct call_rec {
 std::vector<call_rec> g_calls_open;
 call_rec g_last_done{0, 0, 0};
 std::set<std::tuple<uint32_t, uint32_t, int>> g_reported;
+bool g_fault = false;  // the call being checked has a bad argument (reported or not)
 
 std::string hex8(uint32_t v) {
     char b[16];
@@ -87,6 +88,7 @@ bool game_procedure(uint32_t a) {
 }
 
 void report(uint32_t callee, int param, const std::string& what) {
+    g_fault = true;
     if (!g_reported.insert(std::make_tuple(caller_proc(), callee, param)).second) return;
     ADD_FAILURE() << "call check: " << caller_text() << " calls " << proc_name(callee) << ": " << what;
 }
@@ -243,8 +245,13 @@ void check_dispatch(guest_cpu* cpu, uint32_t target) {
     uint32_t proc = entered(target);
     if (proc) {
         const gsig_proc* p = gs_find(proc);
-        if (p) check_call(cpu, proc, p);
-        else if (caller_proc() && game_procedure(proc))
+        if (p) {
+            g_fault = false;
+            check_call(cpu, proc, p);
+            // Reported once, stopped every time: the callee would read or
+            // write through the bad argument.
+            if (g_fault) throw gs_stop();
+        } else if (caller_proc() && game_procedure(proc))
             report(proc, -2, "the procedure has no row in the signature table (tools/signatures)");
     }
     open_call c(call_rec{cpu->esp, target, proc});
@@ -272,6 +279,7 @@ void gs_begin() {
     g_calls_open.clear();
     g_last_done = call_rec{0, 0, 0};
     g_reported.clear();
+    g_fault = false;
     g_dispatch_check = check_dispatch;
 }
 

@@ -15,7 +15,10 @@
 //   through the toolkit's helpers the words the caller pushed must be the
 //   row's. A call from game code into a translated procedure without a row
 //   fails too. A mismatch fails the test once per caller, callee and
-//   parameter, naming all three.
+//   parameter, naming all three. A bad argument also stops the run there:
+//   the call is not made (the callee would only go on into the bad access,
+//   and the host fault would end the test program with every later test),
+//   gs_stop unwinds the run and gi_run ends the call with `stopped` set.
 // - Doubles. The doubles of procedures that have a row (gi_proc_double,
 //   gi_trace_proc, gi_trace_form1, gi_form1_double) take their word count
 //   and the reading of every shown argument from the row: a trace letter is
@@ -23,9 +26,17 @@
 //   fails the test.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include "game/common/signatures.h"
 #include "machine/cpu.h"
+
+// Thrown where the call check found a bad argument, instead of the call. A
+// test that runs code through kit_call rather than gi_run ends there: the
+// test framework reports the stop after the call check's failure.
+struct gs_stop : std::runtime_error {
+    gs_stop() : std::runtime_error("call check: the call with the bad argument reported above was not made") {}
+};
 
 // The row of a procedure, or null.
 const gsig_proc* gs_find(uint32_t addr);

@@ -22,6 +22,7 @@ const uint32_t kCaseValues[10] = {0x401400u, 0x4016D0u, 0x401738u, 0x4024B8u, 0x
 void CycleTest::SetUp() {
     logs.clear();
     gi_machine();
+    gi_frame_cap(CYCLE_FRAME_CAP);
     vbglobal_reset_for_tests();
     app_reset_for_tests();
     controls_reset_for_tests();

@@ -25,15 +25,25 @@ extern const int kLitCount;
 enum : uint32_t { CAPTION_RANGE = 0x4023C8u };
 extern const uint32_t kCaseValues[10];
 
+// Calls of the procedure doubles a test may make: the longest test makes a
+// few dozen.
+enum : int { CYCLE_FRAME_CAP = 400 };
+
 class CycleTest : public ::testing::Test {
 protected:
     uint32_t me = 0;
     std::vector<std::string> logs;  // lines given to the game log, in order
 
     void SetUp() override;
-    // A recording double over a game procedure (name, argument words).
+    // A recording double over a game procedure (name, argument words). Each
+    // call is a step of the kit's frame count: every pass of the main cycle
+    // calls one of them, so a cycle that never ends meets the frame cap.
     void proc(uint32_t addr, const char* name, int words, gi_hook hook = nullptr) {
-        gi_proc_double(addr, name, words, 0, hook);
+        const char* where = gi_name(name);
+        gi_proc_double(addr, where, words, 0, [where, hook](guest_cpu* cpu, const std::vector<uint32_t>& a) {
+            gi_frame_tick(where);
+            return hook ? hook(cpu, a) : 0u;
+        });
     }
     // The game log as a double that keeps the texts.
     void log_double();

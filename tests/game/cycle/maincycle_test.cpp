@@ -205,6 +205,53 @@ TEST_F(MainCycle, QuitDuringTheLoadSkipsThePlay) {
     EXPECT_EQ(gi_call_count("game_run"), 0);
 }
 
+// A script step that names no stage while the front end left any state but
+// play (the closing screen's, say) shuts the game down; in play the front
+// end comes again.
+TEST_F(MainCycle, NoStageNamedShutsDownUnlessInPlay) {
+    struct { int32_t state; int front_ends; } rows[] = {{8, 1}, {1, 1}, {0, 2}};
+    for (auto& r : rows) {
+        SetUp();
+        front_end_quits = false;
+        int fe = 0;
+        const int32_t state = r.state;
+        proc(0x559630u, "front_end", 1, [&fe, state](guest_cpu*, const std::vector<uint32_t>&) {
+            gm_wr32(gd::GameState, (uint32_t)(++fe == 2 ? 10 : state));
+            return 0u;
+        });
+        EXPECT_EQ(run(0x54E430u), 1) << r.state;
+        EXPECT_EQ(fe, r.front_ends) << r.state;
+        EXPECT_EQ(gi_call_count("stage_load"), 0) << r.state;
+        EXPECT_EQ(gi_call_count("options_save"), 1) << r.state;
+    }
+}
+
+// Timer1 starts from one player and the stage clock at 0, whatever was left
+// in them; the last log line is written only while the log is on.
+TEST_F(MainCycle, StartsFromOnePlayerAndLogsItsEndOnlyWithTheLogOn) {
+    for (bool log_off : {false, true}) {
+        SetUp();
+        logs.clear();
+        gm_wr32(gd::LastPlayerIndex, 1);
+        gm_wr32(me + me::MainLoopTick, 9);
+        std::vector<int32_t> at_setup;
+        proc(0x5027B0u, "dx_setup", 1, [&](guest_cpu*, const std::vector<uint32_t>&) {
+            at_setup = {gm_rdi32(gd::LastPlayerIndex), gm_rdi32(me + me::MainLoopTick)};
+            return 0u;
+        });
+        proc(0x559630u, "front_end", 1, [log_off](guest_cpu*, const std::vector<uint32_t>&) {
+            if (log_off) gm_wr16(gd::LogEnabled, 0);
+            gm_wr32(gd::GameState, 10);
+            return 0u;
+        });
+        EXPECT_EQ(run(0x54E430u), 1);
+        EXPECT_EQ(at_setup, (std::vector<int32_t>{0, 0}));
+        ASSERT_FALSE(logs.empty());
+        EXPECT_EQ(logs.back() == "== end ==", !log_off) << log_off;
+        EXPECT_EQ(logs.size(), log_off ? 4u : 5u) << log_off;
+    }
+}
+
 TEST_F(MainCycle, ANamedStageWhileQuittingIsNotLoaded) {
     script_flags = {-1, 0};
     proc(0x559630u, "front_end", 1, [](guest_cpu*, const std::vector<uint32_t>&) {
@@ -256,6 +303,16 @@ TEST_F(Switches, NumericSwitchesAndTheDataPath) {
     EXPECT_EQ(gm_rd16(me + me::DirectStart), 0u);
     ASSERT_GE(logs.size(), 3u);
     EXPECT_EQ(logs[2], command);  // the normal header logs the command line
+}
+
+// The one character after a numeric switch's name is skipped whatever it
+// is, a digit too: the number is what follows it.
+TEST_F(Switches, TheCharacterAfterANumericSwitchIsSkipped) {
+    command = "/tick925/layer84/offset79";
+    EXPECT_EQ(run(0x54E430u), 1);
+    EXPECT_EQ(gm_rd32(me + me::MainLoopTick), 25u);
+    EXPECT_EQ(gm_rd32(me + me::SavedValue1DC), 4u);
+    EXPECT_EQ(gm_rd32(me + me::FieldOffsetY), 9u);
 }
 
 TEST_F(Switches, NumericSwitchWithNothingAfterIt) {

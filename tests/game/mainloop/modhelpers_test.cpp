@@ -125,7 +125,9 @@ TEST_F(ModHelpers, VersionFlagsAndLargeFonts) {
         EXPECT_EQ(gm_rdi16(gd::Windows2000), r.w2k) << r.version;
         EXPECT_EQ(gm_rdi16(gd::LargeFontDpi), r.large) << r.dpi;
         EXPECT_EQ(gi_call_count("#595"), r.msgbox) << r.dpi;
-        if (r.msgbox) { EXPECT_EQ(gi_calls()[(size_t)std::distance(gi_calls().begin(), std::find_if(gi_calls().begin(), gi_calls().end(), [](const gi_call& c) { return c.name == "#595"; }))].args[1], 48u); }
+        // The warning's buttons: an exclamation mark (a missing warning is told above, not read past the calls).
+        auto box = std::find_if(gi_calls().begin(), gi_calls().end(), [](const gi_call& c) { return c.name == "#595"; });
+        if (r.msgbox && box != gi_calls().end()) EXPECT_EQ(box->args[1], 48u) << r.dpi;
     }
 }
 

@@ -4,6 +4,7 @@
 // restart after a lost life, game over with and without continue, leaving.
 #include "stage_kit.h"
 #include "game/common/gk.h"
+#include <cmath>
 #include <cstring>
 #include "vbrt/bstr.h"
 #include "vbrt/vbc.h"
@@ -91,24 +92,29 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
 }
 
 // Each frame starts from the scene flag, the menu reset and the script time
-// scale of a fresh frame, whatever the last frame's work left in them.
+// scale of a fresh frame, whatever the last frame's work left in them. The
+// scale is the whole Long (one past 16 bits too).
 TEST_F(GameRunTest, EveryFrameStartsWithTheSceneResets) {
-    gm_wr32(me + me::FrameValue6D4, 3);
-    auto dirty = [this] {
-        gm_wr16(me + me::SceneFlagC, 0xFFFF);
-        gm_wr16(me + me::MenuStateReset, 0xFFFF);
-        gm_wrf(me + me::ScriptTimeScale, 0.25f);
-    };
-    dirty();
-    std::vector<std::vector<double>> at_walk;
-    when["type_walk"] = [&](const std::vector<uint32_t>&) {
-        at_walk.push_back({(double)gm_rdi16(me + me::SceneFlagC), (double)gm_rdi16(me + me::MenuStateReset),
-                           (double)gm_rdf(me + me::ScriptTimeScale)});
+    for (int32_t value : {3, 70000}) {
+        SetUp();
+        gm_wr32(me + me::FrameValue6D4, (uint32_t)value);
+        auto dirty = [this] {
+            gm_wr16(me + me::SceneFlagC, 0xFFFF);
+            gm_wr16(me + me::MenuStateReset, 0xFFFF);
+            gm_wrf(me + me::ScriptTimeScale, 0.25f);
+        };
         dirty();
-    };
-    clear_at(2);
-    run();
-    EXPECT_EQ(at_walk, (std::vector<std::vector<double>>{{0, 0, 3}, {0, 0, 3}}));
+        std::vector<std::vector<double>> at_walk;
+        when["type_walk"] = [&](const std::vector<uint32_t>&) {
+            at_walk.push_back({(double)gm_rdi16(me + me::SceneFlagC), (double)gm_rdi16(me + me::MenuStateReset),
+                               (double)gm_rdf(me + me::ScriptTimeScale)});
+            dirty();
+        };
+        clear_at(2);
+        run();
+        const double v = value;
+        EXPECT_EQ(at_walk, (std::vector<std::vector<double>>{{0, 0, v}, {0, 0, v}})) << value;
+    }
 }
 
 // A frame is presented by copy when the stage has no background of its own
@@ -185,6 +191,24 @@ TEST_F(GameRunTest, ForcedDrawingAfterASkippedFrame) {
     clear_at(4);
     run();
     EXPECT_EQ(drawn, (std::vector<int>{1, 1, 1, 1}));
+}
+
+// Only an interval above the threshold forces the drawing: at it, and below
+// it, late frames skip their drawing as usual.
+TEST_F(GameRunTest, ForcedDrawingOnlyAboveTheThreshold) {
+    struct { float interval; std::vector<int> drawn; } rows[] = {
+        {0.5f, {1, 0, 1, 0}}, {std::nextafter(0.5f, 1.0f), {1, 1, 1, 1}}, {0.25f, {1, 0, 1, 0}}, {0.0f, {1, 0, 1, 0}},
+    };
+    for (auto& r : rows) {
+        drawn.clear();
+        frames = 0;
+        SetUp();
+        work_ms = 30;
+        gm_wrf(me + me::ShotInterval, r.interval);
+        clear_at(4);
+        run();
+        EXPECT_EQ(drawn, r.drawn) << r.interval;
+    }
 }
 
 TEST_F(GameRunTest, MusicFadesOutAndTheQuadDarkensOverTheLastFiftyFrames) {
@@ -298,6 +322,25 @@ TEST_F(GameRunTest, ScriptEventsAreDrawnInOrderAndDropped) {
     EXPECT_EQ(slice("small_step", "pool 6"), (names{"small_step", "script_effect", "script_effect", "save_point 1"}));
 }
 
+// The count is the last event's index: 0 is one event, drawn and dropped;
+// -1 is none, and the array is left as it is.
+TEST_F(GameRunTest, ScriptEventCountZeroIsOneEventAndBelowZeroNone) {
+    struct { int32_t count; size_t drawn; bool erased; } rows[] = {{0, 1, true}, {-1, 0, false}, {-2, 0, false}};
+    for (auto& r : rows) {
+        SetUp();
+        uint32_t sa = gi_declared_dyn("me", me, me::ScriptEvents, 1);
+        gm_wr32(gm_rd32(sa + 12) + 16, 1);
+        gm_wr32(me + me::ScriptEventCount, (uint32_t)r.count);
+        size_t seen = 0;
+        when["script_effect"] = [&](const std::vector<uint32_t>&) { seen++; };
+        clear_at(1);
+        run();
+        EXPECT_EQ(seen, r.drawn) << r.count;
+        EXPECT_EQ(gm_rdi32(me + me::ScriptEventCount), r.erased ? -1 : r.count) << r.count;
+        EXPECT_EQ(gm_rd32(me + me::ScriptEvents) == 0, r.erased) << r.count;
+    }
+}
+
 struct pause_case { const char* name; int16_t key; uint32_t focus; bool pauses; };
 class PauseTest : public GameRunTest, public ::testing::WithParamInterface<pause_case> {};
 
@@ -342,6 +385,7 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
         gm_wr32(player(0) + rec::PlayerRecord::BestChainBonus, 4);
         gm_wr32(player(1) + rec::PlayerRecord::Score, 6000);
         gm_wr32(player(1) + rec::PlayerRecord::ShotsFired, 88);
+        gm_wr32(player(1) + rec::PlayerRecord::BestChain, 8);
         gm_wr32(player(1) + rec::PlayerRecord::BestChainBonus, 9);
     };
     when["save_load"] = [this](const std::vector<uint32_t>&) {
@@ -376,6 +420,7 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
     EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChain), 3u);
     EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::BestChainBonus), 4u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::Score), 6000u);
+    EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::BestChain), 8u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::BestChainBonus), 9u);
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::ShotsFired), 1u);  // player 1's statistics from the save
     EXPECT_EQ(gm_rd32(player(1) + rec::PlayerRecord::EnemiesDestroyed), 2u);
@@ -389,18 +434,48 @@ TEST_F(GameRunTest, LostLifeRestartsFromTheRestartSaveKeepingScoresAndStatistics
 }
 
 // One player: only that ship bursts in; a restart save from the middle of
-// the stage (its clock not 0) leaves the background as it is.
+// the stage (its clock not 0, 1 included) leaves the background as it is.
+// The last life but one restarts too, without the game-over screen.
 TEST_F(GameRunTest, OnePlayerRestartMidStage) {
-    gm_wr32(gd::LastPlayerIndex, 0);
-    when["death"] = [this](const std::vector<uint32_t>&) {
-        if (frames == 0) gm_wr32(me + me::StageOutcome, 1);  // frame 1
-    };
-    when["save_load"] = [this](const std::vector<uint32_t>&) { gm_wr32(me + me::StageClock, 40); };
-    clear_at(2);
-    run();
-    EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"}));
-    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u);
-    EXPECT_EQ(gm_rd32(player(0) + rec::PlayerRecord::Lives), 2u);
+    struct { int32_t clock, lives; } rows[] = {{40, 3}, {1, 1}};
+    for (auto& r : rows) {
+        frames = 0;
+        SetUp();
+        gm_wr32(gd::LastPlayerIndex, 0);
+        gm_wr32(player(0) + rec::PlayerRecord::Lives, (uint32_t)r.lives);
+        when["death"] = [this](const std::vector<uint32_t>&) {
+            if (frames == 0) gm_wr32(me + me::StageOutcome, 1);  // frame 1
+        };
+        const int32_t clock = r.clock;
+        when["save_load"] = [this, clock](const std::vector<uint32_t>&) { gm_wr32(me + me::StageClock, (uint32_t)clock); };
+        clear_at(2);
+        run();
+        EXPECT_EQ(slice("save_write 0", "poll", find("save_load")), (names{"save_write 0", "burst 0"})) << r.clock;
+        EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0u) << r.clock;
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Lives), r.lives - 1) << r.clock;
+        EXPECT_EQ(find("game_over"), trace.size()) << r.clock;
+        EXPECT_EQ(frames, 2) << r.clock;
+    }
+}
+
+// A life lost in a frame that also leaves the stage (the pause menu's quit)
+// leaves it: no restart, no game over, the lives as they were.
+TEST_F(GameRunTest, ALifeLostAsTheStageIsLeftRestartsNothing) {
+    for (int32_t lives : {2, 0}) {
+        frames = 0;
+        SetUp();
+        gi_frame_cap(3);
+        gm_wr32(player(0) + rec::PlayerRecord::Lives, (uint32_t)lives);
+        when["death"] = [this](const std::vector<uint32_t>&) {
+            gm_wr32(me + me::StageOutcome, 1);
+            gm_wr32(gd::GameState, 9);
+        };
+        run();
+        EXPECT_EQ(slice("loop_sounds", ""), (names{"loop_sounds", "save_delete", "StopOgg"})) << lives;
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::Lives), lives);
+        EXPECT_EQ(gm_rd32(gd::GameState), 9u);
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 TEST_F(GameRunTest, LastLifeWithoutContinueGoesBackToTheMenu) {

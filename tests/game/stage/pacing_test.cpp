@@ -27,6 +27,7 @@ struct pace_case {
     uint32_t next_after;   // 0: the clock at return
     uint32_t min_clock;    // the clock at return is at least this
     uint32_t sleep;
+    uint32_t ms_per_read = 0;  // a clock that moves on by this much at every read (0: the kit's watched clock)
 };
 class PacingCases : public PacingTest, public ::testing::WithParamInterface<pace_case> {};
 
@@ -36,6 +37,15 @@ TEST_P(PacingCases, DrawFlagScheduleAndWait) {
     gm_wr16(me + me::DrawThisFrame, c.draw_before ? 0xFFFF : 0);
     gm_wr32(me + me::NextFrameTick, c.next);
     now = c.clock;
+    if (c.ms_per_read) {
+        const uint32_t step = c.ms_per_read;
+        uint32_t dx = gi_object("DirectX7", {{GK_DX7_TICKCOUNT, "TickCount", ".", [step](guest_cpu*, const std::vector<uint32_t>& a) {
+                                                  gm_wr32(a[1], gi_now());
+                                                  gi_now() += step;
+                                                  return 0u;
+                                              }}}, 16);
+        gm_wr32(gd::DirectXObject, dx);
+    }
     pace();
     EXPECT_EQ(gm_rd16(me + me::DrawThisFrame) != 0, c.draw_after);
     EXPECT_EQ(gm_rd32(me + me::NextFrameTick), c.next_after ? c.next_after : now);
@@ -58,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         pace_case{"late_skips_drawing", true, true, 1000, 1030, false, 1016, 1030, 0},
         // Late again after a skipped frame: drawn, the schedule re-anchored on the clock.
         pace_case{"late_after_skip_reanchors", true, false, 1000, 1030, true, 1031, 1031, 0},
+        // The re-anchoring reads the clock again: on a clock 3 ms further at every read, from the second
+        // reading 1033 (the first read 1030), not from the first.
+        pace_case{"reanchors_on_a_second_reading", true, false, 1000, 1030, true, 1034, 1039, 0, 3},
         // Waiting mode: always drawn, the schedule is the clock at return.
         pace_case{"waiting_mode", false, false, 1000, 1005, true, 1016, 1016, 10},
         pace_case{"waiting_mode_late", false, true, 1000, 1030, true, 0, 1030, 0}),

@@ -7,6 +7,7 @@
 #include <functional>
 #include "kit/gameimg.h"
 #include "kit/gamesig.h"
+#include "game/common/gamedata.h"
 #include "game/common/gk.h"
 #include "vbrt/bstr.h"
 
@@ -23,14 +24,22 @@ protected:
     guest_cpu* cpu = &g_cpu;
 };
 
-// Every non-fatal failure that f adds, its message.
-std::vector<std::string> failures_of(const std::function<void()>& f) {
+// Every non-fatal failure that f adds, its message; `stopped` tells whether
+// the call check stopped f at a bad argument.
+std::vector<std::string> failures_of(const std::function<void()>& f, bool* stopped = nullptr) {
     ::testing::TestPartResultArray results;
+    bool stop = false;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        f();
+        try {
+            f();
+        } catch (const gs_stop&) {
+            stop = true;
+        }
     }
+    if (stopped) *stopped = stop;
+    else EXPECT_FALSE(stop) << "the call check stopped the run";
     std::vector<std::string> out;
     for (int i = 0; i < results.size(); i++) out.push_back(results.GetTestPartResult(i).message());
     return out;
@@ -51,7 +60,8 @@ void caller_proc(guest_cpu* cpu) {
 
 // The caller's arguments against the callee's row: one wrong kind per case,
 // and the words of its failure (callee, parameter and what is wrong). The
-// callee is a double over the procedure, which removes its row's words.
+// callee is a double over the procedure, which removes its row's words; the
+// call check stops the run at the call, so the double never runs.
 TEST_F(SignatureCheck, EachWrongKindOfArgumentFailsNamingCallerCalleeAndParameter) {
     const uint32_t me = gi_form1();
     const uint32_t cell = kit_alloc(64);  // committed, aligned and zeroed
@@ -95,10 +105,61 @@ TEST_F(SignatureCheck, EachWrongKindOfArgumentFailsNamingCallerCalleeAndParamete
             dispatch_call(c, r.proc);
             c->esp = esp0;
         };
-        std::vector<std::string> f = failures_of([&] { kit_call(CALLER, {}); });
+        bool stopped = false;
+        std::vector<std::string> f = failures_of([&] { kit_call(CALLER, {}); }, &stopped);
         ASSERT_EQ(f.size(), 1u) << joined(f);
         EXPECT_NE(f[0].find(r.failure), std::string::npos) << f[0];
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(gi_call_count("callee"), 0);
     }
+}
+
+// A bad argument ends the run at the call: the callee (here the real respawn,
+// which reads its player's index through the address) never goes on into the
+// bad access that would end the test program and every test after it. gi_run
+// returns with `stopped`, the failure recorded once; a run stopped again is
+// not reported again, and the same machine then runs the call with a right
+// argument. Through kit_call the stop reaches the test, which ends there.
+TEST_F(SignatureCheck, ABadArgumentEndsTheRunAtTheCallAndTheMachineGoesOn) {
+    const uint32_t me = gi_form1();
+    gi_declared_array("me", me, me::Players);
+    const uint32_t ship = gk_fixed_elem(me + me::Players, 1);
+    const uint32_t index = kit_alloc(4);
+    gm_wr32(index, 1);
+    uint32_t player = 9;  // no memory there
+    int returned = 0;
+    g_body = [&](guest_cpu* c) {
+        gk_form1(c, me, f1::g_004A6F10, {player});
+        returned++;
+    };
+    dispatch_register_guest(CALLER, caller_proc);
+    gi_result r{7, 7, true, false};
+    std::vector<std::string> f = failures_of([&] { r = gi_run(CALLER, {}); });
+    ASSERT_EQ(f.size(), 1u) << joined(f);
+    EXPECT_NE(f[0].find("call check: g_00500000 calls g_004A6F10: parameter 1 (ByRef p As Long) is 0x00000009"),
+              std::string::npos)
+        << f[0];
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.capped);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(gm_rd32(ship + rec::PlayerRecord::InvulnerableFrames), 0u);
+
+    f = failures_of([&] { r = gi_run(CALLER, {}); });
+    EXPECT_TRUE(f.empty()) << joined(f);
+    EXPECT_TRUE(r.stopped);
+    bool stopped = false;
+    f = failures_of([&] { kit_call(CALLER, {}); }, &stopped);
+    EXPECT_TRUE(f.empty()) << joined(f);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(returned, 0);
+
+    player = index;
+    f = failures_of([&] { r = gi_run(CALLER, {}); });
+    EXPECT_TRUE(f.empty()) << joined(f);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(gm_rd32(ship + rec::PlayerRecord::InvulnerableFrames), 100u);
 }
 
 // The same kinds of argument, right: no failure.
@@ -153,8 +214,10 @@ TEST_F(SignatureCheck, AProcedureWithoutARowFailsWhenGameCodeCallsIt) {
 }
 
 // A double reads what the procedure reads: its count and letters are the
-// row's, a ByVal Integer shows its 16 bits, and a reading through an address
-// that holds nothing shows the address instead of ending the test program.
+// row's, and a ByVal Integer shows its 16 bits. A bad address to a double
+// with a row is stopped at the call; a double without a row, which no check
+// looks at, shows an address that holds nothing instead of ending the test
+// program.
 TEST_F(SignatureCheck, DoublesReadTheirArgumentsAsTheRowSays) {
     uint32_t me = gi_form1();
     EXPECT_NONFATAL_FAILURE(gi_trace_form1(f1::g_004EEAA0, "sound", "vL...."),
@@ -168,13 +231,17 @@ TEST_F(SignatureCheck, DoublesReadTheirArgumentsAsTheRowSays) {
     gm_wr32(cells, 7);
     gm_wr32(cells + 4, 1);
     gk_form1(cpu, me, f1::g_004EEAA0, {cells, cells + 4, missing, missing, missing, missing});
-    EXPECT_NONFATAL_FAILURE(gk_form1(cpu, me, f1::g_004EEAA0, {9, cells + 4, missing, missing, missing, missing}),
+    const uint32_t esp0 = cpu->esp;
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(gk_form1(cpu, me, f1::g_004EEAA0, {9, cells + 4, missing, missing, missing, missing}),
+                                         gs_stop),
                             "is 0x00000009: not the address");
+    cpu->esp = esp0;
     uint32_t face = bstr_from_utf8("Impact");
     gm_wr32(cells + 8, face);
     gk_call(cpu, 0x57DE40, {cells, cells + 8, 0xFFFF});
-    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"sound 7 1 Missing", "sound <no memory at 0x9> 1 Missing",
-                                                    "font 7 Impact -1"}));
+    gi_trace_proc(0x5AAAA0, "stray", "L");  // no procedure of the game: no row
+    gk_call(cpu, 0x5AAAA0, {9});
+    EXPECT_EQ(gi_trace(), (std::vector<std::string>{"sound 7 1 Missing", "font 7 Impact -1", "stray <no memory at 0x9>"}));
     bstr_free(face);
 }
 

@@ -14,21 +14,37 @@ namespace {
 
 typedef rec::PlayerRecord PR;
 typedef rec::PlayerWeaponRecord PW;
-enum : int32_t { PLAY_FRAMES = 60 };
+typedef rec::ObjectRecord OR;
+// The drone's height on the second ship's line (the two start 32 above and below the one ship's 260),
+// and how far above it the first ship's line lies.
+enum : int32_t { PLAY_FRAMES = 60, DRONE_Y_SECOND = 317, LINE_STEP = 64 };
 
 class TwoPlayers : public FrontEndTest {
 protected:
-    // A drone on the second ship's line (the two start 32 above and below the one ship's 260) whose
-    // bolts drain its shield and which then rams it.
+    // A drone whose aimed bolts drain a ship's shield and which then rams that ship.
     void drone_on_the_second_line() {
         stage_opts o;
         o.part_damages_drone = false;
-        o.drone_y = 317;
+        o.drone_y = DRONE_Y_SECOND;
         o.drone_step = 6.0f;
         o.gun_reload = 10;
         o.bolt_damage = 1000.0f;
         o.bolt_speed = 12.0f;
         write_stage_pack(*this, o);
+    }
+    // The drone's gun aims at the player its creation drew. In the first frame it is on the field, far
+    // right of the ships, the drone is put on that player's line, so that its bolts and its ram meet
+    // the same ship whichever player the draw picked: that player, -1 before the drone came.
+    int target = -1;
+    int drone_on_its_targets_line() {
+        if (target >= 0) return target;
+        const uint32_t o = gm_rd32(gd::ObjectTable);   // the drone: the stage's one object
+        if (!o || gm_rd16(o + OR::InUse) == 0) return -1;
+        target = gm_rdi32(o + OR::TargetPlayer);
+        const int32_t y = DRONE_Y_SECOND - LINE_STEP * (1 - target);
+        gm_wrf(o + OR::Y, (float)y);
+        gm_wr32(o + OR::SpawnY, (uint32_t)y);
+        return target;
     }
 };
 
@@ -78,8 +94,8 @@ TEST_F(TwoPlayers, BothShipsFlyTheFirstStageWithTheTwoPlayerStatusDisplay) {
 }
 
 // A two-player stage whose drone drains a ship's shield with its bolts and then rams it: that ship
-// dies, its death sequence runs to its end and it comes back on a life of its own, while the other ship
-// flies on alive throughout.
+// (the one the drone aims at) dies, its death sequence runs to its end and it comes back on a life of
+// its own, while the other ship flies on alive throughout.
 TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
     drone_on_the_second_line();
     players = 2;
@@ -90,6 +106,7 @@ TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
     auto player = [&](int p) { return gk_fixed_elem(g_form1 + me::Players, (uint32_t)p); };
     stop_when = [&](int frame) {
         if (!front_end_to_stage(frame)) return false;
+        drone_on_its_targets_line();
         if (getenv("WHOLE_STEPS") && (frame - stage_at) % 50 == 0) {
             const uint32_t o = gm_rd32(gd::ObjectTable);
             printf("%d: y %g %g shield %g %g drone %d %g %g\n", frame - stage_at, gm_rdf(player(0) + PR::ShipY),
@@ -118,7 +135,8 @@ TEST_F(TwoPlayers, OneShipDiesAndRespawnsWhileTheOtherFliesOn) {
     run_end r = run();
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    ASSERT_GE(dead, 0) << "no ship died";
+    ASSERT_GE(target, 0) << "the drone never came";
+    ASSERT_EQ(dead, target) << "the ship the drone aims at dies";
     ASSERT_GT(back_at, died_at) << "the ship never came back";
     // The lives are the first player's record's, shared: the respawn takes one of them; the ship comes
     // back where its partner is, that place being free.
@@ -141,6 +159,7 @@ TEST_F(TwoPlayers, WithNoLivesLeftOneShipsDeathTakesItsPartnerDownAndEndsTheAtte
         if (!front_end_to_stage(frame)) return false;
         // The earlier lives already lost: the stage is flown on the last attempt.
         if (frame == stage_at) gm_wr32(player(0) + PR::Lives, 0);
+        drone_on_its_targets_line();
         for (int p = 0; p <= 1; p++) {
             const int32_t death = gm_rdi32(player(p) + PR::DeathCounter);
             if (first < 0 && death != 0) {
@@ -158,7 +177,8 @@ TEST_F(TwoPlayers, WithNoLivesLeftOneShipsDeathTakesItsPartnerDownAndEndsTheAtte
     run_end r = run();
     ASSERT_TRUE(r.stopped) << "exit " << r.exit << "\n" << kit_log_text();
     EXPECT_EQ(faults(), std::vector<std::string>{}) << kit_log_text();
-    ASSERT_EQ(first, 1) << "the drone flies on the second ship's line";
+    ASSERT_GE(target, 0) << "the drone never came";
+    ASSERT_EQ(first, target) << "the ship the drone aims at goes first";
     EXPECT_GT(partner_at, 0) << "the partner did not go down";
     EXPECT_LE(partner_at - first_at, 1);
     EXPECT_GT(both_over_at, 0) << "the two death sequences did not end";

@@ -155,6 +155,7 @@ WholeGameTest* g_test = nullptr;
 dd_present_sink g_prev_sink = nullptr;
 int g_presented = 0;
 struct stop_run {};
+enum : int { PUMPS_PER_FRAME_MAX = 10000 };
 
 void apply_keys(int frame) {
     const key_step* now = nullptr;
@@ -165,9 +166,11 @@ void apply_keys(int frame) {
         for (int d : now->diks) g_dik[d & 0xFF] = 0x80;
 }
 
+int g_pumps_since = 0;  // event pumps since the last presented frame
 void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
     (void)tex;  // no window: the frame stays here
     g_presented++;
+    g_pumps_since = 0;
     if (rgba && w > 0 && h > 0) {
         g_test->last_frame.assign((const uint8_t*)rgba, (const uint8_t*)rgba + (size_t)w * h * 4);
         g_test->frame_w = w;
@@ -194,6 +197,13 @@ void sink(const gfx_tex* tex, const void* rgba, int w, int h) {
 int (*g_prev_pump)() = nullptr;
 int pump() {
     const int r = g_prev_pump ? g_prev_pump() : 1;
+    // A wait that pumps without presenting (the pause menu's wait for a key's
+    // release) ends within a hundred pumps; one that never ends meets this cap.
+    if (++g_pumps_since > PUMPS_PER_FRAME_MAX) {
+        ADD_FAILURE() << "the run pumped events " << PUMPS_PER_FRAME_MAX << " times without presenting a frame, after frame "
+                      << g_presented;
+        throw stop_run{};
+    }
     if (g_test && g_test->at_pump) {
         g_test->at_pump();
         apply_keys(g_presented);
@@ -208,6 +218,7 @@ int WholeGameTest::presented() { return g_presented; }
 void WholeGameTest::SetUp() {
     g_test = this;
     g_presented = 0;
+    g_pumps_since = 0;
     gi_machine();
     write_image();
     forms_reset_for_tests();
@@ -345,7 +356,7 @@ run_end WholeGameTest::run() {
     try {
         gi_result g = gi_run(ML_ENTRY, {});
         r.exit = g.exit;
-        r.returned = g.exit == 0 && !g.capped;
+        r.returned = g.exit == 0 && !g.capped && !g.stopped;
     } catch (const stop_run&) {
         r.stopped = true;
     }

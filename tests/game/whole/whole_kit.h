@@ -40,6 +40,7 @@ public:
     std::vector<key_step> keys;                 // the scripted keyboard
     std::function<bool(int frame)> stop_when;   // asked after each presented frame
     int max_frames = 2000;                      // a run that presents more frames fails
+                                                // (and one that pumps events 10000 times between two frames)
     std::function<void()> at_end;               // runs when the game ends (End or a fatal stop), before the run's clean-up
     // Asked at each platform event pump; the keys are applied again after it.
     // A wait for a key's release pumps without presenting a frame: this is
