@@ -127,7 +127,9 @@ TEST_F(ModHelpers, VersionFlagsAndLargeFonts) {
         EXPECT_EQ(gi_call_count("#595"), r.msgbox) << r.dpi;
         // The warning's buttons: an exclamation mark (a missing warning is told above, not read past the calls).
         auto box = std::find_if(gi_calls().begin(), gi_calls().end(), [](const gi_call& c) { return c.name == "#595"; });
-        if (r.msgbox && box != gi_calls().end()) EXPECT_EQ(box->args[1], 48u) << r.dpi;
+        if (r.msgbox && box != gi_calls().end()) {
+            EXPECT_EQ(box->args[1], 48u) << r.dpi;
+        }
     }
 }
 
