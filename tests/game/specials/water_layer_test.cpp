@@ -164,7 +164,7 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
 // and FieldOffsetY \ 20 + 1 specks.
 TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
     height(1000);   // the water line at -450
-    gm_wr32(me + me::StageClock, 0);
+    gm_wr32(me + me::StageClock, 3);  // specks; the last band's sine is not 0
     script_rnd({});  // band k is 10 + CLng(4 r) high with r the k-th value of the kit's sequence
     kit_log_begin();
     call();
@@ -176,9 +176,10 @@ TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
     EXPECT_GT(k, 80u);
     EXPECT_EQ(rnd_calls, (int)k + 4 * 51);
     EXPECT_EQ(sized(4), 51);
-    // The shift of the last band, at its depth's amplitude (clock 0).
-    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift),
-              (int)std::nearbyint(table_sin(y) * ((550 - (y + 1000)) / 50 + 1)));
+    // The shift of the last band, at its depth's amplitude (clock 3).
+    const int last_shift = (int)std::nearbyint(table_sin(y + 6) * ((550 - (y + 1000)) / 50 + 1));
+    ASSERT_NE(last_shift, 0);
+    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift), last_shift);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), -450);
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[2].y[0], 550.0f);
@@ -294,6 +295,8 @@ TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
     object(1, 400, 430, 130, 40, -1);  // solid: nothing
     object(2, 600, 500, 64, 40, 0);    // wholly under water: a bubble only
+    object(3, 700, 400, 90, 40, 0);    // above the line, though its width would reach below it: nothing
+    object(4, 300, 410, 20, 40, 0);    // its bottom on the line: nothing
     script_rnd({});
     rnd_values.assign(100, 0.25f);   // every chance passes
     call();
@@ -408,7 +411,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         gm_wrf(fd + rec::ForceDevice::Y, 430);   // band 436 .. 470
         gm_wr16(beams + BR::InFlight, c.beam ? GK_TRUE : GK_FALSE);
         gm_wr16(beams + BR::BeamKind, (uint16_t)c.beam_kind);
-        gm_wrf(beams + BR::HeadX, 100);
+        gm_wrf(beams + BR::HeadX, 500);   // below the line, were it a y
         // BeamY above the line and BeamStartY below it, the thickness unlike every other constant here,
         // so that the entry test, the splash test and the bubbles' y each show which field they read.
         gm_wrf(beams + BR::HeadY, 425);
@@ -437,7 +440,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
                 EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 3);
             } else {
-                EXPECT_EQ(p.x, (float)(100.0 + 20.0 * r(k) - 16.0));
+                EXPECT_EQ(p.x, (float)(500.0 + 20.0 * r(k) - 16.0));
                 EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 10);
             }
@@ -447,7 +450,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         for (size_t j = 0; j < bubbles.size(); j++) {
             SCOPED_TRACE(j);
             const uint32_t k = 3 * (uint32_t)j;
-            EXPECT_EQ(bubbles[j].x, (float)(100.0 + 20.0 * r(k)));
+            EXPECT_EQ(bubbles[j].x, (float)(500.0 + 20.0 * r(k)));
             EXPECT_EQ(bubbles[j].y, (float)(425.0 + 24.0 * r(k + 1) / 2.0));
             EXPECT_EQ(bubbles[j].size, (int32_t)std::nearbyint(6.0 + 10.0 * r(k + 2)));
         }
