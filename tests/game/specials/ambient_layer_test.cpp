@@ -262,23 +262,27 @@ TEST_F(Ambient, EdgesAreCrossedOnlyBeyondThem) {
     // Kind 3, layers 0 and 1 of record 0 side by side (speeds -7 and -3): the
     // right edge is also the one the left wrap lands on, so a sprite wrapped at
     // exactly the left edge would stay at the right edge. Layer 1 sways by
-    // -sine, layer 0 not at all.
+    // -sine, layer 0 not at all. From the bottom (600) on, a sprite goes back up
+    // by the right edge's value and takes its layer's speeds again (layer 1
+    // falls 9 then, not the 7 it had).
     kind(3);
-    struct slant_row { float x, right, phase, x0, x1; } rows[] = {
-        {900.0f, 900.0f, 0.0f, 893.0f, 897.0f},
-        {-256.0f, 1024.0f, 0.0f, -263.0f, -259.0f},
-        {-256.5f, 1024.0f, 0.0f, 1016.5f, 1020.5f},
-        {900.5f, 900.0f, 0.0f, -386.5f, -382.5f},
-        {100.0f, 900.0f, 90.0f, 93.0f, 96.0f},
-        {100.0f, 900.0f, 210.0f, 93.0f, 97.5f},
+    struct slant_row { float x, right, phase, y, x0, x1, y0, y1; } rows[] = {
+        {900.0f, 900.0f, 0.0f, 0.0f, 893.0f, 897.0f, 7.0f, 7.0f},
+        {-256.0f, 1024.0f, 0.0f, 0.0f, -263.0f, -259.0f, 7.0f, 7.0f},
+        {-256.5f, 1024.0f, 0.0f, 0.0f, 1016.5f, 1020.5f, 7.0f, 7.0f},
+        {900.5f, 900.0f, 0.0f, 0.0f, -386.5f, -382.5f, 7.0f, 7.0f},
+        {100.0f, 900.0f, 90.0f, 0.0f, 93.0f, 96.0f, 7.0f, 7.0f},
+        {100.0f, 900.0f, 210.0f, 0.0f, 93.0f, 97.5f, 7.0f, 7.0f},
+        {100.0f, 1024.0f, 0.0f, 599.5f, 93.0f, 97.0f, 606.5f, 606.5f},
+        {100.0f, 1024.0f, 0.0f, 600.0f, 93.0f, 97.0f, -417.0f, -415.0f},
     };
     for (const slant_row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.x << " " << r.phase);
+        SCOPED_TRACE(testing::Message() << r.x << " " << r.phase << " " << r.y);
         gi_lit_r4(0x404574, r.right);
         gm_wrf(statics + st::WeatherPhase, r.phase);
         for (int i = 0; i < 2; i++) {
             gm_wrf(rec_(i, 0) + R::X, r.x);
-            gm_wrf(rec_(i, 0) + R::Y, 0.0f);
+            gm_wrf(rec_(i, 0) + R::Y, r.y);
             gm_wrf(rec_(i, 0) + R::VX, i ? -3.0f : -7.0f);
             gm_wrf(rec_(i, 0) + R::VY, 7.0f);
         }
@@ -286,7 +290,8 @@ TEST_F(Ambient, EdgesAreCrossedOnlyBeyondThem) {
         call();
         EXPECT_EQ(x(0, 0), r.x0);
         EXPECT_EQ(x(1, 0), r.x1);
-        EXPECT_EQ(y(1, 0), 7.0f);
+        EXPECT_EQ(y(0, 0), r.y0);
+        EXPECT_EQ(y(1, 0), r.y1);
     }
 }
 
