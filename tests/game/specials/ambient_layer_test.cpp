@@ -89,7 +89,11 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
         EXPECT_EQ(setups[k].index, k + 1);
         EXPECT_EQ(setups[k].tex[2], 32);
         EXPECT_EQ(setups[k].scr[3], 16);
+        EXPECT_EQ(setups[k].rgba[0], 1.0f);   // white
+        EXPECT_EQ(setups[k].rgba[1], 1.0f);
+        EXPECT_EQ(setups[k].rgba[2], 1.0f);
         EXPECT_EQ(setups[k].rgba[3], 0.8f);
+        EXPECT_EQ(setups[k].angle, 0);
     }
     EXPECT_NE(gi_trace_find("delete C:\\tmp"), trace.size());
     // (J Mod 5) * 256, (J \ 5) * 256, moved by vx = (2I - 6) / 4, vy = (7 - 2I) / 4 + 4.
@@ -102,6 +106,9 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     EXPECT_EQ(y(2, 19), 768.0f - 900.0f + 4.75f);
     ASSERT_EQ(draws.size(), 60u);
     EXPECT_EQ(draws[0].flag, GK_TRUE);
+    // Each record is placed through its own layer's sprite, at its x and y.
+    EXPECT_LT(gi_trace_find("quad_at 1 -1.5 5.75"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_at 3 511.5 260.75"), trace.size());
     EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), GK_FALSE);
     // The phase sways them, layer 0 most.
     gm_wrf(statics + st::WeatherPhase, 85.0f);
