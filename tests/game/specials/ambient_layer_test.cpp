@@ -208,6 +208,8 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     call();
     EXPECT_EQ(status_calls, 40);
     EXPECT_EQ(count("play 1 1"), 40);
+    ASSERT_EQ(play_args.size(), 40u);
+    EXPECT_EQ(play_args[0], "i2 0 volume missing missing");   // from the start, at SoundVolume
     buffer_status = 5;
     call();
     EXPECT_EQ(status_calls, 80);

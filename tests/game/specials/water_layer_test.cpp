@@ -225,7 +225,7 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     ship(0, 100, 420);  // body 440 .. 470
     gm_wr16(gd::SoundEnabled, GK_TRUE);
     gm_wr32(me + me::SndWaterSplash, 4);
-    script_rnd({0.75f, 0.5f, 0.25f, 0.75f});  // no bubble; splash r1, r2, r3
+    script_rnd({0.5f, 0.5f, 0.25f, 0.75f});  // no bubble (not below the chance); splash r1, r2, r3
     call();
     ASSERT_EQ(particles.size(), 1u);
     const particle_call& p = particles[0];
@@ -236,8 +236,12 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(p.r, 1.0f);
     EXPECT_EQ(p.size, 16);
     EXPECT_EQ(p.life, 40);
+    EXPECT_EQ(p.wait, 0);
+    EXPECT_EQ(p.kind, 1);
+    EXPECT_EQ(p.last, 0.0f);
     EXPECT_TRUE(bubbles.empty());
     EXPECT_LT(gi_trace_find("play 4 1"), trace.size());
+    EXPECT_EQ(play_args, std::vector<std::string>{"missing volume missing missing"});
     script_rnd({0.25f});  // a bubble this time
     call();
     EXPECT_EQ(count("play"), 1);   // started once
@@ -340,6 +344,9 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
     EXPECT_EQ(q.r, 0.2f);
     EXPECT_EQ(q.b, 0.6f);
     EXPECT_EQ(q.life, 50);
+    EXPECT_EQ(q.wait, 0);
+    EXPECT_EQ(q.kind, 1);
+    EXPECT_EQ(q.last, 0.0f);
 }
 
 TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
@@ -446,6 +453,9 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
             }
             EXPECT_EQ(p.dx, (float)(r(k + 1) - 0.5));
             EXPECT_EQ(p.dy, (float)(r(k + 2) - 0.5));
+            EXPECT_EQ(p.wait, 0);
+            EXPECT_EQ(p.kind, 1);
+            EXPECT_EQ(p.last, 0.0f);
         }
         for (size_t j = 0; j < bubbles.size(); j++) {
             SCOPED_TRACE(j);
