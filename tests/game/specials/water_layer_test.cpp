@@ -141,7 +141,7 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
     const entry cases[] = {
         {0, true, 1, false, 0, false},     {-5, true, 1, false, 0, false},  {50, true, 1, false, 4, true},
         {100, true, 1, false, 4, true},    {101, true, 1, true, 4, true},   {300, true, 0, true, 0, false},
-        {300, false, 1, false, 0, false},  {550, true, 1, true, 4, true},
+        {300, false, 1, false, 0, false},  {550, true, 1, true, 4, true},    {300, true, -1, true, 4, true},
     };
     for (const entry& e : cases) {
         SCOPED_TRACE(e.fo);
@@ -298,9 +298,10 @@ TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     height(100);
     object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
     object(1, 400, 430, 130, 40, -1);  // solid: nothing
-    object(2, 600, 500, 64, 40, 0);    // wholly under water: a bubble only
-    object(3, 700, 400, 90, 40, 0);    // above the line, though its width would reach below it: nothing
-    object(4, 300, 410, 20, 40, 0);    // its bottom on the line: nothing
+    object(2, 700, 400, 90, 40, 0);    // above the line, though its width would reach below it: nothing
+    object(3, 300, 410, 20, 40, 0);    // its bottom on the line: nothing
+    object(4, 500, 450, 64, 40, 0);    // its top on the line: a bubble only
+    object(5, 600, 500, 64, 40, 0);    // wholly under water, the last object: a bubble only
     script_rnd({});
     rnd_values.assign(100, 0.25f);   // every chance passes
     call();
@@ -312,10 +313,11 @@ TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
         EXPECT_EQ(p.x, 100.0f + 0.25f * 130 - 8);
         EXPECT_EQ(p.dx, 0.25f - 0.5f);
     }
-    ASSERT_EQ(bubbles.size(), 2u);
+    ASSERT_EQ(bubbles.size(), 3u);
     EXPECT_EQ(bubbles[0].x, 100.0f + 130 - 2);   // at the right edge
     EXPECT_EQ(bubbles[0].y, 430.0f + 10);
-    EXPECT_EQ(bubbles[1].x, 600.0f + 64 - 2);
+    EXPECT_EQ(bubbles[1].x, 500.0f + 64 - 2);
+    EXPECT_EQ(bubbles[2].x, 600.0f + 64 - 2);
 }
 
 TEST_F(Water, SpecksComeEveryThirdFrame) {
@@ -403,6 +405,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         {"the Force device", 0, 1, false, true, false, 0, 0, 1, 0},
         {"a kind-0 beam", 0, 1, false, false, true, 0, 0, 2, 2},
         {"a beam of another kind", 0, 1, false, false, true, 1, 0, 0, 0},
+        {"a beam of a negative kind", 0, 1, false, false, true, -1, 0, 0, 0},
     };
     height(100);  // the line at 450
     for (const source& c : cases) {
@@ -467,7 +470,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
     }
 }
 
-// The Pyrocore particle's band (Y + 8 to Y + 24) and the Force device's
+// The Pyrocore particle's band (Y + 8 to Y + 24, in the last slot) and the Force device's
 // (Y + 6 to Y + 40) are open at both ends: the line at 450 on an edge splashes nothing.
 TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
     using PP = rec::PyrocoreParticleRecord;
@@ -477,11 +480,12 @@ TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
     height(100);
     gm_wr32(gd::LastPlayerIndex, 0);
     gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 0);
+    const uint32_t last = pyro + 3 * PP::SIZE;   // the last of the four slots
     for (const row& r : rows) {
         SCOPED_TRACE(r.y);
-        gm_wr16(pyro + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
-        gm_wr32(pyro + PP::X, 300);
-        gm_wr32(pyro + PP::Y, (uint32_t)(int32_t)r.y);
+        gm_wr16(last + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
+        gm_wr32(last + PP::X, 300);
+        gm_wr32(last + PP::Y, (uint32_t)(int32_t)r.y);
         const uint32_t fd = me + me::ForceDevice;
         gm_wr16(fd + rec::ForceDevice::Active, r.pyro ? GK_FALSE : GK_TRUE);
         gm_wrf(fd + rec::ForceDevice::X, 200);
