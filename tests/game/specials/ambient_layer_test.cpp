@@ -201,6 +201,8 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     EXPECT_EQ(y(1, 5), 256.0f + 9.0f);
     EXPECT_EQ(x(2, 1), 0.0f);              // layer 2 is not used
     EXPECT_EQ(draws.size(), 40u);
+    EXPECT_LT(gi_trace_find("quad_at 1 249 7"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_at 2 -259 265"), trace.size());
     // A loaded slot: restarted for every record while not looping.
     sounds(2);
     buffer_status = 1;
