@@ -62,6 +62,7 @@ TEST_F(Overlays, CrossfadeAfterAResetRestartsAtOneAndFallsToTheFloor) {
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(setups[k].index, (int32_t)Q_SCREENDIM);
         EXPECT_EQ(setups[k].rgba[3], alphas[k]);
+        for (int c = 0; c < 3; c++) EXPECT_EQ(setups[k].rgba[c], 1.0f);  // white
         EXPECT_EQ(setups[k].tex[2], W / 2);  // its own rectangle after a stretched capture
         EXPECT_EQ(setups[k].scr[3], H);
     }
