@@ -242,10 +242,11 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_TRUE(bubbles.empty());
     EXPECT_LT(gi_trace_find("play 4 1"), trace.size());
     EXPECT_EQ(play_args, std::vector<std::string>{"missing volume missing missing"});
-    script_rnd({0.25f});  // a bubble this time
+    script_rnd({0.25f, 0.5f});  // a bubble this time, half-way along the box's right edge
     call();
     EXPECT_EQ(count("play"), 1);   // started once
     ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0].x, 100.0f + 0.5f * 64);
     EXPECT_EQ(bubbles[0].y, 430.0f);
     EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
     // A second, dry ship: the last ship decides, so the loop starts and stops every frame.
