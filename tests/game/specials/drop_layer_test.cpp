@@ -117,6 +117,7 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
         {"on the water line", 100, 437, 0, 8, 100, 1, 0, true, false, false, true},
         {"just under the water line", 100, 437.5f, 0, 8, 100, 1, 0, true, true, true, false},
         {"on the ship box's right edge", 364, 205, 0, 8, 0, 1, 0, true, false, false, true},
+        {"just inside the ship box's right edge", 363.5f, 205, 0, 8, 0, 1, 0, true, true, true, false},
         {"on the ship box's top", 310, 202, 0, 8, 0, 1, 0, true, false, false, true},
         {"the ground line", 100, 540, 0, 8, 0, 1, 0, true, true, true, false},
         {"the water", 100, 440, 0, 8, 100, 1, 0, true, true, true, false},
