@@ -88,6 +88,8 @@ TEST_F(LineQuads, BoltSegmentsAndRandomNumbers) {
         EXPECT_EQ(draws.size(), r.quads);
         EXPECT_EQ(rnd_calls, r.rnds);
         EXPECT_EQ(gm_rdi32(statics + st::BoltAngle), 0);
+        for (const quad_draw& d : draws) EXPECT_EQ(d.filter, GK_TRUE);  // set around the quads, cleared after
+        EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
         if (draws.empty()) continue;
         // Shared edges are bit-equal; the last edge lies on the line's angle at the end point.
         for (size_t k = 1; k < draws.size(); k++)
