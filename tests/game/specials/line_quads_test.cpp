@@ -263,6 +263,27 @@ TEST_F(LineQuads, BoltInnerEdgeFollowsItsSegmentFromTheStart) {
         EXPECT_EQ(bits(draws[1].x[k]), bits(e[2 * k])) << k;
         EXPECT_EQ(bits(draws[1].y[k]), bits(e[2 * k + 1])) << k;
     }
+    // Two kinks, jitters 24 and CLng(2 x 0.25 x 30 - 30) = -15: the second
+    // segment runs from the first kink to the second, both of its ends moved.
+    draws.clear();
+    script_rnd({0.5f, 0.9f, 0.25f});
+    bolt(10, 20, 310, 20, 3, 2, 30, gi_var_missing());
+    ASSERT_EQ(draws.size(), 3u);
+    const int jit[2] = {24, -15};
+    float px[2], py[2];
+    for (int i = 0; i < 2; i++) {
+        px[i] = (float)(10.0 + (i + 1) * (300.0 / 3.0) + jit[i] * table_cos(-90));
+        py[i] = (float)(20.0 + (i + 1) * (0.0 / 3.0) + jit[i] * table_sin(-90));
+    }
+    double d2 = std::atan2((double)(float)((double)py[1] - py[0]), (double)(float)((double)px[1] - px[0])) * 180.0 / M_PI;
+    if (d2 < 0) d2 += 360.0;
+    corner(px[1], py[1], 3, (int)std::nearbyint((double)(float)d2), e);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(bits(draws[1].x[2 + k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[1].y[2 + k]), bits(e[2 * k + 1])) << k;
+        EXPECT_EQ(bits(draws[2].x[k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[2].y[k]), bits(e[2 * k + 1])) << k;
+    }
 }
 
 // After a seeded bolt the sequence goes on from the whole part of the value
