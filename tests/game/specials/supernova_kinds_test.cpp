@@ -547,6 +547,11 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("particle 152.25 253.5 0 0 1 1 1 56 2 10 16 1"), 1);
     EXPECT_EQ(value(0), 2.0f);
     EXPECT_EQ(timer(), 999 + 30 - 1);
+    // Every object is frozen: the targets in DeathMode 0, the exempt one in -1.
+    for (int i : {0, 2, 3}) EXPECT_NE(gm_rd16(obj(i) + OR::Dying), 0) << i;
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), -1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 0);
+    EXPECT_EQ(gm_rdi32(obj(3) + OR::DeathMode), 0);
     std::vector<int> arrivals;
     while (running()) {
         size_t s0 = sounds.size();
