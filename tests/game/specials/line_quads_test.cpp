@@ -244,6 +244,11 @@ TEST_F(LineQuads, ShortOrEmptyTrailArraysAreRefused) {
     ribbon(trail({1, 2, 3, 4, 5, 6}), empty, 5, false);
     EXPECT_TRUE(draws.empty());
     EXPECT_EQ(kit_log_count("g_00536110 TrailY"), 1);
+    // Long enough but without an element 0 (1 To 6): refused too.
+    uint32_t from_one = kit_alloc(4);
+    gi_dyn_array(from_one, 4, {{6, 1}});
+    ribbon(from_one, trail({1, 2, 3, 4, 5, 6}), 5, false);
+    EXPECT_TRUE(draws.empty());
 }
 
 // The inner point's edge lies at the angle of its own segment from the start
