@@ -576,6 +576,24 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(end, 1u);
 }
 
+// An exempt object in slot 0 sends the device on to the very next slot; the
+// arrival plays the heavy explosion without rewinding it.
+TEST_F(Hunt, AnExemptObjectIsPassedOverToTheNextSlotAndTheArrivalPlaysTheHeavyExplosion) {
+    object(0, 0, 0, 4, 4, 5, 100, 1);
+    object(1, 300, 400, 10, 20, 5, 70);
+    press_once();
+    step();
+    EXPECT_EQ(value(0), 1.0f);   // the cursor on slot 1
+    EXPECT_EQ(value(2), 1.0f);
+    EXPECT_EQ(count("fill"), 0);  // no fizzle
+    sounds.clear();
+    for (int k = 0; k < 3 && sounds.empty(); k++) step();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].slot, (int32_t)SND_EXP2);
+    EXPECT_FALSE(sounds[0].rewind);
+    EXPECT_EQ(count("score 70 305 410 -1 0"), 1);
+}
+
 TEST_F(Hunt, AFlightLengthNeverMetRunsOutTheBudget) {
     gi_lit_r4(0x402524, 4.5f);
     object(0, 300, 400, 10, 20, 5, 70);
