@@ -249,15 +249,21 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(bubbles[0].x, 100.0f + 0.5f * 64);
     EXPECT_EQ(bubbles[0].y, 430.0f);
     EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
-    // Wholly under water: the loop stops once, and stays stopped.
+    // Wholly under water: the loop stops at once, and stays stopped.
     ship(0, 100, 500);
+    auto sound_lines = [this] {
+        std::vector<std::string> v;
+        for (const std::string& l : trace)
+            if (l.rfind("play", 0) == 0 || l.rfind("stop", 0) == 0) v.push_back(l);
+        return v;
+    };
     trace.clear();
     call();
+    EXPECT_EQ(sound_lines(), std::vector<std::string>{"stop 4"});
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
+    trace.clear();
     call();
-    std::vector<std::string> under;
-    for (const std::string& l : trace)
-        if (l.rfind("play", 0) == 0 || l.rfind("stop", 0) == 0) under.push_back(l);
-    EXPECT_EQ(under, std::vector<std::string>{"stop 4"});
+    EXPECT_TRUE(sound_lines().empty());
     EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
     ship(0, 100, 420);
     call();   // skimming again: the loop starts again
