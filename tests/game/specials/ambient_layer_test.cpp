@@ -89,7 +89,11 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
         EXPECT_EQ(setups[k].index, k + 1);
         EXPECT_EQ(setups[k].tex[2], 32);
         EXPECT_EQ(setups[k].scr[3], 16);
+        EXPECT_EQ(setups[k].rgba[0], 1.0f);   // white
+        EXPECT_EQ(setups[k].rgba[1], 1.0f);
+        EXPECT_EQ(setups[k].rgba[2], 1.0f);
         EXPECT_EQ(setups[k].rgba[3], 0.8f);
+        EXPECT_EQ(setups[k].angle, 0);
     }
     EXPECT_NE(gi_trace_find("delete C:\\tmp"), trace.size());
     // (J Mod 5) * 256, (J \ 5) * 256, moved by vx = (2I - 6) / 4, vy = (7 - 2I) / 4 + 4.
@@ -102,6 +106,9 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     EXPECT_EQ(y(2, 19), 768.0f - 900.0f + 4.75f);
     ASSERT_EQ(draws.size(), 60u);
     EXPECT_EQ(draws[0].flag, GK_TRUE);
+    // Each record is placed through its own layer's sprite, at its x and y.
+    EXPECT_LT(gi_trace_find("quad_at 1 -1.5 5.75"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_at 3 511.5 260.75"), trace.size());
     EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), GK_FALSE);
     // The phase sways them, layer 0 most.
     gm_wrf(statics + st::WeatherPhase, 85.0f);
@@ -194,6 +201,8 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     EXPECT_EQ(y(1, 5), 256.0f + 9.0f);
     EXPECT_EQ(x(2, 1), 0.0f);              // layer 2 is not used
     EXPECT_EQ(draws.size(), 40u);
+    EXPECT_LT(gi_trace_find("quad_at 1 249 7"), trace.size());
+    EXPECT_LT(gi_trace_find("quad_at 2 -259 265"), trace.size());
     // A loaded slot: restarted for every record while not looping.
     sounds(2);
     buffer_status = 1;
@@ -201,6 +210,8 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
     call();
     EXPECT_EQ(status_calls, 40);
     EXPECT_EQ(count("play 1 1"), 40);
+    ASSERT_EQ(play_args.size(), 40u);
+    EXPECT_EQ(play_args[0], "i2 0 volume missing missing");   // from the start, at SoundVolume
     buffer_status = 5;
     call();
     EXPECT_EQ(status_calls, 80);
@@ -224,14 +235,28 @@ TEST_F(Ambient, KindThreeShiftsLayerOneAndRestartsItsSoundOnlyThroughALoadedBuff
 
 // Every edge is passed only beyond it: a phase of exactly one period goes
 // back to 0; a cloud exactly at its layer's left limit and a slanting sprite
-// exactly at a wrap edge move on without being recycled or wrapped.
+// exactly at a wrap edge move on without being recycled or wrapped; a falling
+// sprite exactly at the bottom is recycled, one just above it is not.
 TEST_F(Ambient, EdgesAreCrossedOnlyBeyondThem) {
     gm_wr16(me + me::EffectSeqActive, GK_FALSE);
     kind(1);
     gm_wrf(statics + st::WeatherPhase, 360.0f);
+    gm_wrf(rec_(0, 1) + R::X, 77.0f);
+    gm_wrf(rec_(0, 1) + R::Y, 600.0f);
+    gm_wrf(rec_(0, 1) + R::VX, 9.0f);
+    gm_wrf(rec_(0, 1) + R::VY, 9.0f);
+    gm_wrf(rec_(1, 1) + R::X, 77.0f);
+    gm_wrf(rec_(1, 1) + R::Y, 599.5f);
+    gm_wrf(rec_(1, 1) + R::VX, 0.25f);
+    gm_wrf(rec_(1, 1) + R::VY, 2.0f);
     script_rnd({0.0f});
     call();
     EXPECT_EQ(st_f(st::WeatherPhase), 0.0f);
+    // Recycled: back to its column (256), up by 900, the speeds of layer 0 (-1.5, 5.75).
+    EXPECT_EQ(x(0, 1), 256.0f - 1.5f);
+    EXPECT_EQ(y(0, 1), 600.0f - 900.0f + 5.75f);
+    EXPECT_EQ(x(1, 1), 77.25f);
+    EXPECT_EQ(y(1, 1), 601.5f);
 
     kind(2);
     gm_wrf(rec_(0, 0) + R::X, -300.0f);
@@ -245,16 +270,39 @@ TEST_F(Ambient, EdgesAreCrossedOnlyBeyondThem) {
     EXPECT_EQ(x(2, 0), -341.0f);
     EXPECT_EQ(rnd_calls, 1);  // the phase only: nothing recycled
 
+    // Kind 3, layers 0 and 1 of record 0 side by side (speeds -7 and -3): the
+    // right edge is also the one the left wrap lands on, so a sprite wrapped at
+    // exactly the left edge would stay at the right edge. Layer 1 sways by
+    // -sine, layer 0 not at all. From the bottom (600) on, a sprite goes back up
+    // by the right edge's value and takes its layer's speeds again (layer 1
+    // falls 9 then, not the 7 it had).
     kind(3);
-    struct { float x; } rows[] = {{900.0f}, {-256.0f}};
-    for (const auto& r : rows) {
-        gm_wrf(rec_(0, 0) + R::X, r.x);
-        gm_wrf(rec_(0, 0) + R::Y, 0.0f);
-        gm_wrf(rec_(0, 0) + R::VX, -7.0f);
-        gm_wrf(rec_(0, 0) + R::VY, 7.0f);
+    struct slant_row { float x, right, phase, y, x0, x1, y0, y1; } rows[] = {
+        {900.0f, 900.0f, 0.0f, 0.0f, 893.0f, 897.0f, 7.0f, 7.0f},
+        {-256.0f, 1024.0f, 0.0f, 0.0f, -263.0f, -259.0f, 7.0f, 7.0f},
+        {-256.5f, 1024.0f, 0.0f, 0.0f, 1016.5f, 1020.5f, 7.0f, 7.0f},
+        {900.5f, 900.0f, 0.0f, 0.0f, -386.5f, -382.5f, 7.0f, 7.0f},
+        {100.0f, 900.0f, 90.0f, 0.0f, 93.0f, 96.0f, 7.0f, 7.0f},
+        {100.0f, 900.0f, 210.0f, 0.0f, 93.0f, 97.5f, 7.0f, 7.0f},
+        {100.0f, 1024.0f, 0.0f, 599.5f, 93.0f, 97.0f, 606.5f, 606.5f},
+        {100.0f, 1024.0f, 0.0f, 600.0f, 93.0f, 97.0f, -417.0f, -415.0f},
+    };
+    for (const slant_row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.x << " " << r.phase << " " << r.y);
+        gi_lit_r4(0x404574, r.right);
+        gm_wrf(statics + st::WeatherPhase, r.phase);
+        for (int i = 0; i < 2; i++) {
+            gm_wrf(rec_(i, 0) + R::X, r.x);
+            gm_wrf(rec_(i, 0) + R::Y, r.y);
+            gm_wrf(rec_(i, 0) + R::VX, i ? -3.0f : -7.0f);
+            gm_wrf(rec_(i, 0) + R::VY, 7.0f);
+        }
         script_rnd({0.0f});
         call();
-        EXPECT_EQ(x(0, 0), r.x - 7.0f) << r.x;
+        EXPECT_EQ(x(0, 0), r.x0);
+        EXPECT_EQ(x(1, 0), r.x1);
+        EXPECT_EQ(y(0, 0), r.y0);
+        EXPECT_EQ(y(1, 0), r.y1);
     }
 }
 

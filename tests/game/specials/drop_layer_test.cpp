@@ -89,8 +89,9 @@ TEST_F(DropLayer, FiveHundredDropsArePlacedAndDrawnAndOneMoreSwitchesTheLayerOff
     EXPECT_EQ(gm_rdf(drop(0) + D::Y), 498.0f);
 }
 
-// One drop per case, started at (x, y) with its motion; the ship (box 0..64 x
-// 20..50) at (300, 300).
+// One drop per case, started at (x, y) with its motion, two players; a ship at (290, 200)
+// with its box 10..74 x 20..50, so that the box spans x 300..364, y 220..250
+// and no edge takes its value from the other coordinate or a zero offset.
 struct drop_case {
     const char* what;
     float x, y, dx, dy;
@@ -98,11 +99,15 @@ struct drop_case {
     int16_t overlap;
     bool draw_frame;
     bool reborn, sparks, drawn;
+    int ship = 0;   // the player whose ship is placed; the other one is far away
 };
 
 TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen) {
     const drop_case cases[] = {
         {"falls", 100, 100, 1, 8, 0, 1, 0, true, false, false, true},
+        // Only a drop at (0, 0) is a new one: one at x 0 or at y 0 alone just moves.
+        {"at x 0 only", 0, 100, 1, 8, 0, 1, 0, true, false, false, true},
+        {"at y 0 only", 100, 0, 1, 8, 0, 1, 0, true, false, false, true},
         {"leaves left", 0.5f, 100, -1, 8, 0, 1, 0, true, true, false, false},
         {"leaves right", 799.5f, 100, 1, 8, 0, 1, 0, true, true, false, false},
         {"below the field", 100, 555, 0, 8, -400, 1, 0, true, true, false, false},
@@ -111,17 +116,21 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
         {"on the field's bottom", 100, 552, 0, 8, -400, 1, 0, true, false, false, true},
         {"on the water line", 100, 437, 0, 8, 100, 1, 0, true, false, false, true},
         {"just under the water line", 100, 437.5f, 0, 8, 100, 1, 0, true, true, true, false},
-        {"on the ship box's right edge", 364, 305, 0, 8, 0, 1, 0, true, false, false, true},
-        {"on the ship box's top", 310, 302, 0, 8, 0, 1, 0, true, false, false, true},
+        {"on the ship box's right edge", 364, 205, 0, 8, 0, 1, 0, true, false, false, true},
+        {"just inside the ship box's right edge", 363.5f, 205, 0, 8, 0, 1, 0, true, true, true, false},
+        {"on the ship box's top", 310, 202, 0, 8, 0, 1, 0, true, false, false, true},
         {"the ground line", 100, 540, 0, 8, 0, 1, 0, true, true, true, false},
         {"the water", 100, 440, 0, 8, 100, 1, 0, true, true, true, false},
-        {"a ship", 310, 305, 0, 8, 0, 1, 0, true, true, true, false},
+        {"a ship", 310, 205, 0, 8, 0, 1, 0, true, true, true, false},
+        {"the second player's ship", 310, 205, 0, 8, 0, 1, 0, true, true, true, false, 1},
+        {"on the ship box's bottom", 310, 242, 0, 8, 0, 1, 0, true, false, false, true},
+        {"just above the ship box's bottom", 310, 241.5f, 0, 8, 0, 1, 0, true, true, true, false},
         // The box's left edge is tested against the drop's right end, x + DX.
-        {"reaching the ship box's left edge", 297, 305, 2, 8, 0, 1, 0, true, true, true, false},
-        {"ending on the ship box's left edge", 296, 305, 2, 8, 0, 1, 0, true, false, false, true},
+        {"reaching the ship box's left edge", 297, 205, 2, 8, 0, 1, 0, true, true, true, false},
+        {"ending on the ship box's left edge", 296, 205, 2, 8, 0, 1, 0, true, false, false, true},
         {"an object", 100, 100, 1, 8, 0, 1, -1, true, true, true, false},
         {"a hit without background", 100, 540, 0, 8, 0, 0, 0, true, true, false, false},
-        {"a hit, negative background", 310, 305, 0, 8, 0, -1, 0, true, true, false, false},
+        {"a hit, negative background", 310, 205, 0, 8, 0, -1, 0, true, true, false, false},
         {"no background: not drawn", 100, 100, 1, 8, 0, 0, 0, true, false, false, false},
         {"undrawn frame", 100, 100, 1, 8, 0, 1, 0, false, false, false, false},
     };
@@ -129,7 +138,10 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
         SCOPED_TRACE(c.what);
         table(0);
         put(0, c.x, c.y, c.dx, c.dy);
-        ship(0, 300, 300);
+        gm_wr32(gd::LastPlayerIndex, 1);
+        ship(c.ship, 290, 200);
+        box(c.ship, 10, 20, 74, 50);
+        ship(1 - c.ship, -1000, -1000);
         gm_wr32(me + me::FieldOffsetY, (uint32_t)c.field_offset);
         gm_wr32(me + me::StageBackgroundKind, (uint32_t)c.background);
         gm_wr16(me + me::DrawThisFrame, c.draw_frame ? GK_TRUE : GK_FALSE);

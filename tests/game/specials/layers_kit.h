@@ -7,6 +7,7 @@
 #include "specials_kit.h"
 #include "kit/array_desc.h"
 #include "kit/kit.h"
+#include "vbrt/variant.h"
 
 namespace spk {
 
@@ -14,6 +15,8 @@ namespace spk {
 struct particle_call {
     float x, y, dx, dy, r, g, b;
     int32_t size, life;
+    int32_t wait, kind;   // the Longs before and after the life
+    float last;           // the last Single
 };
 // One bubble (drifter).
 struct bubble_call { float x, y; int32_t size; };
@@ -24,6 +27,7 @@ public:
     std::vector<particle_call> particles;
     std::vector<bubble_call> bubbles;
     std::vector<uint32_t> sparks_x;          // x of each spark
+    std::vector<std::string> play_args;      // start, volume and the two last arguments of each play
     std::deque<int16_t> overlaps;            // answers of the object scan (0 when empty)
     int32_t buffer_status = 0;               // GetStatus of every sound buffer
     int status_calls = 0;
@@ -53,7 +57,8 @@ public:
         gm_wr32(gd::SoundVolume, (uint32_t)-200);
         gi_trace_form1(f1::g_004EA7E0, "particle", "ffFFFFFvLLLF", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             particle_call p{gk_arg_r4(a[1]), gk_arg_r4(a[2]), gm_rdf(a[3]), gm_rdf(a[4]), gm_rdf(a[5]), gm_rdf(a[6]),
-                            gm_rdf(a[7]), (int32_t)a[8], gm_rdi32(a[10])};
+                            gm_rdf(a[7]), (int32_t)a[8], gm_rdi32(a[10]), gm_rdi32(a[9]), gm_rdi32(a[11]),
+                            gm_rdf(a[12])};
             particles.push_back(p);
             return 0u;
         });
@@ -71,7 +76,17 @@ public:
             gm_wr16(a[6], (uint16_t)v);
             return 0u;
         });
-        gi_trace_form1(f1::g_004EEAA0, "play", "LL....");
+        gi_trace_form1(f1::g_004EEAA0, "play", "LL....", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            auto v = [](uint32_t var) {
+                const uint16_t vt = gm_rd16(var);
+                if (vt == VT_ERROR) return std::string("missing");
+                if (vt == VT_I2) return "i2 " + std::to_string((int16_t)gm_rd16(var + 8));
+                if (vt == (VT_I4 | VT_BYREF) && gm_rd32(var + 8) == gd::SoundVolume) return std::string("volume");
+                return "type " + std::to_string(vt);
+            };
+            play_args.push_back(v(a[3]) + " " + v(a[4]) + " " + v(a[5]) + " " + v(a[6]));
+            return 0u;
+        });
         gi_trace_form1(f1::g_004EEF50, "stop", "L");
     }
     uint32_t player(int p) const { return players + rec::PlayerRecord::SIZE * (uint32_t)p; }

@@ -88,6 +88,8 @@ TEST_F(LineQuads, BoltSegmentsAndRandomNumbers) {
         EXPECT_EQ(draws.size(), r.quads);
         EXPECT_EQ(rnd_calls, r.rnds);
         EXPECT_EQ(gm_rdi32(statics + st::BoltAngle), 0);
+        for (const quad_draw& d : draws) EXPECT_EQ(d.filter, GK_TRUE);  // set around the quads, cleared after
+        EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
         if (draws.empty()) continue;
         // Shared edges are bit-equal; the last edge lies on the line's angle at the end point.
         for (size_t k = 1; k < draws.size(); k++)
@@ -242,6 +244,11 @@ TEST_F(LineQuads, ShortOrEmptyTrailArraysAreRefused) {
     ribbon(trail({1, 2, 3, 4, 5, 6}), empty, 5, false);
     EXPECT_TRUE(draws.empty());
     EXPECT_EQ(kit_log_count("g_00536110 TrailY"), 1);
+    // Long enough but without an element 0 (1 To 6): refused too.
+    uint32_t from_one = kit_alloc(4);
+    gi_dyn_array(from_one, 4, {{6, 1}});
+    ribbon(from_one, trail({1, 2, 3, 4, 5, 6}), 5, false);
+    EXPECT_TRUE(draws.empty());
 }
 
 // The inner point's edge lies at the angle of its own segment from the start
@@ -260,6 +267,27 @@ TEST_F(LineQuads, BoltInnerEdgeFollowsItsSegmentFromTheStart) {
         EXPECT_EQ(bits(draws[0].y[2 + k]), bits(e[2 * k + 1])) << k;
         EXPECT_EQ(bits(draws[1].x[k]), bits(e[2 * k])) << k;
         EXPECT_EQ(bits(draws[1].y[k]), bits(e[2 * k + 1])) << k;
+    }
+    // Two kinks, jitters 24 and CLng(2 x 0.25 x 30 - 30) = -15: the second
+    // segment runs from the first kink to the second, both of its ends moved.
+    draws.clear();
+    script_rnd({0.5f, 0.9f, 0.25f});
+    bolt(10, 20, 310, 20, 3, 2, 30, gi_var_missing());
+    ASSERT_EQ(draws.size(), 3u);
+    const int jit[2] = {24, -15};
+    float px[2], py[2];
+    for (int i = 0; i < 2; i++) {
+        px[i] = (float)(10.0 + (i + 1) * (300.0 / 3.0) + jit[i] * table_cos(-90));
+        py[i] = (float)(20.0 + (i + 1) * (0.0 / 3.0) + jit[i] * table_sin(-90));
+    }
+    double d2 = std::atan2((double)(float)((double)py[1] - py[0]), (double)(float)((double)px[1] - px[0])) * 180.0 / M_PI;
+    if (d2 < 0) d2 += 360.0;
+    corner(px[1], py[1], 3, (int)std::nearbyint((double)(float)d2), e);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(bits(draws[1].x[2 + k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[1].y[2 + k]), bits(e[2 * k + 1])) << k;
+        EXPECT_EQ(bits(draws[2].x[k]), bits(e[2 * k])) << k;
+        EXPECT_EQ(bits(draws[2].y[k]), bits(e[2 * k + 1])) << k;
     }
 }
 

@@ -62,6 +62,7 @@ TEST_F(Overlays, CrossfadeAfterAResetRestartsAtOneAndFallsToTheFloor) {
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(setups[k].index, (int32_t)Q_SCREENDIM);
         EXPECT_EQ(setups[k].rgba[3], alphas[k]);
+        for (int c = 0; c < 3; c++) EXPECT_EQ(setups[k].rgba[c], 1.0f);  // white
         EXPECT_EQ(setups[k].tex[2], W / 2);  // its own rectangle after a stretched capture
         EXPECT_EQ(setups[k].scr[3], H);
     }
@@ -186,6 +187,9 @@ TEST_F(OverlaysOddPool, EchoRisesPastAnOddCapToOneHalfAndFallsToAnOddFloor) {
     EXPECT_EQ(setups.front().rgba[3], want[1]);
     EXPECT_EQ(setups.back().rgba[3], 0.5f);
     EXPECT_EQ(setups.back().scr[2], W);  // at Area
+    for (const quad_draw& d : draws) EXPECT_EQ(d.flag, GK_FALSE);  // not additive
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagC), GK_TRUE);
+    EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), GK_FALSE);
     // Released: down by 0.03 while above 0.1, then 0 and no more drawn.
     gm_wr16(me + me::SceneFlagA, GK_FALSE);
     float a = 0.5f;

@@ -150,6 +150,12 @@ TEST_F(Scenes, CruiseLocksAndSwaysOnlyTheShipsInPlay) {
         EXPECT_EQ(ex.dy, (float)(4.0 * r(k + 1) - 2.0));
         EXPECT_EQ(ex.size, 20);
         EXPECT_EQ(ex.life, 10);
+        EXPECT_EQ(ex.r, 1.0f);   // white
+        EXPECT_EQ(ex.g, 1.0f);
+        EXPECT_EQ(ex.b, 1.0f);
+        EXPECT_EQ(ex.p9, 0);
+        EXPECT_EQ(ex.kind, 10);
+        EXPECT_EQ(ex.p12, 10.0f);
         const particle& jet = particles[6 * (players - 1) + 1];
         EXPECT_EQ(jet.x, 250.0f);
         EXPECT_EQ(jet.y, (float)(200.0 + 100 * (players - 1) + 6.0 * r(k + 2)));
@@ -157,7 +163,9 @@ TEST_F(Scenes, CruiseLocksAndSwaysOnlyTheShipsInPlay) {
         EXPECT_EQ(jet.dy, (float)(6.0 * r(k + 4) - 4.0));
         EXPECT_EQ(jet.g, (float)(r(k + 5) * 0.25 + 0.25));
         EXPECT_EQ(jet.b, (float)(r(k + 6) * 0.5));
+        EXPECT_EQ(jet.r, 1.0f);
         EXPECT_EQ(jet.size, 48);
+        EXPECT_EQ(jet.p9, 0);
         EXPECT_EQ(jet.life, 7);
         EXPECT_EQ(jet.kind, 16);
         EXPECT_EQ(jet.p12, 2.0f);

@@ -547,6 +547,11 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("particle 152.25 253.5 0 0 1 1 1 56 2 10 16 1"), 1);
     EXPECT_EQ(value(0), 2.0f);
     EXPECT_EQ(timer(), 999 + 30 - 1);
+    // Every object is frozen: the targets in DeathMode 0, the exempt one in -1.
+    for (int i : {0, 2, 3}) EXPECT_NE(gm_rd16(obj(i) + OR::Dying), 0) << i;
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), -1);
+    EXPECT_EQ(gm_rdi32(obj(2) + OR::DeathMode), 0);
+    EXPECT_EQ(gm_rdi32(obj(3) + OR::DeathMode), 0);
     std::vector<int> arrivals;
     while (running()) {
         size_t s0 = sounds.size();
@@ -569,6 +574,24 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     size_t end = 0;
     for (const std::string& l : trace) end += l.find(" 64 0 30 2 20") != std::string::npos;
     EXPECT_EQ(end, 1u);
+}
+
+// An exempt object in slot 0 sends the device on to the very next slot; the
+// arrival plays the heavy explosion without rewinding it.
+TEST_F(Hunt, AnExemptObjectIsPassedOverToTheNextSlotAndTheArrivalPlaysTheHeavyExplosion) {
+    object(0, 0, 0, 4, 4, 5, 100, 1);
+    object(1, 300, 400, 10, 20, 5, 70);
+    press_once();
+    step();
+    EXPECT_EQ(value(0), 1.0f);   // the cursor on slot 1
+    EXPECT_EQ(value(2), 1.0f);
+    EXPECT_EQ(count("fill"), 0);  // no fizzle
+    sounds.clear();
+    for (int k = 0; k < 3 && sounds.empty(); k++) step();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].slot, (int32_t)SND_EXP2);
+    EXPECT_FALSE(sounds[0].rewind);
+    EXPECT_EQ(count("score 70 305 410 -1 0"), 1);
 }
 
 TEST_F(Hunt, AFlightLengthNeverMetRunsOutTheBudget) {

@@ -141,7 +141,7 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
     const entry cases[] = {
         {0, true, 1, false, 0, false},     {-5, true, 1, false, 0, false},  {50, true, 1, false, 4, true},
         {100, true, 1, false, 4, true},    {101, true, 1, true, 4, true},   {300, true, 0, true, 0, false},
-        {300, false, 1, false, 0, false},  {550, true, 1, true, 4, true},
+        {300, false, 1, false, 0, false},  {550, true, 1, true, 4, true},    {300, true, -1, true, 4, true},
     };
     for (const entry& e : cases) {
         SCOPED_TRACE(e.fo);
@@ -164,7 +164,7 @@ TEST_F(Water, EntryTestsDecideWhatRuns) {
 // and FieldOffsetY \ 20 + 1 specks.
 TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
     height(1000);   // the water line at -450
-    gm_wr32(me + me::StageClock, 0);
+    gm_wr32(me + me::StageClock, 3);  // specks; the last band's sine is not 0
     script_rnd({});  // band k is 10 + CLng(4 r) high with r the k-th value of the kit's sequence
     kit_log_begin();
     call();
@@ -176,9 +176,10 @@ TEST_F(Water, AHeightAboveTheFieldRunsAsTheGameRunsIt) {
     EXPECT_GT(k, 80u);
     EXPECT_EQ(rnd_calls, (int)k + 4 * 51);
     EXPECT_EQ(sized(4), 51);
-    // The shift of the last band, at its depth's amplitude (clock 0).
-    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift),
-              (int)std::nearbyint(table_sin(y) * ((550 - (y + 1000)) / 50 + 1)));
+    // The shift of the last band, at its depth's amplitude (clock 3).
+    const int last_shift = (int)std::nearbyint(table_sin(y + 6) * ((550 - (y + 1000)) / 50 + 1));
+    ASSERT_NE(last_shift, 0);
+    EXPECT_EQ(gm_rdi32(statics + st::WaterRippleShift), last_shift);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), -450);
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[2].y[0], 550.0f);
@@ -224,7 +225,7 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     ship(0, 100, 420);  // body 440 .. 470
     gm_wr16(gd::SoundEnabled, GK_TRUE);
     gm_wr32(me + me::SndWaterSplash, 4);
-    script_rnd({0.75f, 0.5f, 0.25f, 0.75f});  // no bubble; splash r1, r2, r3
+    script_rnd({0.5f, 0.5f, 0.25f, 0.75f});  // no bubble (not below the chance); splash r1, r2, r3
     call();
     ASSERT_EQ(particles.size(), 1u);
     const particle_call& p = particles[0];
@@ -235,13 +236,37 @@ TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
     EXPECT_EQ(p.r, 1.0f);
     EXPECT_EQ(p.size, 16);
     EXPECT_EQ(p.life, 40);
+    EXPECT_EQ(p.wait, 0);
+    EXPECT_EQ(p.kind, 1);
+    EXPECT_EQ(p.last, 0.0f);
     EXPECT_TRUE(bubbles.empty());
     EXPECT_LT(gi_trace_find("play 4 1"), trace.size());
-    script_rnd({0.25f});  // a bubble this time
+    EXPECT_EQ(play_args, std::vector<std::string>{"missing volume missing missing"});
+    script_rnd({0.25f, 0.5f});  // a bubble this time, half-way along the box's right edge
     call();
     EXPECT_EQ(count("play"), 1);   // started once
     ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0].x, 100.0f + 0.5f * 64);
     EXPECT_EQ(bubbles[0].y, 430.0f);
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
+    // Wholly under water: the loop stops at once, and stays stopped.
+    ship(0, 100, 500);
+    auto sound_lines = [this] {
+        std::vector<std::string> v;
+        for (const std::string& l : trace)
+            if (l.rfind("play", 0) == 0 || l.rfind("stop", 0) == 0) v.push_back(l);
+        return v;
+    };
+    trace.clear();
+    call();
+    EXPECT_EQ(sound_lines(), std::vector<std::string>{"stop 4"});
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
+    trace.clear();
+    call();
+    EXPECT_TRUE(sound_lines().empty());
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_FALSE);
+    ship(0, 100, 420);
+    call();   // skimming again: the loop starts again
     EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
     // A second, dry ship: the last ship decides, so the loop starts and stops every frame.
     gm_wr32(gd::LastPlayerIndex, 1);
@@ -293,7 +318,10 @@ TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     height(100);
     object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
     object(1, 400, 430, 130, 40, -1);  // solid: nothing
-    object(2, 600, 500, 64, 40, 0);    // wholly under water: a bubble only
+    object(2, 700, 400, 90, 40, 0);    // above the line, though its width would reach below it: nothing
+    object(3, 300, 410, 20, 40, 0);    // its bottom on the line: nothing
+    object(4, 500, 450, 64, 40, 0);    // its top on the line: a bubble only
+    object(5, 600, 500, 64, 40, 0);    // wholly under water, the last object: a bubble only
     script_rnd({});
     rnd_values.assign(100, 0.25f);   // every chance passes
     call();
@@ -305,10 +333,11 @@ TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
         EXPECT_EQ(p.x, 100.0f + 0.25f * 130 - 8);
         EXPECT_EQ(p.dx, 0.25f - 0.5f);
     }
-    ASSERT_EQ(bubbles.size(), 2u);
+    ASSERT_EQ(bubbles.size(), 3u);
     EXPECT_EQ(bubbles[0].x, 100.0f + 130 - 2);   // at the right edge
     EXPECT_EQ(bubbles[0].y, 430.0f + 10);
-    EXPECT_EQ(bubbles[1].x, 600.0f + 64 - 2);
+    EXPECT_EQ(bubbles[1].x, 500.0f + 64 - 2);
+    EXPECT_EQ(bubbles[2].x, 600.0f + 64 - 2);
 }
 
 TEST_F(Water, SpecksComeEveryThirdFrame) {
@@ -337,6 +366,9 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
     EXPECT_EQ(q.r, 0.2f);
     EXPECT_EQ(q.b, 0.6f);
     EXPECT_EQ(q.life, 50);
+    EXPECT_EQ(q.wait, 0);
+    EXPECT_EQ(q.kind, 1);
+    EXPECT_EQ(q.last, 0.0f);
 }
 
 TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
@@ -393,6 +425,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         {"the Force device", 0, 1, false, true, false, 0, 0, 1, 0},
         {"a kind-0 beam", 0, 1, false, false, true, 0, 0, 2, 2},
         {"a beam of another kind", 0, 1, false, false, true, 1, 0, 0, 0},
+        {"a beam of a negative kind", 0, 1, false, false, true, -1, 0, 0, 0},
     };
     height(100);  // the line at 450
     for (const source& c : cases) {
@@ -408,7 +441,7 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
         gm_wrf(fd + rec::ForceDevice::Y, 430);   // band 436 .. 470
         gm_wr16(beams + BR::InFlight, c.beam ? GK_TRUE : GK_FALSE);
         gm_wr16(beams + BR::BeamKind, (uint16_t)c.beam_kind);
-        gm_wrf(beams + BR::HeadX, 100);
+        gm_wrf(beams + BR::HeadX, 500);   // below the line, were it a y
         // BeamY above the line and BeamStartY below it, the thickness unlike every other constant here,
         // so that the entry test, the splash test and the bubbles' y each show which field they read.
         gm_wrf(beams + BR::HeadY, 425);
@@ -437,24 +470,27 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
                 EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 3);
             } else {
-                EXPECT_EQ(p.x, (float)(100.0 + 20.0 * r(k) - 16.0));
+                EXPECT_EQ(p.x, (float)(500.0 + 20.0 * r(k) - 16.0));
                 EXPECT_EQ(p.y, 434.0f);
                 EXPECT_EQ(p.life, 10);
             }
             EXPECT_EQ(p.dx, (float)(r(k + 1) - 0.5));
             EXPECT_EQ(p.dy, (float)(r(k + 2) - 0.5));
+            EXPECT_EQ(p.wait, 0);
+            EXPECT_EQ(p.kind, 1);
+            EXPECT_EQ(p.last, 0.0f);
         }
         for (size_t j = 0; j < bubbles.size(); j++) {
             SCOPED_TRACE(j);
             const uint32_t k = 3 * (uint32_t)j;
-            EXPECT_EQ(bubbles[j].x, (float)(100.0 + 20.0 * r(k)));
+            EXPECT_EQ(bubbles[j].x, (float)(500.0 + 20.0 * r(k)));
             EXPECT_EQ(bubbles[j].y, (float)(425.0 + 24.0 * r(k + 1) / 2.0));
             EXPECT_EQ(bubbles[j].size, (int32_t)std::nearbyint(6.0 + 10.0 * r(k + 2)));
         }
     }
 }
 
-// The Pyrocore particle's band (Y + 8 to Y + 24) and the Force device's
+// The Pyrocore particle's band (Y + 8 to Y + 24, in the last slot) and the Force device's
 // (Y + 6 to Y + 40) are open at both ends: the line at 450 on an edge splashes nothing.
 TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
     using PP = rec::PyrocoreParticleRecord;
@@ -464,11 +500,12 @@ TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
     height(100);
     gm_wr32(gd::LastPlayerIndex, 0);
     gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 0);
+    const uint32_t last = pyro + 3 * PP::SIZE;   // the last of the four slots
     for (const row& r : rows) {
         SCOPED_TRACE(r.y);
-        gm_wr16(pyro + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
-        gm_wr32(pyro + PP::X, 300);
-        gm_wr32(pyro + PP::Y, (uint32_t)(int32_t)r.y);
+        gm_wr16(last + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
+        gm_wr32(last + PP::X, 300);
+        gm_wr32(last + PP::Y, (uint32_t)(int32_t)r.y);
         const uint32_t fd = me + me::ForceDevice;
         gm_wr16(fd + rec::ForceDevice::Active, r.pyro ? GK_FALSE : GK_TRUE);
         gm_wrf(fd + rec::ForceDevice::X, 200);
