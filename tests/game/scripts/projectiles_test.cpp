@@ -401,7 +401,10 @@ TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
         gm_wr32(a[11], 99);   // the box is the script's copy
         return 0u;
     });
+    // The slot held a straight shot (script -1) before: the script number is written whole.
+    gm_wr32(shot(0) + BR::ScriptNo, (uint32_t)-1);
     create(5, 0, 0, 110.0f, 105.0f, 1);
+    EXPECT_EQ(si(0, BR::ScriptNo), 3);
     update();
     EXPECT_EQ(seen, "kind 2 obj 0 w 20 h 10 zero 0 fields 1 vars 1 params 1");
     EXPECT_TRUE(active(0)) << "the script goes on";
