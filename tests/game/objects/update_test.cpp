@@ -205,8 +205,9 @@ TEST_F(UpdateTest, DrawingTable) {
                   row{0, 3, 0, 2, true, true, {"draw 1 3 50 0"}, "NoFlashImage keeps the image"},
                   row{0, 3, 0, 2, false, false, {}, "a skipped frame draws nothing"}}) {
         trace.clear();
-        part q; q.set = r.set; q.ox = r.x; q.oy = r.y;
-        put(0, 0, 0, 16, 16, {q});
+        // The object stands at (0, 20), so that its x and y differ; the part's offset puts it at (x, y).
+        part q; q.set = r.set; q.ox = r.x; q.oy = r.y - 20;
+        put(0, 0, 20, 16, 16, {q});
         const uint32_t p = part_at(0, 0);
         gm_wrf(p + OP::Tint, 0.25f);
         gm_wrf(p + OP::Tint + 4, 0.5f);
