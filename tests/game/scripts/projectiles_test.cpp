@@ -81,7 +81,13 @@ TEST_F(UpdateTest, LookZeroBlinksDrawsAndLaysItsTrail) {
     shot_types({t});
     def(5, 0, 0, 16, 16, true);
     def(6, 0, 0, 16, 16, true);
+    // The slot held a shot whose hit box reached up and left of it: the new box is written whole.
+    for (uint32_t off : {BR::HitLeft, BR::HitTop, BR::HitRight, BR::HitBottom}) gm_wr32(shot(0) + off, (uint32_t)-3);
     int i = put(0, 100.0f, 100.0f, 2.0f, 0.0f);
+    EXPECT_EQ(si(i, BR::HitLeft), 0);
+    EXPECT_EQ(si(i, BR::HitTop), 0);
+    EXPECT_EQ(si(i, BR::HitRight), 16);
+    EXPECT_EQ(si(i, BR::HitBottom), 16);
     trace.clear();
     update();
     EXPECT_EQ(si(i, BR::AnimEntry), 1);
