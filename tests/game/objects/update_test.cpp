@@ -188,6 +188,7 @@ TEST_F(UpdateTest, DrawingTable) {
     gm_wr32(kit_sa_data(gm_rd32(sets + rec::SpriteSetRecord::Entries)) + rec::SpriteSetEntry::AltSpriteIndex, 4);
     gm_wr16(sets + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
     solid_image(2, 24, 12);
+    def(2, 3, 5, 27, 17, false);   // 24 x 12 from (3, 5): the rotated quad's rectangle keeps its size
     struct row {
         int32_t set; float x, angle; int32_t flash; bool no_flash_image, drawn;
         std::vector<std::string> want; const char* what; float y = 50;
