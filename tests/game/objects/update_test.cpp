@@ -81,7 +81,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     // like part 1: both fire every 25 frames.
     // Part 0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
     // script box is 19 - 2 by 11 - 3; the object's hit box is 18 x 14.
-    sprite_sets({{1}, {2, 3}, {5}});
+    sprite_sets({{1}, {2, 3}, {5}, {6}});
     solid_image(5, 20, 12);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 2);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 3);
@@ -95,7 +95,12 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     ends[6] = 25;
     // (b) object 1 breaks on touch; the scan finds a solid object under it.
     // Its hit box is 17 wide: the centre it breaks up at is 300 + 17 \ 2.
-    uint32_t b = put(1, 300, 100, 17, 16, {part{}, part{}});
+    // Its first part shows image 6 (set 3), solid from (1, 2) to (14, 15): the scan takes each edge.
+    part touching; touching.set = 3;
+    solid_image(6, 15, 16);
+    gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineLeft, 1);
+    gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineTop, 2);
+    uint32_t b = put(1, 300, 100, 17, 16, {touching, part{}});
     gm_wr32(b + OR::BreaksOnTouch, 1);
     gm_wr32(b + OR::BreakUp, 1023);
     obstacle = -1;
@@ -114,7 +119,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
                                 "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
-    EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
+    EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 301 102 314 115 1"}))
         << "one scan: the break-up skips part 1";
     EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 303"));
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
