@@ -94,13 +94,13 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
     ends[6] = 25;
     // (b) object 1 breaks on touch; the scan finds a solid object under it.
-    // Its hit box is 17 wide: the centre it breaks up at is 300 + 17 \ 2.
+    // Its hit box is 17 x 12: the centre it breaks up at is (300 + 17 \ 2, 100 + 12 \ 2).
     // Its first part shows image 6 (set 3), solid from (1, 2) to (14, 15): the scan takes each edge.
     part touching; touching.set = 3;
     solid_image(6, 15, 16);
     gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineLeft, 1);
     gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineTop, 2);
-    uint32_t b = put(1, 300, 100, 17, 16, {touching, part{}});
+    uint32_t b = put(1, 300, 100, 17, 12, {touching, part{}});
     gm_wr32(b + OR::BreaksOnTouch, 1);
     gm_wr32(b + OR::BreakUp, 1023);
     obstacle = -1;
@@ -116,12 +116,12 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     EXPECT_EQ(script_calls, (std::vector<std::string>{
                                 "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 40",
                                 "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
-                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
+                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 12 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 301 102 314 115 1"}))
         << "one scan: the break-up skips part 1";
-    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 303"));
+    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 100 x 303"));
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
         << "only object 0 is drawn";
     EXPECT_EQ(gm_rd16(b + OR::InUse), 0);
