@@ -72,22 +72,23 @@ TEST_F(DeathAreaBlastTest, DigitGroupsShipsAndRepeatedHits) {
     shown.ox = 2; shown.blast = 1500;
     hidden.visible = false;
     uint32_t o = blaster(1234567, {shown, hidden});
+    gm_wrf(o + OR::Y, 990.0f);               // x and y differ
     uint32_t inside = ship(0, 534, 1400);    // its right edge 534 + 11 just past the box's left, 544
     uint32_t dead = ship(1, 1000, 1000, 5);
     gm_wr16(pool_a + rec::PoolARecord::Active, 0xFFFF);
     gm_wr32(me + me::PoolAHighestUsed, 0);
     gm_wr32(me + me::HitTally, 0);
     answers = {70, 0};
-    const std::string smoke = "particle 1000 1000 0 0 0.1 0.2 1 10 0 10 0 20";
-    EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 1002 1000 0", "unmount 0", smoke, smoke, smoke}));
+    const std::string smoke = "particle 1000 990 0 0 0.1 0.2 1 10 0 10 0 20";
+    EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 1002 990 0", "unmount 0", smoke, smoke, smoke}));
     gm_wr16(me + me::DrawThisFrame, 0);   // skipped frames change only the picture
     for (int k = 2; k <= 14; k++) EXPECT_TRUE(frame().empty()) << "frame " << k;
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
     // Frame 15: margin 456, shield factor 6, strength 123; the area hit takes 53, then the rest.
-    EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 1002 1000 0", "burst 544 544 1476 1466", "sound 34 0",
-                                                 "hit 544 544 1476 1466 123 0 -1 0 0 0 -1 123",
-                                                 "hit 544 544 1476 1466 70 0 -1 0 0 0 -1 70",
-                                                 "sparks 1 150 1006 1004 1013 1011 0", "sound 32 0",
+    EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 1002 990 0", "burst 544 534 1476 1456", "sound 34 0",
+                                                 "hit 544 534 1476 1456 123 0 -1 0 0 0 -1 123",
+                                                 "hit 544 534 1476 1456 70 0 -1 0 0 0 -1 70",
+                                                 "sparks 1 150 1006 994 1013 1001 0", "sound 32 0",
                                                  "release 0"}));
     EXPECT_EQ(gm_rdf(inside + PR::Shield), 40.0f);
     EXPECT_EQ(gm_rdf(dead + PR::Shield), 100.0f) << "a dead ship is neither hurt nor sounded";

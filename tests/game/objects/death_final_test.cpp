@@ -97,6 +97,7 @@ TEST_F(DeathFinalTest, TimeLine) {
     // Rnd gives 0 throughout, so that every frame of a chance window shows and with it both its ends.
     rnd_rule = [](uint32_t) { return 0.0; };
     gm_wr16(me + me::ScreenFlashFlag, 0xFFFF);
+    gm_wr32(me + me::HitTally, 65500);   // the closing's 70 carries the tally past 16 bits
     std::map<int, std::vector<std::string>> frames;   // by t
     std::map<int, after> state;
     int released_at = -1;
@@ -194,7 +195,7 @@ TEST_F(DeathFinalTest, TimeLine) {
     EXPECT_EQ(count(frames[499], "sparks 1 150"), 2u) << "both visible parts blow up";
     // Kills and tally: two parts (0 \ 500 + 1 and 1000 \ 500 + 1) and the closing 70.
     EXPECT_EQ(gm_rdi32(player(0) + PR::EnemiesDestroyed), 2);
-    EXPECT_EQ(gm_rdi32(me + me::HitTally), 1 + 3 + 70);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 65500 + 1 + 3 + 70);
     // The flashes: 20 opening frames brightest at t 10, closing ones from u 481, brightest at u 500.
     EXPECT_EQ(count(frames[10], "corners 9 0 0 800 550"), 1u);
     EXPECT_NE(std::find(frames[10].begin(), frames[10].end(), "colour 9 1 1 1 1"), frames[10].end());

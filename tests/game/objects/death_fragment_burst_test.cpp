@@ -135,4 +135,57 @@ TEST_F(DeathFragmentTest, FragmentSetPastSpriteSetsFreesAtOnce) {
     EXPECT_EQ(gm_rd16(part_at(0, 0) + rec::ObjectPartRecord::Visible), 0);
 }
 
+TEST_F(DeathFragmentTest, FreePyrocoreParticlesStopFragmentsAndEntriesSpanTheSet) {
+    // Set 2 holds three images now; the entry draws 0.9, 0.4 and 0 pick its last, middle and first.
+    sprite_sets({{1}, {2, 3}, {4, 5, 6}});
+    // Their sources stand at (2, 3)-(10, 11): the fragment's box is moved by the source corner.
+    for (int i = 4; i <= 6; i++) {
+        solid_image(i, 8, 8);
+        def(i, 2, 3, 10, 11, false);
+    }
+    uint32_t sn = gm_rd32(me + me::SinTable);
+    gm_wrf(sn + 4 * 10, 20.0f);   // angle 10: straight down, 100 in the first frame
+    gm_wrf(sn + 4 * 11, 30.0f);   // angle 11: 150
+    gm_wrf(sn + 4 * 12, 100.0f);  // angle 12: 500, below the field
+    // Fragment A at angle 1 at (118, 107), its box (120, 110)-(128, 118); B at 10 at (113, 207), its box
+    // (115, 210)-(123, 218); C at 11 at (113, 257), its box (115, 260)-(123, 268); the other three at 12
+    // fall off at once.
+    rnd = {0, 0.9f, 9.0f / 359, 0.4f, 10.0f / 359, 0, 11.0f / 359, 0, 11.0f / 359, 0, 11.0f / 359, 0};
+    // An odd hit box, 27 x 15: the fragments start from (100 + 27 \ 2, 100 + 15 \ 2).
+    gm_wr32(o + OR::HitWidth, 27);
+    gm_wr32(o + OR::HitHeight, 15);
+    gi_trace_form1(f1::g_004C5EE0, "obstacle", "vvLLL.");
+    uint32_t pods = gi_declared_array("me", me, me::PyrocoreParticles);
+    using PP = rec::PyrocoreParticleRecord;
+    struct pod { int32_t type, x, y; } pods_at[4] = {
+        {7, 100, 200},    // over B, but in use: no contact
+        {-1, 123, 200},   // free, its left edge on B's right edge: no contact
+        {-1, 100, 250},   // free and over C: C explodes
+        {-1, 100, 100},   // free and over A, but past the slots the fragments test
+    };
+    for (uint32_t j = 0; j < 4; j++) {
+        gm_wr32(pods + PP::SIZE * j + PP::ParticleType, (uint32_t)pods_at[j].type);
+        gm_wr32(pods + PP::SIZE * j + PP::X, (uint32_t)pods_at[j].x);
+        gm_wr32(pods + PP::SIZE * j + PP::Y, (uint32_t)pods_at[j].y);
+    }
+    std::vector<std::string> want(6, "anim 2");
+    for (const char* l : {"anim 2", "draw 6 118 107 0", "obstacle 120 110 128 118 -1",
+                          "anim 2", "draw 5 113 207 0", "obstacle 115 210 123 218 -1",
+                          "anim 2", "draw 4 113 257 0", "obstacle 115 260 123 268 -1", "burst 113 257 120 264",
+                          "sparks 1 150 113 257 120 264 0", "sound 32 0"})
+        want.push_back(l);
+    EXPECT_EQ(frame(), want);
+    EXPECT_NE(gm_rd16(o + OR::InUse), 0);
+}
+
+TEST_F(DeathFragmentTest, BurstWithEveryFragmentGoneIsReleasedAtOnce) {
+    // All six at 91 degrees fall below the field in the first frame: nothing is left to wait for.
+    rnd = std::deque<float>(12, 0);
+    for (int k = 0; k < 6; k++) rnd[2 * k] = 90.0f / 359;
+    std::vector<std::string> want(6, "anim 2");
+    want.push_back("release 0");
+    EXPECT_EQ(frame(), want);
+    EXPECT_EQ(gm_rd16(o + OR::InUse), 0);
+}
+
 }  // namespace

@@ -81,14 +81,18 @@ TEST_F(DeathImplosionTest, LinesSquareAndStretchedBlasts) {
 
 TEST_F(DeathImplosionTest, BoxOfNoHeightRunsToItsRelease) {
     // A one-row solid box has no ratio: the corner lines are left out, the square and the blast stay.
+    // The object stands at (100, 70), so that its x and y differ; a hidden part 30 to the right on the
+    // same row widens the box to 45.
     solid_image(1, 16, 1);
-    uint32_t o = imploding({part{}});
+    part hidden; hidden.ox = 30; hidden.visible = false;
+    uint32_t o = imploding({part{}, hidden});
+    gm_wrf(o + OR::Y, 70.0f);
     for (int t = 0; t < 50; t++) frame();
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 8), 45.0f);
     EXPECT_EQ(gm_rdf(o + OR::Vars + 12), 0.0f);
     EXPECT_EQ(lines("line").size(), 4u) << "only the square of t 49";
-    const std::vector<std::string> last = frame();
-    ASSERT_FALSE(last.empty());
-    EXPECT_EQ(last.back(), "release 0");
+    EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 100 70 0", "sparks 1 150 104 24 111 116 0",
+                                                 "burst 100 20 115 120", "sound 31 0", "release 0"}));
 }
 
 }  // namespace

@@ -88,7 +88,13 @@ TEST_F(DeathPartsTest, PartByPartBlowsTheVisiblePartsLastFirstEveryTenFrames) {
 TEST_F(DeathPartsTest, PartByPartOnSkippedFramesAndUnderTheBeam) {
     // A timer of 2 at the start leaves the guns and puts the first blow-up in frame 2; a skipped frame draws nothing but
     // blows up on time; player 0's beam in a one-player game keeps the tally; player 0 is credited.
+    // The parts' image is 18 x 24 at (2, 3), its solid rows from 1 down: the sparks, the debris size
+    // ((18 + 24) / 2 - 10) and the particles below (width 18, height 24) each read their own edge.
     part p0, p1; p1.ox = 20; p1.blast = -500;
+    uint32_t d = def(1, 2, 3, 20, 27, false);
+    using SD = rec::SpriteDefRecord;
+    gm_wr32(d + SD::OutlineTop, 1);
+    gm_wr32(d + SD::OutlineBottom, 23);
     uint32_t o = dying(1, 0, 0, {p0, p1}, 7);
     gm_wr32(o + OR::StateTimer, 2);
     gun(0, true, 1);
@@ -96,11 +102,11 @@ TEST_F(DeathPartsTest, PartByPartOnSkippedFramesAndUnderTheBeam) {
     gm_wr16(gk_fixed_elem(me + me::BeamStates, 0) + rec::BeamStateRecord::BeamFiring, 0xFFFF);
     gm_wr32(me + me::HitTally, 5);
     EXPECT_TRUE(frame().empty()) << "frame 1: the timer drops to 1";
-    EXPECT_EQ(frame(), (std::vector<std::string>{"sparks 1 150 24 4 32 11 0",
-                                                 "particle 20 0 0.2 -0.1 0 0 0 0 0 100 12 6", "sound 31 0",
-                                                 "particle 0 0 0 0 0 0 1 16 0 30 0 16",
-                                                 "particle 0 0 0 0 0 0 1 16 0 30 0 16",
-                                                 "particle 0 0 0 0 0 0 1 16 0 30 0 16"}))
+    EXPECT_EQ(frame(), (std::vector<std::string>{"sparks 1 150 26 5 36 19 0",
+                                                 "particle 20 0 0.2 -0.1 0 0 0 0 0 100 12 11", "sound 31 0",
+                                                 "particle 0 0 0 0 0 0 1 24 0 30 0 18",
+                                                 "particle 0 0 0 0 0 0 1 24 0 30 0 18",
+                                                 "particle 0 0 0 0 0 0 1 24 0 30 0 18"}))
         << "no unmount: the timer was not 0 at the start";
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 5);
     EXPECT_EQ(kills(), 1);
@@ -115,12 +121,14 @@ TEST_F(DeathPartsTest, PartByPartOnSkippedFramesAndUnderTheBeam) {
 TEST_F(DeathPartsTest, FrozenDrawsThePartsWhereTheyStandAndNeverEnds) {
     // Set 1 draws quads: an unrotated part is coloured and drawn through the blit call with the flag True,
     // a turned one through the rotated quad; set 0 blits. Positions round halves to even.
+    // Set 2 names an image past SpriteDefs: its part is not drawn.
+    sprite_sets({{1}, {2, 3}, {40}});
     uint32_t ss = kit_sa_data(gm_rd32(gd::SpriteSets));
     gm_wr16(ss + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
-    part flat, turned, blit, hidden;
+    part flat, turned, blit, hidden, lost;
     flat.set = 1; turned.set = 1; turned.entry = 1; turned.ox = 10;
-    blit.ox = 1; hidden.visible = false;
-    uint32_t o = dying(0, 2.5f, 3.5f, {flat, turned, blit, hidden}, 0);
+    blit.ox = 1; hidden.visible = false; lost.set = 2;
+    uint32_t o = dying(0, 2.5f, 3.5f, {flat, turned, blit, hidden, lost}, 0);
     gm_wrf(part_at(0, 1) + OP::Angle, 30.4f);
     gm_wrf(part_at(0, 0) + OP::Tint, 0.5f);
     for (int f = 0; f < 3; f++)

@@ -55,7 +55,11 @@ public:
 TEST_F(DeathSplitTest, HalvesPartBandBetweenBlastOnThirtieth) {
     part cut, hidden;
     cut.set = 3; cut.blast = 2000;
-    hidden.ox = -20; hidden.visible = false;
+    hidden.ox = -20; hidden.oy = -5; hidden.visible = false;
+    // The hidden part's image (set 0) is solid from column 2 and row 1: the box's left and top each take
+    // their own edge.
+    gm_wr32(gk_elem(defs, 1) + SD::OutlineLeft, 2);
+    gm_wr32(gk_elem(defs, 1) + SD::OutlineTop, 1);
     uint32_t o = put(0, 100, 50, 16, 16, {cut, hidden});
     gm_wr16(o + OR::Dying, 0xFFFF);
     gm_wr32(o + OR::DeathMode, 1);
@@ -65,16 +69,17 @@ TEST_F(DeathSplitTest, HalvesPartBandBetweenBlastOnThirtieth) {
     gm_wr32(me + me::PoolAHighestUsed, 0);
     gm_wr32(me + me::HitTally, 0);
     rnd = {0.3125f};
-    // Frame 1: the guns go; the flash sits on the box over both parts (the hidden one too): (80, 50)
-    // 35 x 32, size CLng(67) \ 2, kind parameter 0.3125 x 360. The 33-row image is cut at row 16.
+    // Frame 1: the guns go; the flash sits on the box over both parts (the hidden one too): (82, 46)
+    // 33 x 36, at (82 + 33 \ 2 - 69 \ 4, 46 + 36 \ 2 - 69 \ 4), size 69 \ 2, kind parameter
+    // 0.3125 x 360. The 33-row image is cut at row 16.
     EXPECT_EQ(frame(), (std::vector<std::string>{
-                           "unmount 0", "particle 81 50 0 0 1 1 1 33 10 20 13 112.5", "draw 7 100 49 0",
+                           "unmount 0", "particle 81 47 0 0 1 1 1 34 10 20 13 112.5", "draw 7 100 49 0",
                            "rows 0..16", "draw 7 100 67 0", "rows 16..33", "colour 9 1 1 1 0.9",
                            "band 9 100 65 115 67", "quad 9 -1"}));
     EXPECT_TRUE(whole());
     EXPECT_EQ(gm_rd32(o + OR::VelX), 0u);
-    EXPECT_EQ(gm_rdf(o + OR::Vars + 8), 35.0f);
-    EXPECT_EQ(gm_rdf(o + OR::Vars + 12), 32.0f);
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 8), 33.0f);
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 12), 36.0f);
     EXPECT_EQ(frame(), (std::vector<std::string>{"draw 7 100 48 0", "rows 0..16", "draw 7 100 68 0", "rows 16..33",
                                                  "colour 9 1 1 1 0.9", "band 9 100 64 115 68", "quad 9 -1"}));
     for (int k = 3; k < 30; k++) {

@@ -164,6 +164,11 @@ TEST_F(ScanTest, MissingOutlineRowsAndBadIndicesAreEmpty) {
     uint32_t o = object(1, 300.0f, 100.0f, 0);
     gm_wr32(kit_sa_data(gm_rd32(o + OR::Parts)) + OP::SpriteSet, 9);
     EXPECT_EQ(in_area(295, 95, 320, 120), 0) << "a set outside SpriteSets";
+    // Over rows without solid pixels the leftmost column stays at its start, 10000 to the right of the
+    // image, and the rightmost at the image's x: only a scan reaching past that start meets it.
+    object(2, 1000.0f, 300.0f, 1);
+    EXPECT_EQ(edge(RIGHT_EDGE, 950, 303, 11001, 306), 1000);
+    EXPECT_EQ(edge(RIGHT_EDGE, 950, 303, 11000, 306), -1);
 }
 
 }  // namespace

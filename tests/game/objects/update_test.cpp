@@ -81,7 +81,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     // like part 1: both fire every 25 frames.
     // Part 0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
     // script box is 19 - 2 by 11 - 3; the object's hit box is 18 x 14.
-    sprite_sets({{1}, {2, 3}, {5}});
+    sprite_sets({{1}, {2, 3}, {5}, {6}});
     solid_image(5, 20, 12);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Left, 2);
     gm_wr32(gk_elem(defs, 5) + rec::SpriteDefRecord::SrcRect + rec::RectRecord::Top, 3);
@@ -94,8 +94,13 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gm_wr32(part_at(0, 0) + OP::ScriptNo, 6);
     ends[6] = 25;
     // (b) object 1 breaks on touch; the scan finds a solid object under it.
-    // Its hit box is 17 wide: the centre it breaks up at is 300 + 17 \ 2.
-    uint32_t b = put(1, 300, 100, 17, 16, {part{}, part{}});
+    // Its hit box is 17 x 12: the centre it breaks up at is (300 + 17 \ 2, 100 + 12 \ 2).
+    // Its first part shows image 6 (set 3), solid from (1, 2) to (14, 15): the scan takes each edge.
+    part touching; touching.set = 3;
+    solid_image(6, 15, 16);
+    gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineLeft, 1);
+    gm_wr32(gk_elem(defs, 6) + rec::SpriteDefRecord::OutlineTop, 2);
+    uint32_t b = put(1, 300, 100, 17, 12, {touching, part{}});
     gm_wr32(b + OR::BreaksOnTouch, 1);
     gm_wr32(b + OR::BreakUp, 1023);
     obstacle = -1;
@@ -111,12 +116,12 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     EXPECT_EQ(script_calls, (std::vector<std::string>{
                                 "kind 0 obj 0 script 5 vars ok params ok w 18 h 14 tag 40",
                                 "kind 1 obj 0 script 6 vars ok params ok w 17 h 8 tag 0",
-                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 16 tag 0",
+                                "kind 0 obj 1 script 0 vars ok params ok w 17 h 12 tag 0",
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
-    EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 300 100 315 115 1"}))
+    EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 301 102 314 115 1"}))
         << "one scan: the break-up skips part 1";
-    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 102 x 303"));
+    EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 100 x 303"));
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
         << "only object 0 is drawn";
     EXPECT_EQ(gm_rd16(b + OR::InUse), 0);
@@ -188,6 +193,7 @@ TEST_F(UpdateTest, DrawingTable) {
     gm_wr32(kit_sa_data(gm_rd32(sets + rec::SpriteSetRecord::Entries)) + rec::SpriteSetEntry::AltSpriteIndex, 4);
     gm_wr16(sets + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
     solid_image(2, 24, 12);
+    def(2, 3, 5, 27, 17, false);   // 24 x 12 from (3, 5): the rotated quad's rectangle keeps its size
     struct row {
         int32_t set; float x, angle; int32_t flash; bool no_flash_image, drawn;
         std::vector<std::string> want; const char* what; float y = 50;
@@ -205,8 +211,9 @@ TEST_F(UpdateTest, DrawingTable) {
                   row{0, 3, 0, 2, true, true, {"draw 1 3 50 0"}, "NoFlashImage keeps the image"},
                   row{0, 3, 0, 2, false, false, {}, "a skipped frame draws nothing"}}) {
         trace.clear();
-        part q; q.set = r.set; q.ox = r.x; q.oy = r.y;
-        put(0, 0, 0, 16, 16, {q});
+        // The object stands at (0, 20), so that its x and y differ; the part's offset puts it at (x, y).
+        part q; q.set = r.set; q.ox = r.x; q.oy = r.y - 20;
+        put(0, 0, 20, 16, 16, {q});
         const uint32_t p = part_at(0, 0);
         gm_wrf(p + OP::Tint, 0.25f);
         gm_wrf(p + OP::Tint + 4, 0.5f);

@@ -51,6 +51,7 @@ TEST_F(ArithTest, AGlobalIsReadIntoVarsZeroToSixOrParams) {
         {"the last global, its index equal to the count, is read", 2, C_VARS0, 0, -1, 5.0f},
         {"an index one past the count reads 0", 3, C_VARS0, 0, -1, 0.0f},
         {"code 32783 reaches Params 13", 1, C_PARAMS13, -1, 13, 7.0f},
+        {"code 32784 (Params 14) is not written here", 1, C_PARAMS13 + 1, -1, -1, 0.0f},
     };
     for (const row& r : rows) {
         SetUp();
@@ -61,6 +62,7 @@ TEST_F(ArithTest, AGlobalIsReadIntoVarsZeroToSixOrParams) {
         EXPECT_EQ(run(), -1) << r.name;
         for (int k = 0; k < 8; k++) EXPECT_EQ(e.var(k), k == r.var ? r.want : 99.0f) << r.name << " var " << k;
         for (int k = 0; k < 14; k++) EXPECT_EQ(e.param(k), k == r.param ? r.want : 99.0f) << r.name << " param " << k;
+        EXPECT_EQ(kit_log_count("g_004ACC70 Params (get)"), 0) << r.name << ": no write past Params";
     }
     // No globals at all (a fresh stage): index 0 reads 0.
     SetUp();

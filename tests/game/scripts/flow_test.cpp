@@ -55,6 +55,7 @@ TEST_F(FlowTest, TheBlockSkipFindsTheEndOfItsOwnBlock) {
     for (const row& r : rows) {
         SetUp();
         scripts({r.s});
+        gm_wr32(st + st::ScriptScan, 0x00550000u);   // another operation's value: the skip writes the whole cell
         EXPECT_EQ(run(), -1) << r.name;
         EXPECT_EQ(marks(), r.ran) << r.name;
         EXPECT_EQ(e.i(entity::IP), r.ip) << r.name;

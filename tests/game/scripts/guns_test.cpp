@@ -355,6 +355,21 @@ TEST_F(GunTest, ReleaseBookkeeping) {
     gi_run(0x4AA010u, {me, 2});
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 0);
     EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 1);
+
+    // A slot another gun left with both halves of its Long cells set: the new gun writes each whole.
+    gun_types({{kAimedA}, {kAimedA}});
+    gi_run(0x4AA010u, {me, 0});
+    for (uint32_t off : {AR::GunType, AR::TargetPlayer, AR::ShotCount, AR::OwnerObject, AR::OwnerPart,
+                         AR::ShotsLeft, AR::Delay})
+        gm_wr32(gun(0) + off, 0x55555555u);
+    make_gun(1, 6, 7, false, 1);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::GunType), 1);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::TargetPlayer), 1);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::ShotCount), 0);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::OwnerObject), 6);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::OwnerPart), 7);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::ShotsLeft), kAimedA.shots);
+    EXPECT_EQ(gm_rdi32(gun(0) + AR::Delay), kAimedA.start_delay);
 }
 
 }  // namespace

@@ -75,9 +75,17 @@ TEST_F(LooksTest, ASelectorWritesOneTintComponentOrTheAngle) {
                 gm_wrf(part(k) + off, 55.0f);
         std::vector<uint32_t> want = looks();
         if (r.field >= 0) want[5 * 1 + (size_t)r.field] = float_bits(r.want);
+        // Without a part the operation stops before it reads the selector and the value.
+        const bool no_part = r.obj == 0 || r.part < 0 || r.part > 2;
+        gm_wr32(st + st::ScriptScan, 0x5A5A5A5Au);
+        gm_wrf(st + st::ScriptAngle, 12.75f);
         scripts({{{OP_LOOK, {{r.part, 0}, {r.sel, 0}, {r.value, 0}}}, {OP_SPEED, {{1, 0}}}}});
         EXPECT_EQ(run(), -1) << r.name;
         EXPECT_EQ(looks(), want) << r.name;
+        if (no_part) {
+            EXPECT_EQ(gm_rd32(st + st::ScriptScan), 0x5A5A5A5Au) << r.name;
+            EXPECT_EQ(stf(st::ScriptAngle), 12.75f) << r.name;
+        }
         EXPECT_EQ(e.f(entity::SPEED), 1.0f) << r.name;
         if (r.field >= 0 && r.field < 4) {
             EXPECT_EQ(float_bits(stf(st::ScriptAngle)), float_bits(r.value)) << r.name;

@@ -69,6 +69,22 @@ TEST_F(LoopTest, NestedLoopsSkipPastTheirOwnNext) {
     EXPECT_EQ(e.var(0), 3.0f);
     EXPECT_EQ(e.var(1), 3.0f);
     EXPECT_EQ(e.i(entity::IP), 5);
+
+    // A body of two instructions after an instruction of its own: the Next walks back one at a time to
+    // its For at 1, not past it to the start.
+    SetUp();
+    scripts({{mark(7), for_(C_VARS0, 1, 2, 1), mark(C_VARS0), mark(C_VARS0, 1), next_(), wait_(1000)}});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(marks(), (std::vector<std::pair<int, int>>{{7, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(e.i(entity::IP), 5);
+    // Nested after an instruction of their own: the outer Next counts the inner pair out and stops at its
+    // own For at 1.
+    SetUp();
+    scripts({{mark(7), for_(C_VARS0, 1, 2, 1), for_(C_VARS1, 1, 2, 1), mark(C_VARS0, C_VARS1), next_(), next_(),
+              wait_(1000)}});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(marks(), (std::vector<std::pair<int, int>>{{7, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}}));
+    EXPECT_EQ(e.i(entity::IP), 6);
 }
 
 TEST_F(LoopTest, ANextAtTheFirstInstructionOnlyGoesOn) {

@@ -81,7 +81,13 @@ TEST_F(UpdateTest, LookZeroBlinksDrawsAndLaysItsTrail) {
     shot_types({t});
     def(5, 0, 0, 16, 16, true);
     def(6, 0, 0, 16, 16, true);
+    // The slot held a shot whose hit box reached up and left of it: the new box is written whole.
+    for (uint32_t off : {BR::HitLeft, BR::HitTop, BR::HitRight, BR::HitBottom}) gm_wr32(shot(0) + off, (uint32_t)-3);
     int i = put(0, 100.0f, 100.0f, 2.0f, 0.0f);
+    EXPECT_EQ(si(i, BR::HitLeft), 0);
+    EXPECT_EQ(si(i, BR::HitTop), 0);
+    EXPECT_EQ(si(i, BR::HitRight), 16);
+    EXPECT_EQ(si(i, BR::HitBottom), 16);
     trace.clear();
     update();
     EXPECT_EQ(si(i, BR::AnimEntry), 1);
@@ -195,11 +201,17 @@ TEST_F(UpdateTest, LeavingTheFieldAndObstaclesRelease) {
     solid.passes = false;
     shot_type set0 = kLook0;   // look 1 over sprite set 0: image 1, 20 x 10
     set0.look = 1;
-    gun_part p2 = kAimed, p3 = kAimed;
+    // A solid look-1 shot: its hit box (4, 6)-(18, 9) is moved by its image's source corner (2, 5).
+    shot_type solid1 = set0;
+    solid1.passes = false;
+    solid1.hl = 4; solid1.ht = 6; solid1.hr = 18; solid1.hb = 9;
+    def(1, 2, 5, 22, 15, false);   // still 20 x 10
+    gun_part p2 = kAimed, p3 = kAimed, p4 = kAimed;
     p2.ptype = 1;
     p3.ptype = 2;
-    shot_types({kLook0, solid, set0});
-    gun_types({{kAimed, p2, p3}});
+    p4.ptype = 3;
+    shot_types({kLook0, solid, set0, solid1});
+    gun_types({{kAimed, p2, p3, p4}});
     // The edges: x < -w - 13, x > 781, y > 587, y < -h - 13 (the fixture's literals).
     struct row { int32_t part; float x, y; bool stays; const char* what; };
     const row rows[] = {
@@ -220,15 +232,18 @@ TEST_F(UpdateTest, LeavingTheFieldAndObstaclesRelease) {
     std::vector<int> at;
     for (const row& r : rows) at.push_back(put(r.part, r.x, r.y));
     int o = put(1, 200.0f, 100.0f);
+    int o1 = put(3, 300.0f, 100.0f);
     obstacle = -1;
     trace.clear();
     update();
     for (size_t k = 0; k < at.size(); k++) EXPECT_EQ(active(at[k]), rows[k].stays) << rows[k].what;
     EXPECT_FALSE(active(o));
+    EXPECT_FALSE(active(o1));
     std::vector<std::string> scans;
     for (const std::string& l : trace)
         if (l.rfind("obstacle", 0) == 0) scans.push_back(l);
-    EXPECT_EQ(scans, (std::vector<std::string>{"obstacle 200 100 216 116 -1"})) << "only the solid type scans";
+    EXPECT_EQ(scans, (std::vector<std::string>{"obstacle 200 100 216 116 -1", "obstacle 302 101 316 104 -1"}))
+        << "only the solid types scan";
 }
 
 TEST_F(UpdateTest, ShipHitBoxEdgesAndTheShieldLeftDecide) {
@@ -392,7 +407,10 @@ TEST_F(UpdateTest, ScriptedShotHandsTheInterpreterItsRecordInOrder) {
         gm_wr32(a[11], 99);   // the box is the script's copy
         return 0u;
     });
+    // The slot held a straight shot (script -1) before: the script number is written whole.
+    gm_wr32(shot(0) + BR::ScriptNo, (uint32_t)-1);
     create(5, 0, 0, 110.0f, 105.0f, 1);
+    EXPECT_EQ(si(0, BR::ScriptNo), 3);
     update();
     EXPECT_EQ(seen, "kind 2 obj 0 w 20 h 10 zero 0 fields 1 vars 1 params 1");
     EXPECT_TRUE(active(0)) << "the script goes on";

@@ -89,14 +89,17 @@ TEST_F(ServicesTest, ASceneStartsAndRequestsReachTheirSubsystems) {
     scripts({{{OP_SCENE, {{2, 0}, {3.5f, 0}, {-1, 0}, {0, 0}, {9, 0.5f}}},
               {OP_DRIFTER, {{10.5f, 0}, {-3, 0}, {3.5f, 0}}},
               {OP_MESSAGE, {{12.5f, 0}}},
-              {OP_EFFECT, {{7.4f, 0}, {2, 0.5f}, {3.5f, 0}, {2, 0}}}}});
+              {OP_EFFECT, {{7.4f, 0}, {2, 0.5f}, {3.5f, 0}, {2, 0}}},
+              // Negative layer, definition and value: each Long handed over whole.
+              {OP_EFFECT, {{-3.4f, 0}, {1.5f, 0}, {-7, 0}, {-1, 0}}}}});
     run();
     EXPECT_EQ(gm_rd16(me + me::ScriptSceneFlag), 0xFFFFu);
     EXPECT_EQ(gm_rd16(me + me::SceneActive), 0xFFFFu);
     EXPECT_EQ(gm_rdi32(me + me::ScriptSceneValue), 2);
     const int32_t vars[] = {4, -1, 0, 10};
     for (int k = 0; k < 4; k++) EXPECT_EQ(gm_rdi32(me + me::SceneVars + 4u * k), vars[k]) << k;
-    EXPECT_EQ(trace, (std::vector<std::string>{"drifter 10.5 -3 4", "show 12", "effect 2 7 4 var 4 2.5"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"drifter 10.5 -3 4", "show 12", "effect 2 7 4 var 4 2.5",
+                                                "effect -1 -3 -7 var 4 1.5"}));
 }
 
 }  // namespace
