@@ -3,6 +3,7 @@
 // bolts, hit and sparks with their Rnd order.
 #include "weapons_kit.h"
 #include "game/common/gk.h"
+#include "machine/dispatch.h"
 #include "vbrt/variant.h"
 
 using namespace wpt;
@@ -128,7 +129,9 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
     pod(1, 3, 2, 0.0f, 100, 200, 5);
     pod(2, 4, 0, 0.0f);
     pod(3, 8, 2, 0.0f);
+    const int traps = g_traps;
     ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(g_traps, traps) << "type 8 calls nothing: no entry past the table's seventh is read";
     EXPECT_TRUE(lines("create").empty());
     EXPECT_TRUE(lines("play 3").empty());
     EXPECT_EQ(countdown(1), 4);
@@ -157,6 +160,14 @@ TEST_F(PodFireTest, LineHitFourCases) {
         {"left, met", 180.0f, 150, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f, 0.3f}, "rowleft 0 215 289 215",
          {"bolt 149 215 301 215 10 1 13 0.5 0.5 1 -1", "bolt 149 215 298 215 2 1 13 1 1 1 -1"},
          "hit 149 215 295 215 14 0 0 -1 0 0 0", 6},
+        // Met at the field's edges: column 0 on the left is still met (the bolt ends a pixel past
+        // it), 799 on the right.
+        {"left, met at column 0", 180.0f, 0, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f, 0.3f}, "rowleft 0 215 289 215",
+         {"bolt -1 215 301 215 10 2 13 0.5 0.5 1 -1", "bolt -1 215 298 215 2 2 13 1 1 1 -1"},
+         "hit -1 215 295 215 14 0 0 -1 0 0 0", 6},
+        {"right, met at column 799", 0.0f, 799, {0.5f, 0.5f, 0.5f, 0.2f}, "rowright 341 215 800 215",
+         {"bolt 332 215 800 215 10 10 13 0.5 0.5 1 -1", "bolt 332 215 800 215 2 10 13 1 1 1 -1"},
+         "hit 332 215 800 215 14 0 0 -1 0 0 0", 4},
         {"left, nothing", 180.0f, -1, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f}, "rowleft 0 215 289 215",
          {"bolt 0 215 301 215 10 2 13 0.5 0.5 1 -1", "bolt 0 215 298 215 2 2 13 1 1 1 -1"}, "", 5},
     };

@@ -240,6 +240,16 @@ TEST_F(TrailBoltTest, BouncingBoltAges) {
     for (int d = 1; d <= 4; d++) ASSERT_EQ(frame(), 0);
     EXPECT_EQ(get(0, 0).active, 0);
 
+    // Coming in at age 38, a frame ends exactly at 40: not past the limit, it flies on; the next one stops it.
+    SetUp();
+    put(0, 0, shot{7, 5.0f, 5.0f, 24.0f, 0.0f, 100.0f, 300.0f, -1, 0, 38, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).state, 40);
+    EXPECT_EQ(get(0, 0).counter, 0);
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).state, 42);
+    EXPECT_EQ(get(0, 0).counter, 4);
+
     SetUp();
     put(0, 0, shot{7, 1.0f, 5.0f, 24.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
     for (int f = 1; f <= 30; f++) ASSERT_EQ(frame(), 0);
