@@ -59,7 +59,7 @@ TEST_F(PodShotsTest, BlastLifeOverTwentyVisits) {
     for (int k = 1; k <= 20; k++) {
         SCOPED_TRACE(k);
         trace().clear();
-        rnd = {0.3f};  // Int(4 * 0.3) = 1: the second core image
+        rnd = {0.45f};  // Int(4 * 0.45) = 1: the second core image (5 images would give the third)
         ASSERT_EQ(update(1), 0);
         const int h = (k - 1 + 10) / 2;
         const int x = 100 + 2 * (k - 1), y = 200 - 3 * (k - 1);
@@ -211,6 +211,29 @@ TEST_F(PodShotsTest, FragmentingShotLeavesAndLastGeneration) {
     EXPECT_EQ(lines("particle").size(), 1u);
     EXPECT_EQ(rnd_draws, 0);
     EXPECT_EQ(get(0, 1).active, 0) << "no fragment";
+
+    // The same parent touching with strength left: spark and flash, still no fragment.
+    SetUp();
+    put(0, 0, {4, 0.0f, 6.0f, 4.0f, 0.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    left_over = {3};
+    found = {-1};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).active, 0);
+    EXPECT_EQ(lines("spray").size(), 1u);
+    EXPECT_EQ(lines("particle").size(), 1u);
+    EXPECT_EQ(rnd_draws, 0);
+    EXPECT_EQ(get(0, 1).active, 0) << "no fragment";
+
+    // Only a left-over of exactly 0 is used up: a negative one (a damaged strength that met
+    // nothing) flies on untouched.
+    SetUp();
+    put(0, 0, {4, 2.0f, -3.0f, 4.0f, 0.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    left_over = {-3};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).active, -1);
+    EXPECT_EQ(get(0, 0).strength, -3.0f);
+    EXPECT_TRUE(lines("particle").empty());
+    EXPECT_EQ(get(0, 1).active, 0);
 }
 
 // Kind 5: the lifetime drawn once on the first frame; the small shot fades,
