@@ -87,7 +87,8 @@ TEST_F(TrailBoltTest, ReturningBoltWithNanLevelTurnsEveryFrame) {
 }
 
 // The field test reads the box left in the Static block: with no box a bolt
-// just left of the left limit is off the field, with a 16 x 16 box it is on.
+// just left of the left limit is off the field, with a 16 x 16 box it is on;
+// each of the four bounds is still on the field.
 TEST_F(TrailBoltTest, FieldTestUsesTheBoxAnotherKindLeft) {
     for (int32_t kind : {6, 7, 9, 10}) {
         for (bool sized : {false, true}) {
@@ -107,6 +108,26 @@ TEST_F(TrailBoltTest, FieldTestUsesTheBoxAnotherKindLeft) {
             put(0, 0, shot{kind, kind == 7 ? 5.0f : 50.0f, 5.0f, 0.0f, 0.0f, 100.0f, -10.0f, -1, 0, 1, 1});
             ASSERT_EQ(frame(), 0);
             EXPECT_EQ(get(0, 0).counter, sized ? 0 : k);
+        }
+        // Every bound holds with equality, over a box whose width (10) and height (13) differ:
+        // exactly on a bound the bolt flies on, a pixel past it it stops.
+        const float right = kind == 9 ? 700.0f : 800.0f, left = kind == 9 ? kReturnLeft : 0.0f;
+        struct edge { const char* name; float x, y; bool on; };
+        const edge edges[] = {
+            {"right", right, 300.0f, true},       {"past right", right + 1.0f, 300.0f, false},
+            {"left", left - 10.0f, 300.0f, true}, {"past left", left - 11.0f, 300.0f, false},
+            {"bottom", 100.0f, 600.0f, true},     {"past bottom", 100.0f, 601.0f, false},
+            {"top", 100.0f, -13.0f, true},        {"past top", 100.0f, -14.0f, false},
+        };
+        for (const edge& e : edges) {
+            SCOPED_TRACE(std::to_string(kind) + " " + e.name);
+            SetUp();
+            box(2.0f, 3.0f, 12.0f, 16.0f);
+            put(0, 0, shot{kind, kind == 7 ? 5.0f : 50.0f, 5.0f, 0.0f, 0.0f, e.x, e.y, -1, 0, 1, 1});
+            ASSERT_EQ(frame(), 0);
+            const int32_t k = kind == 9 ? 14 : kind == 7 ? 4 : 24;
+            EXPECT_EQ(get(0, 0).counter, e.on ? 0 : k);
+            EXPECT_EQ(lines("hit").size(), e.on ? 1u : 0u);
         }
     }
 }
