@@ -160,6 +160,26 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
         EXPECT_EQ(s.y, 300.0f + w.vy) << "the new VelY moves it in the same frame";
         EXPECT_TRUE(lines("sin").empty()) << "no wobble for Level 2.0";
     }
+    // The middle is half the picture's height from its top, whatever its left and width: a 30 x 20
+    // picture at (6, 2) steers by 4 below, not by 3.
+    for (const obj& o : {obj{150.0f, 294.0f}, obj{150.0f, 293.0f}}) {
+        SCOPED_TRACE(o.y);
+        SetUp();
+        rect(QPART, 6, 2, 36, 22);
+        block(0, o.x, o.y);
+        put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+        ASSERT_EQ(frame(), 0);
+        EXPECT_EQ(get(0, 0).vy, o.y == 294.0f ? 4.0f : 0.0f);
+    }
+    // Ahead is where the part is, the object's x plus the part's own x offset: an object behind
+    // with its part 100 to the right steers.
+    SetUp();
+    block(0, 50.0f, 290.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, 10.0f);
+    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, 4.0f);
     // A solid object, a dying one and an armoured part are never looked at.
     SetUp();
     block(0, 150.0f, 300.0f);
@@ -395,6 +415,15 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
     ASSERT_EQ(frame(), 0);
     EXPECT_TRUE(lines("particle").empty());
     EXPECT_EQ(get(0, 0).y, turned.y + turned.vy);
+    // The middle is half the picture's width from its left: a 30 x 20 picture at (4, 0) on an
+    // object at 85 has its middle at 100, the shot's own x.
+    SetUp();
+    rect(QPART, 4, 0, 34, 20);
+    block(0, 85.0f, 350.0f);
+    put(0, 0, shot{10, 3.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, 15.0f);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
 }
 
 // A fading branching shot: 24 frames with the head where it stopped and the
