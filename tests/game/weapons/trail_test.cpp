@@ -453,6 +453,23 @@ TEST_F(TrailBoltTest, BranchingShotFades) {
     EXPECT_EQ(get(0, 0).counter, 9);
     EXPECT_EQ(get(1, 0).active, -1) << "the branch";
     EXPECT_EQ(get(1, 0).x, 105.0f);
+
+    // The other kinds fade the same way: a count of 1 is their last fading frame, 2 one more.
+    for (int32_t kind : {6, 7, 9}) {
+        for (int32_t count : {1, 2}) {
+            SCOPED_TRACE(std::to_string(kind) + " count " + std::to_string(count));
+            SetUp();
+            put(0, 0, shot{kind, 3.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, count, 1, 1});
+            fake_trails(0, 0);
+            ASSERT_EQ(frame(), 0);
+            EXPECT_EQ(lines("trail ").at(0).substr(0, 12), "trail -1 -1 ");
+            EXPECT_TRUE(lines("hit").empty());
+            EXPECT_EQ(get(0, 0).x, 100.0f) << "a fading shot does not move";
+            EXPECT_EQ(get(0, 0).counter, count - 1);
+            EXPECT_EQ(get(0, 0).active, count == 1 ? 0 : -1);
+            EXPECT_EQ(lines("erase").size(), count == 1 ? 2u : 0u);
+        }
+    }
 }
 
 // Frames that are not drawn: the trails still record, the shots move and hit,
