@@ -109,6 +109,24 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
     ASSERT_EQ(update(0), 0);
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(get(0, 0).active, 0);
+    // Each bound of the field holds with equality over the 50 x 20 box: on it the shot stays
+    // (drawn and hit), a pixel past it it is released.
+    struct edge { const char* name; float x, y; bool on; };
+    const edge edges[] = {
+        {"right", 800.0f, 200.0f, true},  {"past right", 801.0f, 200.0f, false},
+        {"left", -50.0f, 200.0f, true},   {"past left", -51.0f, 200.0f, false},
+        {"bottom", 100.0f, 600.0f, true}, {"past bottom", 100.0f, 601.0f, false},
+        {"top", 100.0f, -20.0f, true},    {"past top", 100.0f, -21.0f, false},
+    };
+    for (const edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        SetUp();
+        gm_wrf(me + me::MotionFactor, 0.0f);
+        put(0, 0, shot{11, 0.0f, 5.0f, 0.0f, 0.0f, e.x, e.y, -1, 90, 0, 1});
+        ASSERT_EQ(update(0), 0);
+        EXPECT_EQ(get(0, 0).active, e.on ? -1 : 0);
+        EXPECT_EQ(lines("hit").size(), e.on ? 1u : 0u);
+    }
     // Not drawn on a frame that is not drawn, but it still hits.
     SetUp();
     gm_wr16(me + me::DrawThisFrame, 0);

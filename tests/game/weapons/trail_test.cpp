@@ -415,6 +415,13 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
     ASSERT_EQ(frame(), 0);
     EXPECT_TRUE(lines("particle").empty());
     EXPECT_EQ(get(0, 0).y, turned.y + turned.vy);
+    // Moving left it still watches, over the same stretch ahead in +x.
+    SetUp();
+    block(0, 100.0f, 250.0f);
+    put(0, 0, shot{10, 3.0f, 6.0f, -5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, -15.0f);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
     // The middle is half the picture's width from its left: a 30 x 20 picture at (4, 0) on an
     // object at 85 has its middle at 100, the shot's own x.
     SetUp();
