@@ -99,6 +99,8 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
         EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated " + std::to_string(Q11) + " " +
                                                               a(sprite(Q11) + rec::SpriteDefRecord::SrcRect) + " " + a(me + me::SrcRect) +
                                                               " 1 1 1 1 " + std::to_string(w.after)});
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Left), 101);
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), 204) << "CLng(203.5) to even";
         EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Right), 121);
         EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Bottom), 224) << "CLng(223.5) to even";
         EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw " + std::to_string(Q11) + " 0"});
