@@ -231,6 +231,25 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
     }
 }
 
+// A part's centre takes the part's own offsets on their axes: an object at
+// (84, 219) whose part sits 100 right and 20 up aims at (200, 207).
+TEST_F(ExplodeTest, TargetScanAddsThePartOffsets) {
+    for (int32_t kind : {13, 14}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        set_entry(0, 0, Q13);
+        add_object(0, 84.0f, 219.0f, 1);
+        gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+        gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -20.0f);
+        put(0, 0, shot{kind, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, kind == 13 ? 4 : 1, 1});
+        angle = 90.0f;
+        ASSERT_EQ(update(0), 0);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotTargetIndex), 0);
+        EXPECT_EQ(gm_rdf(statics + st::ShotAimX), 200.0f);
+        EXPECT_EQ(gm_rdf(statics + st::ShotAimY), 207.0f);
+    }
+}
+
 // The turn toward the target: a snap within 10 degrees, else 10; the heading
 // toward the target only raised by whole turns; +360 only after a turn.
 TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
@@ -239,6 +258,7 @@ TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
         {0, 95.0f, 5, 5, true},       {0, 140.0f, 10, 50, true},    {100, 140.0f, 90, 50, true},
         {10, 340.0f, 20, 250, true},  // more than 180 above: the long way up
         {350, 95.0f, 360, 365, true}, {5, 70.0f, 355, -20, true},   {5, 90.0f, 360, 0, true},
+        {200, 110.0f, 190, 20, true},  // exactly 180 below: no whole turn, so down
         {-5, 95.0f, -5, 0, false},    // no target: no turn, no fold
     };
     for (int32_t kind : {13, 14}) {
@@ -281,6 +301,12 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     EXPECT_EQ(rnd_draws, 3);
     EXPECT_EQ(lines("particle"),
               std::vector<std::string>{"particle 99 206.5 -0.270833 0.408854 1 0.0546875 0.2 7 0 10 1 0"});
+
+    // A speed from components 5 and 12: 13.
+    SetUp();
+    put(0, 0, shot{13, 45.5f, 5.0f, 5.0f, 12.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).state, 13);
 
     SetUp();
     put(0, 0, shot{13, 30.0f, 5.0f, 0.3f, 0.3f, 100.0f, 200.0f, -1, 0, 0, 1});
