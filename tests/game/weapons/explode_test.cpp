@@ -301,6 +301,15 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     EXPECT_EQ(rnd_draws, 3);
     EXPECT_EQ(lines("particle"),
               std::vector<std::string>{"particle 99 206.5 -0.270833 0.408854 1 0.0546875 0.2 7 0 10 1 0"});
+    // Drawn at the moved position over its 32 x 16 picture, turned by the heading.
+    const uint32_t dst = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Left), 102) << "CLng(102.5) to even";
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Top), 199);
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Right), 134);
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Bottom), 215);
+    ASSERT_EQ(lines("rotated").size(), 1u);
+    const std::string rot = lines("rotated").at(0);
+    EXPECT_EQ(rot.substr(rot.size() - 11), " 1 1 1 1 46");
 
     // A speed from components 5 and 12: 13.
     SetUp();
