@@ -196,4 +196,14 @@ TEST_F(PodFireTest, LineHitFourCases) {
             EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 2 " + at + " " + at + " 0"});
         }
     }
+    // With the charge beam firing the hit is twice as strong; the bolts stay as they are.
+    SetUp();
+    gm_wr16(beams + rec::BeamStateRecord::BeamFiring, 0xFFFF);
+    pod(0, 2, 2, 0.0f, 300, 200, 0);
+    row_answer = 500;
+    rnd = {0.5f, 0.5f, 0.5f, 0.2f};
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(lines("bolt").at(0), "bolt 332 215 501 215 10 7 13 0.5 0.5 1 -1");
+    ASSERT_EQ(lines("hit").size(), 1u);
+    EXPECT_EQ(lines("hit").at(0).substr(0, 22), "hit 332 215 501 215 28");
 }
