@@ -119,6 +119,16 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
             EXPECT_EQ(lines("sin").at(0).substr(0, 7), "sin 65 ");
         }
     }
+    // The spread at level 3 with the beam: every pair, the last two only from level 3.
+    SetUp();
+    gm_wr16(beams + rec::BeamStateRecord::BeamFiring, 0xFFFF);
+    pod(0, 1, 3, 0.0f);
+    ASSERT_EQ(gun(), 0);
+    std::vector<std::string> want = {"create 1 1 127 208 8 0 0 120 0"};
+    const char* const pairs[] = {"7 2", "7 -2", "7.5 1", "7.5 -1", "6 3", "6 -3", "5.5 4.5", "5.5 -4.5",
+                                 "5 4", "5 -4", "4 5", "4 -5"};
+    for (const char* v : pairs) want.push_back(std::string("create 1 1 127 208 ") + v + " 0 20 0");
+    EXPECT_EQ(lines("create"), want);
 }
 
 // What stops a pod: a swing between the bounds, a running countdown (every
