@@ -99,6 +99,8 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
         EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated " + std::to_string(Q11) + " " +
                                                               a(sprite(Q11) + rec::SpriteDefRecord::SrcRect) + " " + a(me + me::SrcRect) +
                                                               " 1 1 1 1 " + std::to_string(w.after)});
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Left), 101);
+        EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Top), 204) << "CLng(203.5) to even";
         EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Right), 121);
         EXPECT_EQ(gm_rdi32(me + me::SrcRect + rec::RectRecord::Bottom), 224) << "CLng(223.5) to even";
         EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw " + std::to_string(Q11) + " 0"});
@@ -109,6 +111,24 @@ TEST_F(ExplodeTest, FallingShotGravityRotationAndLeaving) {
     ASSERT_EQ(update(0), 0);
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(get(0, 0).active, 0);
+    // Each bound of the field holds with equality over the 50 x 20 box: on it the shot stays
+    // (drawn and hit), a pixel past it it is released.
+    struct edge { const char* name; float x, y; bool on; };
+    const edge edges[] = {
+        {"right", 800.0f, 200.0f, true},  {"past right", 801.0f, 200.0f, false},
+        {"left", -50.0f, 200.0f, true},   {"past left", -51.0f, 200.0f, false},
+        {"bottom", 100.0f, 600.0f, true}, {"past bottom", 100.0f, 601.0f, false},
+        {"top", 100.0f, -20.0f, true},    {"past top", 100.0f, -21.0f, false},
+    };
+    for (const edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        SetUp();
+        gm_wrf(me + me::MotionFactor, 0.0f);
+        put(0, 0, shot{11, 0.0f, 5.0f, 0.0f, 0.0f, e.x, e.y, -1, 90, 0, 1});
+        ASSERT_EQ(update(0), 0);
+        EXPECT_EQ(get(0, 0).active, e.on ? -1 : 0);
+        EXPECT_EQ(lines("hit").size(), e.on ? 1u : 0u);
+    }
     // Not drawn on a frame that is not drawn, but it still hits.
     SetUp();
     gm_wr16(me + me::DrawThisFrame, 0);
@@ -211,6 +231,25 @@ TEST_F(ExplodeTest, TargetScanOverBothHomingKinds) {
     }
 }
 
+// A part's centre takes the part's own offsets on their axes: an object at
+// (84, 219) whose part sits 100 right and 20 up aims at (200, 207).
+TEST_F(ExplodeTest, TargetScanAddsThePartOffsets) {
+    for (int32_t kind : {13, 14}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        set_entry(0, 0, Q13);
+        add_object(0, 84.0f, 219.0f, 1);
+        gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+        gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -20.0f);
+        put(0, 0, shot{kind, 0.0f, 5.0f, 0.0f, 0.0f, 100.0f, 200.0f, -1, 0, kind == 13 ? 4 : 1, 1});
+        angle = 90.0f;
+        ASSERT_EQ(update(0), 0);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotTargetIndex), 0);
+        EXPECT_EQ(gm_rdf(statics + st::ShotAimX), 200.0f);
+        EXPECT_EQ(gm_rdf(statics + st::ShotAimY), 207.0f);
+    }
+}
+
 // The turn toward the target: a snap within 10 degrees, else 10; the heading
 // toward the target only raised by whole turns; +360 only after a turn.
 TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
@@ -219,6 +258,7 @@ TEST_F(ExplodeTest, HomingTurnOverBothKinds) {
         {0, 95.0f, 5, 5, true},       {0, 140.0f, 10, 50, true},    {100, 140.0f, 90, 50, true},
         {10, 340.0f, 20, 250, true},  // more than 180 above: the long way up
         {350, 95.0f, 360, 365, true}, {5, 70.0f, 355, -20, true},   {5, 90.0f, 360, 0, true},
+        {200, 110.0f, 190, 20, true},  // exactly 180 below: no whole turn, so down
         {-5, 95.0f, -5, 0, false},    // no target: no turn, no fold
     };
     for (int32_t kind : {13, 14}) {
@@ -261,6 +301,21 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
     EXPECT_EQ(rnd_draws, 3);
     EXPECT_EQ(lines("particle"),
               std::vector<std::string>{"particle 99 206.5 -0.270833 0.408854 1 0.0546875 0.2 7 0 10 1 0"});
+    // Drawn at the moved position over its 32 x 16 picture, turned by the heading.
+    const uint32_t dst = me + me::SrcRect;
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Left), 102) << "CLng(102.5) to even";
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Top), 199);
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Right), 134);
+    EXPECT_EQ(gm_rdi32(dst + rec::RectRecord::Bottom), 215);
+    ASSERT_EQ(lines("rotated").size(), 1u);
+    const std::string rot = lines("rotated").at(0);
+    EXPECT_EQ(rot.substr(rot.size() - 11), " 1 1 1 1 46");
+
+    // A speed from components 5 and 12: 13.
+    SetUp();
+    put(0, 0, shot{13, 45.5f, 5.0f, 5.0f, 12.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).state, 13);
 
     SetUp();
     put(0, 0, shot{13, 30.0f, 5.0f, 0.3f, 0.3f, 100.0f, 200.0f, -1, 0, 0, 1});

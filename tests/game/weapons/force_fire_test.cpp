@@ -122,6 +122,24 @@ TEST_F(ForceFireTest, AttachedShotsInDetail) {
     ASSERT_EQ(gun(), 0);
     expect_shots(1, 9, {{8, 5, 10, 290, 172, 232}, {8, -5, 10, 290, 172, 232}, {9, 5, 7, 550, 172, 232},
                         {9, -5, 7, 550, 172, 232}, {7, 5, 5, 290, 172, 232}, {7, -5, 5, 290, 172, 232}});
+
+    // The smaller patterns of kinds 6, 9 and 10 at weapon level 2, beam and Force level adding up to 2 and 3.
+    struct small { int32_t wk, kind, m, FL; std::vector<want> shots; };
+    const small smalls[] = {
+        {1, 6, 1, 1, {{10, 0, 0, 750, 172, 232}}},
+        {1, 6, 2, 1, {{10, 0, 1, 750, 172, 208}, {10, 0, 1, 750, 172, 256}}},
+        {4, 9, 1, 1, {{7, 5, 5, 580, 172, 232}, {7, -5, 5, 580, 172, 232}}},
+        {4, 9, 2, 1, {{8, 5, 10, 580, 172, 232}, {8, -5, 10, 580, 172, 232}, {7, 5, 5, 580, 172, 232},
+                      {7, -5, 5, 580, 172, 232}}},
+        {3, 10, 1, 1, {{10, 0, 1, 380, 172, 232}}},
+    };
+    for (const small& c : smalls) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " m " + std::to_string(c.m) + " FL " + std::to_string(c.FL));
+        SetUp();
+        setup(2, c.m, 1, c.FL, c.wk);
+        ASSERT_EQ(gun(), 0);
+        expect_shots(1, c.kind, c.shots);
+    }
 }
 
 TEST_F(ForceFireTest, FreePatternsByLevel) {

@@ -99,6 +99,7 @@ TEST_F(ForceTest, LaunchBackwardAndRecall) {
         {3, 400, 200, 0, 0, 5, -11, 0, true},     // recall from the right: only x outside its margin
         {4, -20, 300, 0, 0, 5, 11, -11, true},    // recall from the left and below
         {3, 120, 205, 4, 6, 1, 3, 5, true},       // inside every margin: the speeds are kept (and it attaches)
+        {3, 70, 200, 4, 6, 2, 3, 5, true},        // exactly at the left margin (70 + 30 = the ship's x): kept (it attaches behind)
     };
     for (const rcase& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " x " + num(c.x));
@@ -354,6 +355,7 @@ TEST_F(ForceTest, PushBySolidArmouredObjectOrStillObject) {
         {0, 0, 0, 0, 300, 295, true, 350, 100},  // exactly 50 left of it
         {0, 0, 0, 0, 305, 295, true, 356, 100},  // further left: pushed right
         {0, 0, 0, 0, 295, 300, true, 100, 299},  // exactly 1 below the ship: no push on y
+        {0, 0, 0, 0, 295, 300, true, 100, 301},  // exactly 1 above it: no push on y either
         {0, 0, 0, 0, 295, 305, true, 100, 306},  // above it: pushed down
         {8, 0, -1, -1, 295, 295, false},  // armoured solid: push-out, no spark
         {8, 0, -1, 0, 304, 300, true},    // solid, not armoured: its motion

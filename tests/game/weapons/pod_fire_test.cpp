@@ -3,6 +3,7 @@
 // bolts, hit and sparks with their Rnd order.
 #include "weapons_kit.h"
 #include "game/common/gk.h"
+#include "machine/dispatch.h"
 #include "vbrt/variant.h"
 
 using namespace wpt;
@@ -118,6 +119,16 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
             EXPECT_EQ(lines("sin").at(0).substr(0, 7), "sin 65 ");
         }
     }
+    // The spread at level 3 with the beam: every pair, the last two only from level 3.
+    SetUp();
+    gm_wr16(beams + rec::BeamStateRecord::BeamFiring, 0xFFFF);
+    pod(0, 1, 3, 0.0f);
+    ASSERT_EQ(gun(), 0);
+    std::vector<std::string> want = {"create 1 1 127 208 8 0 0 120 0"};
+    const char* const pairs[] = {"7 2", "7 -2", "7.5 1", "7.5 -1", "6 3", "6 -3", "5.5 4.5", "5.5 -4.5",
+                                 "5 4", "5 -4", "4 5", "4 -5"};
+    for (const char* v : pairs) want.push_back(std::string("create 1 1 127 208 ") + v + " 0 20 0");
+    EXPECT_EQ(lines("create"), want);
 }
 
 // What stops a pod: a swing between the bounds, a running countdown (every
@@ -128,7 +139,9 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
     pod(1, 3, 2, 0.0f, 100, 200, 5);
     pod(2, 4, 0, 0.0f);
     pod(3, 8, 2, 0.0f);
+    const int traps = g_traps;
     ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(g_traps, traps) << "type 8 calls nothing: no entry past the table's seventh is read";
     EXPECT_TRUE(lines("create").empty());
     EXPECT_TRUE(lines("play 3").empty());
     EXPECT_EQ(countdown(1), 4);
@@ -157,6 +170,14 @@ TEST_F(PodFireTest, LineHitFourCases) {
         {"left, met", 180.0f, 150, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f, 0.3f}, "rowleft 0 215 289 215",
          {"bolt 149 215 301 215 10 1 13 0.5 0.5 1 -1", "bolt 149 215 298 215 2 1 13 1 1 1 -1"},
          "hit 149 215 295 215 14 0 0 -1 0 0 0", 6},
+        // Met at the field's edges: column 0 on the left is still met (the bolt ends a pixel past
+        // it), 799 on the right.
+        {"left, met at column 0", 180.0f, 0, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f, 0.3f}, "rowleft 0 215 289 215",
+         {"bolt -1 215 301 215 10 2 13 0.5 0.5 1 -1", "bolt -1 215 298 215 2 2 13 1 1 1 -1"},
+         "hit -1 215 295 215 14 0 0 -1 0 0 0", 6},
+        {"right, met at column 799", 0.0f, 799, {0.5f, 0.5f, 0.5f, 0.2f}, "rowright 341 215 800 215",
+         {"bolt 332 215 800 215 10 10 13 0.5 0.5 1 -1", "bolt 332 215 800 215 2 10 13 1 1 1 -1"},
+         "hit 332 215 800 215 14 0 0 -1 0 0 0", 4},
         {"left, nothing", 180.0f, -1, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f}, "rowleft 0 215 289 215",
          {"bolt 0 215 301 215 10 2 13 0.5 0.5 1 -1", "bolt 0 215 298 215 2 2 13 1 1 1 -1"}, "", 5},
     };
@@ -185,4 +206,14 @@ TEST_F(PodFireTest, LineHitFourCases) {
             EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 2 " + at + " " + at + " 0"});
         }
     }
+    // With the charge beam firing the hit is twice as strong; the bolts stay as they are.
+    SetUp();
+    gm_wr16(beams + rec::BeamStateRecord::BeamFiring, 0xFFFF);
+    pod(0, 2, 2, 0.0f, 300, 200, 0);
+    row_answer = 500;
+    rnd = {0.5f, 0.5f, 0.5f, 0.2f};
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(lines("bolt").at(0), "bolt 332 215 501 215 10 7 13 0.5 0.5 1 -1");
+    ASSERT_EQ(lines("hit").size(), 1u);
+    EXPECT_EQ(lines("hit").at(0).substr(0, 22), "hit 332 215 501 215 28");
 }

@@ -59,7 +59,7 @@ TEST_F(PodShotsTest, BlastLifeOverTwentyVisits) {
     for (int k = 1; k <= 20; k++) {
         SCOPED_TRACE(k);
         trace().clear();
-        rnd = {0.3f};  // Int(4 * 0.3) = 1: the second core image
+        rnd = {0.45f};  // Int(4 * 0.45) = 1: the second core image (5 images would give the third)
         ASSERT_EQ(update(1), 0);
         const int h = (k - 1 + 10) / 2;
         const int x = 100 + 2 * (k - 1), y = 200 - 3 * (k - 1);
@@ -140,14 +140,16 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         {"touch with strength left", 2.0f, {3}, {-1}, true, true},
         {"nothing touched", 2.0f, {3}, {}, false, false},
     };
+    const float kStep = 0.5f;  // the level lost per generation, also taken from the speeds
     for (const row& w : rows) {
         SCOPED_TRACE(w.name);
         SetUp();
         put(0, 5, {4, 2.0f, 6.0f, 4.0f, w.vy, 100.0f, 200.0f, -1, 0, 0, 1});
         set_counters(0, 6, 6);  // the loop end read at the start: 6
+        gi_lit_r4(0x4016D0, kStep);
         left_over = w.left;
         found = w.found;
-        rnd = {0.5f, 0.25f, 0.75f, 0.0f};  // spread 5: Int 2, 1, 3, 0
+        rnd = {0.5f, 0.25f, 0.75f, 0.25f};  // spread 5: Int 2, 1, 3, 1
         ASSERT_EQ(update(0), 0);
         // Drawn square: Level 2 x 4 on each side of the 16-pixel box at (104, 200 + vy).
         const int y = 200 + (int)w.vy;
@@ -173,21 +175,21 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         // moved), both made before the parent's release (else B would take slot 5).
         shot a = get(0, 6), b = get(0, 7);
         EXPECT_EQ(a.kind, 4);
-        EXPECT_EQ(a.level, 1.0f);
+        EXPECT_EQ(a.level, 2.0f - kStep);
         EXPECT_EQ(a.strength, 6.0f);
         EXPECT_EQ(a.owner, 1);
         EXPECT_EQ(b.x, 100.0f);
         EXPECT_EQ(b.y, 200.0f);
         if (w.vy == 0.0f) {
-            EXPECT_EQ(a.vx, 2 - 4 - 1.0f);
+            EXPECT_EQ(a.vx, 2 - 4 - kStep);
             EXPECT_EQ(a.vy, -1 - 6.0f);
-            EXPECT_EQ(b.vx, 3 - 4 - 1.0f);
-            EXPECT_EQ(b.vy, 0 + 6.0f);
+            EXPECT_EQ(b.vx, 3 - 4 - kStep);
+            EXPECT_EQ(b.vy, 1 + 6.0f);
         } else {
-            EXPECT_EQ(a.vx, 4 + 2 - 1.0f);
-            EXPECT_EQ(a.vy, 1 - 2 - 1.0f);
-            EXPECT_EQ(b.vx, 3 - 4 - 1.0f);
-            EXPECT_EQ(b.vy, 2 + 0 - 1.0f);
+            EXPECT_EQ(a.vx, 4 + 2 - kStep);
+            EXPECT_EQ(a.vy, 1 - 2 - kStep);
+            EXPECT_EQ(b.vx, 3 - 4 - kStep);
+            EXPECT_EQ(b.vy, 2 + 1 - kStep);
         }
         EXPECT_EQ(a.x, 100.0f + a.vx) << "fragment A moved in the same call";
         EXPECT_EQ(a.y, 200.0f + a.vy);
@@ -211,6 +213,29 @@ TEST_F(PodShotsTest, FragmentingShotLeavesAndLastGeneration) {
     EXPECT_EQ(lines("particle").size(), 1u);
     EXPECT_EQ(rnd_draws, 0);
     EXPECT_EQ(get(0, 1).active, 0) << "no fragment";
+
+    // The same parent touching with strength left: spark and flash, still no fragment.
+    SetUp();
+    put(0, 0, {4, 0.0f, 6.0f, 4.0f, 0.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    left_over = {3};
+    found = {-1};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).active, 0);
+    EXPECT_EQ(lines("spray").size(), 1u);
+    EXPECT_EQ(lines("particle").size(), 1u);
+    EXPECT_EQ(rnd_draws, 0);
+    EXPECT_EQ(get(0, 1).active, 0) << "no fragment";
+
+    // Only a left-over of exactly 0 is used up: a negative one (a damaged strength that met
+    // nothing) flies on untouched.
+    SetUp();
+    put(0, 0, {4, 2.0f, -3.0f, 4.0f, 0.0f, 100.0f, 200.0f, -1, 0, 0, 1});
+    left_over = {-3};
+    ASSERT_EQ(update(0), 0);
+    EXPECT_EQ(get(0, 0).active, -1);
+    EXPECT_EQ(get(0, 0).strength, -3.0f);
+    EXPECT_TRUE(lines("particle").empty());
+    EXPECT_EQ(get(0, 1).active, 0);
 }
 
 // Kind 5: the lifetime drawn once on the first frame; the small shot fades,
@@ -287,6 +312,15 @@ TEST_F(PodShotsTest, SpinningShotExpiryAndBreakUp) {
     EXPECT_EQ(get(1, 0).active, 0);
     EXPECT_TRUE(lines("sin").empty());
     for (int n = 1; n < 4; n++) EXPECT_EQ(get(1, n).active, 0) << n;
+
+    // Only a count reaching exactly 0 ends it: one that was already 0 goes below and flies on.
+    SetUp();
+    put(1, 0, {5, 2.0f, 6.0f, 1.0f, 0.0f, 100.0f, 200.0f, -1, 0, 30, 1});
+    ASSERT_EQ(update(1), 0);
+    EXPECT_EQ(get(1, 0).active, -1);
+    EXPECT_EQ(get(1, 0).counter, -1);
+    EXPECT_TRUE(lines("sin").empty());
+    EXPECT_EQ(lines("hit").size(), 1u);
 
     for (int pool : {1, 0}) {
         SCOPED_TRACE(pool);

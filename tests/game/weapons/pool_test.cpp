@@ -127,4 +127,9 @@ TEST_F(PoolTest, DamagedCountersFromASavedStageAreSkippedWithOneLine) {
     EXPECT_EQ(before, after);
     EXPECT_EQ(kit_log_count("g_004DD0F0 pool counters"), 1);
     EXPECT_EQ(kit_log_count("g_004D36D0 pool counters"), 1);
+    // For a pool that is not there no slot is looked at: only the pool's line.
+    SetUp();
+    ASSERT_EQ(create(2, 1, 5, 5, 0, 0, 0, 1, 0), 0);
+    EXPECT_EQ(kit_log_count("g_004DD0F0 pool counters"), 1);
+    EXPECT_EQ(kit_log_count("g_004DD0F0 PlayerShots"), 0);
 }

@@ -87,7 +87,8 @@ TEST_F(TrailBoltTest, ReturningBoltWithNanLevelTurnsEveryFrame) {
 }
 
 // The field test reads the box left in the Static block: with no box a bolt
-// just left of the left limit is off the field, with a 16 x 16 box it is on.
+// just left of the left limit is off the field, with a 16 x 16 box it is on;
+// each of the four bounds is still on the field.
 TEST_F(TrailBoltTest, FieldTestUsesTheBoxAnotherKindLeft) {
     for (int32_t kind : {6, 7, 9, 10}) {
         for (bool sized : {false, true}) {
@@ -107,6 +108,26 @@ TEST_F(TrailBoltTest, FieldTestUsesTheBoxAnotherKindLeft) {
             put(0, 0, shot{kind, kind == 7 ? 5.0f : 50.0f, 5.0f, 0.0f, 0.0f, 100.0f, -10.0f, -1, 0, 1, 1});
             ASSERT_EQ(frame(), 0);
             EXPECT_EQ(get(0, 0).counter, sized ? 0 : k);
+        }
+        // Every bound holds with equality, over a box whose width (10) and height (13) differ:
+        // exactly on a bound the bolt flies on, a pixel past it it stops.
+        const float right = kind == 9 ? 700.0f : 800.0f, left = kind == 9 ? kReturnLeft : 0.0f;
+        struct edge { const char* name; float x, y; bool on; };
+        const edge edges[] = {
+            {"right", right, 300.0f, true},       {"past right", right + 1.0f, 300.0f, false},
+            {"left", left - 10.0f, 300.0f, true}, {"past left", left - 11.0f, 300.0f, false},
+            {"bottom", 100.0f, 600.0f, true},     {"past bottom", 100.0f, 601.0f, false},
+            {"top", 100.0f, -13.0f, true},        {"past top", 100.0f, -14.0f, false},
+        };
+        for (const edge& e : edges) {
+            SCOPED_TRACE(std::to_string(kind) + " " + e.name);
+            SetUp();
+            box(2.0f, 3.0f, 12.0f, 16.0f);
+            put(0, 0, shot{kind, kind == 7 ? 5.0f : 50.0f, 5.0f, 0.0f, 0.0f, e.x, e.y, -1, 0, 1, 1});
+            ASSERT_EQ(frame(), 0);
+            const int32_t k = kind == 9 ? 14 : kind == 7 ? 4 : 24;
+            EXPECT_EQ(get(0, 0).counter, e.on ? 0 : k);
+            EXPECT_EQ(lines("hit").size(), e.on ? 1u : 0u);
         }
     }
 }
@@ -139,6 +160,26 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
         EXPECT_EQ(s.y, 300.0f + w.vy) << "the new VelY moves it in the same frame";
         EXPECT_TRUE(lines("sin").empty()) << "no wobble for Level 2.0";
     }
+    // The middle is half the picture's height from its top, whatever its left and width: a 30 x 20
+    // picture at (6, 2) steers by 4 below, not by 3.
+    for (const obj& o : {obj{150.0f, 294.0f}, obj{150.0f, 293.0f}}) {
+        SCOPED_TRACE(o.y);
+        SetUp();
+        rect(QPART, 6, 2, 36, 22);
+        block(0, o.x, o.y);
+        put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+        ASSERT_EQ(frame(), 0);
+        EXPECT_EQ(get(0, 0).vy, o.y == 294.0f ? 4.0f : 0.0f);
+    }
+    // Ahead is where the part is, the object's x plus the part's own x offset: an object behind
+    // with its part 100 to the right steers.
+    SetUp();
+    block(0, 50.0f, 290.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, 10.0f);
+    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, 4.0f);
     // A solid object, a dying one and an armoured part are never looked at.
     SetUp();
     block(0, 150.0f, 300.0f);
@@ -239,6 +280,16 @@ TEST_F(TrailBoltTest, BouncingBoltAges) {
     EXPECT_EQ(lines("hit").size(), 1u) << "the frame it stops in still hits";
     for (int d = 1; d <= 4; d++) ASSERT_EQ(frame(), 0);
     EXPECT_EQ(get(0, 0).active, 0);
+
+    // Coming in at age 38, a frame ends exactly at 40: not past the limit, it flies on; the next one stops it.
+    SetUp();
+    put(0, 0, shot{7, 5.0f, 5.0f, 24.0f, 0.0f, 100.0f, 300.0f, -1, 0, 38, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).state, 40);
+    EXPECT_EQ(get(0, 0).counter, 0);
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).state, 42);
+    EXPECT_EQ(get(0, 0).counter, 4);
 
     SetUp();
     put(0, 0, shot{7, 1.0f, 5.0f, 24.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
@@ -364,6 +415,22 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
     ASSERT_EQ(frame(), 0);
     EXPECT_TRUE(lines("particle").empty());
     EXPECT_EQ(get(0, 0).y, turned.y + turned.vy);
+    // Moving left it still watches, over the same stretch ahead in +x.
+    SetUp();
+    block(0, 100.0f, 250.0f);
+    put(0, 0, shot{10, 3.0f, 6.0f, -5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, -15.0f);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
+    // The middle is half the picture's width from its left: a 30 x 20 picture at (4, 0) on an
+    // object at 85 has its middle at 100, the shot's own x.
+    SetUp();
+    rect(QPART, 4, 0, 34, 20);
+    block(0, 85.0f, 350.0f);
+    put(0, 0, shot{10, 3.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vy, 15.0f);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
 }
 
 // A fading branching shot: 24 frames with the head where it stopped and the
@@ -393,6 +460,23 @@ TEST_F(TrailBoltTest, BranchingShotFades) {
     EXPECT_EQ(get(0, 0).counter, 9);
     EXPECT_EQ(get(1, 0).active, -1) << "the branch";
     EXPECT_EQ(get(1, 0).x, 105.0f);
+
+    // The other kinds fade the same way: a count of 1 is their last fading frame, 2 one more.
+    for (int32_t kind : {6, 7, 9}) {
+        for (int32_t count : {1, 2}) {
+            SCOPED_TRACE(std::to_string(kind) + " count " + std::to_string(count));
+            SetUp();
+            put(0, 0, shot{kind, 3.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, count, 1, 1});
+            fake_trails(0, 0);
+            ASSERT_EQ(frame(), 0);
+            EXPECT_EQ(lines("trail ").at(0).substr(0, 12), "trail -1 -1 ");
+            EXPECT_TRUE(lines("hit").empty());
+            EXPECT_EQ(get(0, 0).x, 100.0f) << "a fading shot does not move";
+            EXPECT_EQ(get(0, 0).counter, count - 1);
+            EXPECT_EQ(get(0, 0).active, count == 1 ? 0 : -1);
+            EXPECT_EQ(lines("erase").size(), count == 1 ? 2u : 0u);
+        }
+    }
 }
 
 // Frames that are not drawn: the trails still record, the shots move and hit,

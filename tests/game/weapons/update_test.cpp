@@ -231,6 +231,7 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
         {"blocked", 100, {30}, {-1}, false, "spray 1 1 100 195 130 205 -1"},
         {"left of the field", -1, {}, {}, false, nullptr},
         {"box past the right bound", 777, {}, {}, false, nullptr},
+        {"exactly on the left bound", 0, {}, {}, true, nullptr},
         {"exactly on the top bound", 100, {}, {}, true, nullptr, 0},
         {"above it", 100, {}, {}, false, nullptr, -1},
         {"a negative strength only probes: nothing hit, it flies on", 100, {}, {}, true, nullptr, 200, -5},
@@ -253,15 +254,18 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
             continue;
         }
         const std::string y = std::to_string(c.y), y2 = std::to_string(c.y - 2);
-        std::vector<std::string> want = {"colour 8 1 1 0 1", "corners 8 100 " + y + " 124 " + std::to_string(c.y + 24),
+        const std::string x = std::to_string((int32_t)c.x), x12 = std::to_string((int32_t)c.x + 12);
+        std::vector<std::string> want = {"colour 8 1 1 0 1",
+                                         "corners 8 " + x + " " + y + " " + std::to_string((int32_t)c.x + 24) + " " +
+                                             std::to_string(c.y + 24),
                                          "draw 8 0",
-                                         "hit 100 " + y + " 112 " + y2 + " " + std::to_string(c.strength) +
+                                         "hit " + x + " " + y + " " + x12 + " " + y2 + " " + std::to_string(c.strength) +
                                              " 0 0 -1 0 0 1 0"};
-        if (c.left.empty() || c.left.front() != 0) want.push_back("overlap 100 " + y + " 112 " + y2 + " -1 0");
+        if (c.left.empty() || c.left.front() != 0) want.push_back("overlap " + x + " " + y + " " + x12 + " " + y2 + " -1 0");
         if (c.spray) want.push_back(c.spray);
         EXPECT_EQ(trace(), want);
         EXPECT_EQ(get(0, 0).active, c.stays ? -1 : 0);
-        EXPECT_EQ(get(0, 0).x, c.stays ? 112.0f : 100.0f);
+        EXPECT_EQ(get(0, 0).x, c.stays ? c.x + 12.0f : c.x);
         EXPECT_EQ(get(0, 0).y, c.stays ? c.y - 2.0f : (float)c.y);
     }
 }
