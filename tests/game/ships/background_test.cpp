@@ -75,6 +75,9 @@ public:
 TEST_F(BackgroundTest, KindsOutsideTheTableDoNothing) {
     gm_wr16(me + me::BackgroundReset, 0xFFFF);
     gm_wr32(me + me::StageEventValue, 2);
+    // Bodies in the cells on either side of the table: a read past its ends would draw.
+    gm_wr32(lit::BackgroundKindTable - 4, WHITE);
+    gm_wr32(lit::BackgroundKindTable + 36, WHITE);
     for (int32_t k : {-3, 7}) {
         kind(k);
         std::vector<uint8_t> before(0x1300), after(0x1300);
