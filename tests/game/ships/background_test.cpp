@@ -218,9 +218,9 @@ TEST_F(BackgroundTest, BlobsFollowTheTickCount) {
         snprintf(want, sizeof want, "place 21 %g %g", x, y);
         EXPECT_EQ(places[(size_t)b], want) << b;
     }
-    EXPECT_EQ(lines("cos").front(), "cos 60");
+    EXPECT_EQ(lines("cos").at(0), "cos 60");
     auto tints = lines("quad_colour");
-    EXPECT_EQ(tints[2], "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
+    EXPECT_EQ(tints.at(2), "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
     EXPECT_EQ(lines("Overlay.capture"), (std::vector<std::string>{"Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"}));
     EXPECT_LT(gi_trace_find("blend_off"), gi_trace_find("Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"));
     EXPECT_EQ(gm_rdf(s(50) + SR::X), 297.5f);

@@ -232,7 +232,7 @@ TEST_F(DeathTest, AliveRows) {
     ship(0, 100.0f, 100.0f);
     gm_wrf(player(0) + PR::Shield, 120.0f);  // above MaxShield: capped first
     std::vector<int32_t> rests = {0, 7, 15};
-    area_answer = [&rests](const Box&) { int32_t r = rests.front(); rests.erase(rests.begin()); return r; };
+    area_answer = [&rests](const Box&) { int32_t r = rests.at(0); if (rests.size() > 1) rests.erase(rests.begin()); return r; };
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 96.0f);
     EXPECT_EQ(area_hits.size(), 3u);
@@ -248,7 +248,7 @@ TEST_F(DeathTest, AliveRows) {
     ship(0, 100.0f, 100.0f);
     gm_wrf(player(0) + PR::Shield, 2.0f);
     std::vector<int32_t> last = {0, 15};
-    area_answer = [&last](const Box&) { int32_t r = last.front(); last.erase(last.begin()); return r; };
+    area_answer = [&last](const Box&) { int32_t r = last.at(0); if (last.size() > 1) last.erase(last.begin()); return r; };
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 0.0f);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 0);
@@ -338,7 +338,7 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
     gm_wr32(pp + 48 + rec::PyrocoreParticleRecord::Y, 50);
     uint32_t cell = kit_var(0);
     gi_run(0x0050B0D0u, {me, cell});
-    EXPECT_EQ(lines("sparks").back(), "sparks 1 50 232 82 232 82 -1");
+    EXPECT_EQ(last("sparks"), "sparks 1 50 232 82 232 82 -1");
     EXPECT_EQ(count("sparks"), 3);
     gi_run(0x0050B0D0u, {me, cell});  // already dying: nothing
     EXPECT_EQ(count("sparks"), 3);

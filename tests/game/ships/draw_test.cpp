@@ -218,7 +218,8 @@ TEST_F(DrawTest, SpriteSetStep) {
     EXPECT_EQ(trace, want);
     EXPECT_EQ(gm_rdi32(st + st::SpriteSetLoop), 3);
     // The loop variable itself goes by reference.
-    EXPECT_EQ(gi_calls().back().args[1], st + st::SpriteSetLoop);
+    ASSERT_FALSE(gi_calls().empty());
+    EXPECT_EQ(gi_calls().back().args.at(1), st + st::SpriteSetLoop);
 }
 
 TEST_F(DrawTest, StopContinuingSounds) {

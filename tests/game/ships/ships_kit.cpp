@@ -195,6 +195,11 @@ void ShipsTest::ship(int p, float x, float y, Box hb) {
 
 int ShipsTest::count(const std::string& prefix) const { return (int)lines(prefix).size(); }
 
+std::string ShipsTest::last(const std::string& prefix) const {
+    const std::vector<std::string> l = lines(prefix);
+    return l.empty() ? "(none)" : l.back();
+}
+
 std::vector<std::string> ShipsTest::lines(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const std::string& l : trace)

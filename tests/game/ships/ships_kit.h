@@ -61,6 +61,9 @@ public:
     void ship(int p, float x, float y, Box hitbox = {0, 10, 60, 50});
     int count(const std::string& prefix) const;           // trace lines starting with prefix
     std::vector<std::string> lines(const std::string& prefix) const;
+    // The last trace line starting with prefix; "(none)" when there is none, so
+    // that a missing call fails the comparison instead of reading past the list.
+    std::string last(const std::string& prefix) const;
 };
 
 }  // namespace shipt
