@@ -340,6 +340,20 @@ TEST_F(BackgroundTest, BlobsFollowTheTickCount) {
     EXPECT_LT(gi_trace_find("blend_off"), gi_trace_find("Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"));
     EXPECT_EQ(gm_rdf(s(50) + SR::X), 297.5f);
     EXPECT_EQ(count("quad_draw"), 1 + 10 + 1 + 101);
+
+    // The refill gives each point a speed of 10 r + 0.3 from its third draw, and the streaks' greys.
+    SetUp();
+    kind(K_BLOBS);
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(me + me::BackgroundReset, 0xFFFF);
+    rnd_script = {0.5, 0.25, 0.375};
+    run();
+    EXPECT_EQ(gm_rdi16(me + me::BackgroundReset), 0);
+    EXPECT_EQ(gm_rdf(s(0) + SR::Speed), (float)(10.0 * 0.375 + 0.3));
+    EXPECT_EQ(gm_rdf(s(0) + SR::X), (float)(398.0 - (double)(float)(10.0 * 0.375 + 0.3)));  // Int(0.5 x 796), moved
+    EXPECT_EQ(gm_rdf(s(0) + SR::Y), 134.0f);                                                 // Int(0.25 x 546) - 2
+    EXPECT_EQ(gm_rdf(s(100) + SR::Green), 1.25f);
+    EXPECT_EQ(rnd_draws, 3 * 101);
 }
 
 }  // namespace
