@@ -45,6 +45,8 @@ public:
     std::vector<Box> placed;
     // Bolt Seeds: the Variant's type and the address it refers to.
     std::vector<std::pair<uint16_t, uint32_t>> seeds;
+    // The position and volume Variants of each sound played: "pos <Integer> vol <SoundVolume|other>".
+    std::vector<std::string> sound_args;
 
     void SetUp() override;
     // Tracing doubles over the ship procedures themselves, for tests of their callers:
