@@ -352,15 +352,15 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
     EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), 42.0f);
     EXPECT_EQ(lines("sound_stop"), (std::vector<std::string>{"sound_stop 7"}));
 
-    // SHOOT, or locked controls, mid-charge: the trigger is 0 and the charge is released.
-    for (int locked = 0; locked < 2; locked++) {
+    // SHOOT, or locked controls (any lock state), mid-charge: the trigger is 0 and the charge is released.
+    for (int32_t locked : {0, 1, 3}) {
         SCOPED_TRACE(locked);
         SetUp();
         kind(0, 1);
         held = [](const std::string& k, int32_t) { return k == "beam"; };
         for (int n = 0; n < 3; n++) frame();
         EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), step(step(step(0.0f))));
-        if (locked) gm_wr32(player(0) + PR::ControlsLocked, 1);
+        if (locked) gm_wr32(player(0) + PR::ControlsLocked, (uint32_t)locked);
         else held = [](const std::string& k, int32_t) { return k == "beam" || k == "shoot"; };
         trace.clear();
         frame();
@@ -381,6 +381,17 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
     frame();
     EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
     EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+
+    // A step landing exactly on the image's cap value (163.5) is not above it:
+    // the charge stays there and the step's shots count.
+    SetUp();
+    kind(0, 1);
+    held = [](const std::string& k, int32_t) { return k == "beam"; };
+    ASSERT_EQ(step(156.2f), 163.5f);
+    charge(0, 156.2f);
+    frame();
+    EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 163.5f);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::ShotsFired), 19);
 }
 
 TEST_F(BeamTest, StrongKindOneLifecycle) {
