@@ -576,9 +576,11 @@ TEST_F(BeamTest, EndEffectFadesTenPasses) {
 }
 
 TEST_F(BeamTest, MotesAndCurtain) {
-    // Only while empty < Charge < full on drawn frames.
-    struct gate { float charge; bool drawn; bool shown; };
-    const gate gates[] = {{0.0f, true, false}, {165.0f, true, false}, {50.0f, false, false}, {50.0f, true, true}};
+    // Only while empty < Charge < the image's cap value (163.5) on drawn frames; idle
+    // motes are placed (12 draws) only below the spawn limit 120.
+    struct gate { float charge; bool drawn; bool shown; int draws; };
+    const gate gates[] = {{0.0f, true, false, 0},  {165.0f, true, false, 0}, {163.5f, true, false, 0},
+                          {50.0f, false, false, 0}, {50.0f, true, true, 12},  {120.0f, true, true, 0}};
     for (const gate& g : gates) {
         SCOPED_TRACE(g.charge);
         SetUp();
@@ -591,7 +593,7 @@ TEST_F(BeamTest, MotesAndCurtain) {
         rnd_draws = 0;
         trace.clear();
         frame();
-        EXPECT_EQ(rnd_draws, g.shown ? 12 : 0);
+        EXPECT_EQ(rnd_draws, g.draws);
         EXPECT_EQ(count("quad_colour 6"), g.shown ? 1 : 0);
     }
 
@@ -671,6 +673,19 @@ TEST_F(BeamTest, MotesAndCurtain) {
     trace.clear();
     frame();
     EXPECT_EQ(count("quad_colour 3"), 0);
+
+    // A mote whose opacity comes out exactly at the arrival value 0.9 has arrived:
+    // 40 + 5 x 2^-19 from the centre, (400 - d) / 400 is the Single 0.9 itself.
+    SetUp();
+    bare(0, 130.0f);
+    gm_wrf(st + st::EffectCentreX, 50.0f);
+    gm_wrf(st + st::EffectCentreY, 230.0f);
+    gm_wr16(mote(0) + BM::Active, 0xFFFF);
+    gm_wrf(mote(0) + BM::X, (float)(10.0 - 5.0 / 524288.0));
+    gm_wrf(mote(0) + BM::Y, 230.0f);
+    frame();
+    EXPECT_EQ(gm_rdf(mote(0) + BM::Alpha), 0.9f);
+    EXPECT_EQ(gm_rdi16(mote(0) + BM::Active), 0);
 
     // Two players: mote 5 moves towards player 0's centre, then player 1's.
     SetUp();
