@@ -1,6 +1,7 @@
 // The status display: the extra-life rule through the image's Variant slots,
 // the score roll, the gauge cuts on a recording back buffer, the Pyrocore
 // slots through a permuted table and the chain display with its message.
+#include <algorithm>
 #include "ships_kit.h"
 #include "machine/cpu.h"
 #include "vbrt/variant.h"
@@ -239,6 +240,21 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     EXPECT_EQ(count("sprite_fast"), 3);  // no lives picture
     EXPECT_EQ(kit_log_count("MaxShield 0"), 1);
     EXPECT_EQ(kit_log_count("nível de arma 4"), 1);
+
+    // No charge at all (exactly the image's 0): no charge bar; pickup level 1 shows the first
+    // picture; with blending the two gauge glows at their own places.
+    blits.clear();
+    trace.clear();
+    gm_wr16(gd::BlendCompatMode, 0);
+    gm_wrf(b + BS::Charge, 0.0f);
+    gm_wr32(s + PR::ExtraWeapon, 1);
+    call();
+    for (const std::string& l : blits) EXPECT_EQ(l.find(" s8 "), std::string::npos) << l;
+    ASSERT_FALSE(blits.empty());
+    EXPECT_EQ(blits.back(), "fast 647 569 s12 24,12,88,60 17");
+    const std::vector<std::string> places = lines("place");
+    for (const char* want : {"place 15 175 559", "place 15 195 582"})
+        EXPECT_EQ(std::count(places.begin(), places.end(), std::string(want)), 1) << want;
 }
 
 // The Pyrocore slots of one player placed through a permuted table: an empty
