@@ -220,6 +220,26 @@ TEST_F(UpdateTest, ExhaustFlameFollowsTheMove) {
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
     frame();
     EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 1 0.4 0.3 1"}));
+
+    // Pushed back 3 by the drift block between the two history shifts: the flame's
+    // lean comes from the newest snapshot (197), not the one before it (200).
+    SetUp();
+    ship(0, 200.0f, 200.0f);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    gm_wr16(me + me::ShipFlag502, 0xFFFF);
+    drift(3.0f);
+    scan_answer = [this](const Box&) { return scans.size() == 1; };
+    held = [](const std::string& a, int32_t) { return a == "right"; };
+    frame();
+    ASSERT_EQ(gm_rdf(player(0) + PR::ShipX), 199.0f);
+    const std::vector<std::string> rects = lines("quad_rect");
+    ASSERT_EQ(rects.size(), 3u);
+    const double s0 = 0.75 * gi_rnd_irregular(0), len = 24.0 - s0 * s0;
+    const double j = (2.0 * gi_rnd_irregular(1) - 1.0) * 0.375;
+    char b[96];
+    snprintf(b, sizeof b, "quad_rect 3 %g %g %g %g", (double)(float)(len + 179.0), (double)(float)(226.0 + j * len),
+             (double)(float)(len + 225.0), (double)(float)(238.0 + j * len));
+    EXPECT_EQ(rects[0], b);
 }
 
 }  // namespace
