@@ -19,7 +19,10 @@ enum : uint32_t {
     PICTURE = 0x50EF40u, TRAILS = 0x50F070u, FLICKER = 0x50F19Du, WHITE = 0x50F258u,
 };
 // Kinds -2..6 of the fixture's table.
-enum : int32_t { K_TRAILS = -2, K_STREAKS = -1, K_PICTURE = 0, K_LISSAJOUS = 1, K_BLOBS = 2, K_VEIL = 3 };
+enum : int32_t {
+    K_TRAILS = -2, K_STREAKS = -1, K_PICTURE = 0, K_LISSAJOUS = 1, K_BLOBS = 2, K_VEIL = 3, K_HAZE = 4, K_FLICKER = 5,
+    K_WHITE = 6,
+};
 
 class BackgroundTest : public ShipsTest {
 public:
@@ -75,6 +78,9 @@ public:
 TEST_F(BackgroundTest, KindsOutsideTheTableDoNothing) {
     gm_wr16(me + me::BackgroundReset, 0xFFFF);
     gm_wr32(me + me::StageEventValue, 2);
+    // Bodies in the cells on either side of the table: a read past its ends would draw.
+    gm_wr32(lit::BackgroundKindTable - 4, WHITE);
+    gm_wr32(lit::BackgroundKindTable + 36, WHITE);
     for (int32_t k : {-3, 7}) {
         kind(k);
         std::vector<uint8_t> before(0x1300), after(0x1300);
@@ -130,6 +136,7 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     gm_wr16(me + me::DrawThisFrame, 0);
     gm_wrf(s(3) + SR::X, -39.5f);
     gm_wrf(s(4) + SR::X, -38.5f);
+    gm_wrf(s(5) + SR::X, -39.0f);  // the tail exactly at the left edge: not yet off
     rnd_script = {0.1};
     run();
     EXPECT_TRUE(trace.empty());
@@ -141,6 +148,16 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     EXPECT_EQ(gm_rdf(s(3) + SR::Green), 1.0f);
     EXPECT_EQ(gm_rdf(s(4) + SR::X), -39.5f);
     EXPECT_EQ(gm_rdf(s(4) + SR::Green), 0.25f);
+    EXPECT_EQ(gm_rdf(s(5) + SR::X), -40.0f);
+    EXPECT_EQ(gm_rdf(s(5) + SR::Green), 0.25f);
+
+    // One step above the first group's limit: that group is held at 8, the others run at 9.
+    gm_wr32(me + me::StageClock, 86);  // (86 - 50) \ 4 = 9
+    run();
+    EXPECT_EQ(gm_rdf(s(0) + SR::Speed), 8.0f);
+    EXPECT_EQ(gm_rdf(s(24) + SR::Speed), 8.0f);
+    EXPECT_EQ(gm_rdf(s(25) + SR::Speed), 9.0f);
+    EXPECT_EQ(gm_rdf(s(100) + SR::Speed), 9.0f);
 }
 
 // Lissajous points undrawn: nothing drawn, the points still move, and the
@@ -159,6 +176,107 @@ TEST_F(BackgroundTest, LissajousUndrawnStillSignals) {
     EXPECT_EQ(gm_rdf(s(7) + SR::Phase), 1.5f);
     EXPECT_EQ(gm_rdf(s(7) + SR::X), (float)(128 * std::sin(3.0)));
     EXPECT_EQ(gm_rdf(s(7) + SR::Y), (float)(64 * std::sin(-1.5)));
+}
+
+// The refill of the Lissajous and haze points from five draws each: the
+// phase, the speed (the Lissajous kind's with its base), the two frequencies
+// and the opacity; then one step of the move at each kind's amplitudes.
+TEST_F(BackgroundTest, LissajousAndHazeRefill) {
+    struct row { int32_t kind; double speed_scale, base, ax, ay; };
+    const row rows[] = {{K_LISSAJOUS, 0.05, 0.01, 128, 64}, {K_HAZE, 0.02, 0.0, 20, 20}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        SetUp();
+        kind(r.kind);
+        gm_wr16(me + me::DrawThisFrame, 0);
+        gm_wr16(me + me::BackgroundReset, 0xFFFF);
+        rnd_script = {0.5, 0.25, 0.75, 0.125, 0.625};
+        run();
+        EXPECT_EQ(rnd_draws, 5 * 101);
+        EXPECT_EQ(gm_rdi16(me + me::BackgroundReset), 0);
+        const float speed = (float)(0.25 * r.speed_scale + r.base);
+        const float phase = (float)(3.0 + (double)speed);  // 6 x 0.5, moved once
+        EXPECT_EQ(gm_rdf(s(0) + SR::Speed), speed);
+        EXPECT_EQ(gm_rdf(s(0) + SR::Phase), phase);
+        EXPECT_EQ(gm_rdf(s(0) + SR::Red), 0.5f);     // 2 x 0.75 - 1
+        EXPECT_EQ(gm_rdf(s(0) + SR::Green), -0.75f);  // 2 x 0.125 - 1
+        EXPECT_EQ(gm_rdf(s(0) + SR::Blue), 0.0625f);  // 0.625 / 10
+        EXPECT_EQ(gm_rdf(s(0) + SR::X), (float)(r.ax * std::sin(0.5 * (double)phase)));
+        EXPECT_EQ(gm_rdf(s(0) + SR::Y), (float)(r.ay * std::sin(-0.75 * (double)phase)));
+        // The last point takes the last five draws.
+        EXPECT_EQ(gm_rdf(s(100) + SR::Blue), (float)(gi_rnd_irregular(504) / 10.0));
+    }
+}
+
+// The drawn bodies: each one's quads in order, the points with their own
+// opacity, the capture and the overlay, the Lissajous band growing with the
+// clock, and the signals each leaves.
+TEST_F(BackgroundTest, DrawnBodiesTable) {
+    auto f = [](const char* fmt, double a, double b) {
+        char buf[96];
+        snprintf(buf, sizeof buf, fmt, a, b);
+        return std::string(buf);
+    };
+    const std::string capture = "Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0";
+    const float lx = (float)(128 * std::sin(1.5)), ly = (float)(64 * std::sin(-1.5));
+    const float hx = (float)(20 * std::sin(1.5)), hy = (float)(20 * std::sin(-1.5));
+    // The band at clock 100 of 400: 100 / 10 above 275 and below 280, alpha 2 x 100 / 400.
+    const std::vector<std::string> band = {"quad_rect 6 0 265 800 290", "quad_colour 6 1 0.5 0.25 0.5", "quad_draw 6 0"};
+    struct row {
+        int32_t kind, depth;
+        bool draw;
+        size_t lines;
+        std::vector<std::pair<size_t, std::string>> at;  // trace lines by index
+        int32_t event;
+        uint16_t flash;
+    };
+    const row rows[] = {
+        {K_LISSAJOUS, 32, true, 315,
+         {{0, "quad_rect 5 0 0 64 64"}, {1, "quad_colour 5 0.3 0.2 0.6 1"}, {2, "quad_draw 5 0"},
+          {3, f("place 21 %g %g", lx, ly)}, {4, "quad_colour 21 1 1 1 0.4"}, {5, "quad_draw 21 0"},
+          {306, "blend_off"}, {307, capture}, {308, "blend_on"}, {309, "quad_rect 7 0 0 800 550"},
+          {310, "quad_colour 7 1 1 1 1"}, {311, "quad_draw 7 0"}, {312, band[0]}, {313, band[1]}, {314, band[2]}},
+         2, 0xFFFF},
+        {K_LISSAJOUS, 16, true, 6,
+         {{0, "quad_rect 5 0 0 800 550"}, {1, "quad_colour 5 0.42 0.53 0.7 1"}, {2, "quad_draw 5 0"}, {3, band[0]},
+          {4, band[1]}, {5, band[2]}},
+         2, 0xFFFF},
+        {K_HAZE, 32, true, 312,
+         {{0, "quad_rect 5 0 0 800 600"}, {1, "quad_colour 5 0 0 0 1"}, {2, "quad_draw 5 0"},
+          {3, f("place 3 %g %g", hx, hy)}, {4, "quad_colour 3 1 0 0 0.4"}, {5, "quad_draw 3 0"}, {307, capture},
+          {309, "quad_rect 7 0 0 800 600"}},
+         9, 0},
+        {K_VEIL, 32, true, 3, {{0, "quad_rect 5 0 0 800 550"}, {1, "quad_colour 5 0.6 0.6 0.68 0.5"}}, 1, 0},
+        {K_VEIL, 32, false, 0, {}, 9, 0},
+        {K_FLICKER, 32, true, 3, {{0, "quad_rect 5 0 0 800 600"}, {1, "quad_colour 5 1 0.25 0 0.1"}}, 9, 0},
+        {K_WHITE, 32, true, 3, {{0, "quad_rect 5 0 0 800 600"}, {1, "quad_colour 5 1 1 1 0.1"}}, 9, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.kind) + " depth " + std::to_string(r.depth) + (r.draw ? " drawn" : " undrawn"));
+        SetUp();
+        kind(r.kind);
+        gm_wr32(gd::ColorDepth, (uint32_t)r.depth);
+        gm_wr16(me + me::DrawThisFrame, r.draw ? 0xFFFF : 0);
+        gm_wr32(me + me::StageClock, 100);
+        gm_wr32(me + me::StageLength, 400);
+        gm_wr32(me + me::StageEventValue, 9);
+        // Point 0 moves to phase 1.5 with frequencies 1 and -1; its opacity 0.4 differs from its other cells.
+        gm_wrf(s(0) + SR::Phase, 1.0f);
+        gm_wrf(s(0) + SR::Speed, 0.5f);
+        gm_wrf(s(0) + SR::Red, 1.0f);
+        gm_wrf(s(0) + SR::Green, -1.0f);
+        gm_wrf(s(0) + SR::Blue, 0.4f);
+        rnd_script = {0.5};  // the flicker's green: 0.5 / 2
+        run();
+        EXPECT_EQ(trace.size(), r.lines);
+        for (const auto& a : r.at) {
+            ASSERT_LT(a.first, trace.size());
+            EXPECT_EQ(trace[a.first], a.second) << a.first;
+        }
+        EXPECT_EQ(gm_rdi32(me + me::StageEventValue), r.event);
+        EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), r.flash);
+        EXPECT_EQ(gm_rdi16(me + me::TextureFilterLinear), r.kind == K_HAZE && r.draw ? -1 : 0);
+    }
 }
 
 // The scrolling picture: moved by pool 0's speed, wrapped by its width when
@@ -215,13 +333,27 @@ TEST_F(BackgroundTest, BlobsFollowTheTickCount) {
         snprintf(want, sizeof want, "place 21 %g %g", x, y);
         EXPECT_EQ(places[(size_t)b], want) << b;
     }
-    EXPECT_EQ(lines("cos").front(), "cos 60");
+    EXPECT_EQ(lines("cos").at(0), "cos 60");
     auto tints = lines("quad_colour");
-    EXPECT_EQ(tints[2], "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
+    EXPECT_EQ(tints.at(2), "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
     EXPECT_EQ(lines("Overlay.capture"), (std::vector<std::string>{"Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"}));
     EXPECT_LT(gi_trace_find("blend_off"), gi_trace_find("Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"));
     EXPECT_EQ(gm_rdf(s(50) + SR::X), 297.5f);
     EXPECT_EQ(count("quad_draw"), 1 + 10 + 1 + 101);
+
+    // The refill gives each point a speed of 10 r + 0.3 from its third draw, and the streaks' greys.
+    SetUp();
+    kind(K_BLOBS);
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(me + me::BackgroundReset, 0xFFFF);
+    rnd_script = {0.5, 0.25, 0.375};
+    run();
+    EXPECT_EQ(gm_rdi16(me + me::BackgroundReset), 0);
+    EXPECT_EQ(gm_rdf(s(0) + SR::Speed), (float)(10.0 * 0.375 + 0.3));
+    EXPECT_EQ(gm_rdf(s(0) + SR::X), (float)(398.0 - (double)(float)(10.0 * 0.375 + 0.3)));  // Int(0.5 x 796), moved
+    EXPECT_EQ(gm_rdf(s(0) + SR::Y), 134.0f);                                                 // Int(0.25 x 546) - 2
+    EXPECT_EQ(gm_rdf(s(100) + SR::Green), 1.25f);
+    EXPECT_EQ(rnd_draws, 3 * 101);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(FlightTest, ChainContactBurstAndEnd) {
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
         EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), -100);
-        EXPECT_EQ(lines("particle").back(), "particle 300 " + num(200.0f - (float)(w / 2)) +
+        EXPECT_EQ(last("particle"), "particle 300 " + num(200.0f - (float)(w / 2)) +
                                                 " 0 0 0.7 0.5 1 " + std::to_string(w) + " 0 10 1 0");
         ASSERT_EQ(passes.size(), 2u);
         EXPECT_EQ(passes[0].strength, 25500 - 2100);

@@ -137,13 +137,20 @@ TEST_F(GlowTest, RectangleAndGroundTestTable) {
     gm_wr16(me + me::DrawThisFrame, 0);
     ship(0, 100.0f, 600.0f, {0, 10, 60, 50});  // rectangle 156, 603 - 657
     charging(0, 2, 60.0f);                      // 156 625 176 635
-    rnd_script = {0.2, 0.25, 0.5, 0.5};
+    rnd_script = {0.2, 0.25, 0.5, 0.875};
     trace.clear();
     frame();
     EXPECT_EQ(rnd_draws, 4);
-    // X = 156 + 0.25 x 20 - 3, Y = 625 + 0.5 x 10 - 3, Size = Round(0.75 + 5 x 0.5) = Round(3.25)
-    EXPECT_EQ(fx(), (std::vector<std::string>{"puff 158 627 3"}));
+    // X = 156 + 0.25 x 20 - 3, Y = 625 + 0.5 x 10 - 3, Size = Round(0.75 + 5 x 0.875) = Round(5.125)
+    EXPECT_EQ(fx(), (std::vector<std::string>{"puff 158 627 5"}));
     EXPECT_EQ(gm_rdf(me + me::ScriptTimeScale), 0.0f);  // the chain ship's lens needs a drawn frame
+    // A draw exactly at the chance (0.25) makes no puff.
+    rnd_script = {0.25};
+    rnd_draws = 0;
+    trace.clear();
+    frame();
+    EXPECT_EQ(rnd_draws, 1);
+    EXPECT_EQ(fx(), std::vector<std::string>{});
 }
 
 // The chain ship's lens on the DirectDraw emulation: a 256 x 256 back buffer
@@ -286,28 +293,32 @@ TEST_F(LensTest, MoteFiveSparklesForBothPlayersAndFullChargeShimmers) {
     EXPECT_EQ(per_player[1], 2);  // motes 5 and 10
     EXPECT_EQ(rnd_draws, 2 * 3 + 4 * 5);
 
-    // At the full charge the motes give no sparkle: two faint copies of the ship.
-    SetUp();
-    charging(0, 2, 165.0f);
-    gm_wr16(mote(0) + BM::Active, 0xFFFF);
-    gm_wr32(me + me::StageClock, 30);
-    gm_wr32(player(0) + PR::TiltFrame, 3);
-    gm_wr32(player(0) + PR::ShipAnimFrame, 1);  // sprite 10 + 3 + 5 = 18
-    trace.clear();
-    frame();
-    const double s60 = (float)std::sin(M_PI / 3), c120 = -0.5f, s150 = (float)std::sin(5 * M_PI / 6), c180 = -1.0f;
-    const std::vector<std::string> want = {
-        "quad_colour 18 1 1 1 0.2",
-        "quad_at 18 " + g((float)(100 + 2 * s60)) + " " + g((float)(100 + 2 * c120)),
-        "quad_draw 18 0",
-        "quad_at 18 " + g((float)(100 - 2 * s150)) + " " + g((float)(100 - 2 * c180)),
-        "quad_draw 18 0",
-    };
-    std::vector<std::string> got = fx();
-    ASSERT_GE(got.size(), want.size());
-    got.erase(got.begin(), got.end() - (long)want.size());
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(count("particle"), 1);  // the disc alone
+    // At the full charge, and exactly at the image's cap value, the motes give no
+    // sparkle: two faint copies of the ship.
+    for (float full : {165.0f, 163.5f}) {
+        SCOPED_TRACE(full);
+        SetUp();
+        charging(0, 2, full);
+        gm_wr16(mote(0) + BM::Active, 0xFFFF);
+        gm_wr32(me + me::StageClock, 30);
+        gm_wr32(player(0) + PR::TiltFrame, 3);
+        gm_wr32(player(0) + PR::ShipAnimFrame, 1);  // sprite 10 + 3 + 5 = 18
+        trace.clear();
+        frame();
+        const double s60 = (float)std::sin(M_PI / 3), c120 = -0.5f, s150 = (float)std::sin(5 * M_PI / 6), c180 = -1.0f;
+        const std::vector<std::string> want = {
+            "quad_colour 18 1 1 1 0.2",
+            "quad_at 18 " + g((float)(100 + 2 * s60)) + " " + g((float)(100 + 2 * c120)),
+            "quad_draw 18 0",
+            "quad_at 18 " + g((float)(100 - 2 * s150)) + " " + g((float)(100 - 2 * c180)),
+            "quad_draw 18 0",
+        };
+        std::vector<std::string> got = fx();
+        ASSERT_GE(got.size(), want.size());
+        got.erase(got.begin(), got.end() - (long)want.size());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(count("particle"), 1);  // the disc alone
+    }
 
     // A tilt from a damaged save outside the table: no copies, one log line.
     SetUp();
@@ -356,6 +367,7 @@ TEST_F(GlowTest, PyrocoreGlowSweepAndSparkles) {
     const row rows[] = {
         {30.5f, true, 60.0f, false},   // Round 30: n 1, d 32, 30 Mod 32 = 30: 2 x 30
         {31.5f, true, 0.0f, false},    // Round 32: n 2, d 16, 32 Mod 16 = 0
+        {120.0f, true, 0.0f, false},   // exactly at the white threshold: Round 120: n 4, d 8, 120 Mod 8 = 0
         {130.0f, true, 40.0f, true},   // Round 130: n 5, d Round(6.4) = 6, 130 Mod 6 = 4: 10 x 4
         {163.4f, true, 36.0f, true},   // below the cap value 163.5: n 6, d 5, 163 Mod 5 = 3: 12 x 3
         {163.6f, false, 0.0f, true},   // above it the step stores the full charge: no bars

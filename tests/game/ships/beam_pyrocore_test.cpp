@@ -292,6 +292,7 @@ TEST_F(PyroTest, HitPassTable) {
         {"used up, 5", 5.0f, false, {{0, false}}, 1, 0, 900, 20.0f, true, 2, false},
         {"used up on a flagged part", 165.0f, false, {{400, false}, {0, true}}, 2, 1, 400, 6.0f, true, 34, true},
         {"head-on", 100.0f, true, {}, 1, 0, 900, 20.0f, true, 0, false},
+        {"released at the cap: not stopped head-on", 163.5f, true, {}, 1, 0, 900, 20.0f, false, 0, false},
         {"head-on and used up", 100.0f, true, {{0, true}}, 1, 0, 900, 20.0f, true, 21, true},
     };
     for (const row& r : rows) {
@@ -317,7 +318,10 @@ TEST_F(PyroTest, HitPassTable) {
         const int h = (int)std::nearbyint(r.size) / 2;
         std::vector<std::string> want;
         if (r.released == 165.0f) want.push_back("particle 322 226 -2 0 1 2.875 1 20 0 15 3 10");  // the trail
-        if (r.head_on) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) +
+        // Only a beam released below the image's cap (163.5) looks for an object head-on.
+        const bool weaker = r.released < 163.5f;
+        EXPECT_EQ(count("scan"), weaker ? 1 : 0);
+        if (r.head_on && weaker) want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) +
                                       " 0 10 1 0");
         if (r.burst) {
             want.push_back("particle 308 " + g(236 - h) + " 0 0 0.7 2.875 1 " + std::to_string((int)r.size) + " 1 10 1 0");

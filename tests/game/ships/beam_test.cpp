@@ -352,15 +352,15 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
     EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), 42.0f);
     EXPECT_EQ(lines("sound_stop"), (std::vector<std::string>{"sound_stop 7"}));
 
-    // SHOOT, or locked controls, mid-charge: the trigger is 0 and the charge is released.
-    for (int locked = 0; locked < 2; locked++) {
+    // SHOOT, or locked controls (any lock state), mid-charge: the trigger is 0 and the charge is released.
+    for (int32_t locked : {0, 1, 3}) {
         SCOPED_TRACE(locked);
         SetUp();
         kind(0, 1);
         held = [](const std::string& k, int32_t) { return k == "beam"; };
         for (int n = 0; n < 3; n++) frame();
         EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), step(step(step(0.0f))));
-        if (locked) gm_wr32(player(0) + PR::ControlsLocked, 1);
+        if (locked) gm_wr32(player(0) + PR::ControlsLocked, (uint32_t)locked);
         else held = [](const std::string& k, int32_t) { return k == "beam" || k == "shoot"; };
         trace.clear();
         frame();
@@ -381,6 +381,17 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
     frame();
     EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
     EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+
+    // A step landing exactly on the image's cap value (163.5) is not above it:
+    // the charge stays there and the step's shots count.
+    SetUp();
+    kind(0, 1);
+    held = [](const std::string& k, int32_t) { return k == "beam"; };
+    ASSERT_EQ(step(156.2f), 163.5f);
+    charge(0, 156.2f);
+    frame();
+    EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 163.5f);
+    EXPECT_EQ(gm_rdi32(player(0) + PR::ShotsFired), 19);
 }
 
 TEST_F(BeamTest, StrongKindOneLifecycle) {
@@ -565,9 +576,11 @@ TEST_F(BeamTest, EndEffectFadesTenPasses) {
 }
 
 TEST_F(BeamTest, MotesAndCurtain) {
-    // Only while empty < Charge < full on drawn frames.
-    struct gate { float charge; bool drawn; bool shown; };
-    const gate gates[] = {{0.0f, true, false}, {165.0f, true, false}, {50.0f, false, false}, {50.0f, true, true}};
+    // Only while empty < Charge < the image's cap value (163.5) on drawn frames; idle
+    // motes are placed (12 draws) only below the spawn limit 120.
+    struct gate { float charge; bool drawn; bool shown; int draws; };
+    const gate gates[] = {{0.0f, true, false, 0},  {165.0f, true, false, 0}, {163.5f, true, false, 0},
+                          {50.0f, false, false, 0}, {50.0f, true, true, 12},  {120.0f, true, true, 0}};
     for (const gate& g : gates) {
         SCOPED_TRACE(g.charge);
         SetUp();
@@ -580,7 +593,7 @@ TEST_F(BeamTest, MotesAndCurtain) {
         rnd_draws = 0;
         trace.clear();
         frame();
-        EXPECT_EQ(rnd_draws, g.shown ? 12 : 0);
+        EXPECT_EQ(rnd_draws, g.draws);
         EXPECT_EQ(count("quad_colour 6"), g.shown ? 1 : 0);
     }
 
@@ -660,6 +673,19 @@ TEST_F(BeamTest, MotesAndCurtain) {
     trace.clear();
     frame();
     EXPECT_EQ(count("quad_colour 3"), 0);
+
+    // A mote whose opacity comes out exactly at the arrival value 0.9 has arrived:
+    // 40 + 5 x 2^-19 from the centre, (400 - d) / 400 is the Single 0.9 itself.
+    SetUp();
+    bare(0, 130.0f);
+    gm_wrf(st + st::EffectCentreX, 50.0f);
+    gm_wrf(st + st::EffectCentreY, 230.0f);
+    gm_wr16(mote(0) + BM::Active, 0xFFFF);
+    gm_wrf(mote(0) + BM::X, (float)(10.0 - 5.0 / 524288.0));
+    gm_wrf(mote(0) + BM::Y, 230.0f);
+    frame();
+    EXPECT_EQ(gm_rdf(mote(0) + BM::Alpha), 0.9f);
+    EXPECT_EQ(gm_rdi16(mote(0) + BM::Active), 0);
 
     // Two players: mote 5 moves towards player 0's centre, then player 1's.
     SetUp();

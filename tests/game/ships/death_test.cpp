@@ -50,6 +50,7 @@ TEST_F(DeathTest, TwoPlayersCrushRespawnAndArrival) {
     EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 500 -1 110 59 150 0", "sparks 1 100 -1 110 59 150 -1"}));
     EXPECT_EQ(lines("cloud"), (std::vector<std::string>{"cloud -1 110 59 150 0.2 0.2 1 32 10 15"}));
     EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 7 0"}));
+    EXPECT_EQ(sound_args, (std::vector<std::string>{"pos 0 vol SoundVolume"}));
     // Ship 1 was not updated in this frame: no key test, no history shift.
     EXPECT_EQ(count("right"), 0);
     EXPECT_EQ(gm_rdf(hist(1, 10) + PR::ShipY), ship1_hist);
@@ -229,18 +230,18 @@ TEST_F(DeathTest, AliveRows) {
 
     // Ramming: two absorbed hits cost shield, the third passes.
     SetUp();
-    ship(0, 100.0f, 100.0f);
+    ship(0, 100.0f, 120.0f);  // x != y, so that the sparks' centre shows each coordinate
     gm_wrf(player(0) + PR::Shield, 120.0f);  // above MaxShield: capped first
     std::vector<int32_t> rests = {0, 7, 15};
-    area_answer = [&rests](const Box&) { int32_t r = rests.front(); rests.erase(rests.begin()); return r; };
+    area_answer = [&rests](const Box&) { int32_t r = rests.at(0); if (rests.size() > 1) rests.erase(rests.begin()); return r; };
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 96.0f);
     EXPECT_EQ(area_hits.size(), 3u);
-    EXPECT_EQ(lines("area_hit").at(0), "area_hit 100 110 160 150 15 0 0 -1 0 0 0");
+    EXPECT_EQ(lines("area_hit").at(0), "area_hit 100 130 160 170 15 0 0 -1 0 0 0");
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 15);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 1);
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);
-    EXPECT_EQ(lines("sparks_around"), (std::vector<std::string>{"sparks_around 0 6 0 130 130 100"}));
+    EXPECT_EQ(lines("sparks_around"), (std::vector<std::string>{"sparks_around 0 6 0 130 150 100"}));
     EXPECT_EQ(lines("rumble"), (std::vector<std::string>{"rumble 3 40 0"}));
 
     // An absorbed hit that leaves the shield exactly at 0 does not destroy.
@@ -248,7 +249,7 @@ TEST_F(DeathTest, AliveRows) {
     ship(0, 100.0f, 100.0f);
     gm_wrf(player(0) + PR::Shield, 2.0f);
     std::vector<int32_t> last = {0, 15};
-    area_answer = [&last](const Box&) { int32_t r = last.front(); last.erase(last.begin()); return r; };
+    area_answer = [&last](const Box&) { int32_t r = last.at(0); if (last.size() > 1) last.erase(last.begin()); return r; };
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdf(player(0) + PR::Shield), 0.0f);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 0);
@@ -338,7 +339,7 @@ TEST_F(DeathTest, DestroyedKeepsOrLosesTheDevice) {
     gm_wr32(pp + 48 + rec::PyrocoreParticleRecord::Y, 50);
     uint32_t cell = kit_var(0);
     gi_run(0x0050B0D0u, {me, cell});
-    EXPECT_EQ(lines("sparks").back(), "sparks 1 50 232 82 232 82 -1");
+    EXPECT_EQ(last("sparks"), "sparks 1 50 232 82 232 82 -1");
     EXPECT_EQ(count("sparks"), 3);
     gi_run(0x0050B0D0u, {me, cell});  // already dying: nothing
     EXPECT_EQ(count("sparks"), 3);

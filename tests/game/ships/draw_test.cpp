@@ -179,6 +179,24 @@ TEST_F(DrawTest, TiltFromASaveOutsideTheTableIsNotDrawn) {
     EXPECT_EQ(kit_log_count("fora dos limites de ShipSprites"), 2);
     draw();
     EXPECT_EQ(kit_log_count("fora dos limites de ShipSprites"), 2);  // one line per site
+
+    // The corner cells of the table are drawn (sprite 10 + tilt + 5 row); one past a corner is not.
+    struct row { int32_t tilt, anim; int sprite; };
+    const row rows[] = {{0, 0, 10}, {4, 0, 14}, {0, 4, 30}, {4, 4, 34}, {3, 1, 18},
+                        {5, 0, 0},  {-1, 0, 0}, {0, 5, 0},  {0, -1, 0}};
+    for (const row& r : rows) {
+        SetUp();
+        gm_wr32(player(0) + PR::TiltFrame, (uint32_t)r.tilt);
+        gm_wr32(player(0) + PR::ShipAnimFrame, (uint32_t)r.anim);
+        draw();
+        const std::vector<std::string> q = lines("quad_rot");
+        if (r.sprite) {
+            ASSERT_EQ(q.size(), 1u) << r.tilt << " " << r.anim;
+            EXPECT_EQ(q[0].substr(0, q[0].find(' ', 9)), "quad_rot " + std::to_string(r.sprite)) << r.tilt << " " << r.anim;
+        } else {
+            EXPECT_TRUE(q.empty()) << r.tilt << " " << r.anim;
+        }
+    }
 }
 
 TEST_F(DrawTest, SpriteSetStep) {
@@ -200,7 +218,8 @@ TEST_F(DrawTest, SpriteSetStep) {
     EXPECT_EQ(trace, want);
     EXPECT_EQ(gm_rdi32(st + st::SpriteSetLoop), 3);
     // The loop variable itself goes by reference.
-    EXPECT_EQ(gi_calls().back().args[1], st + st::SpriteSetLoop);
+    ASSERT_FALSE(gi_calls().empty());
+    EXPECT_EQ(gi_calls().back().args.at(1), st + st::SpriteSetLoop);
 }
 
 TEST_F(DrawTest, StopContinuingSounds) {

@@ -77,16 +77,26 @@ TEST_F(MoveTest, StepByKeysSpeedAndBottomZone) {
 }
 
 TEST_F(MoveTest, TiltWhileHeldAndLevelling) {
-    gm_wr32(s() + PR::TiltFrame, 4);
-    keys = {"up"};
+    // Steps on frames 1, 7 and 13, up from 4 and down from 0.
+    struct held_row { const char* key; int32_t from; std::vector<int32_t> seen; };
+    const held_row held_rows[] = {
+        {"up", 4, {3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 1}},
+        {"down", 0, {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3}},
+    };
     std::vector<int32_t> seen;
-    for (int i = 0; i < 13; i++) {
-        frame();
-        seen.push_back(tilt());
+    for (const held_row& h : held_rows) {
+        SCOPED_TRACE(h.key);
+        SetUp();
+        gm_wr32(s() + PR::TiltFrame, (uint32_t)h.from);
+        keys = {h.key};
+        seen.clear();
+        for (int i = 0; i < 13; i++) {
+            frame();
+            seen.push_back(tilt());
+        }
+        EXPECT_EQ(seen, h.seen);
+        EXPECT_EQ(gm_rdi32(st + st::VerticalKeyThisFrame), 1);
     }
-    // Steps on frames 1, 7 and 13.
-    EXPECT_EQ(seen, (std::vector<int32_t>{3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 1}));
-    EXPECT_EQ(gm_rdi32(st + st::VerticalKeyThisFrame), 1);
 
     // Levelling from 4: the intermediate frame at once, held eight frames, then level.
     SetUp();
@@ -163,6 +173,21 @@ TEST_F(MoveTest, GlideAfterTenKeyFrames) {
     keys.clear();
     frame();
     EXPECT_EQ(gliding(), 0);
+
+    // A diagonal glide: both velocities decay once; the ship moves by the unrounded
+    // horizontal product (from a ShipX of 3e-8 the two roundings give different Singles).
+    SetUp();
+    gm_wr16(me + me::ShipDriftOption, 0xFFFFu);
+    keys = {"right", "down"};
+    for (int i = 0; i < 10; i++) frame();
+    ASSERT_EQ(gm_rdf(s() + PR::ShipY), 220.0f);
+    gm_wrf(s() + PR::ShipX, 3e-8f);
+    keys.clear();
+    frame();
+    EXPECT_EQ(gm_rdf(s() + PR::VelocityY), (float)(2.0 * 0.9));
+    EXPECT_EQ(gm_rdf(s() + PR::ShipY), (float)(220.0 + (double)(float)(2.0 * 0.9)));
+    ASSERT_NE((float)((double)3e-8f + 2.0 * 0.9), (float)((double)3e-8f + (double)(float)(2.0 * 0.9)));
+    EXPECT_EQ(gm_rdf(s() + PR::ShipX), (float)((double)3e-8f + 2.0 * 0.9));
 
     // A glide whose speed lands exactly on the stop value (1) goes on one more frame: factor 0.5 from 2.
     SetUp();

@@ -57,6 +57,7 @@ void ShipsTest::SetUp() {
     area_hits.clear();
     placed.clear();
     seeds.clear();
+    sound_args.clear();
     gi_machine();
     gi_imports_std();
     gi_import("__vbaRecAssign");
@@ -136,7 +137,12 @@ void ShipsTest::SetUp() {
     T(f1::g_004EDAE0, "sparks", "LvvvLLI");
     T(f1::g_004EA360, "sparks_around", "LLLLLL");
     T(f1::g_00529870, "rumble", "LLL");
-    T(f1::g_004EEAA0, "sound", "LL....");
+    T(f1::g_004EEAA0, "sound", "LL....", [this](guest_cpu*, const std::vector<uint32_t>& v) {
+        const std::string pos = gm_rd16(v[3]) == VT_I2 ? std::to_string(gm_rdi16(v[3] + 8)) : "?";
+        const bool vol = gm_rd16(v[4]) == (VT_I4 | VT_BYREF) && gm_rd32(v[4] + 8) == gd::SoundVolume;
+        sound_args.push_back("pos " + pos + " vol " + (vol ? "SoundVolume" : "other"));
+        return 0u;
+    });
     T(f1::g_004EEF50, "sound_stop", "L");
     T(f1::g_005064E0, "quad_colour", "Lffff");
     T(f1::g_00506270, "quad_rect", "Lffff");
@@ -194,6 +200,11 @@ void ShipsTest::ship(int p, float x, float y, Box hb) {
 }
 
 int ShipsTest::count(const std::string& prefix) const { return (int)lines(prefix).size(); }
+
+std::string ShipsTest::last(const std::string& prefix) const {
+    const std::vector<std::string> l = lines(prefix);
+    return l.empty() ? "(none)" : l.back();
+}
 
 std::vector<std::string> ShipsTest::lines(const std::string& prefix) const {
     std::vector<std::string> out;

@@ -45,6 +45,8 @@ public:
     std::vector<Box> placed;
     // Bolt Seeds: the Variant's type and the address it refers to.
     std::vector<std::pair<uint16_t, uint32_t>> seeds;
+    // The position and volume Variants of each sound played: "pos <Integer> vol <SoundVolume|other>".
+    std::vector<std::string> sound_args;
 
     void SetUp() override;
     // Tracing doubles over the ship procedures themselves, for tests of their callers:
@@ -61,6 +63,9 @@ public:
     void ship(int p, float x, float y, Box hitbox = {0, 10, 60, 50});
     int count(const std::string& prefix) const;           // trace lines starting with prefix
     std::vector<std::string> lines(const std::string& prefix) const;
+    // The last trace line starting with prefix; "(none)" when there is none, so
+    // that a missing call fails the comparison instead of reading past the list.
+    std::string last(const std::string& prefix) const;
 };
 
 }  // namespace shipt

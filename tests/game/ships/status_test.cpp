@@ -1,6 +1,7 @@
 // The status display: the extra-life rule through the image's Variant slots,
 // the score roll, the gauge cuts on a recording back buffer, the Pyrocore
 // slots through a permuted table and the chain display with its message.
+#include <algorithm>
 #include "ships_kit.h"
 #include "machine/cpu.h"
 #include "vbrt/variant.h"
@@ -239,6 +240,21 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     EXPECT_EQ(count("sprite_fast"), 3);  // no lives picture
     EXPECT_EQ(kit_log_count("MaxShield 0"), 1);
     EXPECT_EQ(kit_log_count("nível de arma 4"), 1);
+
+    // No charge at all (exactly the image's 0): no charge bar; pickup level 1 shows the first
+    // picture; with blending the two gauge glows at their own places.
+    blits.clear();
+    trace.clear();
+    gm_wr16(gd::BlendCompatMode, 0);
+    gm_wrf(b + BS::Charge, 0.0f);
+    gm_wr32(s + PR::ExtraWeapon, 1);
+    call();
+    for (const std::string& l : blits) EXPECT_EQ(l.find(" s8 "), std::string::npos) << l;
+    ASSERT_FALSE(blits.empty());
+    EXPECT_EQ(blits.back(), "fast 647 569 s12 24,12,88,60 17");
+    const std::vector<std::string> places = lines("place");
+    for (const char* want : {"place 15 175 559", "place 15 195 582"})
+        EXPECT_EQ(std::count(places.begin(), places.end(), std::string(want)), 1) << want;
 }
 
 // The Pyrocore slots of one player placed through a permuted table: an empty
@@ -301,14 +317,15 @@ TEST_F(StatusTest, TwoPlayerDevices) {
                                                  "blt 386,587,394,593 s22 44,22,108,70"}));
     // The Force icon (ParticleTypeSprites(3) = 21) and the trail frames 6, 7, 0, 1, 2 of level 1.
     auto rects = lines("quad_rect");
+    ASSERT_GE(rects.size(), 9u);
     std::vector<std::string> force(rects.begin() + 3, rects.begin() + 9);  // after the three panel strips
     EXPECT_EQ(force, (std::vector<std::string>{"quad_rect 21 414 561 470 575", "quad_rect 119 432 558 452 578",
                                                "quad_rect 122 432 558 452 578", "quad_rect 101 432 558 452 578",
                                                "quad_rect 104 432 558 452 578", "quad_rect 107 432 558 452 578"}));
     EXPECT_EQ(lines("quad_colour").at(3), "quad_colour 119 0.7 0.7 1 0");
     // Player 1's selected slot 3 at (12, 1): the white bar, then one icon stretched.
-    EXPECT_EQ(rects.back(), "quad_rect 3 393 578 438 584");
-    EXPECT_EQ(lines("sprite_draw").back(), "sprite_draw 19 398 578 404 584 -1");
+    EXPECT_EQ(last("quad_rect"), "quad_rect 3 393 578 438 584");
+    EXPECT_EQ(last("sprite_draw"), "sprite_draw 19 398 578 404 584 -1");
     EXPECT_EQ(gm_rdi32(st + st::HudSlotBaseY), 577);
 }
 
@@ -355,11 +372,12 @@ TEST_F(StatusTest, ChainDisplay) {
     EXPECT_EQ(gm_rdi32(st + st::ChainShown), 4);
     EXPECT_EQ(gm_rdi32(st + st::ChainSeen), 5);
     auto chain_lines = lines("sprite_fast");
+    ASSERT_GE(chain_lines.size(), 2u);
     chain_lines.erase(chain_lines.begin(), chain_lines.begin() + 2);  // the lives and the score's digit
     EXPECT_EQ(chain_lines, (std::vector<std::string>{"sprite_fast 6 730 520 0", "sprite_fast 31 712 520 0",
                                                               "sprite_fast 27 791 535 0", "sprite_fast 27 782 535 0",
                                                               "sprite_fast 36 773 535 0"}));
-    EXPECT_EQ(lines("sprite_draw").front(), "sprite_draw 6 730 511 794 541 0");
+    EXPECT_EQ(lines("sprite_draw").at(0), "sprite_draw 6 730 511 794 541 0");
 }
 
 }  // namespace

@@ -171,6 +171,14 @@ TEST_F(TimelineTest, StageFileIndicesChecked) {
     EXPECT_EQ(kit_log_count("g_0050C9F0 ObjectTypes"), 1);
     EXPECT_EQ(kit_log_count("g_0050C9F0 Entries"), 1);
     EXPECT_EQ(kit_log_count("fase sem sons"), 1);
+
+    // A StageSoundCount of 0 is a stage with one sound: its event plays.
+    SetUp();
+    gm_wr32(gd::StageSoundCount, 0);
+    events(4, {{0, 1, 0, 0, 0}});
+    gi_run(0x0050C9F0u, {me});
+    EXPECT_EQ(trace, (std::vector<std::string>{"sound 70 0 nopos msgvol"}));
+    EXPECT_EQ(kit_log_count("fase sem sons"), 0);
 }
 
 // ---- catch-up ------------------------------------------------------------------

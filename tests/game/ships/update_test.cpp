@@ -147,15 +147,16 @@ TEST_F(UpdateTest, HistoryTwoSnapshotsPerFrameAroundTheDrift) {
 TEST_F(UpdateTest, CollisionUndoneByAxis) {
     struct row { const char* what; std::set<std::pair<int32_t, int32_t>> blocked; float x, y; size_t scans; };
     const row rows[] = {
-        {"free", {}, 205.0f, 203.0f, 2},
-        {"horizontal move undone", {{205, 213}}, 200.0f, 203.0f, 3},
-        {"vertical move undone", {{205, 213}, {200, 213}}, 205.0f, 200.0f, 4},
-        {"both undone", {{205, 213}, {200, 213}, {205, 210}}, 200.0f, 200.0f, 4},
+        // From (200, 180), x != y: an undone axis shows which coordinate it took back.
+        {"free", {}, 205.0f, 183.0f, 2},
+        {"horizontal move undone", {{205, 193}}, 200.0f, 183.0f, 3},
+        {"vertical move undone", {{205, 193}, {200, 193}}, 205.0f, 180.0f, 4},
+        {"both undone", {{205, 193}, {200, 193}, {205, 190}}, 200.0f, 180.0f, 4},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         SetUp();
-        ship(0, 200.0f, 200.0f);
+        ship(0, 200.0f, 180.0f);
         gm_wr16(me + me::ShipFlag502, 0xFFFF);
         gm_wrf(player(0) + PR::PushX, 5.0f);
         gm_wrf(player(0) + PR::PushY, 3.0f);
@@ -174,14 +175,14 @@ TEST_F(UpdateTest, CollisionUndoneByAxis) {
     // Without ShipFlag502 nothing is scanned; the clamp uses the hit box.
     struct clamp { float x, y, cx, cy; };
     // The edges are the image's Doubles (right 796, bottom 546, top and left -3); a ship past them is put
-    // back at 800 and 550 less its box, or at its box's negative left and top.
-    for (const clamp& c : {clamp{-20, -20, -10, -10}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
-                           clamp{737, 497, 740, 500}, clamp{-13, -13, -13, -13}, clamp{-14, -14, -10, -10},
+    // back at 800 and 550 less its box, or at its box's negative left (10) and top (12).
+    for (const clamp& c : {clamp{-20, -20, -10, -12}, clamp{790, 540, 740, 500}, clamp{736, 496, 736, 496},
+                           clamp{737, 497, 740, 500}, clamp{-13, -15, -13, -15}, clamp{-14, -16, -10, -12},
                            // NaN (a damaged restart save) compares below the left and top edges.
-                           clamp{std::nanf(""), std::nanf(""), -10, -10}}) {
+                           clamp{std::nanf(""), std::nanf(""), -10, -12}}) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         SetUp();
-        ship(0, c.x, c.y, {10, 10, 60, 50});
+        ship(0, c.x, c.y, {10, 12, 60, 50});
         frame();
         EXPECT_EQ(gm_rdf(player(0) + PR::ShipX), c.cx);
         EXPECT_EQ(gm_rdf(player(0) + PR::ShipY), c.cy);
@@ -219,6 +220,26 @@ TEST_F(UpdateTest, ExhaustFlameFollowsTheMove) {
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
     frame();
     EXPECT_EQ(lines("quad_colour"), (std::vector<std::string>{"quad_colour 3 1 0.4 0.3 1"}));
+
+    // Pushed back 3 by the drift block between the two history shifts: the flame's
+    // lean comes from the newest snapshot (197), not the one before it (200).
+    SetUp();
+    ship(0, 200.0f, 200.0f);
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    gm_wr16(me + me::ShipFlag502, 0xFFFF);
+    drift(3.0f);
+    scan_answer = [this](const Box&) { return scans.size() == 1; };
+    held = [](const std::string& a, int32_t) { return a == "right"; };
+    frame();
+    ASSERT_EQ(gm_rdf(player(0) + PR::ShipX), 199.0f);
+    const std::vector<std::string> rects = lines("quad_rect");
+    ASSERT_EQ(rects.size(), 3u);
+    const double s0 = 0.75 * gi_rnd_irregular(0), len = 24.0 - s0 * s0;
+    const double j = (2.0 * gi_rnd_irregular(1) - 1.0) * 0.375;
+    char b[96];
+    snprintf(b, sizeof b, "quad_rect 3 %g %g %g %g", (double)(float)(len + 179.0), (double)(float)(226.0 + j * len),
+             (double)(float)(len + 225.0), (double)(float)(238.0 + j * len));
+    EXPECT_EQ(rects[0], b);
 }
 
 }  // namespace
