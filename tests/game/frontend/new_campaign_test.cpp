@@ -113,6 +113,18 @@ TEST_F(NewCampaign, PlayersPageBackAndOnePlayerAfterTwo) {
     EXPECT_EQ(count("sound 7"), 3);  // neither the menu key nor back sounds
 }
 
+TEST_F(NewCampaign, PlayersPageBackItemSoundsFlashesAndReturnsToTheMainPage) {
+    // The main page's first item, then UP from item 0 wraps to the back item.
+    script = {none, with(&keys::confirm), none, with(&keys::up), none, with(&keys::confirm), none};
+    stop_after = 6;
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(page(), 3);
+    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 0);
+    EXPECT_EQ(count("sound 7"), 2);  // the main page's item and the back item
+    EXPECT_EQ(count("flash"), 2);
+    EXPECT_EQ(count("rumble 2500"), 2);
+}
+
 TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
     struct row { int32_t clock; int32_t sel; std::vector<int> frames; float a2, a3, a4; };
     const row rows[] = {
@@ -120,6 +132,9 @@ TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
         {101, 0, {1124, 1123, 1126, 1125}, 0.5f, 0.75f, 0.25f},
         {100, 1, {1012, 1013, 1010, 1011}, 0.0f, 1.0f, 0.0f},
         {3, 0, {1134, 1133, 1136, 1135}, 0.0f, 1.0f, 0.0f},  // clock below 6: lifted to 3 steps
+        {5, 0, {1134, 1133, 1136, 1135}, 0.0f, 1.0f, 0.0f},  // 2 steps: lifted
+        {7, 0, {1134, 1133, 1136, 1135}, 0.5f, 0.75f, 0.25f},  // 3 steps and one frame: kept
+        {7, 1, {1002, 1003, 1000, 1001}, 0.5f, 0.75f, 0.25f},
     };
     for (const row& w : rows) {
         SCOPED_TRACE(testing::Message() << w.clock << " " << w.sel);
