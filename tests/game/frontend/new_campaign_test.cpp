@@ -113,16 +113,46 @@ TEST_F(NewCampaign, PlayersPageBackAndOnePlayerAfterTwo) {
     EXPECT_EQ(count("sound 7"), 3);  // neither the menu key nor back sounds
 }
 
-TEST_F(NewCampaign, PlayersPageBackItemSoundsFlashesAndReturnsToTheMainPage) {
-    // The main page's first item, then UP from item 0 wraps to the back item.
-    script = {none, with(&keys::confirm), none, with(&keys::up), none, with(&keys::confirm), none};
-    stop_after = 6;
-    ASSERT_TRUE(run_front_end());
-    EXPECT_EQ(page(), 3);
-    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 0);
-    EXPECT_EQ(count("sound 7"), 2);  // the main page's item and the back item
-    EXPECT_EQ(count("flash"), 2);
-    EXPECT_EQ(count("rumble 2500"), 2);
+TEST_F(NewCampaign, PlayersPageItemsAtRestThenEachItemConfirmed) {
+    struct row { keys move; int32_t saved, page, selection, last_player; int sounds; bool panel; };
+    const row rows[] = {
+        {none, 1, 1, 0, 0, 2, true},                 // one player: the ship page with its panel sliding in
+        {with(&keys::down), 0, 1, 0, 1, 2, true},    // two players
+        {with(&keys::up), 1, 3, 0, 1, 2, false},     // UP from item 0 wraps to back: the main page
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.page * 10 + w.last_player);
+        SetUp();
+        gm_wr32(me + me::MenuQuadB, 9);
+        gm_wr32(statics + st::SavedLastPlayerIndex, (uint32_t)w.saved);
+        // The main page's first item, then 40 idle frames on the players page
+        // for the page to settle at its place, then the move and Enter.
+        script = {none, with(&keys::confirm)};
+        for (int k = 0; k < 40; k++) script.push_back(none);
+        script.insert(script.end(), {w.move, none, with(&keys::confirm), none, none});
+        stop_after = (int)script.size() - 1;
+        ASSERT_TRUE(run_front_end());
+        std::vector<std::string> settled = frame(41);
+        EXPECT_EQ(std::count(settled.begin(), settled.end(), "at 9 155 195 0"), 1);
+        std::vector<std::string> texts;
+        for (const std::string& l : settled)
+            if (l.rfind("text ", 0) == 0) texts.push_back(l);
+        // The title, then items 1 to 3 in the charset language, each twice.
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "text 358 245 295 220 8421504 0 0", "text 358 246 296 220 0 0 0",
+                             "text 450C 270 315 220 8421504 0 0", "text 450C 271 215 220 0 0 0",
+                             "text 4524 265 382 220 8421504 0 0", "text 4524 266 282 220 0 0 0",
+                             "text 44FC 265 449 220 8421504 0 0", "text 44FC 266 349 220 0 0 0"}));
+        EXPECT_EQ(page(), w.page);
+        EXPECT_EQ(gm_rdi32(me + me::MenuSelection), w.selection);
+        EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), w.last_player);
+        EXPECT_EQ(gm_rdi32(statics + st::SavedLastPlayerIndex), w.last_player);
+        EXPECT_EQ(count("sound 7"), w.sounds);  // the main page's item and this one
+        EXPECT_EQ(count("flash"), 2);
+        EXPECT_EQ(count("rumble 2500"), 2);
+        // The ship page's panel slides in from 400: 400 * 3 / 4 - 1 in the frame after Enter.
+        EXPECT_EQ(count("rect 7 749 280 800 595"), w.panel ? 1 : 0);
+    }
 }
 
 TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
@@ -163,6 +193,33 @@ TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
         }
         EXPECT_EQ(layers, want);
         EXPECT_EQ(std::count(f.begin(), f.end(), "rect 7 450 280 800 595"), 1);
+    }
+}
+
+TEST_F(NewCampaign, ShipPageItemsConfirmed) {
+    struct row { keys move; int32_t kind, page, selection, named; int sounds, flashes; };
+    const row rows[] = {
+        {none, 0, 2, 0, 0, 1, 1},                 // the first ship: the pilot names
+        {with(&keys::down), 1, 2, 1, 0, 1, 1},    // the second ship
+        {with(&keys::up), 7, 10, 1, 3, 1, 1},     // back (item 2): the number of players, at LastPlayerIndex
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.page * 10 + w.kind);
+        SetUp();
+        start_on(BODY_SHIP);
+        gm_wr32(statics + st::SavedLastPlayerIndex, 1);
+        gm_wr32(gk_fixed_elem(me + me::PlayerWeapons, 0) + rec::PlayerWeaponRecord::ShipKind, 7);
+        gm_wr16(gd::TypedChar, 'q');
+        script = {none, w.move, none, with(&keys::confirm), none};
+        stop_after = 4;
+        ASSERT_TRUE(run_front_end());
+        EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::PlayerWeapons, 0) + rec::PlayerWeaponRecord::ShipKind), w.kind);
+        EXPECT_EQ(page(), w.page);
+        EXPECT_EQ(gm_rdi32(me + me::MenuSelection), w.selection);
+        EXPECT_EQ(count("sound 7"), w.sounds);
+        EXPECT_EQ(count("flash"), w.flashes);
+        EXPECT_EQ(count("rumble 2500"), 1);
+        EXPECT_EQ(gm_rdi16(gd::TypedChar), w.page == 2 ? 0 : (int)'q');  // a key typed here stays out of the name
     }
 }
 
