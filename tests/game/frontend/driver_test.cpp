@@ -242,6 +242,19 @@ TEST_F(FrontEnd, MainPageTextsByLanguageAndHighestStage) {
     }
 }
 
+TEST_F(FrontEnd, TwoOfTheThreeClosingKeysDoNotClose) {
+    const std::initializer_list<int> pairs[] = {{0x26, 0x18}, {0x26, 0x2F}, {0x18, 0x2F}};
+    for (const std::initializer_list<int>& two : pairs) {
+        SCOPED_TRACE(*two.begin() * 256 + *(two.begin() + 1));
+        SetUp();
+        set_page(3);
+        script = {held(two), held(two), held(kLOV)};
+        ASSERT_TRUE(run_front_end());
+        EXPECT_EQ(count("closing"), 1);
+        EXPECT_EQ(count("pace 18"), 3);  // the third frame closes
+    }
+}
+
 TEST_F(FrontEnd, MainPageInputLatchesFocusAndOneFrameConfirmPlusMenuKey) {
     // Without the focus neither confirm nor the menu key is read, but L, O and V still act.
     set_page(3);
