@@ -198,6 +198,12 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         set_page(3);
         gm_wr16(gd::SoundEnabled, r.sound ? GK_TRUE : GK_FALSE);
         gm_wr32(gd::GameState, (uint32_t)r.state);
+        // What a stage left: the entry sets the menu's own values.
+        gm_wr32(me + me::MotionFactor, 0x3F800000u);
+        gm_wr32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::ControlsLocked, 0xFFFF);
+        gm_wr16(me + me::SceneFlagA, 0xFFFF);
+        gm_wr32(me + me::MenuSelection, 2);
+        gm_wr16(me + me::FrameLimiterOn, 0xFFFF);
         int32_t during = -1;
         gi_trace_form1(f1::g_00546C30, "closing", "", [&](guest_cpu*, const std::vector<uint32_t>&) {
             during = gm_rdi32(gd::GameState);
@@ -213,6 +219,11 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         EXPECT_EQ(sound_calls, r.sound ? 5 : 0);
         EXPECT_EQ(count("rumble_stop"), 1);
         EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), gm_rdi32(statics + st::SavedLastPlayerIndex));
+        EXPECT_EQ(gm_rd32(me + me::MotionFactor), 0x3E4CCCCDu);  // 0.2 as a Single
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::ControlsLocked), 0u);
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0u);
+        EXPECT_EQ(gm_rd32(me + me::MenuSelection), 0u);
+        EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
     }
 }
 
