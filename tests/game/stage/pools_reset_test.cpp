@@ -126,7 +126,19 @@ TEST_F(PoolsResetTest, EveryPoolIsEmptyUpToItsLastIndexAndNoFurther) {
 }
 
 TEST_F(PoolsResetTest, PlayerPoolsKeepThePlayerAsTheFasterIndex) {
+    // One record per player past the declared bounds: each walk stops at its own last index.
+    const uint32_t sparks = gi_array_count("me", me::Sparks, 1), shots = gi_array_count("me", me::PlayerShots, 1);
+    gi_misshapen_array("me", me, me::Sparks, {{2, 0}, {sparks + 1, 0}});
+    gi_misshapen_array("me", me, me::PlayerShots, {{2, 0}, {shots + 1, 0}});
+    for (int p = 0; p < 2; p++) {
+        for (int32_t i = 0; i <= (int32_t)sparks; i++) gm_wr16(spark(p, i), 0xFFFF);
+        for (int32_t i = 0; i <= (int32_t)shots; i++) gm_wr16(shot(p, i), 0xFFFF);
+    }
     reset();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(gm_rd16(spark(p, (int32_t)sparks)), 0xFFFFu) << p << " past the sparks";
+        EXPECT_EQ(gm_rd16(shot(p, (int32_t)shots)), 0xFFFFu) << p << " past the shots";
+    }
     for (int p = 0; p < 2; p++) {
         EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::SparkFree, p)), 0u);
         EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::SparkUsed, p)), -1);
