@@ -73,6 +73,8 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
     // Stale rectangles from the menu: every cell must be written again.
     for (uint32_t r : {me::BlitRectA, me::BlitRectB, me::SrcRect})
         for (uint32_t k = 0; k < 4; k++) gm_wr32(me + r + 4u * k, 0x5A5A0000u + r + k);
+    std::vector<uint32_t> blit_rects;
+    slot_double(f1::g_00538260, "blit_effects", ".", [&](const std::vector<uint32_t>& a) { blit_rects.push_back(a[1]); });
     clear_at(1);
     run();
 
@@ -88,6 +90,7 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
         for (uint32_t k = 0; k < 4; k++) v.push_back(gm_rd32(me + r + 4u * k));
         return v;
     };
+    EXPECT_EQ(blit_rects, (std::vector<uint32_t>{me + me::BlitRectB}));  // the 800 x 550 rectangle, not the whole screen
     EXPECT_EQ(rect(me::BlitRectA), (std::vector<uint32_t>{0, 0, 800, 600}));
     EXPECT_EQ(rect(me::BlitRectB), (std::vector<uint32_t>{0, 0, 800, 550}));
     EXPECT_EQ(rect(me::SrcRect), (std::vector<uint32_t>{540, 422, 796, 540}));
