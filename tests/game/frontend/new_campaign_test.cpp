@@ -252,6 +252,7 @@ TEST_F(NewCampaign, PilotNameEditing) {
         {"ABCDEFGHIJKLMNOP", {'Q'}, "ABCDEFGHIJKLMNOP"},
         {"ABCDEFGHIJKLMNOP", {8, 'Z'}, "ABCDEFGHIJKLMNOZ"},
         {"", {7, 31, 'x'}, "x"},
+        {"A", {' ', '~'}, "A ~"},  // the first printable character and a high one
         {"   ", {13}, "5654"},
         {" a ", {13}, " a "},
         {"", {13}, "5654"},
@@ -284,6 +285,7 @@ TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text 56181] 520 305 220 8421504 0 0"), 1);
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text Al2E74 521 326 220 16777215 0 0"), 1);
     EXPECT_EQ(std::count(f1.begin(), f1.end(), "text Al 521 326 220 16777215 0 0"), 1);
+    EXPECT_EQ(std::count(f0.begin(), f0.end(), "rect 7 480 295 800 395"), 1);  // the panel at rest
     // Enter for player 0 of two, after three frames of the sprite page (two layers of 42
     // strip rows, one Rnd each): draw 252 of the kit's sequence (252 mod 13 = 5), so the
     // id 30000 + Int(1000 * 0.9609375); a flash, player 1 next.
