@@ -3,6 +3,7 @@
 // texts and transitions, the jump table of the pages and the music kept alive.
 #include "fe_kit.h"
 #include "game/frontend/frontend.h"
+#include "vbrt/bstr.h"
 #include <algorithm>
 #include <cmath>
 
@@ -66,8 +67,17 @@ TEST_F(FrontEnd, MainPageWalkDownThreeTimesToQuitThenWaitsForTheMenuKey) {
 
 TEST_F(FrontEnd, OneFrameInOrderAndThePageGlidingInFromTheLeft) {
     gm_wr32(statics + st::MenuPage, 3);
+    // A frame starts drawn, with the scene flag and the menu reset off, one tick on.
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(me + me::SceneFlagC, 0xFFFF);
+    gm_wr16(me + me::MenuStateReset, 0xFFFF);
+    gm_wr32(me + me::StageClock, 41);
     script = {held(kLOV)};
     ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(gm_rd16(me + me::DrawThisFrame), 0xFFFFu);
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagC), 0u);
+    EXPECT_EQ(gm_rd16(me + me::MenuStateReset), 0u);
+    EXPECT_EQ(gm_rd32(me + me::StageClock), 42u);
     std::vector<std::string> f = frame(0);
     ASSERT_GT(f.size(), 20u);
     std::vector<std::string> start(f.begin(), f.begin() + 9);
@@ -198,6 +208,12 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         set_page(3);
         gm_wr16(gd::SoundEnabled, r.sound ? GK_TRUE : GK_FALSE);
         gm_wr32(gd::GameState, (uint32_t)r.state);
+        // What a stage left: the entry sets the menu's own values.
+        gm_wr32(me + me::MotionFactor, 0x3F800000u);
+        gm_wr32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::ControlsLocked, 0xFFFF);
+        gm_wr16(me + me::SceneFlagA, 0xFFFF);
+        gm_wr32(me + me::MenuSelection, 2);
+        gm_wr16(me + me::FrameLimiterOn, 0xFFFF);
         int32_t during = -1;
         gi_trace_form1(f1::g_00546C30, "closing", "", [&](guest_cpu*, const std::vector<uint32_t>&) {
             during = gm_rdi32(gd::GameState);
@@ -213,6 +229,11 @@ TEST_F(FrontEnd, ExitByGameStateAndWithoutSound) {
         EXPECT_EQ(sound_calls, r.sound ? 5 : 0);
         EXPECT_EQ(count("rumble_stop"), 1);
         EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), gm_rdi32(statics + st::SavedLastPlayerIndex));
+        EXPECT_EQ(gm_rd32(me + me::MotionFactor), 0x3E4CCCCDu);  // 0.2 as a Single
+        EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::ControlsLocked), 0u);
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0u);
+        EXPECT_EQ(gm_rd32(me + me::MenuSelection), 0u);
+        EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
     }
 }
 
@@ -239,6 +260,19 @@ TEST_F(FrontEnd, MainPageTextsByLanguageAndHighestStage) {
         for (int k = 0; k < 6; k++) EXPECT_EQ(item(k), r.t[k]) << k;
         EXPECT_EQ(count("closing"), 1);
         EXPECT_EQ(count("pace 18"), 1);
+    }
+}
+
+TEST_F(FrontEnd, TwoOfTheThreeClosingKeysDoNotClose) {
+    const std::initializer_list<int> pairs[] = {{0x26, 0x18}, {0x26, 0x2F}, {0x18, 0x2F}};
+    for (const std::initializer_list<int>& two : pairs) {
+        SCOPED_TRACE(*two.begin() * 256 + *(two.begin() + 1));
+        SetUp();
+        set_page(3);
+        script = {held(two), held(two), held(kLOV)};
+        ASSERT_TRUE(run_front_end());
+        EXPECT_EQ(count("closing"), 1);
+        EXPECT_EQ(count("pace 18"), 3);  // the third frame closes
     }
 }
 
@@ -323,6 +357,8 @@ TEST_F(FrontEnd, JumpTableDispatchesUnknownTargetsAndPagesOutsideRunNoBody) {
         SCOPED_TRACE(next);
         SetUp();
         set_page(3);
+        // The byte before the index table leads to page 3's body: page 0 must not reach it.
+        gm_wr8(0x56A1BD, gm_rd8(0x56A1BE + 2));
         int calls = 0;
         page_to_double(3, [&, next](guest_cpu*, const std::vector<uint32_t>&) {
             calls++;
@@ -339,6 +375,20 @@ TEST_F(FrontEnd, JumpTableDispatchesUnknownTargetsAndPagesOutsideRunNoBody) {
         EXPECT_EQ(frames, 3);
         EXPECT_EQ(count_prefix("rect"), 0);  // no drawer ran
     }
+}
+
+TEST_F(FrontEnd, LeavingReleasesEveryRowOfTheTextList) {
+    set_page(3);
+    uint32_t list = 0;
+    page_to_double(3, [&](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        list = cpu->esp + 4u + 0xC0u;
+        for (uint32_t r : {0u, 13u, 26u}) gk_str_put(list + rec::TextListRecord::Text + 4u * r, bstr_from_ascii("row"));
+        gm_wr32(gd::GameState, 10);
+        return 0u;
+    });
+    ASSERT_TRUE(run_front_end());
+    ASSERT_NE(list, 0u);
+    for (uint32_t r = 0; r < 27; r++) EXPECT_EQ(gm_rd32(list + rec::TextListRecord::Text + 4u * r), 0u) << r;
 }
 
 TEST_F(FrontEnd, MusicRestartsWithoutTheVolumeAndLogsFailuresOnlyWhileLogging) {

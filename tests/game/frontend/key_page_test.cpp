@@ -313,7 +313,7 @@ TEST_F(KeyPage, AMenuKeyCapturedForTheJoystickWithAButtonOverTheKeyboard) {
 }
 
 TEST_F(KeyPage, DamagedControlSchemesShowAndEditAsTheKeyboardAndWriteNothingBeyond) {
-    for (int32_t damaged : {7, -5, 0x7FFFFFFF}) {
+    for (int32_t damaged : {3, 7, -5, 0x7FFFFFFF}) {  // 3: one past the last scheme
         SetUp();
         gm_wr32(scheme_cell(0), (uint32_t)damaged);
         gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);

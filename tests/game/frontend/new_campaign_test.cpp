@@ -113,6 +113,48 @@ TEST_F(NewCampaign, PlayersPageBackAndOnePlayerAfterTwo) {
     EXPECT_EQ(count("sound 7"), 3);  // neither the menu key nor back sounds
 }
 
+TEST_F(NewCampaign, PlayersPageItemsAtRestThenEachItemConfirmed) {
+    struct row { keys move; int32_t saved, page, selection, last_player; int sounds; bool panel; };
+    const row rows[] = {
+        {none, 1, 1, 0, 0, 2, true},                 // one player: the ship page with its panel sliding in
+        {with(&keys::down), 0, 1, 0, 1, 2, true},    // two players
+        {with(&keys::up), 1, 3, 0, 1, 2, false},     // UP from item 0 wraps to back: the main page
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.page * 10 + w.last_player);
+        SetUp();
+        gm_wr32(me + me::MenuQuadB, 9);
+        gm_wr32(statics + st::SavedLastPlayerIndex, (uint32_t)w.saved);
+        // The main page's first item, then 40 idle frames on the players page
+        // for the page to settle at its place, then the move and Enter.
+        script = {none, with(&keys::confirm)};
+        for (int k = 0; k < 40; k++) script.push_back(none);
+        script.insert(script.end(), {w.move, none, with(&keys::confirm), none, none});
+        stop_after = (int)script.size() - 1;
+        ASSERT_TRUE(run_front_end());
+        std::vector<std::string> settled = frame(41);
+        EXPECT_EQ(std::count(settled.begin(), settled.end(), "at 9 155 195 0"), 1);
+        std::vector<std::string> texts;
+        for (const std::string& l : settled)
+            if (l.rfind("text ", 0) == 0) texts.push_back(l);
+        // The title, then items 1 to 3 in the charset language, each twice.
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "text 358 245 295 220 8421504 0 0", "text 358 246 296 220 0 0 0",
+                             "text 450C 270 315 220 8421504 0 0", "text 450C 271 215 220 0 0 0",
+                             "text 4524 265 382 220 8421504 0 0", "text 4524 266 282 220 0 0 0",
+                             "text 44FC 265 449 220 8421504 0 0", "text 44FC 266 349 220 0 0 0"}));
+        EXPECT_EQ(page(), w.page);
+        EXPECT_EQ(gm_rdi32(me + me::MenuSelection), w.selection);
+        EXPECT_EQ(gm_rdi32(gd::LastPlayerIndex), w.last_player);
+        EXPECT_EQ(gm_rdi32(statics + st::SavedLastPlayerIndex), w.last_player);
+        EXPECT_EQ(count("sound 7"), w.sounds);  // the main page's item and this one
+        EXPECT_EQ(count("flash"), 2);
+        EXPECT_EQ(count("rumble 2500"), 2);
+        // The ship page's panel slides in from 400: 400 * 3 / 4 - 1 in the frame after Enter.
+        EXPECT_EQ(count("rect 7 749 280 800 595"), w.panel ? 1 : 0);
+    }
+}
+
 TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
     struct row { int32_t clock; int32_t sel; std::vector<int> frames; float a2, a3, a4; };
     const row rows[] = {
@@ -120,6 +162,9 @@ TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
         {101, 0, {1124, 1123, 1126, 1125}, 0.5f, 0.75f, 0.25f},
         {100, 1, {1012, 1013, 1010, 1011}, 0.0f, 1.0f, 0.0f},
         {3, 0, {1134, 1133, 1136, 1135}, 0.0f, 1.0f, 0.0f},  // clock below 6: lifted to 3 steps
+        {5, 0, {1134, 1133, 1136, 1135}, 0.0f, 1.0f, 0.0f},  // 2 steps: lifted
+        {7, 0, {1134, 1133, 1136, 1135}, 0.5f, 0.75f, 0.25f},  // 3 steps and one frame: kept
+        {7, 1, {1002, 1003, 1000, 1001}, 0.5f, 0.75f, 0.25f},
     };
     for (const row& w : rows) {
         SCOPED_TRACE(testing::Message() << w.clock << " " << w.sel);
@@ -148,6 +193,33 @@ TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
         }
         EXPECT_EQ(layers, want);
         EXPECT_EQ(std::count(f.begin(), f.end(), "rect 7 450 280 800 595"), 1);
+    }
+}
+
+TEST_F(NewCampaign, ShipPageItemsConfirmed) {
+    struct row { keys move; int32_t kind, page, selection, named; int sounds, flashes; };
+    const row rows[] = {
+        {none, 0, 2, 0, 0, 1, 1},                 // the first ship: the pilot names
+        {with(&keys::down), 1, 2, 1, 0, 1, 1},    // the second ship
+        {with(&keys::up), 7, 10, 1, 3, 1, 1},     // back (item 2): the number of players, at LastPlayerIndex
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.page * 10 + w.kind);
+        SetUp();
+        start_on(BODY_SHIP);
+        gm_wr32(statics + st::SavedLastPlayerIndex, 1);
+        gm_wr32(gk_fixed_elem(me + me::PlayerWeapons, 0) + rec::PlayerWeaponRecord::ShipKind, 7);
+        gm_wr16(gd::TypedChar, 'q');
+        script = {none, w.move, none, with(&keys::confirm), none};
+        stop_after = 4;
+        ASSERT_TRUE(run_front_end());
+        EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::PlayerWeapons, 0) + rec::PlayerWeaponRecord::ShipKind), w.kind);
+        EXPECT_EQ(page(), w.page);
+        EXPECT_EQ(gm_rdi32(me + me::MenuSelection), w.selection);
+        EXPECT_EQ(count("sound 7"), w.sounds);
+        EXPECT_EQ(count("flash"), w.flashes);
+        EXPECT_EQ(count("rumble 2500"), 1);
+        EXPECT_EQ(gm_rdi16(gd::TypedChar), w.page == 2 ? 0 : (int)'q');  // a key typed here stays out of the name
     }
 }
 
@@ -180,6 +252,7 @@ TEST_F(NewCampaign, PilotNameEditing) {
         {"ABCDEFGHIJKLMNOP", {'Q'}, "ABCDEFGHIJKLMNOP"},
         {"ABCDEFGHIJKLMNOP", {8, 'Z'}, "ABCDEFGHIJKLMNOZ"},
         {"", {7, 31, 'x'}, "x"},
+        {"A", {' ', '~'}, "A ~"},  // the first printable character and a high one
         {"   ", {13}, "5654"},
         {" a ", {13}, " a "},
         {"", {13}, "5654"},
@@ -212,6 +285,7 @@ TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text 56181] 520 305 220 8421504 0 0"), 1);
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "text Al2E74 521 326 220 16777215 0 0"), 1);
     EXPECT_EQ(std::count(f1.begin(), f1.end(), "text Al 521 326 220 16777215 0 0"), 1);
+    EXPECT_EQ(std::count(f0.begin(), f0.end(), "rect 7 480 295 800 395"), 1);  // the panel at rest
     // Enter for player 0 of two, after three frames of the sprite page (two layers of 42
     // strip rows, one Rnd each): draw 252 of the kit's sequence (252 mod 13 = 5), so the
     // id 30000 + Int(1000 * 0.9609375); a flash, player 1 next.

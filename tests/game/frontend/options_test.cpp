@@ -98,6 +98,16 @@ public:
         }
         return v;
     }
+    // The heights of the first pass of the rows at x in frame k.
+    std::vector<int> heights(int k, int x) const {
+        std::vector<int> v;
+        for (const std::string& l : frame(k)) {
+            char t[64];
+            int tx, y;
+            if (std::sscanf(l.c_str(), "text %63s %d %d", t, &tx, &y) == 3 && tx == x) v.push_back(y);
+        }
+        return v;
+    }
     // The selected row's text in frame k (the second pass in white).
     std::string selected(int k, int x) const {
         for (const std::string& l : frame(k)) {
@@ -267,6 +277,7 @@ TEST_F(Options, SwitchesTurnOverOnConfirmAndTheListSkipsItsBlankRows) {
     EXPECT_EQ(page(), 30);
     EXPECT_EQ(count("rect 7 674 245 800 505"), 1);  // the panel's first frame
     EXPECT_EQ(rows(rest, 385), (std::vector<std::string>{"69C off", "6C8 off", "754 on", "7A8 on", "8801FC on", "4E8 on"}));
+    EXPECT_EQ(heights(rest, 385), (std::vector<int>{255, 275, 315, 335, 355, 395}));  // 20 apart from 255
     EXPECT_EQ(selected(at_back, 385), "4E8");
     EXPECT_EQ(selected(wrapped, 385), "704");
     EXPECT_EQ(rows(last_frame() - 1, 385),
@@ -342,6 +353,7 @@ TEST_F(Options, VolumesWithSoundOffStepSilentlyAndTheBackRowReturns) {
     EXPECT_EQ(page(), 30);
     EXPECT_EQ(rows(before, 540),
               (std::vector<std::string>{"B60 off", "B94 off", "9F895 on", "BDC106 on", "BF0125 on", "4E8 on"}));
+    EXPECT_EQ(heights(before, 540), (std::vector<int>{255, 275, 315, 335, 355, 395}));
     EXPECT_EQ(count("rect 7 719 245 800 445"), 1);  // the panel's first frame, right of the options page
 }
 

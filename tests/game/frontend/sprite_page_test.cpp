@@ -116,6 +116,53 @@ TEST_F(SpritePage, SlideLawWrapLatchesAndInputLocked) {
     EXPECT_EQ(count_prefix("down"), 0);
 }
 
+TEST_F(SpritePage, PanelsMarkersAndTextsAtTheirPlaces) {
+    // Item 1 selected; item 0's slide falls by 2 from 4, item 1's rises from 1.
+    // Panels (the selected item's own picture) 30 right and 40 down, 67 apart; markers 50 right plus the
+    // slide; the bottom 70 right after the last item; the title's two passes at 90/100 and one further; each
+    // item's first pass 110 right plus its slide, its second one further right, 20 down (the ripple's centre).
+    struct row { float px, py; std::vector<std::string> at, text; };
+    const row rows[] = {
+        {155.0f, 165.0f,
+         {"at 20 185 205 0", "at 30 207 225 0", "at 21 185 272 0", "at 30 208 292 0", "at 20 185 339 0",
+          "at 30 205 359 0", "at 31 155 165 0", "at 32 225 446 0"},
+         {"text A 245 265 220 8421504 0 0", "text A 246 266 220 0 0 0", "text B 267 285 220 8421504 0 0",
+          "text B 268 185 220 0 0 0", "text C 268 352 220 8421504 0 0", "text C 269 252 220 0 0 0",
+          "text D 265 419 220 8421504 0 0", "text D 266 319 220 0 0 0"}},
+        // The texts' places are Integers: past 32767 they wrap, the pictures' do not.
+        {32700.0f, -40.0f,
+         {"at 20 32730 0 0", "at 30 32752 20 0", "at 21 32730 67 0", "at 30 32753 87 0", "at 20 32730 134 0",
+          "at 30 32750 154 0", "at 31 32700 -40 0", "at 32 32770 241 0"},
+         {"text A -32746 60 220 8421504 0 0", "text A -32745 61 220 0 0 0", "text B -32724 80 220 8421504 0 0",
+          "text B -32723 -20 220 0 0 0", "text C -32723 147 220 8421504 0 0", "text C -32722 47 220 0 0 0",
+          "text D -32726 214 220 8421504 0 0", "text D -32725 114 220 0 0 0"}},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.px);
+        SetUp();
+        gm_wrf(px, w.px);
+        gm_wrf(py, w.py);
+        for (int k = 0; k < 2; k++) gm_wr32(gk_fixed_elem(me + me::MenuQuadE, k), 20u + (uint32_t)k);
+        gm_wr32(gk_fixed_elem(me + me::MenuQuadD, 0), 30u);
+        gm_wr32(me + me::MenuQuadB, 31u);
+        gm_wr32(me + me::MenuQuadC, 32u);
+        for (int k = 0; k < 4; k++) gi_str(gk_fixed_elem(me + me::MenuItemTexts, k), std::string(1, (char)('A' + k)).c_str());
+        gm_wr32(me + me::MenuSelection, 1);
+        gm_wrf(gk_fixed_elem(me + me::MenuItemSlide, 0), 4.0f);
+        gm_wrf(gk_fixed_elem(me + me::MenuItemSlide, 1), 1.0f);
+        draw(2);
+        EXPECT_FLOAT_EQ(slide(0), 2.0f);
+        EXPECT_FLOAT_EQ(slide(1), 3.0f);
+        std::vector<std::string> at, text;
+        for (const std::string& l : trace) {
+            if (l.rfind("at ", 0) == 0) at.push_back(l);
+            if (l.rfind("text ", 0) == 0) text.push_back(l);
+        }
+        EXPECT_EQ(at, w.at);
+        EXPECT_EQ(text, w.text);
+    }
+}
+
 TEST_F(SpritePage, ItemsPastTheImagesArraysAreSkippedNotWritten) {
     // MenuItemSlide has 5 elements and MenuItemTexts 6: n = 6 has items 0 to 6.
     uint32_t after_slides = gi_array_end("me", me, me::MenuItemSlide);

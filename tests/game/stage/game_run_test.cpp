@@ -70,6 +70,11 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
     gm_wr16(gd::LogEnabled, 0xFFFF);
     gi_str(gd::GameDataPath, "DATA\\");
     gm_wr32(me + me::MainLoopTick, 7);
+    // Stale rectangles from the menu: every cell must be written again.
+    for (uint32_t r : {me::BlitRectA, me::BlitRectB, me::SrcRect})
+        for (uint32_t k = 0; k < 4; k++) gm_wr32(me + r + 4u * k, 0x5A5A0000u + r + k);
+    std::vector<uint32_t> blit_rects;
+    slot_double(f1::g_00538260, "blit_effects", ".", [&](const std::vector<uint32_t>& a) { blit_rects.push_back(a[1]); });
     clear_at(1);
     run();
 
@@ -78,10 +83,17 @@ TEST_F(GameRunTest, SetUpThenOneFrameInTheFixedOrderThenLeaving) {
     expected.insert(expected.end(), {"loop_sounds", "save_delete", "StopOgg"});
     EXPECT_EQ(trace, expected);
     // The rectangles of the run, the clock from MainLoopTick, and the outcome reset for the main cycle.
-    EXPECT_EQ(gm_rd32(me + me::BlitRectB + 8), 800u);
-    EXPECT_EQ(gm_rd32(me + me::BlitRectB + 12), 550u);
-    EXPECT_EQ(gm_rd32(me + me::SrcRect), 540u);
-    EXPECT_EQ(gm_rd32(me + me::SrcRect + 12), 540u);
+    // The menu frame presents through BlitRectA and does not set it again, so it
+    // must hold the whole screen when the stage ends.
+    auto rect = [this](uint32_t r) {
+        std::vector<uint32_t> v;
+        for (uint32_t k = 0; k < 4; k++) v.push_back(gm_rd32(me + r + 4u * k));
+        return v;
+    };
+    EXPECT_EQ(blit_rects, (std::vector<uint32_t>{me + me::BlitRectB}));  // the 800 x 550 rectangle, not the whole screen
+    EXPECT_EQ(rect(me::BlitRectA), (std::vector<uint32_t>{0, 0, 800, 600}));
+    EXPECT_EQ(rect(me::BlitRectB), (std::vector<uint32_t>{0, 0, 800, 550}));
+    EXPECT_EQ(rect(me::SrcRect), (std::vector<uint32_t>{540, 422, 796, 540}));
     EXPECT_EQ(gm_rd32(me + me::StageClock), 8u);
     EXPECT_EQ(gm_rd32(me + me::StageOutcome), 0u);
     EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);

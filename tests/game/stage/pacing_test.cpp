@@ -28,6 +28,7 @@ struct pace_case {
     uint32_t min_clock;    // the clock at return is at least this
     uint32_t sleep;
     uint32_t ms_per_read = 0;  // a clock that moves on by this much at every read (0: the kit's watched clock)
+    uint32_t interval = 16;    // the interval Long
 };
 class PacingCases : public PacingTest, public ::testing::WithParamInterface<pace_case> {};
 
@@ -36,6 +37,7 @@ TEST_P(PacingCases, DrawFlagScheduleAndWait) {
     gm_wr16(me + me::FrameLimiterOn, c.limiter ? 0xFFFF : 0);
     gm_wr16(me + me::DrawThisFrame, c.draw_before ? 0xFFFF : 0);
     gm_wr32(me + me::NextFrameTick, c.next);
+    gm_wr32(interval, c.interval);
     now = c.clock;
     if (c.ms_per_read) {
         const uint32_t step = c.ms_per_read;
@@ -73,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         pace_case{"reanchors_on_a_second_reading", true, false, 1000, 1030, true, 1034, 1039, 0, 3},
         // Waiting mode: always drawn, the schedule is the clock at return.
         pace_case{"waiting_mode", false, false, 1000, 1005, true, 1016, 1016, 10},
-        pace_case{"waiting_mode_late", false, true, 1000, 1030, true, 0, 1030, 0}),
+        pace_case{"waiting_mode_late", false, true, 1000, 1030, true, 0, 1030, 0},
+        // An interval past 16 bits is a Long all the way.
+        pace_case{"long_interval", true, true, 1000, 1005, true, 66552, 66552, 65546, 0, 65552}),
     [](const ::testing::TestParamInfo<pace_case>& i) { return std::string(i.param.name); });
 
 TEST_F(PacingTest, WaitingModePumpsEventsWhileItWaits) {

@@ -126,7 +126,19 @@ TEST_F(PoolsResetTest, EveryPoolIsEmptyUpToItsLastIndexAndNoFurther) {
 }
 
 TEST_F(PoolsResetTest, PlayerPoolsKeepThePlayerAsTheFasterIndex) {
+    // One record per player past the declared bounds: each walk stops at its own last index.
+    const uint32_t sparks = gi_array_count("me", me::Sparks, 1), shots = gi_array_count("me", me::PlayerShots, 1);
+    gi_misshapen_array("me", me, me::Sparks, {{2, 0}, {sparks + 1, 0}});
+    gi_misshapen_array("me", me, me::PlayerShots, {{2, 0}, {shots + 1, 0}});
+    for (int p = 0; p < 2; p++) {
+        for (int32_t i = 0; i <= (int32_t)sparks; i++) gm_wr16(spark(p, i), 0xFFFF);
+        for (int32_t i = 0; i <= (int32_t)shots; i++) gm_wr16(shot(p, i), 0xFFFF);
+    }
     reset();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(gm_rd16(spark(p, (int32_t)sparks)), 0xFFFFu) << p << " past the sparks";
+        EXPECT_EQ(gm_rd16(shot(p, (int32_t)shots)), 0xFFFFu) << p << " past the shots";
+    }
     for (int p = 0; p < 2; p++) {
         EXPECT_EQ(gm_rd32(gk_fixed_elem(me + me::SparkFree, p)), 0u);
         EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::SparkUsed, p)), -1);
@@ -180,7 +192,45 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     gm_wr32(me + me::MessageCount, 1);
     gm_wr16(gd::SpecialObjectActive, 0xFFFF);
     gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Active, 0xFFFF);
+    // The scene's counters and flags from a stage played before, each its own value.
+    struct cell { uint32_t at; uint32_t size, before, after; };
+    const cell cells[] = {
+        {me::StageScrollX, 4, 0x42C80000u, 0}, {me::SceneFlagA, 2, 0xFFFF, 0}, {me::SceneFlagB, 2, 0xFFFF, 0},
+        {me::ScriptVarCount, 4, 4, 0xFFFFFFFFu}, {me::ShipFlagB78, 2, 0xFFFF, 0}, {me::StageEventValue, 4, 3, 0},
+        {me::ShotInterval, 4, 0x40400000u, 0}, {me::ShotTimer, 4, 0x40800000u, 0}, {me::MessageTimer, 4, 17, 0},
+        {me::MessagePending, 2, 0xFFFF, 0}, {me::HitTally, 4, 23, 0}, {me::FrameValue6D4, 4, 29, 0},
+        {me::ScriptTimeScale, 4, 0x3F000000u, 0}, {me::ScriptSceneFlag, 2, 0xFFFF, 0}, {me::SceneTimer, 4, 31, 0},
+        {me::ScriptSceneValue, 4, 37, 0}, {me::HudCounter, 4, 41, 0},
+    };
+    for (const cell& c : cells) {
+        gm_wr32(me + c.at, 0);
+        if (c.size == 2) gm_wr16(me + c.at, (uint16_t)c.before);
+        else gm_wr32(me + c.at, c.before);
+    }
+    for (int p = 0; p < 2; p++) {
+        typedef rec::BeamStateRecord BR;
+        const uint32_t b = gk_fixed_elem(me + me::BeamStates, p);
+        gm_wr32(b + BR::ReleaseFrames, 12u + (uint32_t)p);
+        gm_wr16(b + BR::BeamKind, 3);
+        gm_wrf(b + BR::Charge, 55.0f);
+        gm_wr16(b + BR::InFlight, 0xFFFF);
+        gm_wr16(b + BR::BeamFiring, 0xFFFF);
+        gm_wrf(b + BR::HeadX, 77.0f);  // not part of the reset
+    }
     reset();
+    for (const cell& c : cells)
+        EXPECT_EQ(c.size == 2 ? (uint32_t)gm_rd16(me + c.at) : gm_rd32(me + c.at), c.size == 2 ? c.after & 0xFFFF : c.after)
+            << std::hex << c.at;
+    for (int p = 0; p < 2; p++) {
+        typedef rec::BeamStateRecord BR;
+        const uint32_t b = gk_fixed_elem(me + me::BeamStates, p);
+        EXPECT_EQ(gm_rd32(b + BR::ReleaseFrames), 0u) << p;
+        EXPECT_EQ(gm_rd16(b + BR::BeamKind), 0u) << p;
+        EXPECT_EQ(gm_rd32(b + BR::Charge), 0u) << p;
+        EXPECT_EQ(gm_rd16(b + BR::InFlight), 0u) << p;
+        EXPECT_EQ(gm_rd16(b + BR::BeamFiring), 0u) << p;
+        EXPECT_EQ(gm_rdf(b + BR::HeadX), 77.0f) << p;
+    }
     EXPECT_EQ(trace, (std::vector<std::string>{"picture_release", "respawn 0", "respawn 1", "sound_slot", "ff_stop missing"}));
     int nonzero = 0;
     for (uint32_t i = 0; i < block; i++) nonzero += gm_rd8(me + me::BehaviourFlag + i) != 0;

@@ -65,29 +65,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<alloc_case>& i) { return std::string(i.param.name); });
 
 TEST_F(SlotAllocTest, PlacementFieldsAndACopyOfTheTemplate) {
-    gm_wr32(gd::ObjectFirstFree, 0);
-    gm_wr32(gd::ObjectHighestUsed, 0xFFFFFFFFu);
-    uint32_t o = obj(0);
-    gmem_fill(o + 0x60, 0xAB, REC - 0x60, "test");
-    gm_wr16(o + 0x6C, 0);
-    place(7, 1234, 200, 640);
-    EXPECT_EQ(kit_read_bstr(gm_rd32(o + 8)), "Walker");
-    EXPECT_NE(gm_rd32(o + 8), gm_rd32(tmpl + 8));
-    EXPECT_EQ(gm_rd32(o + 0xC), 0x42C80000u);
-    EXPECT_EQ(gm_rd32(o + 0x60), 7u);
-    EXPECT_FLOAT_EQ(gm_rdf(o + 0x64), 640.0f);
-    EXPECT_FLOAT_EQ(gm_rdf(o + 0x68), 200.0f);
-    EXPECT_EQ(gm_rd16(o + 0x6C), 0xFFFFu);
-    for (uint32_t off = 0x70; off < 0x98; off += 4) EXPECT_EQ(gm_rd32(o + off), 0u) << off;
-    EXPECT_EQ(gm_rd32(o + 0x98), 0xABABABABu);  // not part of the placement
-    EXPECT_EQ(gm_rd32(o + 0x9C), 0xABABABABu);
-    for (uint32_t off = 0xA0; off < 0xD8; off += 4) EXPECT_EQ(gm_rd32(o + off), 0u) << off;
-    EXPECT_EQ(gm_rd32(o + 0xD8), 1234u);
-    EXPECT_EQ(gm_rd32(o + 0xDC), 200u);
-    EXPECT_EQ(gm_rd32(o + 0xE0), 0u);
-    EXPECT_EQ(gm_rd32(o + 0xE4), 0u);
-    EXPECT_EQ(gm_rd16(o + 0xE8), 0u);
-    EXPECT_EQ(gm_rd32(o + 0xEC), 0u);  // one player
+    // Placements past 16 bits and below zero are Longs all the way.
+    struct row { int32_t script, clock, y, x; };
+    for (const row& w : {row{7, 1234, 200, 640}, row{-3, 0x12345, 40000, -70000}}) {
+        SCOPED_TRACE(w.script);
+        SetUp();
+        gm_wr32(gd::ObjectFirstFree, 0);
+        gm_wr32(gd::ObjectHighestUsed, 0xFFFFFFFFu);
+        uint32_t o = obj(0);
+        gmem_fill(o + 0x60, 0xAB, REC - 0x60, "test");
+        gm_wr16(o + 0x6C, 0);
+        place(w.script, w.clock, w.y, w.x);
+        EXPECT_EQ(kit_read_bstr(gm_rd32(o + 8)), "Walker");
+        EXPECT_NE(gm_rd32(o + 8), gm_rd32(tmpl + 8));
+        EXPECT_EQ(gm_rd32(o + 0xC), 0x42C80000u);
+        EXPECT_EQ(gm_rdi32(o + 0x60), w.script);
+        EXPECT_FLOAT_EQ(gm_rdf(o + 0x64), (float)w.x);
+        EXPECT_FLOAT_EQ(gm_rdf(o + 0x68), (float)w.y);
+        EXPECT_EQ(gm_rd16(o + 0x6C), 0xFFFFu);
+        for (uint32_t off = 0x70; off < 0x98; off += 4) EXPECT_EQ(gm_rd32(o + off), 0u) << off;
+        EXPECT_EQ(gm_rd32(o + 0x98), 0xABABABABu);  // not part of the placement
+        EXPECT_EQ(gm_rd32(o + 0x9C), 0xABABABABu);
+        for (uint32_t off = 0xA0; off < 0xD8; off += 4) EXPECT_EQ(gm_rd32(o + off), 0u) << off;
+        EXPECT_EQ(gm_rdi32(o + 0xD8), w.clock);
+        EXPECT_EQ(gm_rdi32(o + 0xDC), w.y);
+        EXPECT_EQ(gm_rd32(o + 0xE0), 0u);
+        EXPECT_EQ(gm_rd32(o + 0xE4), 0u);
+        EXPECT_EQ(gm_rd16(o + 0xE8), 0u);
+        EXPECT_EQ(gm_rd32(o + 0xEC), 0u);  // one player
+    }
 }
 
 TEST_F(SlotAllocTest, TargetPlayerIsEitherPlayerInATwoPlayerGame) {
