@@ -177,10 +177,13 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     key(0x44, true);
     gm_wrf(me + me::ShotZoomX, 100.0f);
     gm_wrf(me + me::ShotZoomY, 100.0f);
+    gm_wrf(me + me::ShotTimer, 0.5f);
     trace.clear();
     EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
     EXPECT_EQ(gm_rdf(me + me::ShotInterval), 0.0f);
     EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
+    EXPECT_EQ(gm_rdf(me + me::ShotTimer), 0.5f) << "an interval of 0 is off: the timer stands";
+    EXPECT_FALSE(vfs_exists(shot("0001.bmp")));
     EXPECT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     EXPECT_TRUE(trace.empty()) << "no frame at the full view";
     // Both limits are tested on the vertical zoom (the horizontal one set apart
@@ -199,6 +202,26 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
         EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
         EXPECT_EQ(gm_rdf(me + me::ShotZoomY), r.want_y);
         EXPECT_EQ(gm_rdf(me + me::ShotZoomX), 60.0f + (r.want_y - r.y));
+    }
+    // Each interval key with its limiter; of two keys held, the later one in
+    // F5..F8 order wins. No key leaves both as they were.
+    key(0x43, false);
+    key(0x44, false);
+    struct { std::vector<int> codes; float interval; uint16_t limiter; } keys[] = {
+        {{0x3F}, 0.0f, 0}, {{0x40}, 2.0f, 0xFFFF}, {{0x41}, 3.0f, 0xFFFF}, {{0x42}, 6.0f, 0xFFFF},
+        {{0x42, 0x3F}, 6.0f, 0xFFFF}, {{0x3F, 0x41}, 3.0f, 0xFFFF}, {{}, 9.0f, 0x1234},
+    };
+    gm_wr32(flag, 0);
+    for (auto& k : keys) {
+        SCOPED_TRACE(testing::Message() << k.codes.size() << " keys, interval " << k.interval);
+        for (int c : k.codes) key(c, true);
+        gm_wrf(me + me::ShotInterval, 9.0f);
+        gm_wr16(me + me::FrameLimiterOn, 0x1234);
+        gm_wrf(me + me::ShotTimer, 0.0f);
+        EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+        EXPECT_EQ(gm_rdf(me + me::ShotInterval), k.interval);
+        EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), k.limiter);
+        for (int c : k.codes) key(c, false);
     }
 }
 
