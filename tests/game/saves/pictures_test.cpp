@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include "kit/dx7_kit.h"
 #include "vbrt/err.h"
+#include "vbrt/bstr.h"
 #include "vbrt/picture.h"
 
 namespace svt {
@@ -143,6 +144,32 @@ TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
     }
     EXPECT_TRUE(vfs_exists(shot("0005.bmp")));
     EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 5);
+    const pic_rec* image = picbox_image(&g_cpu, box);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 800);
+}
+
+// Every one of the 10000 names taken (Dir finds every path): each name is
+// probed once, wrapping from 9999 to 0000 at its last four digits, nothing is
+// saved and the number ends one round further on.
+TEST_F(Screenshot, EveryNameTakenSavesNothing) {
+    std::vector<std::string> probes;
+    gi_import_double("#645", 2, 0, [&probes](guest_cpu*, const std::vector<uint32_t>& a) {
+        std::string path = gi_var_text(a[0]);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0) probes.push_back(path.substr(path.size() - 8));
+        return bstr_from_utf8("x");
+    });
+    gm_wr32(statics + st::ScreenshotNumber, 9990);
+    kit_log_begin();
+    EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
+    EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 19990);
+    ASSERT_EQ(probes.size(), 10000u);
+    EXPECT_EQ(probes[0], "9990.bmp");
+    EXPECT_EQ(probes[9], "9999.bmp");
+    EXPECT_EQ(probes[10], "0000.bmp");
+    EXPECT_EQ(probes.back(), "9989.bmp");
+    EXPECT_EQ(kit_log_count("nomes de captura de tela est"), 1);
+    EXPECT_FALSE(vfs_exists(shot("9990.bmp")));
     const pic_rec* image = picbox_image(&g_cpu, box);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->w, 800);
