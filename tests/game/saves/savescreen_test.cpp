@@ -343,13 +343,18 @@ TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
 }
 
 // The stage letter of the description: the character 64 + stage up to stage
-// 26, Z past it.
+// 26, Z past it. The set: the game data path up to one character past its
+// first separator (the first character when it has none).
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
-    struct { int32_t stage; const char* letter; } rows[] = {{1, "A"}, {25, "Y"}, {26, "Z"}, {27, "Z"}, {40, "Z"}};
+    struct { int32_t stage; const char* letter; const char* path; const char* set; } rows[] = {
+        {1, "A", "Mundo\\", "Mundo\\\\"}, {25, "Y", "Mundo\\", "Mundo\\\\"}, {26, "Z", "Mundo\\", "Mundo\\\\"},
+        {27, "Z", "Fase\\Extra\\", "Fase\\\\E"}, {40, "Z", "Fase", "F"},
+    };
     for (auto& r : rows) {
         SCOPED_TRACE(r.stage);
         fs::remove(slot_host(1));
         gm_wr32(me + me::CurrentStage, (uint32_t)r.stage);
+        gi_str(gd::GameDataPath, r.path);
         places = {3, 5};
         presses({K_DOWN});
         ASSERT_EQ(run().exit, 0);
@@ -359,8 +364,8 @@ TEST_F(SaveScreen, StageLetterOfTheDescription) {
         int32_t n = le32(b, 4);
         ASSERT_TRUE(n >= 0 && (size_t)n <= b.size() - 8) << n;
         std::string d = b.substr(8, (size_t)n);
-        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter +
-                                                   " Mundo\\\\ [0-9]{2}-[0-9]{2}-[0-9]{4}")))
+        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter + " " + r.set +
+                                                   " [0-9]{2}-[0-9]{2}-[0-9]{4}")))
             << d;
     }
 }
