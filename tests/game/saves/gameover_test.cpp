@@ -188,6 +188,9 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
                 EXPECT_TRUE(left(row, dx_px(bb, 405, row + 1))) << row;
                 EXPECT_TRUE(right(row, dx_px(bb, 408, row + 1))) << row;
             }
+            // Each copy is one row high: two rows off, nothing moved.
+            if (row + 2 < 600) EXPECT_TRUE(right(row, dx_px(bb, 403, row + 2))) << row;
+            if (row - 2 >= 0) EXPECT_TRUE(right(row, dx_px(bb, 403, row - 2))) << row;
         };
         confirm = [this] { return presents >= 2; };
         run();
