@@ -289,6 +289,28 @@ TEST_F(GameOver, ClosingWindowAtEntryShowsNoFrame) {
     EXPECT_EQ(inserts.size(), 1u) << "the score still goes in";
 }
 
+// The music's log line: written for every answer of the start but -1, and
+// only while the log is on; the volume is set whatever the answer.
+TEST_F(GameOver, TheMusicLogLineFollowsTheStartsAnswer) {
+    gi_lit_bstr(lit::GameOverMusicLog, "fim sem musica");
+    struct { int32_t answer; uint16_t log_on; long logs; } rows[] = {
+        {-1, 0xFFFF, 0}, {0, 0xFFFF, 1}, {1, 0xFFFF, 1}, {0, 0, 0},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.answer << " " << r.log_on);
+        logs.clear();
+        trace.clear();
+        presents = 0;
+        gm_wr32(gd::GameState, 0);
+        ogg_answer = r.answer;
+        gm_wr16(gd::LogEnabled, r.log_on);
+        confirm = [] { return true; };
+        run();
+        EXPECT_EQ(std::count(logs.begin(), logs.end(), "fim sem musica"), r.logs);
+        EXPECT_EQ(count("SetOggVolume -300"), 1);
+    }
+}
+
 TEST_F(GameOver, SoundOffCallsNoMusicOrSound) {
     gm_wr16(gd::SoundEnabled, 0);
     confirm = [] { return true; };
