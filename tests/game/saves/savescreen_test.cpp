@@ -343,12 +343,14 @@ TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
 }
 
 // The stage letter of the description: the character 64 + stage up to stage
-// 26, Z past it. The set: the game data path up to one character past its
-// first separator (the first character when it has none).
+// 26, Z past it; code 0 is still a character, a negative code none. The set:
+// the game data path up to one character past its first separator (the first
+// character when it has none).
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
-    struct { int32_t stage; const char* letter; const char* path; const char* set; } rows[] = {
-        {1, "A", "Mundo\\", "Mundo\\\\"}, {25, "Y", "Mundo\\", "Mundo\\\\"}, {26, "Z", "Mundo\\", "Mundo\\\\"},
-        {27, "Z", "Fase\\Extra\\", "Fase\\\\E"}, {40, "Z", "Fase", "F"},
+    struct { int32_t stage; std::string letter; const char* path; const char* set; } rows[] = {
+        {1, "A", "Mundo\\", "Mundo\\"}, {25, "Y", "Mundo\\", "Mundo\\"}, {26, "Z", "Mundo\\", "Mundo\\"},
+        {27, "Z", "Fase\\Extra\\", "Fase\\E"}, {40, "Z", "Fase", "F"},
+        {-64, std::string(1, '\0'), "Mundo\\", "Mundo\\"}, {-65, "", "Mundo\\", "Mundo\\"},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.stage);
@@ -364,9 +366,10 @@ TEST_F(SaveScreen, StageLetterOfTheDescription) {
         int32_t n = le32(b, 4);
         ASSERT_TRUE(n >= 0 && (size_t)n <= b.size() - 8) << n;
         std::string d = b.substr(8, (size_t)n);
-        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter + " " + r.set +
-                                                   " [0-9]{2}-[0-9]{2}-[0-9]{4}")))
-            << d;
+        const std::string head = "Jogadores 2P nave 3" + r.letter + " " + r.set + " ";
+        ASSERT_GE(d.size(), head.size()) << d;
+        EXPECT_EQ(d.substr(0, head.size()), head);
+        EXPECT_TRUE(std::regex_match(d.substr(head.size()), std::regex("[0-9]{2}-[0-9]{2}-[0-9]{4}"))) << d;
     }
 }
 
