@@ -500,17 +500,18 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
     }
-    // The correction's boundary: a tie pushes player 1 down too, a worse place does not.
+    // The correction's boundary: a tie pushes player 1 down too, a worse place
+    // does not; a run that got no place shows its score alone.
     struct { std::vector<uint32_t> got; const char *p1, *p2; } ties[] = {
-        {{3, 3}, "(4º)", "(3º)"}, {{2, 3}, "(2º)", "(3º)"}};
+        {{3, 3}, " (4º)", " (3º)"}, {{2, 3}, " (2º)", " (3º)"}, {{11, 11}, "", ""}, {{11, 10}, "", " (10º)"}};
     for (auto& t : ties) {
         SCOPED_TRACE(t.p1);
         gi_trace().clear();
         places = t.got;
         keys = {K_MENU, 0};
         ASSERT_EQ(run().exit, 0);
-        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000 ") + t.p1 + " 50 200 " + W);
-        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000 ") + t.p2 + " 50 220 " + W);
+        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000") + t.p1 + " 50 200 " + W);
+        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000") + t.p2 + " 50 220 " + W);
     }
     // One player: R(1) stays 0, no correction; player 2's run is not highlighted.
     gi_trace().clear();
