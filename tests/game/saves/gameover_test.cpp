@@ -32,6 +32,7 @@ public:
         gi_lit_bstr(lit::OtherLanguage, "en");
         gi_str(gd::LanguageCode, "pt");
         gi_lit_bstr(0x412588u, ".");
+        gi_lit_bstr(0x412534u, "FIM");   // the caption
         gi_lit_r4(0x401748u, 0.5f);   // the jitter: always 10 pixels up
         gi_lit_r8(0x401870u, 10.0);
         // The noise of the countdown: each constant apart from the others and
@@ -76,6 +77,10 @@ TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     EXPECT_EQ(count("text 9 618 188 0"), 1);
     EXPECT_EQ(count("text 9 622 192 0"), 1);
     EXPECT_EQ(count("text 9 620 190 16777215"), 1);
+    // The caption between its two black shadows.
+    EXPECT_EQ(count("text FIM 78 198 0"), 1);
+    EXPECT_EQ(count("text FIM 82 202 0"), 1);
+    EXPECT_EQ(count("text FIM 80 200 16777215"), 1);
     EXPECT_EQ(count("rumble_stop"), 1);
 }
 
