@@ -338,6 +338,7 @@ TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
         EXPECT_EQ(gi_call_count("UpdateOgg"), r.updates);
         EXPECT_EQ(gi_call_count("PlayOggFile"), r.starts);
         EXPECT_EQ(gi_call_count("SetOggVolume"), r.volumes);
+        EXPECT_EQ(gi_call_count("StopOgg"), 1) << "stopped once, on leaving";
         EXPECT_EQ(logs, r.logs);
     }
 }
