@@ -116,7 +116,8 @@ TEST_F(Campaign, DamagedSlotsAreUnreadableNotFatal) {
     state_t s;
     std::string plain = state_block(s, 4.0f, V2, V3, V4);
     std::string good = slot_file(4.0f, V2, "Jogo", plain);
-    const size_t unpacked_at = 12 + 4, packed_at = 16 + 4;  // after "Jogo"
+    // The state's two lengths after "Jogo"; its stream may take size - 20.
+    const size_t unpacked_at = 8 + 4, packed_at = unpacked_at + 4;
     auto patch32 = [](std::string b, size_t at, int32_t v) {
         for (int i = 0; i < 4; i++) b[at + (size_t)i] = (char)((uint32_t)v >> (8 * i));
         return b;
@@ -124,28 +125,37 @@ TEST_F(Campaign, DamagedSlotsAreUnreadableNotFatal) {
     state_t seven = s;
     seven.last = 7;
     std::string old_big = slot_file(1.0f, V2, "x", plain);
-    struct { const char* name; std::string file; bool blank_line; } cases[] = {
-        {"negative description length", patch32(good, 4, -1), true},
-        {"description length past the file", patch32(good, 4, 1 << 20), true},
-        {"negative packed length", patch32(good, packed_at, -8), false},
-        {"packed length past the file", patch32(good, packed_at, (int32_t)good.size()), false},
-        {"state above 16 MiB", patch32(good, unpacked_at, 0x1000001), false},
-        {"older description above 65535", patch32(old_big, 4, 70000), true},
-        {"older description packed length negative", patch32(old_big, 8, -1), true},
-        {"stream that does not inflate", good.substr(0, good.size() - 6) + std::string(6, 'x'), false},
-        {"player count 7", slot_file(4.0f, V2, "Jogo", state_block(seven, 4.0f, V2, V3, V4)), false},
+    const int32_t old_size = (int32_t)old_big.size();  // the packed description may take at most size - 12
+    // line: the listing's line ("" when the description is refused); why: the
+    // reason every refusal logs (the listing's too when its line is blank).
+    struct { const char* name; std::string file; const char* line; const char* why; } cases[] = {
+        {"negative description length", patch32(good, 4, -1), "", "comprimento da descrição"},
+        {"description length past the file", patch32(good, 4, 1 << 20), "", "comprimento da descrição"},
+        {"description length one past the file", patch32(good, 4, (int32_t)good.size() - 7), "", "comprimento da descrição"},
+        {"negative packed length", patch32(good, packed_at, -8), "Jogo", "comprimento do estado"},
+        {"packed length past the file", patch32(good, packed_at, (int32_t)good.size()), "Jogo", "comprimento do estado"},
+        {"packed length one past the file", patch32(good, packed_at, (int32_t)good.size() - 19), "Jogo", "comprimento do estado"},
+        {"state above 16 MiB", patch32(good, unpacked_at, 0x1000001), "Jogo", "comprimento do estado"},
+        {"older description above 65535", patch32(old_big, 4, 70000), "", "comprimento da descrição"},
+        {"older description packed length negative", patch32(old_big, 8, -1), "", "comprimento da descrição"},
+        {"older description packed length one past the file", patch32(old_big, 8, old_size - 11), "", "comprimento da descrição"},
+        {"older description packed to the file's end: listed, no state left", patch32(old_big, 8, old_size - 12), "x",
+         "comprimento do estado"},
+        {"stream that does not inflate", good.substr(0, good.size() - 6) + std::string(6, 'x'), "Jogo", "o estado não descomprime"},
+        {"player count 7", slot_file(4.0f, V2, "Jogo", state_block(seven, 4.0f, V2, V3, V4)), "Jogo", "número de jogadores"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         vfs_write(slot_host(7), c.file);
         sentinels();
         kit_log_begin();
-        std::string line = listing(7);
-        if (c.blank_line) { EXPECT_EQ(line, ""); }
+        EXPECT_EQ(listing(7), c.line);
         gi_result r = continue_from(7);
         EXPECT_EQ(r.exit, 0);
         EXPECT_TRUE(untouched());
-        EXPECT_EQ(kit_log_count("ilegível"), c.blank_line ? 2 : 1);
+        const int logs = *c.line ? 1 : 2;
+        EXPECT_EQ(kit_log_count("ilegível"), logs);
+        EXPECT_EQ(kit_log_count(c.why), logs);
         EXPECT_EQ(vfs_read(slot_host(7)), c.file);
         EXPECT_FALSE(vfs_exists(scratch_host()));
     }

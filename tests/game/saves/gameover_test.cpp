@@ -32,6 +32,7 @@ public:
         gi_lit_bstr(lit::OtherLanguage, "en");
         gi_str(gd::LanguageCode, "pt");
         gi_lit_bstr(0x412588u, ".");
+        gi_lit_bstr(0x412534u, "FIM");   // the caption
         gi_lit_r4(0x401748u, 0.5f);   // the jitter: always 10 pixels up
         gi_lit_r8(0x401870u, 10.0);
         // The noise of the countdown: each constant apart from the others and
@@ -76,6 +77,10 @@ TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     EXPECT_EQ(count("text 9 618 188 0"), 1);
     EXPECT_EQ(count("text 9 622 192 0"), 1);
     EXPECT_EQ(count("text 9 620 190 16777215"), 1);
+    // The caption between its two black shadows.
+    EXPECT_EQ(count("text FIM 78 198 0"), 1);
+    EXPECT_EQ(count("text FIM 82 202 0"), 1);
+    EXPECT_EQ(count("text FIM 80 200 16777215"), 1);
     EXPECT_EQ(count("rumble_stop"), 1);
 }
 
@@ -188,6 +193,9 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
                 EXPECT_TRUE(left(row, dx_px(bb, 405, row + 1))) << row;
                 EXPECT_TRUE(right(row, dx_px(bb, 408, row + 1))) << row;
             }
+            // Each copy is one row high: two rows off, nothing moved.
+            if (row + 2 < 600) EXPECT_TRUE(right(row, dx_px(bb, 403, row + 2))) << row;
+            if (row - 2 >= 0) EXPECT_TRUE(right(row, dx_px(bb, 403, row - 2))) << row;
         };
         confirm = [this] { return presents >= 2; };
         run();
@@ -284,6 +292,28 @@ TEST_F(GameOver, ClosingWindowAtEntryShowsNoFrame) {
     EXPECT_EQ(presents, 0);
     EXPECT_EQ(gm_rdi32(gd::GameState), 10);
     EXPECT_EQ(inserts.size(), 1u) << "the score still goes in";
+}
+
+// The music's log line: written for every answer of the start but -1, and
+// only while the log is on; the volume is set whatever the answer.
+TEST_F(GameOver, TheMusicLogLineFollowsTheStartsAnswer) {
+    gi_lit_bstr(lit::GameOverMusicLog, "fim sem musica");
+    struct { int32_t answer; uint16_t log_on; long logs; } rows[] = {
+        {-1, 0xFFFF, 0}, {0, 0xFFFF, 1}, {1, 0xFFFF, 1}, {0, 0, 0},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.answer << " " << r.log_on);
+        logs.clear();
+        trace.clear();
+        presents = 0;
+        gm_wr32(gd::GameState, 0);
+        ogg_answer = r.answer;
+        gm_wr16(gd::LogEnabled, r.log_on);
+        confirm = [] { return true; };
+        run();
+        EXPECT_EQ(std::count(logs.begin(), logs.end(), "fim sem musica"), r.logs);
+        EXPECT_EQ(count("SetOggVolume -300"), 1);
+    }
 }
 
 TEST_F(GameOver, SoundOffCallsNoMusicOrSound) {

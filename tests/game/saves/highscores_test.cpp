@@ -217,6 +217,33 @@ TEST_F(Highscores, CheckValueSumWidensPastTheIntegerRange) {
     }
 }
 
+// An adding fold whose sum has left the Long range on the way (a Double
+// from then on) and ends at one end of the range or one past it: the ends
+// are a Long, one past is 0 with the log line. Names and keys sum to 48800.
+TEST_F(Highscores, CheckValueAtTheEndsOfTheLongRange) {
+    fold("__vbaVarAdd");
+    const int32_t lo = (int32_t)0x80000000;
+    struct { int32_t score[3], id[3]; uint32_t want; int logs; } rows[] = {
+        {{2147483647, 0, 0}, {-48800, 0, 0}, 0x7FFFFFFFu, 0},
+        {{2147483647, 0, 0}, {-48799, 0, 0}, 0u, 1},
+        {{2147483647, lo, -48799}, {0, lo, 0}, 0x80000000u, 0},
+        {{2147483647, lo, -48800}, {0, lo, 0}, 0u, 1},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.want << " " << r.score[2] << " " << r.id[0]);
+        forget();
+        for (int k = 0; k < 10; k++) {
+            for (uint32_t c = 0; c < 16; c++) gm_wr16(rec(k) + HR::Name + 2 * c, 254);
+            gm_wr32(rec(k) + HR::Score, (uint32_t)(k < 3 ? r.score[k] : 0));
+            gm_wr32(rec(k) + HR::RunId, (uint32_t)(k < 3 ? r.id[k] : 0));
+        }
+        for (int k = 0; k < 2; k++) gm_wr32(gk_fixed_elem(gd::HighscoreNameKey, k), bytes_bstr(std::string(16, '\xFF')));
+        kit_log_begin();
+        EXPECT_EQ(gi_run(0x5767B0u, {}).eax, r.want);
+        EXPECT_EQ(kit_log_count("fora do intervalo de Long"), r.logs) << kit_log_text();
+    }
+}
+
 TEST_F(Highscores, MissingFileWritesTheKnownDefaultFile) {
     // The keys from Rnd: Chr(Int(Rnd * 250)) for the kit's sequence, K0 from
     // the first 16 draws, K1 from the next 16; the default table scrambled

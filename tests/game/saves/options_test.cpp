@@ -60,6 +60,13 @@ protected:
         gm_wr32(gd::ColorDepth, 32);
         gi_str(gd::LanguageCode, "P");
         gmem_fill(gd::KeyConfig, 0x55, KC::SIZE, "test");
+        // The cells the loader's own defaults set hold no setting's value yet,
+        // in every byte.
+        for (uint32_t a : {(uint32_t)gd::HighestStageReached, (uint32_t)gd::MusicVolume, (uint32_t)gd::SoundVolume,
+                           (uint32_t)gd::MessageSoundVolume, gk_fixed_elem(me + me::RumbleStrength, 0),
+                           gk_fixed_elem(me + me::RumbleStrength, 1)})
+            gm_wr32(a, 0x5A5A5A5Au);
+        gm_wr16(me + me::ShipDriftOption, 0x5A5A);
     }
     struct field { const char* name; uint32_t width; int first; uint32_t addr; int32_t start; };
     // The persisted settings in the order of the current layout, with the

@@ -278,6 +278,27 @@ TEST_F(Pause, ResumeWaitsForBackAndRestoresTheSound) {
 // Only slot 0 means no voice: any other value, the -1 of a voice that did
 // not load included, is stopped at entry (its buffer, where there is none,
 // is skipped like a failing statement).
+// The language with its own character set: its own entry texts, and a title
+// from the game data path cut one character past its first separator, with
+// the title's replacement made there.
+TEST_F(Pause, TheCharsetLanguageCutsTheTitleAndHasItsOwnEntries) {
+    gi_str(gd::LanguageCode, "xx");
+    gi_lit_bstr(lit::NoPictureMarker, "\\");
+    gi_lit_bstr(0x412698u, "a");
+    gi_lit_bstr(0x4126A8u, "4");
+    gi_lit_bstr(0x412634u, "SEGUIR");
+    gi_lit_bstr(0x412678u, "FIM");
+    gi_str(gd::GameDataPath, "Fase\\Extra 1");
+    gm_wr32(gd::LastPlayerIndex, 1);
+    confirm_at = 1;
+    run();
+    EXPECT_EQ(in_frame(1, "text SEGUIR"), (std::vector<std::string>{"text SEGUIR 118 89 16777215"}));
+    EXPECT_EQ(in_frame(1, "text FIM"), (std::vector<std::string>{"text FIM 118 120 16777215"}));
+    EXPECT_EQ(in_frame(1, "text F4se"), (std::vector<std::string>{"text F4se\\E - Ana e Bia! 118 33 1064976",
+                                                                  "text F4se\\E - Ana e Bia! 122 37 1064976",
+                                                                  "text F4se\\E - Ana e Bia! 120 35 4259648"}));
+}
+
 TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
     struct { int32_t slot; int stops; } rows[] = {{0, 0}, {-1, 1}};
     for (auto& r : rows) {
@@ -339,6 +360,7 @@ TEST_F(Pause, MessageLinesWrapFromTheBottom) {
         {{"aaa bbb ccc ddd eee fff"}, {"", "", "", "", "aaa bbb", "ccc ddd", "eee fff"}, "a long one"},
         {{"first", "", "second"}, {"", "", "", "", "first", "", "second"}, "an empty message between"},
         {{"first", ""}, {"", "", "", "", "", "", "first"}, "an empty newest message"},
+        {{"x", "", "y"}, {"", "", "", "", "x", "", "y"}, "one-character messages around an empty one"},
         {{"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"}, {"m2", "m3", "m4", "m5", "m6", "m7", "m8"}, "older ones drop"},
         {{wide}, {"", "", "", "", "", "", wide}, "a wide word alone"},
         {{wide + " aa bb"}, {"", "", "", "", "", wide, "aa bb"}, "a wide word first"},
@@ -501,8 +523,15 @@ TEST_F(Pause, ALateTearDrawsFlickerLinesThenEnds) {
         std::vector<std::string> dark = in_frame(r.frame, "colour 0 ");
         ASSERT_EQ(dark.size(), r.lines);
         for (size_t i = 0; i < seg.size(); i++) {
-            double x1 = 0, y1 = 0, x2 = 0, y2 = 0, w = 0;
-            ASSERT_EQ(sscanf(seg[i].c_str(), "segment %lf %lf %lf %lf %lf", &x1, &y1, &x2, &y2, &w), 5) << seg[i];
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0, w = 0, c[8] = {0};
+            int flag = 0;
+            ASSERT_EQ(sscanf(seg[i].c_str(), "segment %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d", &x1, &y1,
+                             &x2, &y2, &w, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &flag),
+                      14)
+                << seg[i];
+            // White at both ends, alpha 0.1, and the Integer True.
+            for (int k = 0; k < 8; k++) EXPECT_FLOAT_EQ((float)c[k], k % 4 == 3 ? 0.1f : 1.0f) << seg[i];
+            EXPECT_EQ(flag, -1) << seg[i];
             EXPECT_EQ(x1, x2) << seg[i];
             EXPECT_GE(x1, 288.0);
             EXPECT_LT(x1, 688.0);

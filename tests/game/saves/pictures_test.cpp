@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include "kit/dx7_kit.h"
 #include "vbrt/err.h"
+#include "vbrt/bstr.h"
 #include "vbrt/picture.h"
 
 namespace svt {
@@ -148,6 +149,32 @@ TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
     EXPECT_EQ(image->w, 800);
 }
 
+// Every one of the 10000 names taken (Dir finds every path): each name is
+// probed once, wrapping from 9999 to 0000 at its last four digits, nothing is
+// saved and the number ends one round further on.
+TEST_F(Screenshot, EveryNameTakenSavesNothing) {
+    std::vector<std::string> probes;
+    gi_import_double("#645", 2, 0, [&probes](guest_cpu*, const std::vector<uint32_t>& a) {
+        std::string path = gi_var_text(a[0]);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0) probes.push_back(path.substr(path.size() - 8));
+        return bstr_from_utf8("x");
+    });
+    gm_wr32(statics + st::ScreenshotNumber, 9990);
+    kit_log_begin();
+    EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
+    EXPECT_EQ(gm_rdi32(statics + st::ScreenshotNumber), 19990);
+    ASSERT_EQ(probes.size(), 10000u);
+    EXPECT_EQ(probes[0], "9990.bmp");
+    EXPECT_EQ(probes[9], "9999.bmp");
+    EXPECT_EQ(probes[10], "0000.bmp");
+    EXPECT_EQ(probes.back(), "9989.bmp");
+    EXPECT_EQ(kit_log_count("nomes de captura de tela est"), 1);
+    EXPECT_FALSE(vfs_exists(shot("9990.bmp")));
+    const pic_rec* image = picbox_image(&g_cpu, box);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 800);
+}
+
 // The interval keys (a later one wins), the zoom keys inside their limits,
 // and a timed screenshot once the timer reaches the interval.
 TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
@@ -177,10 +204,13 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     key(0x44, true);
     gm_wrf(me + me::ShotZoomX, 100.0f);
     gm_wrf(me + me::ShotZoomY, 100.0f);
+    gm_wrf(me + me::ShotTimer, 0.5f);
     trace.clear();
     EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
     EXPECT_EQ(gm_rdf(me + me::ShotInterval), 0.0f);
     EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 0u);
+    EXPECT_EQ(gm_rdf(me + me::ShotTimer), 0.5f) << "an interval of 0 is off: the timer stands";
+    EXPECT_FALSE(vfs_exists(shot("0001.bmp")));
     EXPECT_EQ(gm_rdf(me + me::ShotZoomY), 100.0f);
     EXPECT_TRUE(trace.empty()) << "no frame at the full view";
     // Both limits are tested on the vertical zoom (the horizontal one set apart
@@ -199,6 +229,26 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
         EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
         EXPECT_EQ(gm_rdf(me + me::ShotZoomY), r.want_y);
         EXPECT_EQ(gm_rdf(me + me::ShotZoomX), 60.0f + (r.want_y - r.y));
+    }
+    // Each interval key with its limiter; of two keys held, the later one in
+    // F5..F8 order wins. No key leaves both as they were.
+    key(0x43, false);
+    key(0x44, false);
+    struct { std::vector<int> codes; float interval; uint16_t limiter; } keys[] = {
+        {{0x3F}, 0.0f, 0}, {{0x40}, 2.0f, 0xFFFF}, {{0x41}, 3.0f, 0xFFFF}, {{0x42}, 6.0f, 0xFFFF},
+        {{0x42, 0x3F}, 6.0f, 0xFFFF}, {{0x3F, 0x41}, 3.0f, 0xFFFF}, {{}, 9.0f, 0x1234},
+    };
+    gm_wr32(flag, 0);
+    for (auto& k : keys) {
+        SCOPED_TRACE(testing::Message() << k.codes.size() << " keys, interval " << k.interval);
+        for (int c : k.codes) key(c, true);
+        gm_wrf(me + me::ShotInterval, 9.0f);
+        gm_wr16(me + me::FrameLimiterOn, 0x1234);
+        gm_wrf(me + me::ShotTimer, 0.0f);
+        EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+        EXPECT_EQ(gm_rdf(me + me::ShotInterval), k.interval);
+        EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), k.limiter);
+        for (int c : k.codes) key(c, false);
     }
 }
 

@@ -216,8 +216,10 @@ protected:
 
 TEST_F(RestartSave, RoundTripRestoresEveryBlockAndMovesTheTestedShipInTheFile) {
     auto before = state();
+    gm_wr16(me + me::BackgroundReset, 0xFFFF);
     gi_result r = save(1);
     ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0xFFFFu) << "only the reader clears it";
     // Trigger 1 tests ship 0: its hit box (CLng ties to even) against the objects.
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0], (std::vector<uint32_t>{90, 196, 110, 206, 0xFFFFFFFFu}));

@@ -115,8 +115,11 @@ TEST_F(SavePoint, ActivationPlacesAndRestarts) {
     gm_wrf(sp + SP::Level, 0.5f);
     gm_wrf(sp + SP::LevelStep, 0.25f);
     gm_wrf(sp + SP::Angle, 33.0f);
-    gm_wr32(sp + SP::Pulse, 77);
-    gm_wr32(sp + SP::Spread, 300);
+    gm_wr32(sp + SP::Pulse, 0x12340077);   // every byte of the Longs set
+    gm_wr32(sp + SP::Spread, 0x56780300);
+    gm_wr32(sp + SP::X, 0x7FFF0000);
+    gm_wr32(sp + SP::Y, 0x7FFF0000);
+    gm_wr32(sp + SP::Size_, 0x7FFF0000);
     gm_wr16(sp + SP::Reached, 0xFFFF);
     activate(640, 220, 48);
     EXPECT_EQ(gm_rd16(sp + SP::Active), 0xFFFFu);

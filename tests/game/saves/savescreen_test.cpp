@@ -338,18 +338,26 @@ TEST_F(SaveScreen, MusicStartsKeepsUpAndLogsOnlyItsFailures) {
         EXPECT_EQ(gi_call_count("UpdateOgg"), r.updates);
         EXPECT_EQ(gi_call_count("PlayOggFile"), r.starts);
         EXPECT_EQ(gi_call_count("SetOggVolume"), r.volumes);
+        EXPECT_EQ(gi_call_count("StopOgg"), 1) << "stopped once, on leaving";
         EXPECT_EQ(logs, r.logs);
     }
 }
 
 // The stage letter of the description: the character 64 + stage up to stage
-// 26, Z past it.
+// 26, Z past it; code 0 is still a character, a negative code none. The set:
+// the game data path up to one character past its first separator (the first
+// character when it has none).
 TEST_F(SaveScreen, StageLetterOfTheDescription) {
-    struct { int32_t stage; const char* letter; } rows[] = {{1, "A"}, {25, "Y"}, {26, "Z"}, {27, "Z"}, {40, "Z"}};
+    struct { int32_t stage; std::string letter; const char* path; const char* set; } rows[] = {
+        {1, "A", "Mundo\\", "Mundo\\"}, {25, "Y", "Mundo\\", "Mundo\\"}, {26, "Z", "Mundo\\", "Mundo\\"},
+        {27, "Z", "Fase\\Extra\\", "Fase\\E"}, {40, "Z", "Fase", "F"},
+        {-64, std::string(1, '\0'), "Mundo\\", "Mundo\\"}, {-65, "", "Mundo\\", "Mundo\\"},
+    };
     for (auto& r : rows) {
         SCOPED_TRACE(r.stage);
         fs::remove(slot_host(1));
         gm_wr32(me + me::CurrentStage, (uint32_t)r.stage);
+        gi_str(gd::GameDataPath, r.path);
         places = {3, 5};
         presses({K_DOWN});
         ASSERT_EQ(run().exit, 0);
@@ -359,9 +367,10 @@ TEST_F(SaveScreen, StageLetterOfTheDescription) {
         int32_t n = le32(b, 4);
         ASSERT_TRUE(n >= 0 && (size_t)n <= b.size() - 8) << n;
         std::string d = b.substr(8, (size_t)n);
-        EXPECT_TRUE(std::regex_match(d, std::regex(std::string("Jogadores 2P nave 3") + r.letter +
-                                                   " Mundo\\\\ [0-9]{2}-[0-9]{2}-[0-9]{4}")))
-            << d;
+        const std::string head = "Jogadores 2P nave 3" + r.letter + " " + r.set + " ";
+        ASSERT_GE(d.size(), head.size()) << d;
+        EXPECT_EQ(d.substr(0, head.size()), head);
+        EXPECT_TRUE(std::regex_match(d.substr(head.size()), std::regex("[0-9]{2}-[0-9]{2}-[0-9]{4}"))) << d;
     }
 }
 
@@ -492,17 +501,18 @@ TEST_F(SaveScreen, PlacesAndHighlightedRows) {
                   "text " + score + " " + std::to_string(750 - 10 * (int)score.size()) + " " +
                       std::to_string(i * 20 + 100) + " " + colour);
     }
-    // The correction's boundary: a tie pushes player 1 down too, a worse place does not.
+    // The correction's boundary: a tie pushes player 1 down too, a worse place
+    // does not; a run that got no place shows its score alone.
     struct { std::vector<uint32_t> got; const char *p1, *p2; } ties[] = {
-        {{3, 3}, "(4º)", "(3º)"}, {{2, 3}, "(2º)", "(3º)"}};
+        {{3, 3}, " (4º)", " (3º)"}, {{2, 3}, " (2º)", " (3º)"}, {{11, 11}, "", ""}, {{11, 10}, "", " (10º)"}};
     for (auto& t : ties) {
         SCOPED_TRACE(t.p1);
         gi_trace().clear();
         places = t.got;
         keys = {K_MENU, 0};
         ASSERT_EQ(run().exit, 0);
-        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000 ") + t.p1 + " 50 200 " + W);
-        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000 ") + t.p2 + " 50 220 " + W);
+        EXPECT_EQ(last_text("P1: "), std::string("text P1: 12000") + t.p1 + " 50 200 " + W);
+        EXPECT_EQ(last_text("P2: "), std::string("text P2: 5000") + t.p2 + " 50 220 " + W);
     }
     // One player: R(1) stays 0, no correction; player 2's run is not highlighted.
     gi_trace().clear();

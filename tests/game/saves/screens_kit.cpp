@@ -140,7 +140,7 @@ void ScreenTest::SetUp() {
         {f1::g_00529550, "priority_idle", ""},   {f1::g_00529600, "priority_normal", ""},
         {f1::g_0050C790, "stop_sounds", ""},     {f1::g_004EEAA0, "sound", "L....."},
         {f1::g_004EEF50, "stop_slot", "L"},      {f1::g_004A8250, "delete_folder", "S"},
-        {f1::g_005296B0, "remove_sprite", "I"},  {f1::g_00535B70, "segment", "FFFFF........."},
+        {f1::g_005296B0, "remove_sprite", "I"},  {f1::g_00535B70, "segment", "FFFFFFFFFFFFFI"},
         {f1::g_00529FD0, "frame_box", "LLLLLLL"},
     };
     for (const plain& p : kPlain) gi_trace_form1(p.slot, p.name, p.args);

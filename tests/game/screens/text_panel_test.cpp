@@ -49,6 +49,14 @@ TEST_F(TextPanel, SlidesInHoldsSlidesOutAndSwitchesOff) {
         texts.clear();
         frame();
         shown.push_back(texts.empty() ? "" : texts[0]);
+        if (n == 200) {
+            // The two lights, on opposite sides of their centre (150, 465), each drawn once.
+            std::vector<std::string> lights;
+            for (const std::string& l : trace)
+                if (l.rfind("quad_rect 5 ", 0) == 0 || l.rfind("quad_draw 5 ", 0) == 0) lights.push_back(l);
+            EXPECT_EQ(lights, (std::vector<std::string>{"quad_rect 5 148.987 463.088 152.987 467.088", "quad_draw 5 -1",
+                                                        "quad_rect 5 151.013 466.912 155.013 470.912", "quad_draw 5 -1"}));
+        }
         if (next < sizeof slide / sizeof slide[0] && slide[next].n == n) {
             SCOPED_TRACE(n);
             EXPECT_NEAR(bar_alpha(), slide[next].a / 90.0, 1e-6);
