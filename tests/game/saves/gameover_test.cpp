@@ -194,8 +194,12 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
                 EXPECT_TRUE(right(row, dx_px(bb, 408, row + 1))) << row;
             }
             // Each copy is one row high: two rows off, nothing moved.
-            if (row + 2 < 600) EXPECT_TRUE(right(row, dx_px(bb, 403, row + 2))) << row;
-            if (row - 2 >= 0) EXPECT_TRUE(right(row, dx_px(bb, 403, row - 2))) << row;
+            if (row + 2 < 600) {
+                EXPECT_TRUE(right(row, dx_px(bb, 403, row + 2))) << row;
+            }
+            if (row - 2 >= 0) {
+                EXPECT_TRUE(right(row, dx_px(bb, 403, row - 2))) << row;
+            }
         };
         confirm = [this] { return presents >= 2; };
         run();
