@@ -231,10 +231,13 @@ TEST_F(Options, LoaderReadsEveryLayout) {
         EXPECT_EQ(vbfile_find(1), nullptr);  // closed
     }
 
-    // No file: the defaults.
+    // No file: the defaults. Only the three key rows that exist are set up:
+    // a fourth would be refused with its own line.
     startup_values();
     std::filesystem::remove(data_file("config.cfg"));
+    kit_log_begin();
     gi_run(0x504E80u, {me});
+    EXPECT_EQ(kit_log_count("fora da configuração de teclas"), 0) << kit_log_text();
     EXPECT_EQ(key_bytes(), default_keys());
     EXPECT_EQ(gm_rdi32(gd::SoundVolume), -1000);
     EXPECT_FALSE(vfs_exists(data_file("config.cfg")));
