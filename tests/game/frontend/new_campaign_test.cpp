@@ -3,6 +3,7 @@
 // page and page by page.
 #include "fe_kit.h"
 #include "game/frontend/frontend.h"
+#include <algorithm>
 #include <cstdio>
 
 using namespace fek;
@@ -296,6 +297,49 @@ TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     EXPECT_EQ(std::count(f3.begin(), f3.end(), "text 56182] 520 305 220 8421504 0 0"), 1);
     // The menu key returns to the ship page.
     EXPECT_EQ(page(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The pilot page's list has two rows. The high-score item fills rows 0 to 9 of
+// the same text list, so after a visit there, back, then one player and the
+// first ship, the resting pilot page still draws only its label and the name
+// (empty: the cursor every other frame), none of the scores' rows left below.
+TEST_F(NewCampaign, PilotRowsAfterTheHighScoresAreOnlyItsOwnTwo) {
+    gm_wr32(gd::HighestStageReached, 1);  // the high-score item is item 3
+    gi_trace_form1(f1::g_004E9D50, "cos", "v.", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wrf(a[2], 1.0f);
+        return 0u;
+    });
+    gi_trace_proc(0x57DF80, "width", "vS..", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        gm_wrf(a[2], 10.0f);
+        return 0u;
+    });
+    gi_trace_form1(f1::g_00535B70, "band", "FFFFFFFFFFFFFI");
+    gi_trace_form1(f1::g_004EA7E0, "particle_add", "ffFFFFFvLLLF");
+    for (uint32_t r = 0; r < 10; r++) {
+        uint32_t e = gk_fixed_elem(gd::HighscoreTable, (int32_t)r);
+        for (uint32_t k = 0; k < 16; k++) gm_wr16(e + 2 * k, k == 0 ? (uint16_t)('A' + r) : (uint16_t)' ');
+    }
+    script = {none, with(&keys::down), none, with(&keys::down), none, with(&keys::down), none, with(&keys::confirm),
+              none, with(&keys::back), none, with(&keys::up), none, with(&keys::up), none, with(&keys::up),
+              none, with(&keys::confirm), none, with(&keys::confirm), none, with(&keys::confirm)};
+    const int last = (int)script.size() + 20;
+    for (int k = (int)script.size(); k <= last; k++) script.push_back(none);
+    stop_after = last + 1;
+    ASSERT_TRUE(run_front_end());
+    ASSERT_EQ(page(), 2);
+    std::vector<std::string> rows;
+    for (int k : {last - 1, last})
+        for (const std::string& l : frame(k))
+            if (l.rfind("text ", 0) == 0 && (l.find(" 520 ") != std::string::npos || l.find(" 521 ") != std::string::npos))
+                rows.push_back(l);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"text 2E74 520 325 220 12632256 0 0", "text 2E74 521 326 220 16777215 0 0",
+                                              "text 56181] 520 305 220 8421504 0 0", "text 56181] 520 305 220 8421504 0 0",
+                                              "text 56181] 521 306 220 8421504 0 0", "text 56181] 521 306 220 8421504 0 0"}));
 }
 
 }  // namespace

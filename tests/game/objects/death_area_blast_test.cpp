@@ -2,6 +2,7 @@
 // frames, the smoke of the first, then the blast box from the digit groups of
 // SpecialDeath, the ships inside hurt with a sound each, the repeated area
 // hits, the parts' sparks and bookkeeping, and the release.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include "object_kit.h"
@@ -124,6 +125,51 @@ TEST_F(DeathAreaBlastTest, SmallValuesTable) {
         ship(1, 5000, 5000);
         for (int k = 1; k <= 15; k++) frame();
         EXPECT_EQ(gm_rdf(a + PR::Shield), r.hurt ? 60.0f : 100.0f) << r.what << " at " << r.x << ", " << r.y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The update's scratch cells are shared by every object of a pass: an area
+// blast's last frame leaves its hits' "no player" (-1) in the cell of the
+// particles' life, and the next object's first-frame particles (an area
+// blast's smoke, a delayed explosion's debris flashes) must come out as they
+// do with no object before it.
+TEST_F(DeathAreaBlastTest, AnEarlierBlastLeavesNothingInTheNextObjectsParticles) {
+    rnd_rule = [](uint32_t) { return 0.5; };
+    sprite_sets({{1}, {2, 3}, {7}});
+    solid_image(7, 40, 40);   // large enough for the delayed explosion's debris
+    struct row { int32_t mode; const char* what; };
+    for (const row& r : {row{5, "area blast"}, row{2, "delayed explosion"}}) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> seen[2];
+        for (int earlier : {0, 1}) {
+            uint32_t first = blaster(1, {part{}});
+            gm_wr32(first + OR::StateTimer, 14);
+            gm_wr16(first + OR::InUse, earlier ? 0xFFFF : 0);
+            part q;
+            q.ox = 3;
+            q.set = 2;
+            uint32_t next = put(1, 300, 200, 20, 10, {q});
+            gm_wr16(next + OR::Dying, 0xFFFF);
+            gm_wr32(next + OR::DeathMode, (uint32_t)r.mode);
+            gm_wr32(next + OR::StateTimer, 0);
+            std::vector<std::string> f = frame();
+            auto from = std::find(f.begin(), f.end(), "release 0");
+            if (earlier) {
+                ASSERT_NE(from, f.end());
+                ++from;
+            } else {
+                from = f.begin();
+            }
+            seen[earlier].assign(from, f.end());
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_NE(std::count_if(seen[0].begin(), seen[0].end(),
+                                [](const std::string& l) { return l.rfind("particle ", 0) == 0; }),
+                  0);
     }
 }
 

@@ -310,3 +310,30 @@ TEST_F(DeathFinalTest, RingAngleOf360ReadsTheTablesAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sounds' buffer count and rate are written whole into the update's
+// scratch cells, which the first frame's hull spark has just used: with the
+// object above the top edge its box's bottom (-200 + 120) is a negative Long
+// there, and an earlier object of the same pass (splitting in two) has left
+// its own values in the others.
+TEST_F(DeathFinalTest, TheSoundsLoadWithTwoBuffersOverTheScratchValuesLeftBefore) {
+    rnd_rule = [](uint32_t) { return 0.0; };
+    gi_import("__vbaCopyBytes");   // the split's cut
+    gm_wr32(o + OR::DeathMode, 1);
+    uint32_t last = put(1, 300, -200, 200, 120, {obk::part{}});
+    gm_wr16(last + OR::Dying, 0xFFFF);
+    gm_wr32(last + OR::DeathMode, 4);
+    gm_wr32(last + OR::StateTimer, 0);
+    std::vector<std::string> f = frame();
+    EXPECT_EQ(gm_rdi32(o + OR::StateTimer), 1);
+    EXPECT_EQ(gm_rdi32(last + OR::StateTimer), 1);
+    EXPECT_NE(std::find(f.begin(), f.end(), "sparks 1 1 300 -200 500 -80 0"), f.end());
+    EXPECT_EQ(loads, (std::vector<std::string>{"boss.kpa|end1.wav|2|44100", "boss.kpa|end2.wav|2|44100",
+                                               "boss.kpa|end3.wav|2|44100", "boss.kpa|end4.wav|2|44100",
+                                               "boss.kpa|end5.wav|2|44100", "boss.kpa|end6.wav|2|44100",
+                                               "boss.kpa|end7.wav|2|44100"}));
+}
+
+}  // namespace

@@ -142,3 +142,24 @@ TEST_F(DeathPartsTest, FrozenDrawsThePartsWhereTheyStandAndNeverEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two objects blowing up in one pass share the update's scratch cells: the
+// first one's debris leaves its Single speed where the second one's spark
+// group goes, so each group must be written whole (both in group 1).
+TEST_F(DeathPartsTest, TwoObjectsBlowingUpInOnePassEachSparkInGroupOne) {
+    part p0, p1;
+    p1.blast = 1500;
+    dying(0, 100, 50, {p0}, 7);
+    dying(1, 300, 70, {p1}, 7);
+    gm_wr32(me + me::HitTally, 0);
+    EXPECT_EQ(frame(), (std::vector<std::string>{
+                           "draw 1 100 50 0", "sparks 1 150 104 54 112 61 0",
+                           "particle 100 50 0.2 -0.1 0 0 0 0 0 100 12 6", "sound 31 0",
+                           "draw 1 300 70 0", "sparks 1 150 304 74 312 81 0",
+                           "particle 300 70 0.2 -0.1 0 0 0 0 0 100 12 6", "sound 32 0"}));
+    EXPECT_EQ(kills(), 2);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // of the first frame (guns, box, flash), the halves drawn 2c pixels apart with
 // the band between and the shared source rectangle whole after every run, the
 // blast and release on frame 30.
+#include <algorithm>
 #include <cstdio>
 #include "object_kit.h"
 #include "game/common/gk.h"
@@ -94,6 +95,48 @@ TEST_F(DeathSplitTest, HalvesPartBandBetweenBlastOnThirtieth) {
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 5);
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + rec::PlayerRecord::EnemiesDestroyed), 1);
     EXPECT_EQ(rnd_calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A part past the end of the part array (LastPart one beyond it) and a visible
+// part whose entry names no image are left out of the box, the halves and the
+// blast: the box covers the cut part alone, which lies right of and below the
+// object's own place, so a stray point at that place would widen it.
+TEST_F(DeathSplitTest, PartsPastTheArrayAndPartsWithoutAnImageAreLeftOut) {
+    sprite_sets({{1}, {2, 3}, {4}, {7}, {-1}});
+    part cut, blank;
+    cut.set = 3; cut.ox = 6; cut.oy = 4; cut.blast = 2000;
+    blank.set = 4; blank.ox = -30; blank.oy = -20; blank.blast = 3000;
+    uint32_t o = put(0, 100, 50, 16, 16, {cut, blank});
+    gm_wr32(o + OR::LastPart, 2);
+    gm_wr16(o + OR::Dying, 0xFFFF);
+    gm_wr32(o + OR::DeathMode, 1);
+    gm_wr32(o + OR::StateTimer, 0);
+    gm_wr16(pool_a + rec::PoolARecord::Active, 0xFFFF);
+    gm_wr32(me + me::PoolAHighestUsed, 0);
+    gm_wr32(me + me::HitTally, 0);
+    rnd = {0.3125f};
+    // The box (106, 54) 15 x 32: the flash at (106 + 15 \ 2 - 47 \ 4, 54 + 32 \ 2 - 47 \ 4), size 47 \ 2.
+    EXPECT_EQ(frame(), (std::vector<std::string>{
+                           "unmount 0", "particle 102 59 0 0 1 1 1 23 10 20 13 112.5", "draw 7 106 53 0",
+                           "rows 0..16", "draw 7 106 71 0", "rows 16..33", "colour 9 1 1 1 0.9",
+                           "band 9 106 69 121 71", "quad 9 -1"}));
+    EXPECT_TRUE(whole());
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 0), 106.0f);
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 4), 54.0f);
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 8), 15.0f);
+    EXPECT_EQ(gm_rdf(o + OR::Vars + 12), 32.0f);
+    for (int k = 2; k < 30; k++) EXPECT_EQ(frame().size(), 7u) << "frame " << k;
+    gm_wr16(me + me::DrawThisFrame, 0);
+    std::vector<std::string> last = frame();
+    EXPECT_EQ(std::count_if(last.begin(), last.end(), [](const std::string& l) { return l.rfind("burst", 0) == 0; }),
+              1);
+    EXPECT_EQ(last.back(), "release 0");
+    // Only the cut part bursts, but both visible parts count their blast values (5 and 7).
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 12);
 }
 
 }  // namespace

@@ -468,6 +468,44 @@ TEST_F(Pause, NoiseDotsWidenAsTheTearGoesOn) {
     EXPECT_EQ(frame_draws[32], 3 * 7);
 }
 
+// A torn frame copies three strips of the still frame over the box: rows
+// 2 (scan - 20) to 2 (scan - 2) squeezed above the tear, 2 (scan + 2) to
+// 2 (scan + 20) below it and 2 (scan - 2) to 2 (scan + 2) stretched over it,
+// each full width. Every pixel of the still frame carries its own row and
+// column, so a pixel of the box tells which one it came from. At phase 45
+// (frame 33, scan 33, row 110) the amplitude is 7; outside the strips the
+// box keeps the still frame at half size.
+TEST_F(Pause, TornStripsStretchTheStillFrameAroundTheScanRow) {
+    tear_constants();
+    gi_import_double("#593", 1, 0, [](guest_cpu* cpu, const std::vector<uint32_t>&) {
+        fpu_push(cpu, 0.5);  // the noise dots stay at (486, 227)
+        return 0u;
+    });
+    for (int y = 0; y < (int)FRAME_H; y++)
+        for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, (uint32_t)(y << 12 | x));
+    confirm_at = 34;
+    struct { int row, from_row; } rows[] = {
+        {89, 24},                        // above the strips: the still frame
+        {90, 26}, {96, 42}, {102, 59},   // the upper strip, 36 rows into 13
+        {103, 62}, {111, 66}, {116, 69}, // the middle one, 8 rows over 14
+        {117, 70}, {123, 86}, {129, 103},// the lower one
+        {130, 106},                      // below: the still frame again
+    };
+    std::vector<uint32_t> got;
+    on_present = [&](int n) {
+        if (n != 33) return;
+        for (auto& r : rows) got.push_back(dx_px(bb, 300, r.row) & 0xFFFFFFu);
+    };
+    run();
+    ASSERT_EQ(got.size(), sizeof rows / sizeof rows[0]);
+    for (size_t i = 0; i < got.size(); i++) {
+        SCOPED_TRACE(rows[i].row);
+        EXPECT_EQ((int)(got[i] >> 12), rows[i].from_row);
+        EXPECT_EQ((int)(got[i] & 0xFFFu), 24);  // column 2 (300 - 288)
+    }
+    EXPECT_EQ(in_frame(33, "rect 1 "), (std::vector<std::string>{"rect 1 288 103 688 117"}));
+}
+
 // The scan row runs 1 to 300 and wraps: frame 300 draws the band at row
 // 300 + 77 and frame 301 at row 1 + 77. A tear can start only above row 235:
 // with the chance open for one frame only, frame 234 starts one (its first

@@ -315,6 +315,32 @@ TEST_F(FlightTest, ChainContactBurstAndEnd) {
     }
 }
 
+// A struck beam thinner than a pixel (a short tap's charge) has no burst to
+// count: its first burst frame sets the count to -Int(Size) = 0 and steps it
+// to 1, which is not the end, so the beam stays in flight with its chain;
+// the next pass's end effect counts the 1 down and resets the chain.
+TEST_F(FlightTest, AStruckBeamThinnerThanAPixelIsNotEndedByItsBurst) {
+    gi_frame_cap(10);
+    flying(2, 100.0f, 0.6f, 300.0f, 25500);
+    scan_answer = [](const Box&) { return true; };
+    answers = {{3000, -1}};
+    ASSERT_EQ(frame().exit, 0);
+    ASSERT_EQ(gm_rdi32(bs() + BS::EndTimer), -100);
+    gm_wr32(gm_rd32(me + me::ChainBonus), 7);
+    scan_answer = [](const Box&) { return false; };
+    ASSERT_EQ(frame().exit, 0);
+    EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), 1);
+    EXPECT_EQ(gm_rdi16(bs() + BS::InFlight), -1);
+    EXPECT_EQ(chain(), 1);
+    EXPECT_EQ(bonus(), 7);
+    EXPECT_EQ(gm_rdf(bs() + BS::HeadX), 304.0f);
+    ASSERT_EQ(frame().exit, 0);
+    EXPECT_EQ(gm_rdi32(bs() + BS::EndTimer), 0);
+    EXPECT_EQ(gm_rdi16(bs() + BS::InFlight), -1);
+    EXPECT_EQ(chain(), 0);
+    EXPECT_EQ(bonus(), 0);
+}
+
 // A flying frame's lens: the square ahead of the front and the strip along the
 // body grabbed from a real back buffer, the mask laid over the square, and
 // the four quads.
