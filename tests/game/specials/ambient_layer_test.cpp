@@ -127,6 +127,13 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     EXPECT_EQ(loaded.size(), 3u);
     EXPECT_EQ(count("extract"), 1);
     EXPECT_EQ(x(0, 7), 510.5f);
+    // Re-armed with the first sprite gone but the second still loaded: the first decides, all load again.
+    gm_wr32(weather, (uint32_t)-1);
+    gm_wr16(me + me::EffectSeqActive, GK_TRUE);
+    script_rnd({0.0f});
+    call();
+    EXPECT_EQ(count("extract"), 2);
+    EXPECT_EQ(loaded.size(), 6u);
 }
 
 TEST_F(Ambient, OtherKindsOrNoBackgroundLeaveTheLayerArmed) {

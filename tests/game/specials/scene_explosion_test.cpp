@@ -310,6 +310,17 @@ TEST_F(Explosion, LeftEdgeDrainsTheShieldAndRumblesEveryFrame) {
     frame(5);
     EXPECT_EQ(count_prefix("rumble"), 0);
     EXPECT_EQ(gm_rdf(ship(1) + rec::PlayerRecord::Shield), 5.0f);
+    // Two players both left of the edge: each drains and rumbles for itself.
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wrf(ship(0) + rec::PlayerRecord::ShipX, 10.0f);
+    gm_wrf(ship(0) + rec::PlayerRecord::Shield, 3.0f);
+    trace.clear();
+    frame(5);
+    EXPECT_EQ(gm_rdf(ship(0) + rec::PlayerRecord::Shield), 2.5f);
+    EXPECT_EQ(gm_rdf(ship(1) + rec::PlayerRecord::Shield), 4.5f);
+    EXPECT_EQ(count("rumble 5 1 0"), 1);
+    EXPECT_EQ(count("rumble 5 1 1"), 1);
+    EXPECT_EQ(count_prefix("rumble"), 2);
 }
 
 }  // namespace

@@ -392,6 +392,8 @@ TEST_F(SupernovaKinds, ChainWithoutTargetsRipplesFiftyOneFrames) {
     press_once();
     step();
     EXPECT_EQ(value(0), 0.0f);  // the chain's work value starts at 0
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), -1);  // the exempt object: dying, but no hit to wait for
+    EXPECT_EQ(gm_rd16(obj(0) + OR::Dying), GK_TRUE);
     EXPECT_EQ(1 + run_out(100), 51);
     EXPECT_EQ(count("score"), 0);
     EXPECT_EQ(count("quad_place"), 51);

@@ -726,6 +726,21 @@ TEST_F(Supernova, DashCrossesNeighbouringTargetsInTurn) {
     EXPECT_EQ(first_burst, (std::vector<int>{5, 14}));
 }
 
+// The search looks at the highest used slot too: when that one is no target, it runs past it and the
+// flight back starts.
+TEST_F(Supernova, DashSearchPassesAnExemptLastSlotAndFliesBack) {
+    pyrocore(0, 0, 8);
+    gm_wrf(player(0) + rec::PlayerRecord::ShipX, 900.0f);
+    object(0, 395, 195, 10, 10, 100, 40);  // centre (400, 200): survives
+    object(1, 0, 0, 4, 4, 5, 100, 1);      // exempt, and the highest used slot
+    press_once();
+    step();  // launch past 900 at once, slot 0 found
+    for (int f = 0; f < 9; f++) step();  // slot 0's crossing ends: the search runs
+    EXPECT_EQ(value(0), 2.0f);
+    EXPECT_EQ(timer(), 20);  // the 21 return frames, one already counted off
+    EXPECT_EQ(count("burst 0 0 4 4"), 0);
+}
+
 // ---- faults mended -----------------------------------------------------------------------------
 TEST_F(Supernova, ForceShipDetonationSitsAtTheForceDevice) {
     ship_kind(0, SHIP_FORCE);

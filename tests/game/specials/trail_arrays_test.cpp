@@ -1,6 +1,8 @@
 // The trail arrays: both dimensioned 0 To CLng(n) and filled with gap markers.
 #include "specials_kit.h"
 #include "game/specials/specials.h"
+#include "machine/hostfn.h"
+#include "vbrt/safearray.h"
 
 using namespace spk;
 
@@ -33,6 +35,29 @@ TEST_F(TrailArrays, DimensionedToCLngOfNAndFilledWithGaps) {
             for (uint32_t i = 0; i < r.count; i++) EXPECT_EQ(gm_rdf(gk_elem(sa, i)), -1.0f) << i;
         }
     }
+}
+
+// A ReDim the run-time refuses (a fixed or locked array) leaves the variable as it was.
+uint32_t g_refused_var = 0;
+void redim_refusing(guest_cpu* cpu) {
+    if (ARG(2) == g_refused_var) { RET(0, 0); return; }
+    vba_Redim(cpu);
+}
+
+// trail_y's ReDim refused, its old array three long: the gaps stop where trail_y ends.
+TEST_F(TrailArrays, ARefusedReDimOfTrailYStopsTheFillAtItsEnd) {
+    uint32_t tx = kit_alloc(4), ty = kit_alloc(4), n = kit_alloc(4);
+    const uint32_t old_y = gi_dyn_array(ty, 4, {{3, 0}});
+    g_refused_var = ty;
+    gi_import_fn("__vbaRedim", redim_refusing);
+    gm_wrf(n, 9.0f);
+    gi_run(0x536030, {me, tx, ty, n});
+    EXPECT_EQ(gm_rd32(ty), old_y);
+    const uint32_t sa = gm_rd32(tx);
+    ASSERT_NE(sa, 0u);
+    ASSERT_EQ(gm_rd32(sa + 16), 10u);
+    for (uint32_t i = 0; i < 10; i++) EXPECT_EQ(gm_rdf(gk_elem(sa, i)), i < 3 ? -1.0f : 0.0f) << i;
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(gm_rdf(gk_elem(old_y, i)), -1.0f) << i;
 }
 
 }  // namespace

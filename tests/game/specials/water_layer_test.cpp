@@ -314,6 +314,26 @@ TEST_F(Water, AShipSplashesOnlyWhileTheLineLiesInsideItsBox) {
     }
 }
 
+// Each ship meets the water with its own weapon record's box: player 1's box (140 to 170 below
+// ShipY, 96 wide) reaches the line at 450, player 0's (20 to 50) would not at the same place.
+TEST_F(Water, TheSecondShipSplashesWithItsOwnBox) {
+    height(100);
+    gm_wr32(gd::LastPlayerIndex, 1);
+    box(1, 0, 140, 96, 170);
+    ship(1, 300, 300);  // body 440 .. 470
+    gm_wr16(gd::SoundEnabled, GK_TRUE);
+    gm_wr32(me + me::SndWaterSplash, 4);
+    script_rnd({0.25f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f});  // a bubble half-way along, its size; splash r1, r2, r3
+    call();
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0].x, 300.0f + 0.5f * 96);
+    EXPECT_EQ(bubbles[0].y, 310.0f);
+    ASSERT_EQ(sized(16), 1);
+    EXPECT_EQ(particles[0].x, 300.0f + 0.5f * 96 - 8);
+    EXPECT_EQ(play_args, std::vector<std::string>{"missing volume missing missing"});
+    EXPECT_EQ(gm_rd16(statics + st::WaterSplashSoundOn), GK_TRUE);
+}
+
 TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     height(100);
     object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
