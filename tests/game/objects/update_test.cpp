@@ -153,6 +153,18 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     update();
     EXPECT_EQ(lines("made"), std::vector<std::string>(2, "made type 0 script 0 clock 77 y 106 x 303"));
     EXPECT_EQ(gm_rd16(one + OR::InUse), 0);
+
+    // Two parts at different offsets: each explodes where it is.
+    SetUp();
+    part near_part, far_part; far_part.ox = 40; far_part.oy = 24;
+    uint32_t two = put(1, 300, 100, 17, 16, {near_part, far_part});
+    gm_wr32(two + OR::BreaksOnTouch, 1);
+    obstacle = -1;
+    update();
+    EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 150 304 104 312 111 0",
+                                                          "sparks 1 150 344 128 352 135 0"}));
+    EXPECT_EQ(lines("burst"), (std::vector<std::string>{"burst 300 100 316 115", "burst 340 124 356 139"}));
+    EXPECT_EQ(gm_rd16(two + OR::InUse), 0);
 }
 
 TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
