@@ -271,6 +271,7 @@ TEST_F(GunTest, CreationTable) {
     EXPECT_EQ(si(4, BR::HitBottom), 16);
     EXPECT_EQ(si(4, BR::TrailSprite + 48), -1);
     EXPECT_EQ(sf(4, BR::TrailX), -1.0f);
+    EXPECT_EQ(sf(4, BR::Fade), 0.0f) << "a new shot starts faded out";
     EXPECT_EQ(sf(4, BR::FadeStep), 1.0f);
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 41 0"}));
     create(1, 0, 1, 100.0f, 50.0f, 0);   // a sound outside the stage sounds: none
