@@ -290,6 +290,24 @@ TEST_F(UpdateTest, FacingTable) {
     update();
     EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), 2);
     EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
+
+    // The stepper gets the part's set (a Long), then its entry, then its counter (Variants by
+    // reference to the part's Longs).
+    std::vector<std::string> anim;
+    gi_trace_form1(f1::g_004B5520, "anim", "L..", [&anim](guest_cpu*, const std::vector<uint32_t>& a) {
+        auto long_of = [](uint32_t v) {
+            return gm_rd16(v) == (VT_I4 | VT_BYREF) ? gm_rdi32(gm_rd32(v + 8)) : gm_rdi32(v + 8);
+        };
+        anim.push_back(std::to_string(gm_rdi32(a[1])) + " " + std::to_string(long_of(a[2])) + " " +
+                       std::to_string(long_of(a[3])));
+        return 0u;
+    });
+    trace.clear();
+    gm_wr32(part_at(0, 0) + OP::SpriteSet, 1);
+    gm_wr32(part_at(0, 0) + OP::SpriteEntry, 0);
+    gm_wr32(part_at(0, 0) + OP::AnimCounter, 3);
+    update();
+    EXPECT_EQ(anim, (std::vector<std::string>{"1 0 3"})) << "set, entry, counter";
 }
 
 TEST_F(UpdateTest, FireModeTable) {
