@@ -268,6 +268,18 @@ TEST_F(DestructionTest, BeamChainRaisesTheMultiplier) {
     EXPECT_EQ(gm_rdf(mul), 1.25f);
     EXPECT_EQ(gm_rdi32(chain), 2);
     EXPECT_EQ(gm_rdf(mul + 4), 0.0f) << "player 1 untouched";
+
+    // A beam kill by player 1 raises player 1's chain and multiplier only.
+    SetUp();
+    gm_wr16(gk_fixed_elem(me + me::BeamStates, 1) + rec::BeamStateRecord::BeamFiring, 0xFFFF);
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wr32(chain + 4, 2);
+    victim();
+    kill(0, -1, 1);
+    EXPECT_EQ(gm_rdf(mul + 4), 1.5f) << "2 x 0.25 + 1";
+    EXPECT_EQ(gm_rdi32(chain + 4), 3);
+    EXPECT_EQ(gm_rdf(mul), 0.0f) << "player 0 untouched";
+    EXPECT_EQ(gm_rdi32(chain), 0);
 }
 
 TEST_F(DestructionTest, RammerGivesNoPoints) {

@@ -153,6 +153,18 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     update();
     EXPECT_EQ(lines("made"), std::vector<std::string>(2, "made type 0 script 0 clock 77 y 106 x 303"));
     EXPECT_EQ(gm_rd16(one + OR::InUse), 0);
+
+    // Two parts at different offsets: each explodes where it is.
+    SetUp();
+    part near_part, far_part; far_part.ox = 40; far_part.oy = 24;
+    uint32_t two = put(1, 300, 100, 17, 16, {near_part, far_part});
+    gm_wr32(two + OR::BreaksOnTouch, 1);
+    obstacle = -1;
+    update();
+    EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 150 304 104 312 111 0",
+                                                          "sparks 1 150 344 128 352 135 0"}));
+    EXPECT_EQ(lines("burst"), (std::vector<std::string>{"burst 300 100 316 115", "burst 340 124 356 139"}));
+    EXPECT_EQ(gm_rd16(two + OR::InUse), 0);
 }
 
 TEST_F(UpdateTest, RammerHitsWithItsBoxShrunk) {
@@ -278,6 +290,24 @@ TEST_F(UpdateTest, FacingTable) {
     update();
     EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::SpriteEntry), 2);
     EXPECT_NE(gm_rdi32(part_at(0, 0) + OP::AnimCounter), -10);
+
+    // The stepper gets the part's set (a Long), then its entry, then its counter (Variants by
+    // reference to the part's Longs).
+    std::vector<std::string> anim;
+    gi_trace_form1(f1::g_004B5520, "anim", "L..", [&anim](guest_cpu*, const std::vector<uint32_t>& a) {
+        auto long_of = [](uint32_t v) {
+            return gm_rd16(v) == (VT_I4 | VT_BYREF) ? gm_rdi32(gm_rd32(v + 8)) : gm_rdi32(v + 8);
+        };
+        anim.push_back(std::to_string(gm_rdi32(a[1])) + " " + std::to_string(long_of(a[2])) + " " +
+                       std::to_string(long_of(a[3])));
+        return 0u;
+    });
+    trace.clear();
+    gm_wr32(part_at(0, 0) + OP::SpriteSet, 1);
+    gm_wr32(part_at(0, 0) + OP::SpriteEntry, 0);
+    gm_wr32(part_at(0, 0) + OP::AnimCounter, 3);
+    update();
+    EXPECT_EQ(anim, (std::vector<std::string>{"1 0 3"})) << "set, entry, counter";
 }
 
 TEST_F(UpdateTest, FireModeTable) {

@@ -271,6 +271,7 @@ TEST_F(GunTest, CreationTable) {
     EXPECT_EQ(si(4, BR::HitBottom), 16);
     EXPECT_EQ(si(4, BR::TrailSprite + 48), -1);
     EXPECT_EQ(sf(4, BR::TrailX), -1.0f);
+    EXPECT_EQ(sf(4, BR::Fade), 0.0f) << "a new shot starts faded out";
     EXPECT_EQ(sf(4, BR::FadeStep), 1.0f);
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 41 0"}));
     create(1, 0, 1, 100.0f, 50.0f, 0);   // a sound outside the stage sounds: none
@@ -323,6 +324,19 @@ TEST_F(GunTest, AimAtAForceShipDrawsRandomNumbersByDeviceState) {
         float a = (float)std::atan((double)(float)(w.ty - 51.0) / (double)(float)(w.tx - 101.0));
         EXPECT_FLOAT_EQ(sf(0, BR::VelX), (float)(4.0 * std::cos(a))) << "state " << w.state;
     }
+    // Aimed at player 1: player 1's ship kind decides, not player 0's.
+    ship(1, 400.0f, 260.0f);
+    gm_wr32(weapons(0) + rec::PlayerWeaponRecord::ShipKind, 0);
+    gm_wr32(weapons(1) + rec::PlayerWeaponRecord::ShipKind, 1);
+    rnd = {0.5f, 0.25f};
+    rnd_calls = 0;
+    gm_wr32(me + me::ForceDevice + rec::ForceDevice::State, 1);
+    gm_wr32(me + me::PoolBFirstFree, 0);
+    gm_wr16(shot(0) + BR::Active, 0);
+    create(0, 0, 0, 108.0f, 58.0f, 1);
+    EXPECT_EQ(rnd_calls, 1) << "player 1 has the force ship";
+    float a = (float)std::atan((double)(float)(270.0 - 51.0) / (double)(float)(400.0 - 101.0));
+    EXPECT_FLOAT_EQ(sf(0, BR::VelX), (float)(4.0 * std::cos(a))) << "aimed at (400, 260 + 20 x 0.5)";
 }
 
 TEST_F(GunTest, ReleaseBookkeeping) {

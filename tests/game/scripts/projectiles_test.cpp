@@ -244,6 +244,19 @@ TEST_F(UpdateTest, LeavingTheFieldAndObstaclesRelease) {
         if (l.rfind("obstacle", 0) == 0) scans.push_back(l);
     EXPECT_EQ(scans, (std::vector<std::string>{"obstacle 200 100 216 116 -1", "obstacle 302 101 316 104 -1"}))
         << "only the solid types scan";
+
+    // A slot released below the others: the shots above it still move.
+    SetUp();
+    shot_types({kLook0});
+    gun_types({{kAimed}});
+    for (int k = 0; k < 4; k++) ASSERT_EQ(put(0, 100.0f + 40.0f * (float)k, 100.0f, 2.0f, 0.0f), k);
+    gi_run(0x4AA830u, {me, 1});
+    ASSERT_EQ(gm_rdi32(me + me::PoolBFirstFree), 1);
+    update();
+    EXPECT_EQ(sf(0, BR::X), 102.0f);
+    EXPECT_EQ(sf(1, BR::X), 140.0f) << "released: left alone";
+    EXPECT_EQ(sf(2, BR::X), 182.0f);
+    EXPECT_EQ(sf(3, BR::X), 222.0f) << "the highest shot moves too";
 }
 
 TEST_F(UpdateTest, ShipHitBoxEdgesAndTheShieldLeftDecide) {
