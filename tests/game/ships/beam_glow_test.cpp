@@ -274,6 +274,14 @@ TEST_F(LensTest, ChargingChainShipGrabsDrawsAndSparkles) {
     EXPECT_EQ(gm_rdf(me + me::ScriptTimeScale), scale);
     EXPECT_EQ(ec_x(), 1.0f);
     EXPECT_EQ(dx_px(lens, 0, 0) & 0xFFFFFF, 0x123456u);
+
+    // The point follows the ship on each axis on its own: ship at (100, 140).
+    ship(0, 100.0f, 140.0f, {0, 10, 60, 50});
+    gm_wr16(me + me::DrawThisFrame, 0xFFFF);
+    trace.clear();
+    ASSERT_EQ(frame().exit, 0);
+    EXPECT_EQ(ec_x(), 170.0f);
+    EXPECT_EQ(ec_y(), 172.0f);
 }
 
 TEST_F(LensTest, MoteFiveSparklesForBothPlayersAndFullChargeShimmers) {

@@ -102,6 +102,8 @@ TEST_F(DeathTest, RespawnPlacement) {
     const row rows[] = {
         {"partner's spot taken: Rnd spots until one is free", [](const Box& b) { return b.l >= 390 || b.l < 10; },
          350.0f, 100.0f, 2, 0},
+        {"partner's spot taken by the rows it covers", [](const Box& b) { return b.l < 10 || (b.t >= 250 && b.t < 350); },
+         350.0f, 100.0f, 2, 0},
         {"no free spot: stops after 10 000 tries on the last one", [](const Box&) { return true; }, 350.0f, 100.0f,
          20000, 1},
     };
@@ -207,8 +209,10 @@ TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
         EXPECT_EQ(s.second, me + me::LoopI);
     }
     EXPECT_EQ(gm_rdi32(me + me::StageOutcome), 0);
-    // Ship 1, the last to die, ends the attempt at 100; ship 0 runs past it.
+    // Ship 1, the last to die, ends the attempt at 100; ship 0 runs past it. The bursts came once.
+    trace.clear();
     for (int i = 0; i < 98; i++) gi_run(0x0050B710u, {me});
+    EXPECT_TRUE(lines("particle").empty());
     EXPECT_EQ(gm_rdi32(player(1) + PR::DeathCounter), 100);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 198);
     EXPECT_EQ(gm_rdi32(me + me::StageOutcome), 1);

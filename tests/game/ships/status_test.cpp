@@ -242,7 +242,7 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     EXPECT_EQ(kit_log_count("nível de arma 4"), 1);
 
     // No charge at all (exactly the image's 0): no charge bar; pickup level 1 shows the first
-    // picture; with blending the two gauge glows at their own places.
+    // picture; with blending the two gauge glows at their own places and the lives glow on its own quad.
     blits.clear();
     trace.clear();
     gm_wr16(gd::BlendCompatMode, 0);
@@ -253,7 +253,7 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     ASSERT_FALSE(blits.empty());
     EXPECT_EQ(blits.back(), "fast 647 569 s12 24,12,88,60 17");
     const std::vector<std::string> places = lines("place");
-    for (const char* want : {"place 15 175 559", "place 15 195 582"})
+    for (const char* want : {"place 15 175 559", "place 15 195 582", "place 16 122 562"})
         EXPECT_EQ(std::count(places.begin(), places.end(), std::string(want)), 1) << want;
 }
 

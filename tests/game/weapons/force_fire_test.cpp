@@ -178,6 +178,7 @@ TEST_F(ForceFireTest, CountdownAndGates) {
         {0, 1, 0, 5, 4, 0},    // inactive: the countdown still runs
         {0, 3, 0, 0, 0, 0},
         {-1, 1, 0, 3, 2, 0},   // attached, still counting
+        {-1, 1, 0, 2, 1, 0},   // attached, one frame short of firing
         {-1, 1, 0, 1, 70, 3},  // reaches 0 and fires in the same frame
         {-1, 3, 0, 2, 1, 0},   // free, still counting
         {-1, 3, 0, 1, 12, 5},

@@ -160,13 +160,16 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
 // met, and the Rnd draws each case makes.
 TEST_F(PodFireTest, LineHitFourCases) {
     struct row { const char* name; float swing; int32_t answer; std::deque<float> r; std::string scan;
-                 std::vector<std::string> bolts; std::string hit; int draws; };
+                 std::vector<std::string> bolts; std::string hit; int draws; int32_t seed = 500; };
     const row rows[] = {
         {"right, met", 0.0f, 500, {0.5f, 0.5f, 0.5f, 0.2f}, "rowright 341 215 800 215",
          {"bolt 332 215 501 215 10 7 13 0.5 0.5 1 -1", "bolt 332 215 501 215 2 7 13 1 1 1 -1"},
          "hit 332 215 501 215 14 0 0 -1 0 0 0", 4},
         {"right, nothing", 0.0f, 800, {0.5f, 0.5f, 0.5f}, "rowright 341 215 800 215",
          {"bolt 332 215 800 215 10 11 13 0.5 0.5 1 -1", "bolt 332 215 800 215 2 11 13 1 1 1 -1"}, "", 3},
+        // Distinct draws: the second sets the segment count, the third the seed.
+        {"right, nothing, distinct draws", 0.0f, 800, {0.5f, 0.25f, 0.75f}, "rowright 341 215 800 215",
+         {"bolt 332 215 800 215 10 10 13 0.5 0.5 1 -1", "bolt 332 215 800 215 2 10 13 1 1 1 -1"}, "", 3, 750},
         {"left, met", 180.0f, 150, {0.5f, 0.5f, 0.5f, 0.1f, 0.2f, 0.3f}, "rowleft 0 215 289 215",
          {"bolt 149 215 301 215 10 1 13 0.5 0.5 1 -1", "bolt 149 215 298 215 2 1 13 1 1 1 -1"},
          "hit 149 215 295 215 14 0 0 -1 0 0 0", 6},
@@ -191,7 +194,7 @@ TEST_F(PodFireTest, LineHitFourCases) {
         ASSERT_EQ(lines("row").size(), 1u);
         EXPECT_EQ(lines("row").at(0).substr(0, w.scan.size()), w.scan);
         EXPECT_EQ(lines("bolt"), w.bolts);
-        EXPECT_EQ(gm_rdi32(statics + st::LineHitEffectSeed), 500);
+        EXPECT_EQ(gm_rdi32(statics + st::LineHitEffectSeed), w.seed);
         EXPECT_EQ(rnd_draws, w.draws);
         EXPECT_EQ(countdown(0), 0);
         EXPECT_EQ(gm_rdi16(statics + st::LoopSoundLineHit), -1);

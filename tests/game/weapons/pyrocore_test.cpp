@@ -327,4 +327,7 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     const std::string c = std::to_string(X(0) + 32) + " " + std::to_string(Y(0) + 32);
     EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 2 " + c + " " + c + " -1"});
     EXPECT_EQ(lines("overlap").size(), 1u);
+    // The touch box spans the pod's own square (x != y, so each edge shows its axis).
+    EXPECT_NE(X(0), Y(0));
+    EXPECT_EQ(lines("overlap").at(0), "overlap " + std::to_string(X(0)) + " " + std::to_string(Y(0)) + " " + c + " -1 0");
 }
