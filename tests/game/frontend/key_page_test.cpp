@@ -196,6 +196,7 @@ TEST_F(KeyPage, ACapturedKeyWithTheExtraKeyHeldLongerThenBackUndoesIt) {
 }
 
 TEST_F(KeyPage, CommitThenBackKeepsTheKeysAndEscapeCancelsACapture) {
+    gm_wr32(extra_key(0, 0), KEY_SPACE);  // cleared by a key captured alone
     press(&keys::down, 2);  // LEFT
     press(&keys::confirm);
     script.push_back(holding({KEY_A}));
@@ -234,7 +235,10 @@ TEST_F(KeyPage, JoystickRowsShownPerLanguageWithTheMenuKeyFeedbackAndRumble) {
         gm_wr32(main_key(0, 0), 212);       // joystick 0 left: no name in this fixture
         gm_wr32(main_key(0, 4), 216);       // button 1
         gm_wr32(extra_key(0, 4), KEY_SPACE);
+        press(&keys::confirm);  // row 1, the keyboard: the joystick's rows go blank
+        const int row1 = mark();
         ASSERT_TRUE(run(1));
+        EXPECT_EQ(rows(row1).size(), 16u) << t.lang;
         const std::vector<std::string> r = rows(rest);
         ASSERT_EQ(r.size(), 19u) << t.lang;
         EXPECT_EQ(r[3], std::string(t.device) + " on") << t.lang;
@@ -310,6 +314,29 @@ TEST_F(KeyPage, AMenuKeyCapturedForTheJoystickWithAButtonOverTheKeyboard) {
     EXPECT_EQ(gm_rdi32(menu_key(1)), 216 + 3);
     EXPECT_EQ(gm_rdi32(menu_key(0)), KEY_ESC);
     EXPECT_EQ(gm_rdi32(menu_key(2)), 216 + 35 + 8);
+}
+
+TEST_F(KeyPage, TheLastKeyboardCodeAndAJoystickButtonHeldAloneAreCaptured) {
+    press(&keys::down, 2);  // LEFT
+    press(&keys::confirm);
+    script.push_back(holding({211}));  // the highest keyboard code
+    script.push_back(none);
+    script.push_back(none);
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(gm_rdi32(main_key(0, 0)), 211);
+
+    SetUp();
+    gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
+    gm_wr32(scheme_cell(0), 1);
+    press(&keys::up, 4);    // 21, 20, 16, 15: the last action
+    press(&keys::confirm);
+    script.push_back(holding({216 + 3}));
+    script.push_back(holding({216 + 3}));  // still held in the release wait: not its own extra key
+    script.push_back(none);
+    script.push_back(none);
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(gm_rdi32(main_key(0, 9)), 216 + 3);
+    EXPECT_EQ(gm_rdi32(extra_key(0, 9)), 0);
 }
 
 TEST_F(KeyPage, DamagedControlSchemesShowAndEditAsTheKeyboardAndWriteNothingBeyond) {
