@@ -187,6 +187,24 @@ TEST_F(KeyPage, ACapturedKeyWithTheExtraKeyHeldLongerThenBackUndoesIt) {
     EXPECT_TRUE(blink == "yyywww" || blink == "wwwyyy" || blink == "yywwwy" || blink == "ywwwyy" ||
                 blink == "wyyyww" || blink == "wwyyyw")
         << blink;
+    // The phase: each frame adds one to the stage clock, from 0; the release waits' polls (each with a
+    // pump) are no frames. Lit while clock / 3 is even: at a multiple of 6, plain 3 later.
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), count("poll") - count("pump"));
+    auto clock_at = [this](int k) {
+        const size_t at = gi_trace_find("poll", 0);
+        size_t p = at;
+        for (int i = 0; i < k; i++) p = gi_trace_find("poll", p + 1);
+        int pumps = 0;
+        for (size_t i = 0; i < p; i++) pumps += trace[i] == "pump";
+        return k + 1 - pumps;
+    };
+    int checked = 0;
+    for (int k = waiting; k < waiting + 6; k++)
+        if (clock_at(k) % 3 == 0) {
+            EXPECT_EQ(blink[(size_t)(k - waiting)], clock_at(k) % 6 == 0 ? 'y' : 'w') << clock_at(k);
+            checked++;
+        }
+    EXPECT_EQ(checked, 2);
     EXPECT_EQ(row_with(caught, "EA8"), "EA8Z1F0A on *");
     EXPECT_EQ(page(), 30);
     EXPECT_EQ(gm_rdi32(main_key(0, 4)), KEY_SPACE);  // back restored the keys
