@@ -62,7 +62,8 @@ public:
         });
         gi_trace_form1(f1::g_004EA7E0, "particle_add", "ffFFFFFvLLLF");
         gi_trace_proc(0x57DF80, "width", "vS..", [](guest_cpu*, const std::vector<uint32_t>& a) {
-            gm_wrf(a[2], 10.0f * (float)kit_read_bstr(gm_rd32(a[1])).size());
+            const std::string t = kit_read_bstr(gm_rd32(a[1]));
+            gm_wrf(a[2], t == "70" ? 49.0f : 10.0f * (float)t.size());  // one odd width
             return 0u;
         });
         // Scores and names of the table (the scrambler double leaves it as it is).
@@ -137,6 +138,8 @@ TEST_F(Highscores, AtRestBandsParticleListAndScoresThenConfirm) {
     ASSERT_EQ(s.size(), 20u);
     EXPECT_EQ(s[0], "text 12345 724 245 220 8421504 0 0");  // 780 - 50 - 5.5 = 724.5
     EXPECT_EQ(s[1], "text 12345 724 246 220 8421504 0 0");  // 780 - 50 - 6
+    EXPECT_EQ(s[6], "text 70 726 305 220 8421504 0 0");    // 780 - 49 - 5.5 = 725.5
+    EXPECT_EQ(s[7], "text 70 725 306 220 8421504 0 0");    // 780 - 49 - 6
     EXPECT_EQ(s[18], "text 0 764 425 220 8421504 0 0");     // 780 - 10 - 5.5 = 764.5
     EXPECT_EQ(s[19], "text 0 764 426 220 8421504 0 0");
     EXPECT_EQ(n(f, "width"), 10);

@@ -187,6 +187,24 @@ TEST_F(KeyPage, ACapturedKeyWithTheExtraKeyHeldLongerThenBackUndoesIt) {
     EXPECT_TRUE(blink == "yyywww" || blink == "wwwyyy" || blink == "yywwwy" || blink == "ywwwyy" ||
                 blink == "wyyyww" || blink == "wwyyyw")
         << blink;
+    // The phase: each frame adds one to the stage clock, from 0; the release waits' polls (each with a
+    // pump) are no frames. Lit while clock / 3 is even: at a multiple of 6, plain 3 later.
+    EXPECT_EQ(gm_rdi32(me + me::StageClock), count("poll") - count("pump"));
+    auto clock_at = [this](int k) {
+        const size_t at = gi_trace_find("poll", 0);
+        size_t p = at;
+        for (int i = 0; i < k; i++) p = gi_trace_find("poll", p + 1);
+        int pumps = 0;
+        for (size_t i = 0; i < p; i++) pumps += trace[i] == "pump";
+        return k + 1 - pumps;
+    };
+    int checked = 0;
+    for (int k = waiting; k < waiting + 6; k++)
+        if (clock_at(k) % 3 == 0) {
+            EXPECT_EQ(blink[(size_t)(k - waiting)], clock_at(k) % 6 == 0 ? 'y' : 'w') << clock_at(k);
+            checked++;
+        }
+    EXPECT_EQ(checked, 2);
     EXPECT_EQ(row_with(caught, "EA8"), "EA8Z1F0A on *");
     EXPECT_EQ(page(), 30);
     EXPECT_EQ(gm_rdi32(main_key(0, 4)), KEY_SPACE);  // back restored the keys
@@ -196,6 +214,7 @@ TEST_F(KeyPage, ACapturedKeyWithTheExtraKeyHeldLongerThenBackUndoesIt) {
 }
 
 TEST_F(KeyPage, CommitThenBackKeepsTheKeysAndEscapeCancelsACapture) {
+    gm_wr32(extra_key(0, 0), KEY_SPACE);  // cleared by a key captured alone
     press(&keys::down, 2);  // LEFT
     press(&keys::confirm);
     script.push_back(holding({KEY_A}));
@@ -234,7 +253,10 @@ TEST_F(KeyPage, JoystickRowsShownPerLanguageWithTheMenuKeyFeedbackAndRumble) {
         gm_wr32(main_key(0, 0), 212);       // joystick 0 left: no name in this fixture
         gm_wr32(main_key(0, 4), 216);       // button 1
         gm_wr32(extra_key(0, 4), KEY_SPACE);
+        press(&keys::confirm);  // row 1, the keyboard: the joystick's rows go blank
+        const int row1 = mark();
         ASSERT_TRUE(run(1));
+        EXPECT_EQ(rows(row1).size(), 16u) << t.lang;
         const std::vector<std::string> r = rows(rest);
         ASSERT_EQ(r.size(), 19u) << t.lang;
         EXPECT_EQ(r[3], std::string(t.device) + " on") << t.lang;
@@ -310,6 +332,29 @@ TEST_F(KeyPage, AMenuKeyCapturedForTheJoystickWithAButtonOverTheKeyboard) {
     EXPECT_EQ(gm_rdi32(menu_key(1)), 216 + 3);
     EXPECT_EQ(gm_rdi32(menu_key(0)), KEY_ESC);
     EXPECT_EQ(gm_rdi32(menu_key(2)), 216 + 35 + 8);
+}
+
+TEST_F(KeyPage, TheLastKeyboardCodeAndAJoystickButtonHeldAloneAreCaptured) {
+    press(&keys::down, 2);  // LEFT
+    press(&keys::confirm);
+    script.push_back(holding({211}));  // the highest keyboard code
+    script.push_back(none);
+    script.push_back(none);
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(gm_rdi32(main_key(0, 0)), 211);
+
+    SetUp();
+    gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
+    gm_wr32(scheme_cell(0), 1);
+    press(&keys::up, 4);    // 21, 20, 16, 15: the last action
+    press(&keys::confirm);
+    script.push_back(holding({216 + 3}));
+    script.push_back(holding({216 + 3}));  // still held in the release wait: not its own extra key
+    script.push_back(none);
+    script.push_back(none);
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(gm_rdi32(main_key(0, 9)), 216 + 3);
+    EXPECT_EQ(gm_rdi32(extra_key(0, 9)), 0);
 }
 
 TEST_F(KeyPage, DamagedControlSchemesShowAndEditAsTheKeyboardAndWriteNothingBeyond) {

@@ -118,7 +118,10 @@ TEST_F(ModHelpers, VersionFlagsAndLargeFonts) {
         gi_declares();
         gi_import_double("#595", 5, 1);
         gi_declare_double("GetVersion", 0, r.version);
-        gi_declare_double("GetDeviceCaps", 2, (uint32_t)r.dpi);
+        // The horizontal resolution decides; the vertical one answers 96 throughout.
+        gi_declare_double("GetDeviceCaps", 2, 0, [&r](guest_cpu*, const std::vector<uint32_t>& a) {
+            return a[1] == 88 ? (uint32_t)r.dpi : 96u;
+        });
         EXPECT_EQ(kit_call(0x585D90, {}) & 0xFFFF, r.result);
         EXPECT_EQ(gm_rdi16(gd::WindowsVistaOrLater), r.vista) << r.version;
         EXPECT_EQ(gm_rdi16(gd::WindowsXp), r.xp) << r.version;
