@@ -237,6 +237,8 @@ TEST_F(Pause, OnlyConfirmOnTheLowerEntryQuits) {
         // row 240 of the frame unscaled (blue), stretched row 220 (red).
         EXPECT_EQ(dx_px(dim, 300, 100) & 0xFFFFFFu, 0xFF0000u);
         EXPECT_EQ(dx_px(dim, 300, 240) & 0xFFFFFFu, r.compat ? 0xFF0000u : 0x0000FFu);
+        // Unscaled, the bottom 50 rows of the frame stay out of the sprite (still blank there).
+        if (!r.compat) EXPECT_EQ(dx_px(dim, 300, 580) & 0xFFFFFFu, 0u);
     }
     gm_wr16(gd::BlendCompatMode, 0);
 }
