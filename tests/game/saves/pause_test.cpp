@@ -215,6 +215,8 @@ TEST_F(Pause, OnlyConfirmOnTheLowerEntryQuits) {
         presents = 0;
         gm_wr32(gd::GameState, 0);
         sprite(Q_DIM, 800, 600);
+        // A mark below the copied rows of the fading sprite.
+        dx_set_px(gm_rd32(gk_elem(gk_dyn(gd::SpriteDefs), Q_DIM) + rec::SpriteDefRecord::Surface), 300, 580, 0x123456u);
         for (int y = 0; y < (int)FRAME_H; y++)  // the stage frame again under the menu
             for (int x = 0; x < (int)FRAME_W; x++) dx_set_px(bb, x, y, pattern(x, y));
         gm_wr32(gd::LastPlayerIndex, (uint32_t)r.players);
@@ -237,6 +239,10 @@ TEST_F(Pause, OnlyConfirmOnTheLowerEntryQuits) {
         // row 240 of the frame unscaled (blue), stretched row 220 (red).
         EXPECT_EQ(dx_px(dim, 300, 100) & 0xFFFFFFu, 0xFF0000u);
         EXPECT_EQ(dx_px(dim, 300, 240) & 0xFFFFFFu, r.compat ? 0xFF0000u : 0x0000FFu);
+        // Unscaled, the bottom 50 rows of the frame stay out of the sprite: the mark stands.
+        if (!r.compat) {
+            EXPECT_EQ(dx_px(dim, 300, 580) & 0xFFFFFFu, 0x123456u);
+        }
     }
     gm_wr16(gd::BlendCompatMode, 0);
 }

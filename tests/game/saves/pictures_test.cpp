@@ -199,6 +199,14 @@ TEST_F(Screenshot, ControllerKeysIntervalAndZoom) {
     // CLng(156.25 + 0.99 x (600 - 140.25 - 24)), widths 10 and 5, the frame colour.
     EXPECT_EQ(trace.back(), "frame_box 2 2 786 588 10 5 12648430");
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 786);
+    // Each axis zooms by its own value around its own coordinate of the ship:
+    // 0.5 across around 226.5, 0.8 down around 156.25.
+    gm_wrf(me + me::ShotZoomX, 50.0f);
+    gm_wrf(me + me::ShotZoomY, 80.0f);
+    trace.clear();
+    EXPECT_EQ(gi_run(0x520C30u, {me, flag}).exit, 0);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "frame_box 113 31 509 505 10 5 12648430");
     // F5 switches the timed screenshots off; F10 stops at the full view.
     key(0x3F, true);
     key(0x44, true);
