@@ -122,6 +122,22 @@ TEST_F(Closing, AnyGameStateButZeroEndsTheScreen) {
     }
 }
 
+// The capture quad beyond SpriteDefs: no sprite rectangle to cut from, so the
+// fading capture gets an all-zero texture rectangle, not the screen's.
+TEST_F(Closing, TheCaptureOfNoSuchSpriteHasAZeroTextureRectangle) {
+    stop_after = 3;  // the pause, then frames 1 and 2
+    gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+    gm_wrf(me + me::ScreenFade, 1.0f);
+    gm_wr32(me + me::QuadScreenDim, SPRITES + 5);
+    run();
+    ASSERT_EQ(setups.size(), 2u);
+    for (const quad_setup& s : setups) {
+        EXPECT_EQ(s.index, SPRITES + 5);
+        EXPECT_EQ(s.scr[2], 800);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(s.tex[k], 0) << k;
+    }
+}
+
 // The dots sit on their targets plus a wobble of 10 degrees per frame and
 // per dot: pattern A row by row up to frame 399, pattern B column by column
 // from frame 400.

@@ -78,6 +78,27 @@ TEST_F(TextPanel, SlidesInHoldsSlidesOutAndSwitchesOff) {
     EXPECT_EQ(shown[200], "HELLO_");  // the whole text once the count passes its length
 }
 
+TEST_F(TextPanel, BarAndBeamsOfOneFrame) {
+    // The beam drawer takes ByRef Singles x1 y1 x2 y2, half width, r g b a at the
+    // start, r g b a at the end, then the Integer flag.
+    gi_trace_form1(f1::g_00535B70, "beam", "FFFFFFFFFFFFFI");
+    for (int n = 1; n <= 199; n++) frame();
+    trace.clear();
+    frame();  // frame 200: a = 90, the bar's left edge at 900 - 800 * sin(90) = 100
+    EXPECT_NE(gi_trace_find("quad_rect 4 100 450 1000 480"), trace.size());
+    std::vector<std::string> beams;
+    for (const std::string& l : trace)
+        if (l.rfind("beam ", 0) == 0) beams.push_back(l);
+    // Along the top, down the left edge, along the bottom; alphas pulse at the
+    // phases u, u + h, u - h and u + Pi (h a quarter turn: the second and third,
+    // like the first and last, mirror each other about 0.75).
+    EXPECT_EQ(beams, (std::vector<std::string>{
+                         "beam 100 450 800 450 3 1 1 1 0.978236 1 1 1 0.852021 0",
+                         "beam 100 450 100 480 3 1 1 1 0.978236 1 1 1 0.647979 0",
+                         "beam 100 480 800 480 3 1 1 1 0.647979 1 1 1 0.521764 0",
+                     }));
+}
+
 TEST_F(TextPanel, UndrawnFramesCountButNeitherDrawNorBlink) {
     for (int n = 1; n <= 50; n++) frame();
     gm_wr16(me + me::DrawThisFrame, GK_FALSE);

@@ -172,4 +172,16 @@ TEST_F(Transition, WithBlendCompatibilityTheCaptureFillsTheSpritesRectangle) {
     }
 }
 
+// Blend compatibility with the capture quad beyond SpriteDefs: no sprite rectangle to
+// cut from, so the fading quad gets an all-zero texture rectangle.
+TEST_F(Transition, WithBlendCompatibilityAndNoSuchSpriteTheTextureRectangleIsZero) {
+    gm_wr16(gd::BlendCompatMode, GK_TRUE);
+    gm_wr32(me + me::QuadScreenDim, SPRITES + 5);
+    key_from = 0;
+    run(0, true);
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0].index, SPRITES + 5);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(setups[0].tex[k], 0) << k;
+}
+
 }  // namespace
