@@ -89,6 +89,8 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     // Version 3 itself is the compressed layout; its packed bytes end the file and the
     // description is the longest the list takes.
     vfs_write(slot_file(10), le().r4(3.0f).i32(65535).i32(5).text("Three").b);
+    // A folder that bears a slot file's name is no slot: Dir asks for files only.
+    vfs_write(slot_file(3) + "/keep", "x");
     script = to_slots();
     for (int k = 0; k < 20; k++) script.push_back(none);  // the panel slides in
     for (const keys& k : {with(&keys::down), none, with(&keys::down), none, with(&keys::confirm), none})
@@ -106,7 +108,8 @@ TEST_F(SlotList, RowsFromTheSlotFilesSelectionAndASlotConfirmed) {
     EXPECT_EQ(count("inflate 5"), 1);
     EXPECT_EQ(count("inflate 65535"), 1);
     // The list as first drawn: rows 3, 6 and 12 readable, row 9 (unknown version) and
-    // row 23 (an empty description) blank, the missing ones disabled, the back row enabled.
+    // row 23 (an empty description) blank, the missing ones (the folder named as slot 3's
+    // file among them) disabled, the back row enabled.
     int first = 4;
     while (first < 30 && list_rows(first).empty()) first++;
     std::vector<std::string> want = {"368 35 off", "44A8 55 off", "Saved 95 on", "1A80 115 off", "1A80 135 off",
