@@ -269,6 +269,8 @@ TEST_F(SupernovaKinds, OrbitPointsSwingByTheirOwnAnglesAndTheNewestBeamsJoinThem
     for (int k = 0; k < 8; k++) gi_lit_r8(steps[k], 0.1 * (k + 1));
     pool({{0x4044A0, true, 100.0}, {0x403918, true, 50.0}, {0x404498, true, 14.0}});
     pyrocore(0, 1, 2, 200, 150);
+    // Stale values of an earlier detonation in every trail and angle cell: the set-up overwrites them all.
+    for (uint32_t k = 0; k <= 98; k++) gm_wrf(me + me::SupernovaValues + 4u * k, 7.0f + (float)k);
     press_once();
     step();
     double A[9], A1[9];  // after two sub-steps, and after the first
