@@ -217,9 +217,11 @@ TEST_F(SupernovaKinds, OrbitTrailsFillSparksFollowRndOrderAndBeamsFade) {
     object(1, 0, 0, 4, 4, 5, 100, 1);  // exempt: no spark
     object(3, 100, 200, 6, 7, 500, 50);
     rnd_values = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    gm_wr32(me + me::HitTally, 3);
     press_once();
     step();
     EXPECT_EQ(timer(), 226);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 1);
     EXPECT_EQ(rnd_calls, 6);
     // The opening particles, the three fire sparks in Rnd order, then one spark per target.
     std::vector<std::string> want = {
