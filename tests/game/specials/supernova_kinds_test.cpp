@@ -325,6 +325,8 @@ TEST_F(SupernovaKinds, ChainHitsInSlotOrderAndRipplesEveryDrawnFrame) {
         if (frame == 1) {
             EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), -1);
             EXPECT_EQ(timer(), 63);  // CLng(4 + 60), then the tail's count
+            EXPECT_EQ(object_time(7), -1.0f);  // a slot that is no target starts at 0 and counts down
+            EXPECT_EQ(object_time(2), 49.0f);  // (0 + 10) * 5, counted down once
         }
         if (sounds.size() != s0) hit_frames.push_back(frame);
         for (size_t k = t0; k < trace.size(); k++)
