@@ -473,6 +473,7 @@ TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
     EXPECT_FALSE(sounds[2].rewind);
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_FALSE(sounds[3].rewind);
+    for (const sound_call& sc : sounds) EXPECT_EQ(sc.volume_at, (uint32_t)gd::SoundVolume);  // by reference
     ASSERT_FALSE(setups.empty());
     const quad_setup& m = setups[0];
     EXPECT_EQ(m.index, Q_MARKER);
