@@ -62,7 +62,7 @@ public:
     }
     // Kind 7 from a Force ship, the device at (384, 259): the centre (400, 275).
     void darkness_field() {
-        pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
+        pool({{0x401848, false, 16.0}, {0x401410, false, 60.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
               {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
               {0x401754, false, 10.0}, {0x401748, false, 20.0}});
         ship_kind(0, SHIP_FORCE);
@@ -717,7 +717,8 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     EXPECT_EQ(beams[1].v[2], beams[1].v[0]);
     EXPECT_EQ(beams[1].v[3], 550.0f);
     EXPECT_FALSE(beams[1].glow);
-    const double angle = std::floor(r(36) * 6.0);
+    const double angle = std::floor(r(36) * 60.0);
+    ASSERT_NE(std::sin(angle), 0.0);  // the reach in x shows only off the vertical
     EXPECT_EQ(beams[2].v[0], 400.0f);
     EXPECT_EQ(beams[2].v[1], 275.0f);
     EXPECT_EQ(beams[2].v[2], (float)(400 + std::sin(angle) * 1000));
