@@ -391,6 +391,29 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
     EXPECT_EQ(q.last, 0.0f);
 }
 
+// A band that starts at 534 still takes a random height; one that starts at
+// 535 runs to the bottom without a draw. From the line at 250, bands of 10
+// (Rnd 0), 11 (Rnd 0.25) and 14 (Rnd 1) lead to the start wanted; with
+// StageBackgroundKind 0 only the ripple draws.
+TEST_F(Water, ABandFromFiveHundredThirtyFiveOnRunsToTheBottom) {
+    struct { int start, tens, elevens, fourteens, draws; } rows[] = {
+        {534, 27, 0, 1, 28 + 1},  // then 544 .. 550, the last
+        {535, 26, 1, 1, 28},
+    };
+    height(300);
+    gm_wr32(me + me::StageBackgroundKind, 0);
+    for (const auto& r : rows) {
+        script_rnd({});
+        for (int k = 0; k < r.tens; k++) rnd_values.push_back(0.0f);
+        for (int k = 0; k < r.elevens; k++) rnd_values.push_back(0.25f);
+        for (int k = 0; k < r.fourteens; k++) rnd_values.push_back(1.0f);
+        rnd_values.push_back(0.0f);  // the band at 534
+        rnd_calls = 0;
+        call();
+        EXPECT_EQ(rnd_calls, r.draws) << r.start;
+    }
+}
+
 TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
     struct blt { int32_t x, y; uint32_t src; int32_t l, t, r, b; uint32_t flags; };
     std::vector<blt> blts;
