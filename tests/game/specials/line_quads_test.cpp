@@ -52,14 +52,15 @@ public:
 };
 
 TEST_F(LineQuads, BeamTakesOneColourAtEachEdgeAndTheLineAngle) {
-    gi_run(0x535B70, {me, s(100), s(100), s(200), s(150), s(5), s(1), s(0), s(0), s(1), s(0), s(0), s(1), s(0.5f),
+    // Start (100, 120), end (200, 170): x1 and y1 differ, so that a coordinate taken for the other shows.
+    gi_run(0x535B70, {me, s(100), s(120), s(200), s(170), s(5), s(1), s(0), s(0), s(1), s(0), s(0), s(1), s(0.5f),
                       flag(true)});
     ASSERT_EQ(draws.size(), 1u);
     const quad_draw& q = draws[0];
     int a = (int)std::lround(std::atan2(50.0, 100.0) * 180.0 / M_PI);  // 27
     float e0[4], e1[4];
-    corner(100, 100, 5, a, e0);
-    corner(200, 150, 5, a, e1);
+    corner(100, 120, 5, a, e0);
+    corner(200, 170, 5, a, e1);
     EXPECT_EQ(q.index, (int32_t)Q_STAGE);
     EXPECT_EQ(q.flag, GK_TRUE);
     EXPECT_EQ(q.filter, GK_TRUE);  // set around the quad, cleared after

@@ -69,6 +69,8 @@ TEST_F(Weather, WaitingFramesDrawARandomNumberAndAFlashLastsFortyNineFrames) {
     early();
     EXPECT_EQ(rnd_calls, 3);
     EXPECT_EQ(draws_of(Q_BACKGROUND), 1);  // the darkening, on the drawn frame only
+    for (const quad_draw& d : draws)
+        if (d.index == Q_BACKGROUND) { EXPECT_EQ(d.filter, GK_TRUE); }  // drawn with the linear filter
     EXPECT_EQ(count("quad_rect 4 0 0 800 550"), 1);
     EXPECT_EQ(gm_rdi32(me + me::SceneTimer), 0);
     // A flash starts: its x, the thunder twice at a random frequency.

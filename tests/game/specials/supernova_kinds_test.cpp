@@ -62,7 +62,7 @@ public:
     }
     // Kind 7 from a Force ship, the device at (384, 259): the centre (400, 275).
     void darkness_field() {
-        pool({{0x401848, false, 16.0}, {0x401410, false, 6.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
+        pool({{0x401848, false, 16.0}, {0x401410, false, 60.0}, {0x403850, true, 1000.0}, {0x4044A0, true, 500.0},
               {0x401750, false, 8.0}, {0x402538, false, 4.0}, {0x4024A8, false, 2.0}, {0x4023C8, false, 3.0},
               {0x401754, false, 10.0}, {0x401748, false, 20.0}});
         ship_kind(0, SHIP_FORCE);
@@ -217,9 +217,11 @@ TEST_F(SupernovaKinds, OrbitTrailsFillSparksFollowRndOrderAndBeamsFade) {
     object(1, 0, 0, 4, 4, 5, 100, 1);  // exempt: no spark
     object(3, 100, 200, 6, 7, 500, 50);
     rnd_values = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    gm_wr32(me + me::HitTally, 3);
     press_once();
     step();
     EXPECT_EQ(timer(), 226);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 1);
     EXPECT_EQ(rnd_calls, 6);
     // The opening particles, the three fire sparks in Rnd order, then one spark per target.
     std::vector<std::string> want = {
@@ -269,6 +271,8 @@ TEST_F(SupernovaKinds, OrbitPointsSwingByTheirOwnAnglesAndTheNewestBeamsJoinThem
     for (int k = 0; k < 8; k++) gi_lit_r8(steps[k], 0.1 * (k + 1));
     pool({{0x4044A0, true, 100.0}, {0x403918, true, 50.0}, {0x404498, true, 14.0}});
     pyrocore(0, 1, 2, 200, 150);
+    // Stale values of an earlier detonation in every trail and angle cell: the set-up overwrites them all.
+    for (uint32_t k = 0; k <= 98; k++) gm_wrf(me + me::SupernovaValues + 4u * k, 7.0f + (float)k);
     press_once();
     step();
     double A[9], A1[9];  // after two sub-steps, and after the first
@@ -321,6 +325,8 @@ TEST_F(SupernovaKinds, ChainHitsInSlotOrderAndRipplesEveryDrawnFrame) {
         if (frame == 1) {
             EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), -1);
             EXPECT_EQ(timer(), 63);  // CLng(4 + 60), then the tail's count
+            EXPECT_EQ(object_time(7), -1.0f);  // a slot that is no target starts at 0 and counts down
+            EXPECT_EQ(object_time(2), 49.0f);  // (0 + 10) * 5, counted down once
         }
         if (sounds.size() != s0) hit_frames.push_back(frame);
         for (size_t k = t0; k < trace.size(); k++)
@@ -711,7 +717,8 @@ TEST_F(SupernovaKinds, DarknessGrowsTheSquareWipesParticlesAndSpreadsSpokes) {
     EXPECT_EQ(beams[1].v[2], beams[1].v[0]);
     EXPECT_EQ(beams[1].v[3], 550.0f);
     EXPECT_FALSE(beams[1].glow);
-    const double angle = std::floor(r(36) * 6.0);
+    const double angle = std::floor(r(36) * 60.0);
+    ASSERT_NE(std::sin(angle), 0.0);  // the reach in x shows only off the vertical
     EXPECT_EQ(beams[2].v[0], 400.0f);
     EXPECT_EQ(beams[2].v[1], 275.0f);
     EXPECT_EQ(beams[2].v[2], (float)(400 + std::sin(angle) * 1000));

@@ -86,7 +86,9 @@ void SupernovaTest::SetUp() {
         return 0u;
     });
     gi_trace_form1(f1::g_004EEAA0, "sound", "LL....", [this](guest_cpu*, const std::vector<uint32_t>& a) {
-        sounds.push_back({gm_rdi32(a[1]), gm_rd16(a[3]) == VT_I2});
+        const bool by_ref = gm_rd16(a[4]) == (VT_I4 | VT_BYREF);
+        const bool from_start = gm_rd16(a[3]) == VT_I2 && gm_rdi16(a[3] + 8) == 0;  // position 0 given
+        sounds.push_back({gm_rdi32(a[1]), from_start, by_ref ? gm_rd32(a[4] + 8) : 0u});
         return 0u;
     });
     gi_trace_form1(f1::g_004DD3D0, "next_particle", "L");

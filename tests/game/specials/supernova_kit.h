@@ -19,8 +19,9 @@ enum : int32_t {
     Q_MARKER = 8,
 };
 
-// One start of a sound: the slot and whether it was rewound (position 0) first.
-struct sound_call { int32_t slot; bool rewind; };
+// One start of a sound: the slot, whether it was rewound (position 0) first,
+// and the cell its volume Variant refers to (0 when it is no reference to a Long).
+struct sound_call { int32_t slot; bool rewind; uint32_t volume_at; };
 
 class SupernovaTest : public SpecialsTest {
 public:

@@ -473,6 +473,7 @@ TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
     EXPECT_FALSE(sounds[2].rewind);
     EXPECT_EQ(sounds[3].slot, SND_EXP2);
     EXPECT_FALSE(sounds[3].rewind);
+    for (const sound_call& sc : sounds) EXPECT_EQ(sc.volume_at, (uint32_t)gd::SoundVolume);  // by reference
     ASSERT_FALSE(setups.empty());
     const quad_setup& m = setups[0];
     EXPECT_EQ(m.index, Q_MARKER);
@@ -486,6 +487,25 @@ TEST_F(Supernova, StrikeHitLeavesTheTargetInDeathModeTwoForTheObjectUpdate) {
     EXPECT_LT(gi_trace_find(want), trace.size()) << want;
     const quad_setup& flight = setups.back();
     EXPECT_EQ(std::vector<float>(flight.rgba, flight.rgba + 4), (std::vector<float>{1, 1, 1, 0.5f}));
+}
+
+// A strike target that outlives its hit bursts at its box, scores nothing and
+// stays in DeathMode 0 with its StateTimer; the hit still sounds.
+TEST_F(Supernova, StrikeSurvivorBurstsAtItsBoxWithoutAScore) {
+    pyrocore(0, 0, 5, 200, 300);
+    object(0, 86, 118, 20, 20, 37, 250);  // centre (96, 128): hit on frame 26, 37 - 10 left
+    gm_wr32(obj(0) + OR::StateTimer, 7);
+    press_once();
+    for (int f = 1; f <= 25; f++) step();
+    ASSERT_EQ(count("burst"), 0);
+    step();
+    EXPECT_EQ(count("burst 86 118 106 138"), 1);
+    EXPECT_EQ(count("score"), 0);
+    EXPECT_EQ(gm_rdf(obj(0) + OR::HitPoints), 27.0f);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::DeathMode), 0);
+    EXPECT_EQ(gm_rdi32(obj(0) + OR::StateTimer), 7);
+    ASSERT_EQ(sounds.size(), 4u);
+    EXPECT_EQ(sounds[3].slot, SND_EXP2);
 }
 
 // A later target moves the end time only while the end time less 50 stays
@@ -620,6 +640,7 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     press_once();
     step();  // the launch passes 900 at once: the search finds slot 0
     EXPECT_EQ(value(0), 0.0f);
+    EXPECT_EQ(timer(), 10014);  // -1 + 10000 + 8 for each of the two targets, one frame counted off
     std::vector<int> bursts;
     std::vector<float> ys;
     for (int f = 0; f < 9; f++) {
@@ -716,14 +737,17 @@ TEST_F(Supernova, DashCrossesNeighbouringTargetsInTurn) {
     object(1, 395, 295, 10, 10, 100, 60);  // centre (400, 300)
     press_once();
     std::vector<int> first_burst(2, 0);
+    int32_t crossing_last = 0;
     step();  // launch past 900 at once, slot 0 found
     while (running() && frame < 60) {
         step();
+        if (frame == 12) crossing_last = timer();  // slot 1, the highest used, found: no flight back yet
         for (int k = 0; k < 2; k++)
             if (!first_burst[(size_t)k] && count(k ? "burst 395 295 405 305" : "burst 395 195 405 205"))
                 first_burst[(size_t)k] = frame;
     }
     EXPECT_EQ(first_burst, (std::vector<int>{5, 14}));
+    EXPECT_EQ(crossing_last, 10014 - 11);
 }
 
 // The search looks at the highest used slot too: when that one is no target, it runs past it and the

@@ -336,28 +336,34 @@ TEST_F(Water, TheSecondShipSplashesWithItsOwnBox) {
 
 TEST_F(Water, ObjectsCrossingTheSurfaceSplashPerWidthUnlessSolid) {
     height(100);
-    object(0, 100, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
+    object(0, 100, 430, 129, 40, 0);   // 2 splashes (129 \ 65 + 1)
     object(1, 400, 430, 130, 40, -1);  // solid: nothing
     object(2, 700, 400, 90, 40, 0);    // above the line, though its width would reach below it: nothing
     object(3, 300, 410, 20, 40, 0);    // its bottom on the line: nothing
     object(4, 500, 450, 64, 40, 0);    // its top on the line: a bubble only
-    object(5, 600, 500, 64, 40, 0);    // wholly under water, the last object: a bubble only
+    object(5, 250, 430, 130, 40, 0);   // 3 splashes (130 \ 65 + 1)
+    object(6, 600, 500, 64, 40, 0);    // wholly under water, the last object: a bubble only
     script_rnd({});
     rnd_values.assign(100, 0.25f);   // every chance passes
     call();
-    EXPECT_EQ(sized(32), 3);
+    EXPECT_EQ(sized(32), 2 + 3);
+    int at0 = 0, at5 = 0;
     for (const particle_call& p : particles) {
         if (p.size != 32) continue;
         EXPECT_EQ(p.y, 434.0f);
         EXPECT_EQ(p.life, 20);
-        EXPECT_EQ(p.x, 100.0f + 0.25f * 130 - 8);
+        at0 += p.x == 100.0f + 0.25f * 129 - 8;
+        at5 += p.x == 250.0f + 0.25f * 130 - 8;
         EXPECT_EQ(p.dx, 0.25f - 0.5f);
     }
-    ASSERT_EQ(bubbles.size(), 3u);
-    EXPECT_EQ(bubbles[0].x, 100.0f + 130 - 2);   // at the right edge
+    EXPECT_EQ(at0, 2);
+    EXPECT_EQ(at5, 3);
+    ASSERT_EQ(bubbles.size(), 4u);
+    EXPECT_EQ(bubbles[0].x, 100.0f + 129 - 2);   // at the right edge
     EXPECT_EQ(bubbles[0].y, 430.0f + 10);
     EXPECT_EQ(bubbles[1].x, 500.0f + 64 - 2);
-    EXPECT_EQ(bubbles[2].x, 600.0f + 64 - 2);
+    EXPECT_EQ(bubbles[2].x, 250.0f + 130 - 2);
+    EXPECT_EQ(bubbles[3].x, 600.0f + 64 - 2);
 }
 
 TEST_F(Water, SpecksComeEveryThirdFrame) {
@@ -389,6 +395,29 @@ TEST_F(Water, SpecksComeEveryThirdFrame) {
     EXPECT_EQ(q.wait, 0);
     EXPECT_EQ(q.kind, 1);
     EXPECT_EQ(q.last, 0.0f);
+}
+
+// A band that starts at 534 still takes a random height; one that starts at
+// 535 runs to the bottom without a draw. From the line at 250, bands of 10
+// (Rnd 0), 11 (Rnd 0.25) and 14 (Rnd 1) lead to the start wanted; with
+// StageBackgroundKind 0 only the ripple draws.
+TEST_F(Water, ABandFromFiveHundredThirtyFiveOnRunsToTheBottom) {
+    struct { int start, tens, elevens, fourteens, draws; } rows[] = {
+        {534, 27, 0, 1, 28 + 1},  // then 544 .. 550, the last
+        {535, 26, 1, 1, 28},
+    };
+    height(300);
+    gm_wr32(me + me::StageBackgroundKind, 0);
+    for (const auto& r : rows) {
+        script_rnd({});
+        for (int k = 0; k < r.tens; k++) rnd_values.push_back(0.0f);
+        for (int k = 0; k < r.elevens; k++) rnd_values.push_back(0.25f);
+        for (int k = 0; k < r.fourteens; k++) rnd_values.push_back(1.0f);
+        rnd_values.push_back(0.0f);  // the band at 534
+        rnd_calls = 0;
+        call();
+        EXPECT_EQ(rnd_calls, r.draws) << r.start;
+    }
 }
 
 TEST_F(Water, OnlyBandsThatMoveAreCopiedEachFromItselfAtItsShift) {
