@@ -149,6 +149,30 @@ TEST_F(FrontEnd, ThePageEasesTowardsItsTarget) {
     }
 }
 
+// Every page names its own target; a sub-page and a page that sets one
+// coordinate only leave the other at its start, 0. The top sprite of the
+// second frame shows the first easing step.
+TEST_F(FrontEnd, EveryPageEasesTowardsItsOwnTarget) {
+    const struct { int32_t page; uint32_t body; float tx, ty; } cases[] = {
+        {3, 0x55A66D, 155, 165}, {10, 0x55BDC4, 155, 195}, {30, 0x55CE5A, 5, 165}, {40, 0x5653A8, 155, 215},
+        {1, 0x5671E4, 10, 165},  {20, 0x55C7A9, 10, 0},    {31, 0x55DD63, 0, 0},
+    };
+    auto eased = [](float from, float to) { return (int)std::nearbyint((float)(from + (to - from) / 4.0)); };
+    for (const auto& t : cases) {
+        SetUp();
+        gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2u), t.body);  // the entry's page 3 runs this page's body
+        gm_wr32(me + me::MenuQuadB, 7);
+        stop_after = 2;
+        ASSERT_TRUE(run_front_end()) << t.page;
+        std::vector<std::string> top;
+        for (const std::string& l : frame(1))
+            if (l.rfind("at 7 ", 0) == 0) top.push_back(l);
+        const std::string want =
+            "at 7 " + std::to_string(eased(-1000, t.tx)) + " " + std::to_string(eased(200, t.ty)) + " 0";
+        EXPECT_EQ(top, std::vector<std::string>{want}) << t.page;
+    }
+}
+
 TEST_F(FrontEnd, EntryOnTheFirstCallShowsLogosVideoAndCapturesTheBackground) {
     struct row { int16_t compat; const char* blit; };
     for (row r : {row{0, "surface.bltfast"}, row{-1, "surface.blt"}}) {

@@ -155,6 +155,10 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     const int row2 = mark();
     press(&keys::confirm);  // back to row 0
     const int row0 = mark();
+    // Rows 1 and 2 hold keys of their own, so a row's cells are told apart from its neighbours'.
+    gm_wr32(main_key(1, 4), KEY_A);
+    gm_wr32(main_key(2, 4), KEY_Z);
+    gm_wr32(extra_key(2, 4), KEY_SPACE);
     ASSERT_TRUE(run(1));
     EXPECT_EQ(count("rect 7 824 110 800 595"), 1);  // the panel's first frame: 700 eased once, from 300
     EXPECT_EQ(rows(rest), (std::vector<std::string>{"CBC off", "CE8 off", "DD8D24 on *", "E3CDFC on", "E50 on",
@@ -163,7 +167,10 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     EXPECT_EQ(row_with(row1, "DD8"), "DD8D44 on *");
     EXPECT_EQ(row_with(row2, "DD8"), "DD8D9C on *");
     EXPECT_EQ(row_with(row0, "DD8"), "DD8D24 on *");
-    EXPECT_EQ(row_with(row1, "EA8"), "EA8 on");  // row 1 has no keys
+    EXPECT_EQ(row_with(row1, "EA8"), "EA8A on");
+    EXPECT_EQ(row_with(row2, "EA8"), "EA8Z1F0Spc on");
+    EXPECT_EQ(row_with(row0, "EA8"), "EA8Spc on");
+    EXPECT_EQ(row_with(row1, "EC4"), "EC4 on");  // the next action of row 1 has no key
     EXPECT_EQ(count("sound 5"), 3);
     EXPECT_EQ(count("rumble 2500"), 1);          // only the options page's confirm
 }
