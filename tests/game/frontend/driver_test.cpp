@@ -149,6 +149,30 @@ TEST_F(FrontEnd, ThePageEasesTowardsItsTarget) {
     }
 }
 
+// Every page names its own target; a sub-page and a page that sets one
+// coordinate only leave the other at its start, 0. The top sprite of the
+// second frame shows the first easing step.
+TEST_F(FrontEnd, EveryPageEasesTowardsItsOwnTarget) {
+    const struct { int32_t page; uint32_t body; float tx, ty; } cases[] = {
+        {3, 0x55A66D, 155, 165}, {10, 0x55BDC4, 155, 195}, {30, 0x55CE5A, 5, 165}, {40, 0x5653A8, 155, 215},
+        {1, 0x5671E4, 10, 165},  {20, 0x55C7A9, 10, 0},    {31, 0x55DD63, 0, 0},
+    };
+    auto eased = [](float from, float to) { return (int)std::nearbyint((float)(from + (to - from) / 4.0)); };
+    for (const auto& t : cases) {
+        SetUp();
+        gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2u), t.body);  // the entry's page 3 runs this page's body
+        gm_wr32(me + me::MenuQuadB, 7);
+        stop_after = 2;
+        ASSERT_TRUE(run_front_end()) << t.page;
+        std::vector<std::string> top;
+        for (const std::string& l : frame(1))
+            if (l.rfind("at 7 ", 0) == 0) top.push_back(l);
+        const std::string want =
+            "at 7 " + std::to_string(eased(-1000, t.tx)) + " " + std::to_string(eased(200, t.ty)) + " 0";
+        EXPECT_EQ(top, std::vector<std::string>{want}) << t.page;
+    }
+}
+
 TEST_F(FrontEnd, EntryOnTheFirstCallShowsLogosVideoAndCapturesTheBackground) {
     struct row { int16_t compat; const char* blit; };
     for (row r : {row{0, "surface.bltfast"}, row{-1, "surface.blt"}}) {
@@ -428,6 +452,26 @@ TEST_F(FrontEnd, RumbleStopsInTheTenthFrameAfterAConfirm) {
     EXPECT_EQ(count("rumble 2500"), 1);
     // Confirm in frame 1 (index from 0); the count reaches 0 at the start of frame 11; the exit stops too.
     EXPECT_EQ(stops, (std::vector<int>{11, 14}));
+
+    // Every page whose confirm pulses sets the same count.
+    for (uint32_t body : {0x55BDC4u, 0x55C7A9u, 0x55CE5Au, 0x5653A8u, 0x5671E4u}) {
+        SetUp();
+        gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2u), body);  // the entry's page 3 runs this body
+        frames = 0;
+        stops.clear();
+        gi_trace_proc(0x57A3C0, "rumble_stop", ".", [&](guest_cpu*, const std::vector<uint32_t>&) {
+            stops.push_back(frames);
+            return 0u;
+        });
+        gi_trace_form1(f1::g_00505950, "pace", "L", [&](guest_cpu*, const std::vector<uint32_t>&) {
+            if (++frames == 14) gm_wr32(gd::GameState, 10);
+            return 0u;
+        });
+        script = {none, with(&keys::confirm), none};
+        ASSERT_TRUE(run_front_end()) << std::hex << body;
+        EXPECT_EQ(count("rumble 2500"), 1) << std::hex << body;
+        EXPECT_EQ(stops, (std::vector<int>{11, 14})) << std::hex << body;
+    }
 }
 
 }  // namespace

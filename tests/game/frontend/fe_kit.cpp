@@ -145,17 +145,20 @@ void FrontEndTest::SetUp() {
         if (now.typed && gm_rd16(gd::TypedChar) == 0) gm_wr16(gd::TypedChar, (uint16_t)now.typed);
         return 0u;
     });
-    auto answer = [](bool keys::*k, keys* now) {
-        return [k, now](guest_cpu*, const std::vector<uint32_t>& a) {
-            gm_wr16(a.back(), (*now).*k ? GK_TRUE : GK_FALSE);
+    // The action tests take the player by reference: the script holds the
+    // first player's actions, every other player holds none.
+    auto answer = [](bool keys::*k, keys* now, bool per_player) {
+        return [k, now, per_player](guest_cpu*, const std::vector<uint32_t>& a) {
+            const bool mine = !per_player || gm_rdi32(a[1]) == 0;
+            gm_wr16(a.back(), mine && (*now).*k ? GK_TRUE : GK_FALSE);
             return 0u;
         };
     };
-    gi_trace_form1(f1::g_00550340, "confirm", "L.", answer(&keys::confirm, &now));
-    gi_trace_form1(f1::g_005506C0, "back", "L.", answer(&keys::back, &now));
-    gi_trace_form1(f1::g_00550610, "down", "L.", answer(&keys::down, &now));
-    gi_trace_form1(f1::g_005504B0, "up", "L.", answer(&keys::up, &now));
-    gi_trace_form1(f1::g_00550790, "menu_key", ".", answer(&keys::menu, &now));
+    gi_trace_form1(f1::g_00550340, "confirm", "L.", answer(&keys::confirm, &now, true));
+    gi_trace_form1(f1::g_005506C0, "back", "L.", answer(&keys::back, &now, true));
+    gi_trace_form1(f1::g_00550610, "down", "L.", answer(&keys::down, &now, true));
+    gi_trace_form1(f1::g_005504B0, "up", "L.", answer(&keys::up, &now, true));
+    gi_trace_form1(f1::g_00550790, "menu_key", ".", answer(&keys::menu, &now, false));
     gi_trace_proc(0x40DE2C, "focus", "", [this](guest_cpu*, const std::vector<uint32_t>&) { return focus ? HWND : 0x999u; });
 
     // Music, log, rumble, message pump, high scores.

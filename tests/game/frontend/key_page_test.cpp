@@ -55,8 +55,18 @@ class KeyPage : public FrontEndTest {
 public:
     uint32_t buttons = 0, names = 0, present = 0, flag = 0, feedback = 0, rumble = 0;
     int rest = 0;  // the first frame with the list at rest
+    std::vector<int32_t> volumes;  // the volume of every sound played
     void SetUp() override {
         FrontEndTest::SetUp();
+        volumes.clear();
+        // Three volumes apart: every sound of these pages plays at SoundVolume.
+        gm_wr32(gd::SoundVolume, (uint32_t)-1200);
+        gm_wr32(gd::MessageSoundVolume, (uint32_t)-300);
+        gm_wr32(gd::MusicVolume, 70);
+        gi_trace_form1(f1::g_004EEAA0, "sound", "L.....", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            volumes.push_back(gm_rdi32(gm_rd32(a[4] + 8)));
+            return 0u;
+        });
         for (const char* n : {"__vbaCopyBytes", "__vbaVarCat", "__vbaStrVarMove", "__vbaVarDup"}) gi_import(n);
         gi_import("#660", lit::FormatSlot);
         for (uint32_t a : kLits) gi_lit_bstr(a, tag(a).c_str());
@@ -115,6 +125,10 @@ public:
         for (int k = 0; k < 24; k++) script.push_back(none);
         rest = (int)script.size() - 1;
     }
+    void TearDown() override {
+        for (int32_t v : volumes) EXPECT_EQ(v, -1200);
+        FrontEndTest::TearDown();
+    }
     void press(bool keys::*a, int times = 1) {
         for (int k = 0; k < times; k++) script.insert(script.end(), {with(a), none});
     }
@@ -155,6 +169,10 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     const int row2 = mark();
     press(&keys::confirm);  // back to row 0
     const int row0 = mark();
+    // Rows 1 and 2 hold keys of their own, so a row's cells are told apart from its neighbours'.
+    gm_wr32(main_key(1, 4), KEY_A);
+    gm_wr32(main_key(2, 4), KEY_Z);
+    gm_wr32(extra_key(2, 4), KEY_SPACE);
     ASSERT_TRUE(run(1));
     EXPECT_EQ(count("rect 7 824 110 800 595"), 1);  // the panel's first frame: 700 eased once, from 300
     EXPECT_EQ(rows(rest), (std::vector<std::string>{"CBC off", "CE8 off", "DD8D24 on *", "E3CDFC on", "E50 on",
@@ -163,8 +181,12 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     EXPECT_EQ(row_with(row1, "DD8"), "DD8D44 on *");
     EXPECT_EQ(row_with(row2, "DD8"), "DD8D9C on *");
     EXPECT_EQ(row_with(row0, "DD8"), "DD8D24 on *");
-    EXPECT_EQ(row_with(row1, "EA8"), "EA8 on");  // row 1 has no keys
+    EXPECT_EQ(row_with(row1, "EA8"), "EA8A on");
+    EXPECT_EQ(row_with(row2, "EA8"), "EA8Z1F0Spc on");
+    EXPECT_EQ(row_with(row0, "EA8"), "EA8Spc on");
+    EXPECT_EQ(row_with(row1, "EC4"), "EC4 on");  // the next action of row 1 has no key
     EXPECT_EQ(count("sound 5"), 3);
+    EXPECT_EQ(volumes.size(), 4u);               // with the options page's confirm, all at SoundVolume
     EXPECT_EQ(count("rumble 2500"), 1);          // only the options page's confirm
 }
 

@@ -15,6 +15,7 @@ public:
     std::vector<load> loads;
     std::vector<int32_t> prepared;
     int32_t next_index = 100;
+    static uint32_t index_of(size_t load) { return 1u + (uint32_t)(load % SPRITES); }
     void SetUp() override {
         FrontEndTest::SetUp();
         gi_str(me + me::MediaFolder, "M");
@@ -28,12 +29,13 @@ public:
         });
         gi_trace_form1(f1::g_004F3700, "load_picture", "SI....I.", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             loads.push_back({kit_read_bstr(gm_rd32(a[1])), gm_rd16(a[2]), gm_rd16(a[7]), a[8]});
-            gm_wr32(a[8], 1);  // every picture is SpriteDefs(1), whose rectangle the quads take
+            // The pictures go round SpriteDefs(1 To 8), so a quad prepared from another picture's cell shows.
+            gm_wr32(a[8], index_of(loads.size() - 1));
             return 0u;
         });
         gi_trace_form1(f1::g_005065F0, "quad_setup", "v..FFFFv", [this](guest_cpu*, const std::vector<uint32_t>& a) {
             prepared.push_back((int32_t)a[1]);
-            EXPECT_EQ(a[2], sprite(1) + rec::SpriteDefRecord::SrcRect);
+            EXPECT_EQ(a[2], sprite((int)a[1]) + rec::SpriteDefRecord::SrcRect);
             EXPECT_EQ(a[3], a[2]);
             return 0u;
         });
@@ -99,7 +101,17 @@ TEST_F(MenuMedia, PicturesNamesFlagsCellsAndQuads) {
     EXPECT_EQ(loads[0].key, GK_TRUE);
     EXPECT_EQ(loads[1].companion, GK_TRUE);
     EXPECT_EQ(loads[1].key, 0);
-    EXPECT_EQ(prepared.size(), 1u + 74u + 2u);
+    // Prepared: the background's second picture, every preview frame, the panel and picture A.
+    std::vector<int32_t> want = {(int32_t)index_of(1)};
+    for (size_t k = 2; k < 76; k++) want.push_back((int32_t)index_of(k));
+    want.push_back((int32_t)index_of(81));
+    want.push_back((int32_t)index_of(82));
+    EXPECT_EQ(prepared, want);
+    // White and opaque, the last word 0.
+    int white = 0;
+    for (int32_t k : want) white += count("quad_setup " + std::to_string(k) + " 1 1 1 1 0") > 0;
+    EXPECT_EQ(white, 77);
+    EXPECT_EQ(count_prefix("quad_setup"), 77);
     EXPECT_EQ(rnd_calls, 1);
 }
 

@@ -143,6 +143,26 @@ TEST_F(SlotList, NoSlotsTheFolderIsMadeAndOnlyBackActs) {
     EXPECT_EQ(page(), 3);             // the back row confirmed
     EXPECT_EQ(count("sound 7"), 2);   // main page and back row
     EXPECT_EQ(count("flash"), 2);
+
+    // The title and the back row by language; a language none of the three writes neither.
+    const struct { const char* lang; const char* title; const char* back; } langs[] = {
+        {kLangDefault, "4464 35 off", "44D8 535 on"},
+        {kLangOther, "447C 35 off", "44E8 535 on"},
+        {kLangCharset, "368 35 off", "44FC 535 on"},
+        {"zz", "44A8 55 off", "1A80 495 off"},
+    };
+    for (const auto& t : langs) {
+        SetUp();
+        language(t.lang);
+        script = to_slots();
+        for (int k = 0; k < 20; k++) script.push_back(none);
+        stop_after = (int)script.size();
+        ASSERT_TRUE(run_front_end());
+        const std::vector<std::string> r = list_rows((int)script.size() - 1);
+        ASSERT_FALSE(r.empty()) << t.lang;
+        EXPECT_EQ(r.front(), t.title) << t.lang;
+        EXPECT_EQ(r.back(), t.back) << t.lang;
+    }
 }
 
 TEST_F(SlotList, BackWhileThePanelSlidesAndConfirmBeforeTheListIsDrawn) {

@@ -64,6 +64,26 @@ TEST_F(SpritePage, StripsPerLayerRedGapsAndOneRndPerRow) {
         EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_FALSE);
         EXPECT_EQ(count("sparks 0"), 1);
         EXPECT_EQ((int)texts.size(), 2 + 2 * (n + 1));
+        // Every strip at its place: the angle of its layer, x from LoopJ = CLng(20 + 10 sin), y from its row.
+        std::vector<std::string> want_sin, want_rect, got_sin, got_rect;
+        for (bool is_red : {true, false})
+            for (int i = 67; i <= 67 * n + 149; i += 2) {
+                int t = (i - 66) % 67;
+                if (is_red && t >= 30 && t <= 50) continue;
+                int a = is_red ? 2 * i + 84 * n : (int)std::nearbyint((i + 100 * n + 10) * 1.5);
+                float sn = (float)std::sin((((a % 360) + 360) % 360) * M_PI / 180.0);
+                int lj = (int)std::nearbyint(20.0 + 10.0 * (double)sn);
+                want_sin.push_back("sin " + std::to_string(a));
+                char r[96];
+                std::snprintf(r, sizeof r, "rect 3 %d %d %d %d", lj + 155 - 1, i + 165, lj + 155 + 600, i + 165 + 2);
+                want_rect.push_back(r);
+            }
+        for (const std::string& l : trace) {
+            if (l.rfind("sin ", 0) == 0) got_sin.push_back(l);
+            if (l.rfind("rect 3 ", 0) == 0) got_rect.push_back(l);
+        }
+        EXPECT_EQ(got_sin, want_sin);
+        EXPECT_EQ(got_rect, want_rect);
     }
 }
 
