@@ -168,9 +168,14 @@ TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {
         stop_after = paced + 2;
         gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
         gm_wrf(me + me::ScreenFade, 0.0f);
+        gm_wr16(me + me::SceneFlagA, GK_TRUE);  // cleared by the set-up
+        gm_wr16(me + me::SceneFlagC, GK_TRUE);  // these two on every frame
+        gm_wr16(me + me::MenuStateReset, GK_TRUE);
         setups.clear();
         trace.clear();
         run();
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagC), 0);
+        EXPECT_EQ(gm_rd16(me + me::MenuStateReset), 0);
         EXPECT_EQ(gm_rdi32(gd::GameState), r.after);
         EXPECT_EQ(gm_rdi32(me + me::StageClock), 2);
         // At the floor on entry: restarted at 1 without a draw, then 0.75.
