@@ -187,6 +187,7 @@ TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {
         // At the floor on entry: restarted at 1 without a draw, then 0.75.
         ASSERT_EQ(setups.size(), 1u);
         EXPECT_EQ(setups[0].rgba[3], 0.75f);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(setups[0].rgba[k], 1.0f) << k;  // a white capture
         EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0);
         EXPECT_EQ(count_prefix("burst 380 190 425 210 1 0.3 0.4 16 0 2"), 2);  // the early phase's first burst
     }
