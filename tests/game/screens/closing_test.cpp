@@ -314,6 +314,8 @@ TEST_F(Closing, PullsDampingGlowAndThePatternsLastRowAndColumn) {
     }
     EXPECT_EQ(count("quad_colour 5 1 0.2 0.1 0.7"), 2 * 399 + 2);
     EXPECT_EQ(count("quad_colour 8 1 1 1 0.2"), 2 * 399 + 2);
+    EXPECT_EQ(count("quad_draw 5 -1"), 2 * 399 + 2);  // the dots and their glow blended
+    EXPECT_EQ(count("quad_draw 8 -1"), 2 * 399 + 2);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.99"), 1);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.5"), 1);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.01"), 1);
