@@ -63,9 +63,18 @@ public:
 
 TEST_F(GameOver, ConfirmContinuesAfterOnePresentedFrame) {
     confirm = [] { return true; };
+    gm_wr16(me + me::TextureFilterLinear, GK_FALSE);
+    gm_wr16(me + me::ScreenFlashFlag, GK_FALSE);
+    gm_wr16(me + me::FrameLimiterOn, 5);  // the caller's value, kept aside while the screen limits
+    std::vector<uint16_t> limiter;
+    on_present = [&](int) { limiter.push_back(gm_rd16(me + me::FrameLimiterOn)); };
     run();
+    EXPECT_EQ(limiter, std::vector<uint16_t>{0xFFFF});
+    EXPECT_EQ(gm_rd16(me + me::FrameLimiterOn), 5) << "the caller's limiter restored";
+    EXPECT_EQ(gm_rd16(me + me::ScreenFlashFlag), GK_TRUE) << "the flash on leaving";
     EXPECT_EQ(answer(), -1);
     EXPECT_EQ(presents, 1);
+    EXPECT_EQ(gm_rd16(me + me::TextureFilterLinear), GK_TRUE) << "the overlay is filtered";
     EXPECT_EQ(gm_rdi32(gd::GameState), 0);
     EXPECT_EQ(inserts, (std::vector<std::string>{"Ana 500 9"}));
     EXPECT_EQ(count("sound " + std::to_string(SND_CONTINUE)), 1) << "the continue sound";

@@ -155,8 +155,15 @@ TEST_F(Pause, QuitEntersTheScoresAndLeaves) {
     down_at = 2;
     confirm_at = 4;
     std::vector<uint16_t> fade_on;  // ScreenFadeOn at each present
-    on_present = [&](int) { fade_on.push_back(gm_rd16(me + me::ScreenFadeOn)); };
+    std::vector<uint16_t> linear;   // TextureFilterLinear at each present, cleared after it
+    on_present = [&](int) {
+        fade_on.push_back(gm_rd16(me + me::ScreenFadeOn));
+        linear.push_back(gm_rd16(me + me::TextureFilterLinear));
+        gm_wr16(me + me::TextureFilterLinear, 0);
+    };
+    gm_wr16(me + me::TextureFilterLinear, 0);
     run();
+    EXPECT_EQ(linear, std::vector<uint16_t>(4, 0xFFFF)) << "every menu frame filters its still frame";
     // The fade reaches 0 exactly on frame 4 and switches itself off there.
     EXPECT_EQ(fade_on, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0}));
     EXPECT_EQ(presents, 4);

@@ -269,7 +269,10 @@ TEST_F(RestartSave, KnownHeadIsWrittenAndReadAtItsOffsets) {
     put(me + me::StageScrollX, "000016C2");        // -37.5
     put(me + me::StageBackgroundKind, "03000000");
     const std::string effects = bytes_at(data["EffectPool"], 3 * 28);
+    kit_log_begin();
     ASSERT_EQ(save(1).exit, 0);
+    // Every element the snapshot names lies inside its array: no range miss is logged.
+    EXPECT_EQ(kit_log_text().find("fora dos limites"), std::string::npos) << kit_log_text();
     kit_call(kit_thunk("#554"), {});
     std::string b = vfs_read(snap_file(0));
     ASSERT_GE(b.size(), 24568u);

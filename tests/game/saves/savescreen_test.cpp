@@ -130,7 +130,12 @@ protected:
             return 0u;
         });
         gi_trace_form1(f1::g_004EEAA0, "sound", "LL....");  // the slot by reference
-        gi_trace_proc(0x57DD50, "text", "Svv.L..");
+        gi_trace_proc(0x57DD50, "text", "Svv.L..", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            // Every text over a transparent background: a black back colour, opaque False.
+            EXPECT_EQ(gm_rdi32(a[5]), 0);
+            EXPECT_EQ(gm_rd16(a[6]), 0);
+            return 0u;
+        });
         gi_trace_proc(0x57DE40, "font", "..v");
         gi_proc_double(0x57DF40, "font_drop", 1);
         gi_proc_double(0x57DF80, "measure", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -277,7 +282,9 @@ TEST_F(SaveScreen, BlackOverlayFadesOutUntilItsAlphaIsZero) {
     keys.assign(52, 0);
     keys.push_back(K_MENU);
     keys.push_back(0);
+    gm_wr16(me + me::BackgroundReset, 0);
     ASSERT_EQ(run().exit, 0);
+    EXPECT_EQ(gm_rd16(me + me::BackgroundReset), GK_TRUE) << "the screen's background starts afresh";
     std::vector<std::string> colours;
     size_t rects = 0;
     for (const std::string& l : gi_trace()) {

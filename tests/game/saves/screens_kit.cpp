@@ -172,7 +172,12 @@ void ScreenTest::SetUp() {
     gi_trace_proc(0x57A3C0u, "rumble_stop", ".");
     gi_trace_proc(0x57A190u, "rumble_set", "L.");
     gi_trace_proc(0x57DE40u, "font", ".Sv");
-    gi_trace_proc(0x57DD50u, "text", "Svv.L..");
+    gi_trace_proc(0x57DD50u, "text", "Svv.L..", [](guest_cpu*, const std::vector<uint32_t>& a) {
+        // These screens draw every text over a transparent background: back colour 0, opaque False.
+        EXPECT_EQ(gm_rdi32(a[5]), 0);
+        EXPECT_EQ(gm_rd16(a[6]), 0);
+        return 0u;
+    });
     gi_trace_proc(0x57DF40u, "font_drop", ".");
     gi_trace_proc(0x57DF80u, "width", ".S..", [this](guest_cpu*, const std::vector<uint32_t>& a) {
         gm_wrf(a[2], char_width * (float)kit_read_bstr(gm_rd32(a[1])).size());

@@ -94,6 +94,7 @@ public:
 
 TEST_F(Closing, EscapeDownOnEntryRunsTheSetUpAndBothTransitionsOnly) {
     gm_wr16(keys + 2, GK_TRUE);
+    gm_wr16(me + me::SceneFlagA, GK_TRUE);  // cleared by the set-up
     screens_rnd(*this, {});
     run();
     EXPECT_EQ(trace, (std::vector<std::string>{"transition 0 0", "load_sprites", "quad_rect 4 0 0 800 600",
@@ -104,6 +105,7 @@ TEST_F(Closing, EscapeDownOnEntryRunsTheSetUpAndBothTransitionsOnly) {
     EXPECT_EQ(gm_rdi32(me + me::StageBackgroundKind), 4);
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), GK_TRUE);
     EXPECT_EQ(gm_rdi32(me + me::StageEventValue), 1);
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0);
 }
 
 // Any GameState but 0 ends the screen, not only the game's leaving.
@@ -115,7 +117,11 @@ TEST_F(Closing, AnyGameStateButZeroEndsTheScreen) {
         paced = 0;
         stop_after = 3;  // the pause, then frames 1 and 2
         stop_state = state;
+        gm_wr16(me + me::SceneFlagC, GK_TRUE);      // both cleared on every frame
+        gm_wr16(me + me::MenuStateReset, GK_TRUE);
         run();
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagC), 0);
+        EXPECT_EQ(gm_rd16(me + me::MenuStateReset), 0);
         EXPECT_EQ(count("present 0"), 2);
         EXPECT_EQ(count("transition 0 0"), 2);
         EXPECT_EQ(gm_rdi32(gd::GameState), state);
@@ -135,6 +141,38 @@ TEST_F(Closing, TheCaptureOfNoSuchSpriteHasAZeroTextureRectangle) {
         EXPECT_EQ(s.index, SPRITES + 5);
         EXPECT_EQ(s.scr[2], 800);
         for (int k = 0; k < 4; k++) EXPECT_EQ(s.tex[k], 0) << k;
+    }
+}
+
+// The capture's fade over two frames from its value on entry: only exactly
+// the floor restarts it at 1 without a draw; below the floor it is drawn
+// once at 0 and switched off. The capture is white at every step.
+TEST_F(Closing, TheCaptureFadesFromItsValueOnEntry) {
+    const struct { float entry; std::vector<float> alphas; bool on_after; } rows[] = {
+        {0.0f, {0.75f}, true},
+        {-0.5f, {0.0f}, false},
+        {0.25f, {0.0f}, false},
+        {0.5f, {0.25f, 0.0f}, false},
+        {0.75f, {0.5f, 0.25f}, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.entry);
+        gm_wr32(gd::GameState, 0);
+        paced = 0;
+        stop_after = 3;  // the pause, then frames 1 and 2
+        gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
+        gm_wrf(me + me::ScreenFade, r.entry);
+        setups.clear();
+        run();
+        ASSERT_EQ(setups.size(), r.alphas.size());
+        for (size_t k = 0; k < setups.size(); k++) {
+            EXPECT_EQ(setups[k].index, Q_SCREENDIM) << k;
+            EXPECT_EQ(setups[k].rgba[0], 1.0f) << k;
+            EXPECT_EQ(setups[k].rgba[1], 1.0f) << k;
+            EXPECT_EQ(setups[k].rgba[2], 1.0f) << k;
+            EXPECT_EQ(setups[k].rgba[3], r.alphas[k]) << k;
+        }
+        EXPECT_EQ(gm_rd16(me + me::ScreenFadeOn), r.on_after ? GK_TRUE : GK_FALSE);
     }
 }
 
@@ -276,6 +314,8 @@ TEST_F(Closing, PullsDampingGlowAndThePatternsLastRowAndColumn) {
     }
     EXPECT_EQ(count("quad_colour 5 1 0.2 0.1 0.7"), 2 * 399 + 2);
     EXPECT_EQ(count("quad_colour 8 1 1 1 0.2"), 2 * 399 + 2);
+    EXPECT_EQ(count("quad_draw 5 -1"), 2 * 399 + 2);  // the dots and their glow blended
+    EXPECT_EQ(count("quad_draw 8 -1"), 2 * 399 + 2);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.99"), 1);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.5"), 1);
     EXPECT_EQ(count("quad_colour 4 0 0 0 0.01"), 1);
@@ -296,6 +336,7 @@ TEST_F(Closing, ASecondPatternWithMoreDotsIsCappedWithOneLogLine) {
     std::string log = kit_log_text();
     EXPECT_NE(log.find("g_00546C30"), std::string::npos) << log;
     EXPECT_EQ(log.find("g_00546C30"), log.rfind("g_00546C30")) << log;
+    EXPECT_NE(log.find("que os 1 do primeiro"), std::string::npos) << log;  // the first pattern's dot count
 }
 
 }  // namespace

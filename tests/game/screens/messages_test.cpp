@@ -96,6 +96,18 @@ TEST_F(Ticker, SpeedWindowPlaceAndColour) {
     EXPECT_TRUE(trace.empty());
 }
 
+// Every message in its own turn, each between the two literals; the last 5
+// characters of the joined text cut off.
+TEST_F(Ticker, MessagesJoinInTheirOrder) {
+    append("hello");
+    append("world!");
+    append("xyz");
+    tick();
+    EXPECT_EQ(timer(), 2);  // 2 + 18 \ 50
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "[hello] [world!] [");  // 23 characters less the last 5
+}
+
 TEST_F(Ticker, TextUnderFiveCharactersStaysWhole) {
     append("");  // "[] ": Left$ with -2 keeps it
     tick();

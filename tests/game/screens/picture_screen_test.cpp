@@ -11,7 +11,7 @@ namespace {
 
 uint32_t white(int, int) { return 0x00FFFFFFu; }
 
-struct emitted { float x, y, vx, vy; int32_t size, wait, life, kind; float last; };
+struct emitted { float x, y, vx, vy, red, green, blue; int32_t size, wait, life, kind; float last; };
 
 class PictureScreen : public SpecialsTest {
 public:
@@ -48,7 +48,8 @@ public:
         gi_trace_form1(f1::g_004EA610, "spark", "LfFFFFFFLI");
         gi_trace_form1(f1::g_004EA920, "burst", "FFFFFFFvLL");
         gi_trace_form1(f1::g_004EA7E0, "particle", "ffFFFFFvLLLF", [this](guest_cpu*, const std::vector<uint32_t>& a) {
-            emits.push_back({gk_arg_r4(a[1]), gk_arg_r4(a[2]), gm_rdf(a[3]), gm_rdf(a[4]), (int32_t)a[8],
+            emits.push_back({gk_arg_r4(a[1]), gk_arg_r4(a[2]), gm_rdf(a[3]), gm_rdf(a[4]), gm_rdf(a[5]), gm_rdf(a[6]),
+                             gm_rdf(a[7]), (int32_t)a[8],
                              gm_rdi32(a[9]), gm_rdi32(a[10]), gm_rdi32(a[11]), gm_rdf(a[12])});
             return 0u;
         });
@@ -136,6 +137,11 @@ TEST_F(PictureScreen, PhasesFollowTheClockAfterItsIncrement) {
     EXPECT_EQ(a.life, 4);
     EXPECT_EQ(a.kind, 11);
     EXPECT_EQ(a.last, 0.0f);
+    for (const emitted* e : std::initializer_list<const emitted*>{&a, &b, &emits[60 * 52], &emits[60 * 52 + 1]}) {
+        EXPECT_EQ(e->red, 1.0f);  // every emitter particle white
+        EXPECT_EQ(e->green, 1.0f);
+        EXPECT_EQ(e->blue, 1.0f);
+    }
     // The last frame starts at draw 60 x 212 = 12720 (12 720 mod 13 = 6): the late spark
     // takes 0.1796875, 0.7265625, 0.2421875, 0.5703125, its emitters the next eight.
     const emitted& la = emits[60 * 52];
@@ -168,14 +174,20 @@ TEST_F(PictureScreen, GameStateTwoEndsAsZeroOthersStay) {
         stop_after = paced + 2;
         gm_wr16(me + me::ScreenFadeOn, GK_TRUE);
         gm_wrf(me + me::ScreenFade, 0.0f);
+        gm_wr16(me + me::SceneFlagA, GK_TRUE);  // cleared by the set-up
+        gm_wr16(me + me::SceneFlagC, GK_TRUE);  // these two on every frame
+        gm_wr16(me + me::MenuStateReset, GK_TRUE);
         setups.clear();
         trace.clear();
         run();
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagC), 0);
+        EXPECT_EQ(gm_rd16(me + me::MenuStateReset), 0);
         EXPECT_EQ(gm_rdi32(gd::GameState), r.after);
         EXPECT_EQ(gm_rdi32(me + me::StageClock), 2);
         // At the floor on entry: restarted at 1 without a draw, then 0.75.
         ASSERT_EQ(setups.size(), 1u);
         EXPECT_EQ(setups[0].rgba[3], 0.75f);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(setups[0].rgba[k], 1.0f) << k;  // a white capture
         EXPECT_EQ(gm_rd16(me + me::SceneFlagA), 0);
         EXPECT_EQ(count_prefix("burst 380 190 425 210 1 0.3 0.4 16 0 2"), 2);  // the early phase's first burst
     }

@@ -86,6 +86,9 @@ TEST_F(TextPanel, BarAndBeamsOfOneFrame) {
     trace.clear();
     frame();  // frame 200: a = 90, the bar's left edge at 900 - 800 * sin(90) = 100
     EXPECT_NE(gi_trace_find("quad_rect 4 100 450 1000 480"), trace.size());
+    // The bar and the lights in orange (1, 0.5, 0.25), the bar at the alpha a / 90, the lights opaque.
+    EXPECT_NE(gi_trace_find("quad_colour 4 1 0.5 0.25 1"), trace.size());
+    EXPECT_NE(gi_trace_find("quad_colour 5 1 0.5 0.25 1"), trace.size());
     std::vector<std::string> beams;
     for (const std::string& l : trace)
         if (l.rfind("beam ", 0) == 0) beams.push_back(l);

@@ -158,6 +158,9 @@ TEST_F(Transition, TheCaptureIsUnscaledAndFrameZeroIsAlreadySqueezed) {
 TEST_F(Transition, WithBlendCompatibilityTheCaptureFillsTheSpritesRectangle) {
     ASSERT_NO_FATAL_FAILURE(capture_surfaces(410, 310, 3, 5, 403, 305));
     gm_wr16(gd::BlendCompatMode, GK_TRUE);
+    // A squeezed rectangle left from before: the capture takes the whole frame, not this.
+    const int32_t stale[4] = {40, 100, 760, 400};
+    for (int k = 0; k < 4; k++) gm_wr32(me + me::SrcRect + 4u * (uint32_t)k, (uint32_t)stale[k]);
     key_from = 0;
     run(0, true);
     // Half size: row y of the rectangle holds row 2y of the frame; outside it nothing is written.
