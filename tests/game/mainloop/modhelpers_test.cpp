@@ -187,6 +187,15 @@ TEST_F(ModHelpers, PathExistsOfEmptyTextAsksNoDir) {
     ASSERT_EQ(gi_call_count("#645"), 2);
     EXPECT_EQ(gi_calls()[0].args[1], 23u);
     EXPECT_EQ(gi_calls()[1].args[1], 7u);
+    // Any name Dir answers, one character long too, is there; an empty one is not.
+    const struct { const char* found; uint32_t want; } rows[] = {{"Q", 0xFFFFu}, {"", 0u}, {"SAVES", 0xFFFFu}};
+    for (auto& r : rows) {
+        std::string found = r.found;
+        gi_import_double("#645", 2, 0, [found](guest_cpu*, const std::vector<uint32_t>&) {
+            return bstr_from_utf8(found.c_str());
+        });
+        EXPECT_EQ(kit_call(0x585CB0, {gi_var_str("C:\\X"), files}) & 0xFFFF, r.want) << r.found;
+    }
 }
 
 TEST_F(ModHelpers, DataFoldersOnTheVirtualDisk) {
