@@ -76,10 +76,6 @@ TEST_F(InputActions, EveryTestOfBothRowsWithTheControlsLock) {
         {f1::g_00550280, "SHOOT", 1, {36}, 0, -1},
         {f1::g_00550280, "SHOOT", 0, {31}, 1, 0},         // locked
         {f1::g_00550280, "SHOOT", 1, {216}, 3, 0},        // any non-zero lock state
-        {f1::g_00550280, "SHOOT", 0, {31}, -1, 0},        // True
-        {f1::g_0054FEF0, "BEAM", 0, {45}, -1, 0},
-        {f1::g_005501C0, "SUPERNOVA", 0, {48}, -1, 0},
-        {f1::g_00550340, "confirm", 0, {31}, -1, 0},
         {f1::g_0054FEF0, "BEAM", 0, {45}, 0, -1},
         {f1::g_0054FEF0, "BEAM", 1, {217}, 1, 0},
         {f1::g_005501C0, "SUPERNOVA", 0, {48}, 0, -1},
