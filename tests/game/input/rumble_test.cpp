@@ -180,6 +180,9 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         {0x78, "GetEffectsEnum", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], fxenum); return 0u; }},
     });
     gm_wr32(elem(gd::JoystickDevices, 1), dev);
+    // Whatever the record held in the words the description does not write
+    // goes along: the whole record is handed over.
+    for (uint32_t o = 0; o < rec::ForceEffectRecord::SIZE; o += 4) gm_wr32(fx(1) + o, 0xA5000000u + o);
     gi_calls_clear();
     int removed = -1;
     kit_call(0x579CA0, {kit_var(1)}, &removed);
@@ -212,6 +215,12 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         EXPECT_EQ(got, w.v) << w.off;
         EXPECT_EQ(gm_rdi32(fx(1) + w.off), w.v) << w.off;
     }
+    for (uint32_t o = 0; o < rec::ForceEffectRecord::SIZE; o += 4) {
+        uint32_t got;
+        memcpy(&got, desc + o, 4);
+        EXPECT_EQ(got, gm_rd32(fx(1) + o)) << o;
+    }
+    EXPECT_EQ(gm_rd32(fx(1) + 0xAC), 0xA50000ACu);  // the last word, not part of the description
     EXPECT_EQ(gm_rd32(fx(0) + 0x10), 0u);
     EXPECT_EQ(gm_rd32(fxenum + 4), 0u);                   // the enumeration is released
 
