@@ -118,14 +118,15 @@ protected:
         Events::SetUp();
         timer = gi_object("Timer", {{0x5C, "5C", 1}}, 64, "timer2");
         control(1, timer);
-        // Message 1 -> section 2 -> line 1: "a;v1.wav;b;c;d;v2.wav".
+        // Message 2 -> section 2 -> line 1: "a;v1.wav;b;c;d;v2.wav" (message 1 names
+        // section 0, which has no lines: index and line are not interchangeable).
         uint32_t defs = gi_declared_dyn("gd", 0, gd::MessageDefs, 3);
-        gm_wr32(gm_rd32(defs + 12) + 20 + 0x10, 2);
+        gm_wr32(gm_rd32(defs + 12) + 40 + 0x10, 2);
         uint32_t secs = gi_declared_dyn("me", me, me::MessageTextSections, 3);
         uint32_t lines = kit_sa_new(0x0180, 4, {{2, 0}});
         gm_wr32(gm_rd32(secs + 12) + 24 + 4, lines);
         gm_wr32(gm_rd32(lines + 12) + 4, bstr_from_utf8("a; v1.wav ;b;c;d;v2.wav"));
-        gm_wr32(me + me::MessageIndex, 1);
+        gm_wr32(me + me::MessageIndex, 2);
         gm_wr32(me + me::MessageLine, 1);
         gm_wr32(gd::MessageSoundVolume, (uint32_t)-300);
         gi_str(gd::GameDataPath, "DATA\\");

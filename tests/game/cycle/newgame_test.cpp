@@ -69,9 +69,25 @@ TEST_F(NewGame, StartPositions) {
     struct { int32_t last; float y0, y1; } rows[] = {{0, 260.0f, 324.0f}, {1, 228.0f, 292.0f}};
     for (auto& r : rows) {
         gm_wr32(gd::LastPlayerIndex, (uint32_t)r.last);
+        // What the last stage left in both ships, each cell its own value.
+        typedef rec::PlayerRecord PR;
+        const uint32_t cleared[] = {PR::PushX, PR::PushY, PR::VelocityX, PR::VelocityY, PR::GunCooldown,
+                                    PR::ExtraWeaponDelay, PR::ControlsLocked, PR::BestChainBonus, PR::BestChain};
+        for (int p = 0; p < 2; p++) {
+            uint32_t v = 3;
+            for (uint32_t o : cleared) gm_wr32(player(p) + o, v++ + 16u * (uint32_t)p);
+            gm_wr32(player(p) + PR::TiltFrame, 4);
+            gm_wr32(player(p) + PR::Score, 777);
+        }
         gm_wr32(player(0) + rec::PlayerRecord::ControlsLocked, 1);
         gm_wrf(player(1) + rec::PlayerRecord::PushX, 3.0f);
         kit_call(0x4A6A90u, {me});
+        for (int p = 0; p < 2; p++) {
+            for (uint32_t o : cleared) EXPECT_EQ(gm_rd32(player(p) + o), 0u) << p << " +" << o;
+            EXPECT_EQ(gm_rd32(player(p) + PR::TiltFrame), 2u) << p;
+            EXPECT_EQ(gm_rd32(player(p) + PR::Score), 777u) << p;  // not part of the placement
+            EXPECT_EQ(gm_rdf(player(p) + PR::ShipX), 100.0f) << p;
+        }
         EXPECT_EQ(gm_rdf(player(0)), 100.0f);
         EXPECT_EQ(gm_rdf(player(0) + rec::PlayerRecord::ShipY), r.y0);
         EXPECT_EQ(gm_rdf(player(1) + rec::PlayerRecord::ShipY), r.y1);

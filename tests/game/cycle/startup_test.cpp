@@ -55,6 +55,7 @@ TEST_F(Startup, DefaultsPoolsAndJoystickCodes) {
         }
         ASSERT_NE(sa, 0u) << k;
         EXPECT_EQ(gm_rd32(sa + 16), (uint32_t)upper[k] + 1) << k;
+        EXPECT_EQ(gm_rdi32(sa + 20), 0) << k;  // 0 To upper
         EXPECT_EQ(gm_rd32(sa + 4), 24u);
     }
     EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), -1);  // the message history starts empty
@@ -63,12 +64,14 @@ TEST_F(Startup, DefaultsPoolsAndJoystickCodes) {
     ASSERT_NE(ef, 0u);
     EXPECT_EQ(gm_rd32(ef + 16), 1u);
     // Joystick codes: 212.. for joystick 0, 247.. for joystick 1.
-    uint32_t left = gm_rd32(gd::JoyLeftCode), down = gm_rd32(gd::JoyDownCode), buttons = gm_rd32(gd::JoyButtonCode);
-    EXPECT_EQ(gm_rd16(left), 212u);
-    EXPECT_EQ(gm_rd16(left + 2), 247u);
-    EXPECT_EQ(gm_rd16(gm_rd32(gd::JoyUpCode) + 2), 248u);
-    EXPECT_EQ(gm_rd16(down), 215u);
-    EXPECT_EQ(gm_rd16(buttons), 216u);
+    // Every cell of the five tables, joystick as the faster index of the buttons.
+    const uint32_t dirs[4] = {gm_rd32(gd::JoyLeftCode), gm_rd32(gd::JoyUpCode), gm_rd32(gd::JoyRightCode),
+                              gm_rd32(gd::JoyDownCode)};
+    const uint32_t buttons = gm_rd32(gd::JoyButtonCode);
+    for (uint32_t j = 0; j < 2; j++) {
+        for (uint32_t d = 0; d < 4; d++) EXPECT_EQ(gm_rd16(dirs[d] + 2 * j), 212u + 35u * j + d) << j << " " << d;
+        for (uint32_t b = 0; b < 32; b++) EXPECT_EQ(gm_rd16(buttons + 2 * j + 4 * b), 216u + 35u * j + b) << j << " " << b;
+    }
     EXPECT_EQ(gm_rd16(buttons + 4 * 31), 247u);
     EXPECT_EQ(gm_rd16(buttons + 2 + 4 * 31), 282u);
     EXPECT_EQ(gm_rd32(me + me::LoopI), 2u);

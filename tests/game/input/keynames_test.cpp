@@ -85,12 +85,35 @@ TEST_F(InputKeyNames, CodesGiveTheirNames) {
 }
 
 TEST_F(InputKeyNames, EveryKeyboardCodeWithoutALiteralIsItsNumber) {
-    // 69 keyboard codes have a literal; the other codes 1..211 are numbers.
+    // The 69 keyboard codes with a literal, each with its own; the other codes
+    // 1..211 are numbers.
+    const struct { int32_t code; uint32_t lit; } keys[] = {
+        {200, 0x42A538}, {208, 0x429AC4}, {203, 0x428378}, {205, 0x42723C}, {30, 0x42724C}, {48, 0x428388},
+        {46, 0x411B00}, {32, 0x411414}, {18, 0x40F814}, {33, 0x428F10}, {34, 0x429E8C}, {35, 0x428D24},
+        {23, 0x42856C}, {36, 0x428768}, {37, 0x427DD0}, {38, 0x4281A8}, {50, 0x427FBC}, {49, 0x411328},
+        {24, 0x427A04}, {25, 0x412C2C}, {16, 0x427820}, {19, 0x410600}, {31, 0x4128A4}, {20, 0x4268DC},
+        {22, 0x426AB0}, {47, 0x426AB8}, {17, 0x4266E8}, {45, 0x4266F0}, {44, 0x4266F8}, {21, 0x426700},
+        {2, 0x412078}, {3, 0x426520}, {4, 0x425F64}, {5, 0x425F6C}, {6, 0x425F74}, {7, 0x425F7C},
+        {8, 0x425BA4}, {9, 0x425BAC}, {10, 0x425BB4}, {11, 0x412070}, {79, 0x425D88}, {80, 0x425608},
+        {81, 0x42523C}, {75, 0x424C94}, {76, 0x4248BC}, {77, 0x4244F4}, {71, 0x423F54}, {72, 0x41F268},
+        {73, 0x423D58}, {82, 0x423168}, {156, 0x425424}, {15, 0x423D6C}, {58, 0x423354}, {42, 0x4229B4},
+        {29, 0x422D90}, {56, 0x422BA4}, {57, 0x424140}, {184, 0x4223F8}, {157, 0x421888}, {54, 0x4212C8},
+        {14, 0x4210E0}, {210, 0x41FDB0}, {211, 0x41FDC4}, {207, 0x422BB8}, {199, 0x420B2C}, {201, 0x41FBE0},
+        {209, 0x41F9F8}, {78, 0x422DA4}, {1, 0x41F43C},
+    };
+    static_assert(sizeof keys / sizeof keys[0] == 69, "69 named keys");
+    std::map<int32_t, uint32_t> by_code;
+    for (auto& k : keys) by_code[k.code] = k.lit;
+    ASSERT_EQ(by_code.size(), 69u);
     int named = 0;
     for (int32_t c = 1; c <= 211; c++) {
         std::string s = name(c);
-        if (s == std::to_string(c)) continue;
-        EXPECT_EQ(s.size(), 3u) << c;
+        auto it = by_code.find(c);
+        if (it == by_code.end()) {
+            EXPECT_EQ(s, std::to_string(c));
+            continue;
+        }
+        EXPECT_EQ(s, lit_text(it->second)) << c;
         named++;
     }
     EXPECT_EQ(named, 69);

@@ -65,10 +65,43 @@ TEST_F(InputPoll, SetUpFindsTheKeyboardAndNoJoystick) {
     EXPECT_EQ(kit_log_count("HRESULT"), 0) << kit_log_text();
     // The release unacquires the keyboard and touches no absent joystick.
     gm_wr16(elem(gd::JoystickPresent, 1), 0);
+    gm_wr16(gd::PollJoyIndex, 0x1234);
     kit_call(0x578640, {}, &removed);
     EXPECT_EQ(removed, 0);
+    EXPECT_EQ(gm_rd16(gd::PollJoyIndex), 2u);  // the loop's counter after the last joystick
     EXPECT_EQ(kit_log_count("HRESULT"), 0);
     EXPECT_EQ(kit_log_count("Nothing"), 0) << kit_log_text();
+}
+
+// The keyboard's set-up calls with their arguments, against fake DirectX objects.
+TEST_F(InputPoll, KeyboardSetUpFormatCooperationAndAcquire) {
+    gi_lit_bstr(lit::KeyboardGuid, "GUID_SysKeyboard");
+    uint32_t kbd = gi_object("Kbd", {{0x4C, "SetCommonDataFormat", 1, 0, nullptr},
+                                     {0x48, "SetCooperativeLevel", 2, 0, nullptr},
+                                     {0x14, "Acquire", 0, 0, nullptr}});
+    uint32_t fake_di = gi_object("DI", {{0x14, "CreateDevice", 2, 0, [kbd](guest_cpu*, const std::vector<uint32_t>& a) {
+                                            EXPECT_EQ(kit_read_bstr(a[1]), "GUID_SysKeyboard");
+                                            gm_wr32(a[2], kbd);
+                                            return 0u;
+                                        }}});
+    uint32_t dx = gi_object("DX", {{0x28, "DirectInputCreate", 1, 0, [fake_di](guest_cpu*, const std::vector<uint32_t>& a) {
+                                        gm_wr32(a[1], fake_di);
+                                        return 0u;
+                                    }}});
+    gm_wr32(gd::DirectXObject, dx);
+    gm_wr32(gd::MainWindowHandle, 0x20A0B);
+    gi_calls_clear();
+    kit_call(0x577F60, {});
+    EXPECT_EQ(gi_call_names(), (std::vector<std::string>{"DX.DirectInputCreate", "DI.CreateDevice",
+                                                         "Kbd.SetCommonDataFormat", "Kbd.SetCooperativeLevel",
+                                                         "Kbd.Acquire"}));
+    auto& c = gi_calls();
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_EQ(c[2].args[1], 1u);          // the keyboard format
+    EXPECT_EQ(c[3].args[1], 0x20A0Bu);
+    EXPECT_EQ(c[3].args[2], 10u);         // non-exclusive, background
+    EXPECT_EQ(gm_rd32(gd::DirectInputObject), fake_di);
+    EXPECT_EQ(gm_rd32(gd::KeyboardDevice), kbd);
 }
 
 TEST_F(InputPoll, PlatformKeysReachKeyStateThroughThePoll) {
@@ -87,6 +120,7 @@ TEST_F(InputPoll, PlatformKeysReachKeyStateThroughThePoll) {
         if (c != 57 && c != 203) { EXPECT_EQ(key_state(c), 0) << c; }
     for (int32_t c = 212; c <= 282; c++) EXPECT_EQ(key_state(c), 0) << c;
     EXPECT_EQ(gm_rd16(gd::PollKeyIndex), 2u);
+    EXPECT_EQ(gm_rd16(gd::PollJoyIndex), 32u);  // the button loop's counter, absent joystick or not
     // Released keys read up at the next poll, not before.
     input_inject_key(0x39, 0);
     input_update();
@@ -226,11 +260,16 @@ TEST_F(InputPollJoystick, ButtonsAndTheSharedCode247) {
     gm_wr16(elem(gd::JoystickPresent, 1), 0xFFFF);
     poll();
     EXPECT_EQ(key_state(247), 0);
+    EXPECT_EQ(key_state(282), -1);  // joystick 1's own button 32
+    EXPECT_EQ(key_state(256), -1);  // and its button 6
+    EXPECT_EQ(key_state(251), 0);
+    EXPECT_EQ(gm_rd16(gd::PollJoyIndex), 32u);
     buttons[31] = 0;
     x = 0;
     poll();
     EXPECT_EQ(key_state(247), -1);
     EXPECT_EQ(key_state(212), -1);
+    EXPECT_EQ(key_state(282), 0);
     x = 5000;
     gm_wr16(elem(gd::JoystickPresent, 1), 0);
     // A joystick that is not present is never read, and its codes stay up.
@@ -247,9 +286,25 @@ namespace {
 
 // A DirectInput that reports joysticks: "JOY-A" attached, "JOY-B" attached
 // and with force feedback.
+// An enumeration of device instances: GetItem is 1-based.
+uint32_t make_enum(const char* name, std::vector<uint32_t> items) {
+    return gi_object(name, {
+        {0x0C, "GetItem", 2, 0, [items](guest_cpu*, const std::vector<uint32_t>& a) {
+             uint32_t i = a[1];
+             if (i < 1 || i > items.size()) return 0x80070057u;
+             gm_wr32(a[2], items[i - 1]);
+             return 0u;
+         }},
+        {0x10, "GetCount", 1, 0, [items](guest_cpu*, const std::vector<uint32_t>& a) {
+             gm_wr32(a[1], (uint32_t)items.size());
+             return 0u;
+         }},
+    });
+}
+
 class InputSearch : public ::testing::Test {
 protected:
-    uint32_t di = 0, dev_a = 0, dev_b = 0;
+    uint32_t di = 0, dev_a = 0, dev_b = 0, item_a = 0, item_b = 0, enum_ff = 0, enum_all = 0;
     std::vector<std::string> created;
     void SetUp() override {
         gi_machine();
@@ -272,22 +327,10 @@ protected:
                  }},
             });
         };
-        uint32_t item_a = item("ItemA", "JOY-A"), item_b = item("ItemB", "JOY-B");
-        auto enumeration = [](const char* name, std::vector<uint32_t> items) {
-            return gi_object(name, {
-                {0x0C, "GetItem", 2, 0, [items](guest_cpu*, const std::vector<uint32_t>& a) {
-                     uint32_t i = a[1];
-                     if (i < 1 || i > items.size()) return 0x80070057u;
-                     gm_wr32(a[2], items[i - 1]);
-                     return 0u;
-                 }},
-                {0x10, "GetCount", 1, 0, [items](guest_cpu*, const std::vector<uint32_t>& a) {
-                     gm_wr32(a[1], (uint32_t)items.size());
-                     return 0u;
-                 }},
-            });
-        };
-        uint32_t enum_ff = enumeration("EnumFF", {item_b}), enum_all = enumeration("EnumAll", {item_a, item_b});
+        item_a = item("ItemA", "JOY-A");
+        item_b = item("ItemB", "JOY-B");
+        enum_ff = make_enum("EnumFF", {item_b});
+        enum_all = make_enum("EnumAll", {item_a, item_b});
         auto device = [](const char* name) {
             return gi_object(name, {
                 {0x14, "Acquire", 0, 0, nullptr},
@@ -314,7 +357,7 @@ protected:
                  gm_wr32(a[2], g == "JOY-A" ? dev_a : g == "JOY-B" ? dev_b : 0);
                  return 0u;
              }},
-            {0x18, "GetDIEnumDevices", 3, 0, [=](guest_cpu*, const std::vector<uint32_t>& a) {
+            {0x18, "GetDIEnumDevices", 3, 0, [this](guest_cpu*, const std::vector<uint32_t>& a) {
                  EXPECT_EQ(a[1], 4u);
                  gm_wr32(a[3], a[2] == 0x101 ? enum_ff : enum_all);
                  return 0u;
@@ -378,6 +421,38 @@ TEST_F(InputSearch, DeviceThatCannotBeCreatedIsLeftOut) {
     EXPECT_EQ(gm_rd16(elem(gd::JoystickPresent, 0)), 0u);
     EXPECT_EQ(kit_log_count("effect set-up"), 0);
     EXPECT_EQ(kit_log_count("Nothing"), 0) << kit_log_text();
+}
+
+// Two force-feedback joysticks: joystick 1 is item 2 of that enumeration and
+// also gets its effect; one attached joystick only: joystick 1 stays absent.
+TEST_F(InputSearch, SecondForceFeedbackJoystickOrNoSecondJoystick) {
+    enum_ff = make_enum("EnumFF2", {item_b, item_a});
+    kit_call(0x579150, {});
+    EXPECT_EQ(created, (std::vector<std::string>{"JOY-B", "JOY-A"}));
+    EXPECT_EQ(gm_rd32(elem(gd::JoystickDevices, 0)), dev_b);
+    EXPECT_EQ(gm_rd32(elem(gd::JoystickDevices, 1)), dev_a);
+    EXPECT_EQ(gi_read_str(elem(gd::JoystickNames, 1)), "name of ItemA");
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickFlag, 0)), 0xFFFFu);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickFlag, 1)), 0xFFFFu);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickPresent, 1)), 0xFFFFu);
+    EXPECT_EQ(kit_log_count("effect set-up for 0"), 1);
+    EXPECT_EQ(kit_log_count("effect set-up for 1"), 1);
+
+    enum_ff = make_enum("EnumNone", {});
+    enum_all = make_enum("EnumOne", {item_a});
+    created.clear();
+    gm_wr16(elem(gd::JoystickPresent, 0), 0);
+    gm_wr16(elem(gd::JoystickPresent, 1), 0xFFFF);
+    gm_wr16(elem(gd::JoystickFlag, 0), 0xFFFF);
+    gm_wr16(elem(gd::JoystickFlag, 1), 0xFFFF);
+    kit_call(0x579150, {});
+    EXPECT_EQ(created, (std::vector<std::string>{"JOY-A"}));
+    EXPECT_EQ(gm_rd32(elem(gd::JoystickDevices, 0)), dev_a);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickPresent, 0)), 0xFFFFu);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickPresent, 1)), 0u);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickFlag, 0)), 0u);
+    EXPECT_EQ(gm_rd16(elem(gd::JoystickFlag, 1)), 0u);
+    EXPECT_EQ(kit_log_count("effect set-up for 0"), 1);  // only the first search's
 }
 
 // The release: the keyboard, then per present joystick its effect (when it

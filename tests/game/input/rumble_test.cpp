@@ -57,15 +57,27 @@ TEST_F(InputRumble, WithoutDevicesStartAndStopDoNothing) {
 // strength is noted, and no call is made on the missing objects.
 TEST_F(InputRumble, OptionOnWithoutAnEffectMakesNoCall) {
     gm_wr16(elem(gd::ForceFeedbackEnabled, 1), 0xFFFF);
-    start(6000, gi_var_missing());
-    EXPECT_EQ(state(0), 77);
-    EXPECT_EQ(state(1), 6000);
-    EXPECT_EQ(gm_rdi32(fx(1) + 0x58), 6000);
-    EXPECT_EQ(gm_rdi32(fx(1) + 0x08), -1);
-    EXPECT_EQ(gm_rd32(fx(0) + 0x58), 0u);
-    stop(var_i4(1));
-    EXPECT_EQ(state(1), 0);
-    EXPECT_EQ(gm_rd32(fx(1) + 0x58), 0u);
+    // Joystick 1 without either object, then with a device but no effect, then
+    // with an effect but no device: never a call. The strength is a Long.
+    const struct { bool device, effect; } rows[] = {{false, false}, {true, false}, {false, true}};
+    for (auto& r : rows) {
+        gm_wr32(elem(gd::JoystickDevices, 1), r.device ? gi_object("Dev", {{0x70, "SendCommand", 1, 0, nullptr}}) : 0);
+        gm_wr32(elem(gd::ForceEffectParams, 1),
+                r.effect ? gi_object("Eff", {{0x20, "Start", 2, 0, nullptr}, {0x2C, "SetParameters", 2, 0, nullptr}}) : 0);
+        gm_wr32(fx(1) + 0x08, 0);
+        start(66000, gi_var_missing());
+        EXPECT_EQ(state(0), 77);
+        EXPECT_EQ(state(1), 66000);
+        EXPECT_EQ(gm_rdi32(fx(1) + 0x58), 66000);
+        EXPECT_EQ(gm_rdi32(fx(1) + 0x08), -1);
+        EXPECT_EQ(gm_rd32(fx(0) + 0x58), 0u);
+        stop(var_i4(1));
+        EXPECT_EQ(state(1), 0);
+        EXPECT_EQ(gm_rd32(fx(1) + 0x58), 0u);
+        EXPECT_EQ(gm_rdi32(fx(1) + 0x08), -1);  // the stop leaves the reset word
+        EXPECT_TRUE(gi_calls().empty()) << r.device << " " << r.effect;
+        gi_calls_clear();
+    }
     quiet();
 }
 
@@ -108,6 +120,8 @@ TEST_F(InputRumble, StartAndStopDriveOnlyEnabledJoysticks) {
     var_set_i2(one, 1);
     stop(one);
     ASSERT_EQ(gi_call_names(), (std::vector<std::string>{"Eff1.SetParameters", "Dev1.SendCommand"}));
+    EXPECT_EQ(gi_calls()[0].args[1], fx(1));
+    EXPECT_EQ(gi_calls()[0].args[2], 0x100u);
     EXPECT_EQ(gi_calls()[1].args[1], 4u);
     EXPECT_EQ(state(1), 0);
     EXPECT_EQ(gm_rd32(fx(1) + 0x58), 0u);
@@ -130,7 +144,11 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         var_set_bool(a[0], 0);
         return a[0];
     }, lit::EffectTestSlotA);
-    gi_import_double("slotB", 3, 0, dest_bool, lit::EffectTestSlotB);
+    std::vector<int32_t> b_operands;  // the Boolean of every slotB call: (flag bit set) = (slotA's answer)
+    gi_import_double("slotB", 3, 0, [&](guest_cpu* c, const std::vector<uint32_t>& a) {
+        b_operands.push_back(gm_rdi16(a[2] + 8));
+        return dest_bool(c, a);
+    }, lit::EffectTestSlotB);
     gi_import_double("slotC", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
         var_set_bool(a[0], ++calls_c == 2);
         return a[0];
@@ -138,14 +156,19 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
     uint32_t effect = gi_object("Effect", {});
     uint8_t desc[rec::ForceEffectRecord::SIZE] = {};
     uint32_t created_guid = 0;
+    uint32_t count = 3;
     uint32_t fxenum = gi_object("Enum", {
-        {0x0C, "Count", 1, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], 3); return 0u; }},
+        {0x0C, "Count", 1, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], count); return 0u; }},
         {0x10, "Guid", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
              gm_wr32(a[2], bstr_from_utf8(("FX" + std::to_string(a[1])).c_str()));
              return 0u;
          }},
         {0x14, "Type", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], 0x300 + a[1]); return 0u; }},
-        {0x18, "Flags", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], 0x100); return 0u; }},
+        // Item 1 has the flag bit, item 2 every other bit of its low word.
+        {0x18, "Flags", 2, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
+             gm_wr32(a[2], a[1] == 1 ? 0x100u : 0x2FEFFu);
+             return 0u;
+         }},
     });
     uint32_t dev = gi_object("Dev", {
         {0x64, "CreateEffect", 3, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -157,6 +180,9 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         {0x78, "GetEffectsEnum", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[2], fxenum); return 0u; }},
     });
     gm_wr32(elem(gd::JoystickDevices, 1), dev);
+    // Whatever the record held in the words the description does not write
+    // goes along: the whole record is handed over.
+    for (uint32_t o = 0; o < rec::ForceEffectRecord::SIZE; o += 4) gm_wr32(fx(1) + o, 0xA5000000u + o);
     gi_calls_clear();
     int removed = -1;
     kit_call(0x579CA0, {kit_var(1)}, &removed);
@@ -172,6 +198,7 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
     EXPECT_EQ(c[2].args[1], 1u);                          // item 1's type, then item 2's
     // V is the type's low byte, against 255 and then 5.
     EXPECT_EQ(a_operands, (std::vector<std::pair<int32_t, int32_t>>{{255, 1}, {5, 1}, {255, 2}, {5, 2}}));
+    EXPECT_EQ(b_operands, (std::vector<int32_t>{0, -1}));
     EXPECT_EQ(c[14].args[1], 2u);                         // the identifier of item 2
     EXPECT_EQ(gi_read_str(elem(gd::ForceEffectInfo, 1)), "FX2");
     EXPECT_EQ(created_guid, gm_rd32(elem(gd::ForceEffectInfo, 1)));
@@ -188,8 +215,25 @@ TEST_F(InputRumble, CreationTakesTheAcceptedEffectType) {
         EXPECT_EQ(got, w.v) << w.off;
         EXPECT_EQ(gm_rdi32(fx(1) + w.off), w.v) << w.off;
     }
+    for (uint32_t o = 0; o < rec::ForceEffectRecord::SIZE; o += 4) {
+        uint32_t got;
+        memcpy(&got, desc + o, 4);
+        EXPECT_EQ(got, gm_rd32(fx(1) + o)) << o;
+    }
+    EXPECT_EQ(gm_rd32(fx(1) + 0xAC), 0xA50000ACu);  // the last word, not part of the description
     EXPECT_EQ(gm_rd32(fx(0) + 0x10), 0u);
     EXPECT_EQ(gm_rd32(fxenum + 4), 0u);                   // the enumeration is released
+
+    // The accepted type as the last item: the walk reaches item Count.
+    count = 2;
+    calls_c = 0;
+    a_operands.clear();
+    b_operands.clear();
+    gm_wr32(elem(gd::ForceEffectParams, 1), 0);
+    gi_calls_clear();
+    kit_call(0x579CA0, {kit_var(1)});
+    EXPECT_EQ(gi_call_names(), want);
+    EXPECT_EQ(gm_rd32(elem(gd::ForceEffectParams, 1)), effect);
 }
 
 }  // namespace

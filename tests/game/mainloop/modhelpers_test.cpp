@@ -119,10 +119,18 @@ TEST_F(ModHelpers, VersionFlagsAndLargeFonts) {
         gi_import_double("#595", 5, 1);
         gi_declare_double("GetVersion", 0, r.version);
         // The horizontal resolution decides; the vertical one answers 96 throughout.
+        gi_declare_double("GetDC", 1, 0x5D0u);
         gi_declare_double("GetDeviceCaps", 2, 0, [&r](guest_cpu*, const std::vector<uint32_t>& a) {
+            EXPECT_EQ(a[0], 0x5D0u);
             return a[1] == 88 ? (uint32_t)r.dpi : 96u;
         });
+        gi_declare_double("ReleaseDC", 2, 1);
         EXPECT_EQ(kit_call(0x585D90, {}) & 0xFFFF, r.result);
+        // The screen DC goes back with the desktop as its window.
+        auto rel = std::find_if(gi_calls().begin(), gi_calls().end(), [](const gi_call& c) { return c.name == "ReleaseDC"; });
+        ASSERT_NE(rel, gi_calls().end());
+        EXPECT_EQ(rel->args[0], 0u);
+        EXPECT_EQ(rel->args[1], 0x5D0u);
         EXPECT_EQ(gm_rdi16(gd::WindowsVistaOrLater), r.vista) << r.version;
         EXPECT_EQ(gm_rdi16(gd::WindowsXp), r.xp) << r.version;
         EXPECT_EQ(gm_rdi16(gd::Windows2000), r.w2k) << r.version;
@@ -137,7 +145,8 @@ TEST_F(ModHelpers, VersionFlagsAndLargeFonts) {
 }
 
 TEST_F(ModHelpers, VersionQueryWritesFiveVariants) {
-    gi_declare_double("GetVersion", 0, 0x8A280105u);
+    // Every byte its own value with its top bit set: each is masked to its full 8 bits.
+    gi_declare_double("GetVersion", 0, 0xCAA891E5u);
     gi_declare_double("GetDC", 1, 0);  // no screen DC: no further GDI calls
     uint32_t v[5];
     for (auto& x : v) x = kit_alloc(16);
@@ -145,10 +154,10 @@ TEST_F(ModHelpers, VersionQueryWritesFiveVariants) {
     kit_call(0x585EE0, {v[0], v[1], v[2], v[3], v[4]}, &removed);
     EXPECT_EQ(removed, 20);
     EXPECT_EQ(gm_rd16(v[0]), VT_I4);
-    EXPECT_EQ(gm_rd32(v[0] + 8), 5u);
-    EXPECT_EQ(gm_rd32(v[1] + 8), 1u);
-    EXPECT_EQ(gm_rd32(v[2] + 8), 0x28u);
-    EXPECT_EQ(gm_rd32(v[3] + 8), 0x8Au);
+    EXPECT_EQ(gm_rd32(v[0] + 8), 0xE5u);
+    EXPECT_EQ(gm_rd32(v[1] + 8), 0x91u);
+    EXPECT_EQ(gm_rd32(v[2] + 8), 0xA8u);
+    EXPECT_EQ(gm_rd32(v[3] + 8), 0xCAu);
     EXPECT_EQ(gm_rd16(v[4]), VT_BOOL);
     EXPECT_EQ(gm_rd16(v[4] + 8), 0u);
     EXPECT_EQ(gi_call_count("GetDeviceCaps"), 0);
@@ -178,6 +187,15 @@ TEST_F(ModHelpers, PathExistsOfEmptyTextAsksNoDir) {
     ASSERT_EQ(gi_call_count("#645"), 2);
     EXPECT_EQ(gi_calls()[0].args[1], 23u);
     EXPECT_EQ(gi_calls()[1].args[1], 7u);
+    // Any name Dir answers, one character long too, is there; an empty one is not.
+    const struct { const char* found; uint32_t want; } rows[] = {{"Q", 0xFFFFu}, {"", 0u}, {"SAVES", 0xFFFFu}};
+    for (auto& r : rows) {
+        std::string found = r.found;
+        gi_import_double("#645", 2, 0, [found](guest_cpu*, const std::vector<uint32_t>&) {
+            return bstr_from_utf8(found.c_str());
+        });
+        EXPECT_EQ(kit_call(0x585CB0, {gi_var_str("C:\\X"), files}) & 0xFFFF, r.want) << r.found;
+    }
 }
 
 TEST_F(ModHelpers, DataFoldersOnTheVirtualDisk) {
