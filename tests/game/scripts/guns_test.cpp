@@ -238,6 +238,7 @@ TEST_F(GunTest, CreationTable) {
     set1.set = 1;
     shot_types({kLook0, sounding, bad_sound, set1});
     gm_wr16(gd::SoundEnabled, 0xFFFF);
+    gm_wr32(gd::SoundVolume, (uint32_t)-300);
     // Rings: 40 ends at 30, 3 at 3, -5 at -4; each queues a rumble for its target.
     create(-1, 0, 40, 120.0f, 80.0f, 1);
     create(-1, 0, 3, 0.0f, 0.0f, 0);
@@ -274,6 +275,8 @@ TEST_F(GunTest, CreationTable) {
     EXPECT_EQ(sf(4, BR::Fade), 0.0f) << "a new shot starts faded out";
     EXPECT_EQ(sf(4, BR::FadeStep), 1.0f);
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 41 0"}));
+    EXPECT_EQ(sound_args, (std::vector<std::string>{"41 0 0 -300 Missing Missing"}))
+        << "an Integer 0 position, the volume on SoundVolume";
     create(1, 0, 1, 100.0f, 50.0f, 0);   // a sound outside the stage sounds: none
     EXPECT_EQ(trace.size(), 1u);
     EXPECT_TRUE(active(5));

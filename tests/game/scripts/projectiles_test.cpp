@@ -155,6 +155,7 @@ TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
     ship(1, 400.0f, 500.0f);
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(me + me::SndObjectA, 17);
+    gm_wr32(gd::SoundVolume, (uint32_t)-300);
     int i = put(0, 390.0f, 490.0f);
     trace.clear();
     update();
@@ -164,6 +165,8 @@ TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 2) << "a 16-pixel shot counts in the tally";
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 17 0", "rumble 2 15 0", "sound 17 0", "rumble 2 15 1",
                                                "draw 6 390 490 0"}));
+    EXPECT_EQ(sound_args, std::vector<std::string>(2, "17 0 0 -300 Missing Missing"))
+        << "an Integer 0 position, the volume on SoundVolume";
 }
 
 TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
