@@ -32,7 +32,7 @@ struct shot_type {
     int32_t fade_in, sound;
 };
 
-// An optional Variant argument as text: its Integer or Long value (by value or at the cell a
+// An optional Variant argument as text: its Integer, Long or Single value (by value or at the cell a
 // by-reference one names), "Missing", or its type.
 inline std::string optional_text(uint32_t v) {
     const uint16_t t = gm_rd16(v);
@@ -40,6 +40,11 @@ inline std::string optional_text(uint32_t v) {
     switch (t & ~VT_BYREF) {
     case VT_I2: return std::to_string(gm_rdi16(at));
     case VT_I4: return std::to_string(gm_rdi32(at));
+    case VT_R4: {
+        char b[32];
+        snprintf(b, sizeof b, "%g", (double)gm_rdf(at));
+        return b;
+    }
     case VT_ERROR: return gm_rd32(at) == VAR_MISSING ? "Missing" : "Error";
     default: return "type " + std::to_string(t);
     }
