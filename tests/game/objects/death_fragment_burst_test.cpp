@@ -128,9 +128,9 @@ TEST_F(DeathFragmentTest, FlyHitAndExplodeAtFrame160) {
 }
 
 TEST_F(DeathFragmentTest, ShipOneMeetsTheFragmentsWithItsOwnHitBoxAndEachAnimatesItsOwnCells) {
-    // All six fly at 1 degree with entry 0: in the first frame each box is (115, 110)-(123, 118). Ship 0
-    // is far away; ship 1 at (100, 100) with the hit box (20, 5)-(30, 15) covers (120..130, 105..115),
-    // which ship 0's box (0, 0)-(10, 10) from there would miss.
+    // All six fly at 1 degree showing entry 1 of set 1 (image 3, 16 x 16): in the first frame each box
+    // is (115, 111)-(131, 127). Ship 0 is far away; ship 1 at (100, 100) with the hit box (20, 5)-(30, 15)
+    // covers (120..130, 105..115), which ship 0's box (0, 0)-(10, 10) from there would miss.
     gm_wr32(gd::LastPlayerIndex, 1);
     gm_wrf(player(1) + PR::ShipX, 100.0f);
     gm_wrf(player(1) + PR::ShipY, 100.0f);
@@ -149,7 +149,11 @@ TEST_F(DeathFragmentTest, ShipOneMeetsTheFragmentsWithItsOwnHitBoxAndEachAnimate
         return 0u;
     });
     gm_wrf(o + 0xB4u + 4u, 3.0f);   // fragment 1's counter cell, left from an earlier burst
+    gm_wrf(me + me::MotionFactor, 2.0f);   // gravity: 1 x 1 x 2 x 0.5 = 1 pixel down in the first frame
     frame();
+    ASSERT_GE(trace.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + 7, trace.begin() + 10),
+              (std::vector<std::string>{"draw 3 115 111 0", "obstacle 115 111 131 127 -1", "burst 115 111 130 126"}));
     EXPECT_EQ(lines("burst").size(), 6u);
     EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::Shield), 8.5f) << "six fragments, 0.25 each";
     EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 10.0f);
