@@ -552,6 +552,7 @@ TEST_F(UpdateTest, TheTrailTakesTheLooksFlagAndAPlainSpriteNone) {
     trail.set = 1;
     trail.trail = 1;
     trail.draw_flag = 5;
+    trail.fade_in = 3;   // a quarter more opacity each update
     // Look 0 on images that are no quads, DrawFlag 5 and no trail: drawn as a sprite with flag 0.
     shot_type plain = kLook0;
     plain.draw_flag = 5;
@@ -563,8 +564,8 @@ TEST_F(UpdateTest, TheTrailTakesTheLooksFlagAndAPlainSpriteNone) {
     for (int k = 0; k < 2; k++) update();
     trace.clear();
     update();
-    // Trail entry 10 holds the position after the first update, at full opacity (10 / 10 x 1).
-    EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 1", "draw 3 103 61 5", "colour 3 1 1 1 1",
+    // Trail entry 10 holds the position after the first update, at the shot's opacity (10 / 10 x 0.75).
+    EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 0.75", "draw 3 103 61 5", "colour 3 1 1 1 0.75",
                                                "place 3 109 63", "quad 3 0"}));
     gm_wr16(shot(i) + BR::Active, 0);
     gm_wr32(me + me::PoolBFirstFree, 0);
