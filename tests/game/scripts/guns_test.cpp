@@ -266,7 +266,10 @@ TEST_F(GunTest, CreationTable) {
     r.ptype = 3;
     gun_types({{p, q, r}});
     ship(0, 300.0f, 200.0f);
+    gm_wrf(shot(4) + BR::WaitCount, 7.0f);   // left by the slot's last shot
     create(0, 0, 0, 100.0f, 50.0f, 0);
+    EXPECT_EQ(gm_rd16(shot(4) + BR::Active), 0xFFFF) << "True";
+    EXPECT_EQ(sf(4, BR::WaitCount), 0.0f);
     EXPECT_EQ(sf(4, BR::X), 93.0f);
     EXPECT_EQ(sf(4, BR::Y), 43.0f);
     EXPECT_EQ(si(4, BR::HitBottom), 16);
