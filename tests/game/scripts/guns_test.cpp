@@ -104,8 +104,8 @@ TEST_F(GunTest, PartsThatNeverFireKeepTheGun) {
     make_gun(0, 0, 0, true, 0);
     make_gun(1, 0, 0, true, 0);
     for (int k = 0; k < 5; k++) guns();
-    EXPECT_NE(gm_rd16(gun(0) + AR::Active), 0);
-    EXPECT_NE(gm_rd16(gun(1) + AR::Active), 0) << "a part below -1 keeps its gun";
+    EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0xFFFF) << "True";
+    EXPECT_EQ(gm_rd16(gun(1) + AR::Active), 0xFFFF) << "a part below -1 keeps its gun";
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 0) << "one shot in all";
 }
 
