@@ -40,6 +40,9 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
+    // The slot of the scripted shot holds the velocity of an earlier one.
+    gm_wrf(shot(1) + BR::VelX, 5.0f);
+    gm_wrf(shot(1) + BR::VelY, -6.0f);
     make_gun(0, 0, 0, false, 0);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 2) << "creation leaves LoopJ at LastPart + 1";
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 0);
@@ -74,6 +77,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     // The scripted shot keeps its script and no velocity.
     EXPECT_EQ(si(1, BR::ScriptNo), 0);
     EXPECT_EQ(sf(1, BR::VelX), 0.0f);
+    EXPECT_EQ(sf(1, BR::VelY), 0.0f);
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 3);
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 4);
 }
@@ -83,12 +87,16 @@ TEST_F(GunTest, ReloadZeroFiresAllShotsInOneUpdateAndAFreeGunFiresFromItsPoint) 
     p.reload = 0;
     gun_types({{p}});
     shot_types({kLook0});
+    // Below it a gun released again: the first free slot lies under the gun, which is still updated.
+    make_gun(0, 0, 0, true, 1);
     make_gun(0, 40, 60, true, 1);
-    EXPECT_EQ(gm_rdi32(gun(0) + AR::OwnerObject), -1);
-    EXPECT_EQ(gm_rdf(gun(0) + AR::X), 40.0f);
+    gi_run(0x4AA010u, {me, 0});
+    EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 0);
+    EXPECT_EQ(gm_rdi32(gun(1) + AR::OwnerObject), -1);
+    EXPECT_EQ(gm_rdf(gun(1) + AR::X), 40.0f);
     guns();
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 2) << "three shots in one update";
-    EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0);
+    EXPECT_EQ(gm_rd16(gun(1) + AR::Active), 0);
     EXPECT_FLOAT_EQ(sf(0, BR::X), 40.0f + 2.0f - 7.0f);
     EXPECT_FLOAT_EQ(sf(0, BR::Y), 60.0f + 1.0f - 7.0f);
 }
@@ -176,11 +184,16 @@ TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
     make_gun(0, 0, 0, false, 0);
     make_gun(0, 1, 0, false, 0);   // another object's
     make_gun(0, 0, 0, false, 0);
+    make_gun(0, 1, 0, false, 0);   // released again below the last: the first free slot is 3
+    make_gun(0, 0, 0, false, 0);
+    gi_run(0x4AA010u, {me, 3});
+    ASSERT_EQ(gm_rdi32(me + me::PoolAFirstFree), 3);
     gm_wr32(gd::ObjectFirstFree, 4);
     gi_run(0x4AC810u, {me, 0});
     EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0);
     EXPECT_NE(gm_rd16(gun(1) + AR::Active), 0);
     EXPECT_EQ(gm_rd16(gun(2) + AR::Active), 0);
+    EXPECT_EQ(gm_rd16(gun(4) + AR::Active), 0) << "above the first free slot";
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 1);
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0);
     EXPECT_EQ(gm_rd16(o + OR::Dying), 0);
