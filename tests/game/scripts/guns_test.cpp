@@ -35,8 +35,11 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     gun_types({{kAimedA, kScriptedB}});
     shot_types({kLook0});
     scripts({{wait_instr()}});
-    carrier();
-    def(1, 0, 0, 21, 11, false);   // the carrier's image, odd both ways: its halves are 10 and 5
+    // The carrier's part shows entry 0 of set 1, image 2, odd both ways (its halves are 10 and 5); the
+    // set's entry 1 is image 3, 24 x 12.
+    const uint32_t cp = carrier();
+    gm_wr32(cp + OP::SpriteSet, 1);
+    def(2, 0, 0, 21, 11, false);
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
