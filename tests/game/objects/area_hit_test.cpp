@@ -196,6 +196,9 @@ TEST_F(DestructionTest, PlainShotExplodesAndIsReleasedWithItsGuns) {
                                 "sound 31 0",
                                 "points 1499 208 107 -1 0",
                             }));
+    // The part's sound and the explosion's: an Integer 0 position, the volume on SoundVolume, no
+    // frequency, no pan.
+    EXPECT_EQ(sound_args, (std::vector<std::string>{"30 0 0 -300 Missing Missing", "31 0 0 -300 Missing Missing"}));
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0) << "FragmentSet 0: released at once";
     EXPECT_EQ(gm_rd16(gun(0) + rec::PoolARecord::Active), 0) << "with its gun";
     EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::EnemiesDestroyed), 0)
@@ -204,6 +207,9 @@ TEST_F(DestructionTest, PlainShotExplodesAndIsReleasedWithItsGuns) {
 
 TEST_F(DestructionTest, ExplodingCountsVisiblePartsAndKeepsFragmentObjects) {
     uint32_t o = victim();
+    // Part 1 shows entry 0 of set 2 (image 4, 16 x 16): its set and entry are different numbers.
+    sprite_sets({{1}, {2, 3}, {4}});
+    gm_wr32(part_at(2, 1) + OP::SpriteSet, 2);
     gm_wr16(part_at(2, 1) + OP::Visible, 0xFFFF);
     gm_wrf(part_at(2, 1) + OP::OffsetX, 100.0f);   // outside the rectangle
     gm_wr32(o + OR::FragmentSet, 1);

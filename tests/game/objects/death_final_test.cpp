@@ -169,6 +169,12 @@ TEST_F(DeathFinalTest, TimeLine) {
 
     // Rings: 48 particles at t 120; eight burst rings of 24 bursts at t 160 to 230, radius 2t - 280.
     EXPECT_EQ(count(frames[120], "particle"), 3u + 48u);   // with the hull blast and debris
+    // Ring B: 24 particles at angles 0, 15 ... 345 with green 0.8 and blue 0.3; the one at angle 0 flies
+    // right from radius 10 beyond the box centre (100 + 200 / 2 - 16 + 10, 50 + 120 / 2 - 16).
+    EXPECT_EQ(count(frames[120], "particle 194 94 3 0 1 0.8 0.3 30 0 40 15 0"), 1u);
+    size_t ring_b = 0;
+    for (const std::string& l : frames[120]) ring_b += l.find(" 1 0.8 0.3 30 0 40 15 ") != std::string::npos;
+    EXPECT_EQ(ring_b, 24u);
     std::vector<int> ring_frames;
     for (const auto& f : frames)
         if (count(f.second, "burst") >= 24) ring_frames.push_back(f.first);

@@ -127,6 +127,42 @@ TEST_F(DeathFragmentTest, FlyHitAndExplodeAtFrame160) {
     EXPECT_EQ(gm_rdi32(gk_fixed_elem(me + me::Players, 0) + PR::EnemiesDestroyed), 0);
 }
 
+TEST_F(DeathFragmentTest, ShipOneMeetsTheFragmentsWithItsOwnHitBoxAndEachAnimatesItsOwnCells) {
+    // All six fly at 1 degree showing entry 1 of set 1 (image 3, 16 x 16): in the first frame each box
+    // is (115, 111)-(131, 127). Ship 0 is far away; ship 1 at (100, 100) with the hit box (20, 5)-(30, 15)
+    // covers (120..130, 105..115), which ship 0's box (0, 0)-(10, 10) from there would miss.
+    gm_wr32(gd::LastPlayerIndex, 1);
+    gm_wrf(player(1) + PR::ShipX, 100.0f);
+    gm_wrf(player(1) + PR::ShipY, 100.0f);
+    gm_wr32(weapons(1) + WR::HitBoxLeft, 20);
+    gm_wr32(weapons(1) + WR::HitBoxTop, 5);
+    gm_wr32(weapons(1) + WR::HitBoxRight, 30);
+    gm_wr32(weapons(1) + WR::HitBoxBottom, 15);
+    gm_wr32(o + OR::FragmentSet, 2);   // set 1: two entries, so that the draws 0.75 pick entry 1
+    rnd = {0, 0.75f, 0, 0.75f, 0, 0.75f, 0, 0.75f, 0, 0.75f, 0, 0.75f};
+    gi_trace_form1(f1::g_004C5EE0, "obstacle", "vvLLL.");
+    // The animation step reads the set, then the entry and the counter: "set entry counter".
+    std::vector<std::string> anims;
+    gi_trace_form1(f1::g_004B5520, "anim", "L..", [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        anims.push_back(std::to_string(gm_rdi32(a[1])) + " " + sct::optional_text(a[2]) + " " +
+                        sct::optional_text(a[3]));
+        return 0u;
+    });
+    gm_wrf(o + 0xB4u + 4u, 3.0f);   // fragment 1's counter cell, left from an earlier burst
+    gm_wrf(me + me::MotionFactor, 2.0f);   // gravity: 1 x 1 x 2 x 0.5 = 1 pixel down in the first frame
+    frame();
+    ASSERT_GE(trace.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + 7, trace.begin() + 10),
+              (std::vector<std::string>{"draw 3 115 111 0", "obstacle 115 111 131 127 -1", "burst 115 111 130 126"}));
+    EXPECT_EQ(lines("burst").size(), 6u);
+    EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::Shield), 8.5f) << "six fragments, 0.25 each";
+    EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 10.0f);
+    // At the start each counter is the start marker 9999; in flight fragment 1's own cell.
+    ASSERT_EQ(anims.size(), 12u);
+    EXPECT_EQ(anims[0], "1 1 9999");
+    EXPECT_EQ(anims[6], "1 1 3");
+}
+
 TEST_F(DeathFragmentTest, FragmentSetPastSpriteSetsFreesAtOnce) {
     gm_wr32(o + OR::FragmentSet, 10);
     EXPECT_EQ(frame(), (std::vector<std::string>{"release 0"}));

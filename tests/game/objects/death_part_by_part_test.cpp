@@ -47,6 +47,10 @@ TEST_F(DeathPartsTest, PartByPartBlowsTheVisiblePartsLastFirstEveryTenFrames) {
     p1.ox = 20; p1.blast = 1499;
     hidden.ox = 40; hidden.visible = false;
     p3.ox = 60; p3.blast = 1500;
+    // Part 3 shows entry 0 of set 2 (image 1 like the others): the debris takes its set, 2, as its size,
+    // its entry, 0, and its counter, 3, as two of its colours.
+    sprite_sets({{1}, {2, 3}, {1}});
+    p3.set = 2;
     uint32_t o = dying(0, 100, 50, {p0, p1, hidden, p3}, 7);
     gm_wr32(part_at(0, 3) + OP::AnimCounter, 3);
     gun(0, true, 0);
@@ -60,7 +64,7 @@ TEST_F(DeathPartsTest, PartByPartBlowsTheVisiblePartsLastFirstEveryTenFrames) {
     const std::string next = "particle 120 50 0 0 0 0 1 16 0 30 0 16";
     EXPECT_EQ(frame(), (std::vector<std::string>{
                            "unmount 0", "unmount 3", "draw 1 160 50 0", "sparks 1 150 164 54 172 61 0",
-                           "particle 160 50 0.2 -0.1 0 0 3 0 0 100 12 6", "sound 32 0", "draw 1 120 50 0", next,
+                           "particle 160 50 0.2 -0.1 0 0 3 2 0 100 12 6", "sound 32 0", "draw 1 120 50 0", next,
                            next, next, "draw 1 100 50 0"}));
     EXPECT_EQ(gm_rd16(part_at(0, 3) + OP::Visible), 0);
     EXPECT_EQ(gm_rdi32(o + OR::StateTimer), 10);

@@ -134,6 +134,9 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     // Object 1's break-up and the rammer's have the large explosion sound; between them the victim's
     // part goes (sound 0) and the victim itself, worth 800, with the small one.
     EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 32 0", "sound 30 0", "sound 31 0", "sound 32 0"}));
+    // Each with an Integer 0 position and the volume on SoundVolume.
+    EXPECT_EQ(sound_args, (std::vector<std::string>{"32 0 0 -300 Missing Missing", "30 0 0 -300 Missing Missing",
+                                                    "31 0 0 -300 Missing Missing", "32 0 0 -300 Missing Missing"}));
 
     for (int k = 2; k <= 24; k++) update();
     EXPECT_TRUE(lines("mount").empty());

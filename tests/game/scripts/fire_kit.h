@@ -32,6 +32,24 @@ struct shot_type {
     int32_t fade_in, sound;
 };
 
+// An optional Variant argument as text: its Integer, Long or Single value (by value or at the cell a
+// by-reference one names), "Missing", or its type.
+inline std::string optional_text(uint32_t v) {
+    const uint16_t t = gm_rd16(v);
+    const uint32_t at = (t & VT_BYREF) ? gm_rd32(v + 8) : v + 8;
+    switch (t & ~VT_BYREF) {
+    case VT_I2: return std::to_string(gm_rdi16(at));
+    case VT_I4: return std::to_string(gm_rdi32(at));
+    case VT_R4: {
+        char b[32];
+        snprintf(b, sizeof b, "%g", (double)gm_rdf(at));
+        return b;
+    }
+    case VT_ERROR: return gm_rd32(at) == VAR_MISSING ? "Missing" : "Error";
+    default: return "type " + std::to_string(t);
+    }
+}
+
 class FireTest : public ScriptTest {
 public:
     std::deque<float> rnd;   // Rnd values queued by a test
@@ -41,6 +59,9 @@ public:
     std::function<double(uint32_t)> rnd_rule;
     uint32_t rnd_drawn = 0;
     uint32_t pool_a = 0, pool_b = 0, defs = 0;
+    // Every sound played: "slot flags position volume frequency pan", the four optional Variants read
+    // as the player reads them (a by-reference one at the cell it names).
+    std::vector<std::string> sound_args;
 
     void SetUp() override {
         ScriptTest::SetUp();
@@ -101,7 +122,13 @@ public:
         gi_declared_array("st", st, st::ProjectileParams);
 
         gi_trace_form1(f1::g_00529870, "rumble", "LLL");
-        gi_trace_form1(f1::g_004EEAA0, "sound", "LL....");
+        sound_args.clear();
+        gi_trace_form1(f1::g_004EEAA0, "sound", "LL....", [](guest_cpu*, const std::vector<uint32_t>& a) {
+            std::string l = std::to_string(gm_rdi32(a[1])) + " " + std::to_string(gm_rdi32(a[2]));
+            for (size_t k = 3; k <= 6; k++) l += " " + optional_text(a[k]);
+            self->sound_args.push_back(l);
+            return 0u;
+        });
         gi_trace_form1(f1::g_004E9D50, "cos", "v.", [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wrf(a[2], (float)std::cos((int32_t)a[1] * M_PI / 180.0));
             return 0u;

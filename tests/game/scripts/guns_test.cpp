@@ -35,11 +35,17 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     gun_types({{kAimedA, kScriptedB}});
     shot_types({kLook0});
     scripts({{wait_instr()}});
-    carrier();
-    def(1, 0, 0, 21, 11, false);   // the carrier's image, odd both ways: its halves are 10 and 5
+    // The carrier's part shows entry 0 of set 1, image 2, odd both ways (its halves are 10 and 5); the
+    // set's entry 1 is image 3, 24 x 12.
+    const uint32_t cp = carrier();
+    gm_wr32(cp + OP::SpriteSet, 1);
+    def(2, 0, 0, 21, 11, false);
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
+    // The slot of the scripted shot holds the velocity of an earlier one.
+    gm_wrf(shot(1) + BR::VelX, 5.0f);
+    gm_wrf(shot(1) + BR::VelY, -6.0f);
     make_gun(0, 0, 0, false, 0);
     EXPECT_EQ(gm_rdi32(me + me::LoopJ), 2) << "creation leaves LoopJ at LastPart + 1";
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 0);
@@ -74,6 +80,7 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     // The scripted shot keeps its script and no velocity.
     EXPECT_EQ(si(1, BR::ScriptNo), 0);
     EXPECT_EQ(sf(1, BR::VelX), 0.0f);
+    EXPECT_EQ(sf(1, BR::VelY), 0.0f);
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 3);
     EXPECT_EQ(gm_rdi32(me + me::PoolBFirstFree), 4);
 }
@@ -83,12 +90,16 @@ TEST_F(GunTest, ReloadZeroFiresAllShotsInOneUpdateAndAFreeGunFiresFromItsPoint) 
     p.reload = 0;
     gun_types({{p}});
     shot_types({kLook0});
+    // Below it a gun released again: the first free slot lies under the gun, which is still updated.
+    make_gun(0, 0, 0, true, 1);
     make_gun(0, 40, 60, true, 1);
-    EXPECT_EQ(gm_rdi32(gun(0) + AR::OwnerObject), -1);
-    EXPECT_EQ(gm_rdf(gun(0) + AR::X), 40.0f);
+    gi_run(0x4AA010u, {me, 0});
+    EXPECT_EQ(gm_rdi32(me + me::PoolAFirstFree), 0);
+    EXPECT_EQ(gm_rdi32(gun(1) + AR::OwnerObject), -1);
+    EXPECT_EQ(gm_rdf(gun(1) + AR::X), 40.0f);
     guns();
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 2) << "three shots in one update";
-    EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0);
+    EXPECT_EQ(gm_rd16(gun(1) + AR::Active), 0);
     EXPECT_FLOAT_EQ(sf(0, BR::X), 40.0f + 2.0f - 7.0f);
     EXPECT_FLOAT_EQ(sf(0, BR::Y), 60.0f + 1.0f - 7.0f);
 }
@@ -104,8 +115,8 @@ TEST_F(GunTest, PartsThatNeverFireKeepTheGun) {
     make_gun(0, 0, 0, true, 0);
     make_gun(1, 0, 0, true, 0);
     for (int k = 0; k < 5; k++) guns();
-    EXPECT_NE(gm_rd16(gun(0) + AR::Active), 0);
-    EXPECT_NE(gm_rd16(gun(1) + AR::Active), 0) << "a part below -1 keeps its gun";
+    EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0xFFFF) << "True";
+    EXPECT_EQ(gm_rd16(gun(1) + AR::Active), 0xFFFF) << "a part below -1 keeps its gun";
     EXPECT_EQ(gm_rdi32(me + me::PoolBHighestUsed), 0) << "one shot in all";
 }
 
@@ -176,11 +187,16 @@ TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
     make_gun(0, 0, 0, false, 0);
     make_gun(0, 1, 0, false, 0);   // another object's
     make_gun(0, 0, 0, false, 0);
+    make_gun(0, 1, 0, false, 0);   // released again below the last: the first free slot is 3
+    make_gun(0, 0, 0, false, 0);
+    gi_run(0x4AA010u, {me, 3});
+    ASSERT_EQ(gm_rdi32(me + me::PoolAFirstFree), 3);
     gm_wr32(gd::ObjectFirstFree, 4);
     gi_run(0x4AC810u, {me, 0});
     EXPECT_EQ(gm_rd16(gun(0) + AR::Active), 0);
     EXPECT_NE(gm_rd16(gun(1) + AR::Active), 0);
     EXPECT_EQ(gm_rd16(gun(2) + AR::Active), 0);
+    EXPECT_EQ(gm_rd16(gun(4) + AR::Active), 0) << "above the first free slot";
     EXPECT_EQ(gm_rdi32(me + me::PoolAHighestUsed), 1);
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0);
     EXPECT_EQ(gm_rd16(o + OR::Dying), 0);
@@ -238,6 +254,7 @@ TEST_F(GunTest, CreationTable) {
     set1.set = 1;
     shot_types({kLook0, sounding, bad_sound, set1});
     gm_wr16(gd::SoundEnabled, 0xFFFF);
+    gm_wr32(gd::SoundVolume, (uint32_t)-300);
     // Rings: 40 ends at 30, 3 at 3, -5 at -4; each queues a rumble for its target.
     create(-1, 0, 40, 120.0f, 80.0f, 1);
     create(-1, 0, 3, 0.0f, 0.0f, 0);
@@ -265,7 +282,10 @@ TEST_F(GunTest, CreationTable) {
     r.ptype = 3;
     gun_types({{p, q, r}});
     ship(0, 300.0f, 200.0f);
+    gm_wrf(shot(4) + BR::WaitCount, 7.0f);   // left by the slot's last shot
     create(0, 0, 0, 100.0f, 50.0f, 0);
+    EXPECT_EQ(gm_rd16(shot(4) + BR::Active), 0xFFFF) << "True";
+    EXPECT_EQ(sf(4, BR::WaitCount), 0.0f);
     EXPECT_EQ(sf(4, BR::X), 93.0f);
     EXPECT_EQ(sf(4, BR::Y), 43.0f);
     EXPECT_EQ(si(4, BR::HitBottom), 16);
@@ -274,6 +294,8 @@ TEST_F(GunTest, CreationTable) {
     EXPECT_EQ(sf(4, BR::Fade), 0.0f) << "a new shot starts faded out";
     EXPECT_EQ(sf(4, BR::FadeStep), 1.0f);
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 41 0"}));
+    EXPECT_EQ(sound_args, (std::vector<std::string>{"41 0 0 -300 Missing Missing"}))
+        << "an Integer 0 position, the volume on SoundVolume";
     create(1, 0, 1, 100.0f, 50.0f, 0);   // a sound outside the stage sounds: none
     EXPECT_EQ(trace.size(), 1u);
     EXPECT_TRUE(active(5));

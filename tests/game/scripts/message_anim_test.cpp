@@ -44,12 +44,13 @@ public:
 };
 
 TEST_F(MessageTest, RequestTable) {
-    // 0: no limit; 1: limit 2, shown twice; 2: limit 2, shown once; 3: no text; 4: limit 1, never shown.
-    defs_({{0, 0}, {2, 1}, {2, 2}, {0, -1}, {1, 3}});
-    shown({{2, 1}, {1, 2}});
+    // 0: no limit; 1: limit 2, shown twice; 2: limit 2, shown once; 3: no text; 4: limit 1, never shown;
+    // 5: limit 1 (its text section 4), shown once in the last entry of the table.
+    defs_({{0, 0}, {2, 1}, {2, 2}, {0, -1}, {1, 3}, {1, 4}});
+    shown({{2, 1}, {1, 2}, {1, 5}});
     struct row { int32_t m; bool ok; };
-    for (row r : {row{0, true}, row{1, false}, row{2, true}, row{3, false}, row{4, true}, row{-1, false},
-                  row{5, false}, row{6, false}})
+    for (row r : {row{0, true}, row{1, false}, row{2, true}, row{3, false}, row{4, true}, row{5, false},
+                  row{-1, false}, row{6, false}, row{7, false}})
         EXPECT_EQ(request(r.m), r.ok) << "message " << r.m;
     // A showing table of one entry (highest index 0) is searched too.
     shown({{2, 1}});

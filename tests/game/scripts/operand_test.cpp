@@ -12,6 +12,9 @@ public:
     void SetUp() override {
         ScriptTest::SetUp();
         distinct_fields();
+        // A shot number and a birth clock past 16 bits: both are read as whole Longs.
+        e.set_i(entity::TAG, 70001);
+        e.set_i(entity::BIRTH, 123456);
         e.set_i(entity::TARGET, 1);
         for (int k = 0; k < 8; k++) gm_wrf(e.vars + 4u * k, 1.5f + (float)k);
         for (int k = 0; k < 14; k++) gm_wrf(e.params + 4u * k, 100.0f + (float)k);
@@ -50,8 +53,8 @@ TEST_F(OperandTest, EveryRowGivesItsValueAndASignNegatesIt) {
         {"550", C_550, 550.0f},
         {"ship x", C_SHIP_X, 321.0f},
         {"ship y", C_SHIP_Y, 123.0f},
-        {"birth clock", C_BIRTH, 1234.0f},
-        {"entity tag", C_TAG, 77.0f},
+        {"birth clock", C_BIRTH, 123456.0f},
+        {"entity tag", C_TAG, 70001.0f},
         {"pos x", C_POS_X, 10.5f},
         {"pos x negated", -C_POS_X, -10.5f},
         {"pos y", C_POS_Y, -20.25f},

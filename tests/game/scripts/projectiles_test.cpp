@@ -115,6 +115,14 @@ TEST_F(UpdateTest, LookZeroBlinksDrawsAndLaysItsTrail) {
     }
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
+    // Two updates more: the whole history has moved on, entry 0 included (the position, the image 0 of
+    // the blink after update 1).
+    update();
+    update();
+    EXPECT_EQ(sf(i, BR::TrailX), 102.0f);
+    EXPECT_EQ(sf(i, BR::TrailY), 100.0f);
+    EXPECT_EQ(si(i, BR::TrailSprite), 5);
+    EXPECT_EQ(sf(i, BR::TrailX + 4), 104.0f);
 }
 
 TEST_F(UpdateTest, SkippedFramesStillShiftTheTrailAndDrawNothing) {
@@ -155,6 +163,7 @@ TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
     ship(1, 400.0f, 500.0f);
     gm_wr16(gd::SoundEnabled, 0xFFFF);
     gm_wr32(me + me::SndObjectA, 17);
+    gm_wr32(gd::SoundVolume, (uint32_t)-300);
     int i = put(0, 390.0f, 490.0f);
     trace.clear();
     update();
@@ -164,6 +173,8 @@ TEST_F(UpdateTest, HitReleasesButTheShotStillMeetsShipOneAndIsDrawn) {
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 2) << "a 16-pixel shot counts in the tally";
     EXPECT_EQ(trace, (std::vector<std::string>{"sound 17 0", "rumble 2 15 0", "sound 17 0", "rumble 2 15 1",
                                                "draw 6 390 490 0"}));
+    EXPECT_EQ(sound_args, std::vector<std::string>(2, "17 0 0 -300 Missing Missing"))
+        << "an Integer 0 position, the volume on SoundVolume";
 }
 
 TEST_F(UpdateTest, SmallShotHitSparksAndPiercingOrDrainedShieldKeepsIt) {
@@ -531,6 +542,37 @@ TEST_F(UpdateTest, RotatingQuadTurnsWithItsFlight) {
     trace.clear();
     update();
     EXPECT_EQ(trace, (std::vector<std::string>{"colour 6 1 1 1 1", "place 6 100.5 60.25", "quad 6 0"}));
+}
+
+TEST_F(UpdateTest, TheTrailTakesTheLooksFlagAndAPlainSpriteNone) {
+    // Look 1 with set 1 (24 x 12 quads, stepping to image 3), a sprite trail and DrawFlag 5: the trail
+    // sprites are drawn with the flag 0 | 5, the quad itself with 0.
+    shot_type trail = kLook0;
+    trail.look = 1;
+    trail.set = 1;
+    trail.trail = 1;
+    trail.draw_flag = 5;
+    trail.fade_in = 3;   // a quarter more opacity each update
+    // Look 0 on images that are no quads, DrawFlag 5 and no trail: drawn as a sprite with flag 0.
+    shot_type plain = kLook0;
+    plain.draw_flag = 5;
+    gun_part p1 = kAimed;
+    p1.ptype = 1;
+    gun_types({{kAimed, p1}});
+    shot_types({trail, plain});
+    int i = put(0, 100.0f, 60.0f, 3.0f, 1.0f);
+    for (int k = 0; k < 2; k++) update();
+    trace.clear();
+    update();
+    // Trail entry 10 holds the position after the first update, at the shot's opacity (10 / 10 x 0.75).
+    EXPECT_EQ(trace, (std::vector<std::string>{"colour 3 1 1 1 0.75", "draw 3 103 61 5", "colour 3 1 1 1 0.75",
+                                               "place 3 109 63", "quad 3 0"}));
+    gm_wr16(shot(i) + BR::Active, 0);
+    gm_wr32(me + me::PoolBFirstFree, 0);
+    put(1, 100.5f, 60.25f, 0.0f, 0.0f);
+    trace.clear();
+    update();
+    EXPECT_EQ(trace, (std::vector<std::string>{"draw 6 100 60 0"}));
 }
 
 TEST_F(UpdateTest, HundredFramesAllocateNothing) {
