@@ -185,6 +185,17 @@ TEST_F(PyroTest, TargetsAndSnaps) {
         }
     }
 
+    // A saved base angle below 0 leaves the ring's angle negative (no wrap
+    // below 0): the tables are read at it wrapped into one turn, -32 at 328.
+    SetUp();
+    put_pod(0, -1, 0, 0);
+    gm_wr32(me + me::WeaponLinkValue, (uint32_t)-40);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(gm_rdi32(pod_at(0)), -32);
+    EXPECT_EQ(X(0), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 328) * 52.0)));
+    EXPECT_EQ(Y(0), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 328) * 42.0)));
+    EXPECT_LT(X(0), 204) << "the sine of 328 is below 0";
+
     // Plain particles: slots 0, 1 at 22 above and below, 2, 3 at 42, all at x 204.
     SetUp();
     for (int j = 0; j < 4; j++) put_pod(j, 0, 0, 0);
