@@ -83,6 +83,38 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
     EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw 6 0"});
 }
 
+// The owner: player 1 when there are two players and player 0's ship is not
+// of kind 0, else player 0; the owner's ship must be of kind 0 and alive.
+// Its number is what the hit and the score credit.
+TEST_F(PyroContactTest, OwnerByPlayersAndShipKinds) {
+    struct row { int32_t last, kind0, kind1, dead1, owner; };
+    const row rows[] = {
+        {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {1, 1, 0, 0, 1}, {1, 2, 0, 0, 1},
+        {1, 1, 1, 0, -1}, {1, 1, 0, 3, -1},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(std::to_string(w.last) + " kinds " + std::to_string(w.kind0) + "," + std::to_string(w.kind1) +
+                     " dead " + std::to_string(w.dead1));
+        SetUp();
+        ship(1, w.kind1, 2, 200.0f, 300.0f, 10, 10);
+        gm_wr32(player(1) + rec::PlayerRecord::DeathCounter, (uint32_t)w.dead1);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)w.kind0);
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)w.last);
+        put_pod(0, -1, 100, 140, 13);
+        projectile(0, 110.0f, 150.0f, 30);
+        ASSERT_EQ(contact(), 0);
+        if (w.owner < 0) {
+            EXPECT_TRUE(lines("hit").empty());
+            EXPECT_TRUE(lines("score").empty());
+            EXPECT_EQ(gm_rdi32(pod_at(0) + PP::AnimTick), 0) << "nothing runs";
+            continue;
+        }
+        EXPECT_EQ(lines("hit"), std::vector<std::string>{"hit 100 140 132 172 50 0 0 -1 0 0 " + std::to_string(w.owner) +
+                                                         " 0"});
+        EXPECT_EQ(lines("score"), std::vector<std::string>{"score 30 116 156 -1 " + std::to_string(w.owner)});
+    }
+}
+
 // The animation runs 6 frames of 5 ticks; the picture steps once per 5 calls:
 // a pod follows its frame and wraps 5 to 0; an orbiting particle walks from 11
 // through 12 to 13; the flash counts down; frames not drawn still step.
