@@ -125,21 +125,28 @@ TEST_F(PyroContactTest, AnimationAndPictureSteps) {
     put_pod(1, -1, 300, 300, 11);
     gm_wr32(pod_at(1) + PP::SelectFlash, 50);
     gm_wr32(pod_at(0), 7);
+    // Plain particles walk to picture 11 from below and from above, and stay.
+    put_pod(2, 0, 500, 300, 9);
+    put_pod(3, 0, 500, 400, 13);
     gm_wr16(me + me::DrawThisFrame, 0);
-    std::vector<int32_t> anim, shown0, shown1;
+    std::vector<int32_t> anim, shown0, shown1, shown2, shown3;
     for (int k = 0; k < 15; k++) {
         ASSERT_EQ(contact(), 0);
         anim.push_back(gm_rdi32(pod_at(0) + PP::AnimFrame));
         shown0.push_back(gm_rdi32(pod_at(0) + PP::ShownFrame));
         shown1.push_back(gm_rdi32(pod_at(1) + PP::ShownFrame));
+        shown2.push_back(gm_rdi32(pod_at(2) + PP::ShownFrame));
+        shown3.push_back(gm_rdi32(pod_at(3) + PP::ShownFrame));
     }
+    EXPECT_EQ(shown2, (std::vector<int32_t>{9, 9, 9, 9, 10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11}));
+    EXPECT_EQ(shown3, (std::vector<int32_t>{13, 13, 13, 13, 12, 12, 12, 12, 12, 11, 11, 11, 11, 11, 11}));
     EXPECT_EQ(anim, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown0, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown1, (std::vector<int32_t>{11, 11, 11, 11, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13}));
     EXPECT_EQ(gm_rdi32(pod_at(1) + PP::SelectFlash), 35);
     EXPECT_EQ(gm_rdi32(pod_at(0)), 7 - 15) << "the pod's countdown, without a floor";
     EXPECT_TRUE(lines("rotated").empty());
-    EXPECT_EQ(lines("hit").size(), 15u) << "frames not drawn still hit";
+    EXPECT_EQ(lines("hit").size(), 15u) << "frames not drawn still hit (only the orbiting particle)";
 }
 
 // Drawing: the box as destination, the tint from the flash, the angle's sign
