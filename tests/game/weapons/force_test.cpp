@@ -121,13 +121,16 @@ TEST_F(ForceTest, LaunchBackwardAndRecall) {
 }
 
 TEST_F(ForceTest, HurryFromTheThirdPressOn) {
-    struct hcase { int32_t before; float x, y, vx, vy; };
-    const hcase cases[] = {{0, 400, 300, -3, -3}, {1, 400, 300, -3, -3}, {2, 383, 283, -9, -9}, {5, 383, 283, -9, -9}};
+    // From below right of the ship, from above left, and level with it on x (inside the margins).
+    struct hcase { int32_t before; float fx, fy, x, y, vx, vy; };
+    const hcase cases[] = {{0, 400, 300, 400, 300, -3, -3}, {1, 400, 300, 400, 300, -3, -3},
+                           {2, 400, 300, 383, 283, -9, -9}, {5, 400, 300, 383, 283, -9, -9},
+                           {2, 20, 100, 37, 117, 9, 9},      {2, 110, 100, 110, 117, -3, 9}};
     for (const hcase& c : cases) {
-        SCOPED_TRACE("presses before " + std::to_string(c.before));
+        SCOPED_TRACE("presses before " + std::to_string(c.before) + " from " + num(c.fx) + "," + num(c.fy));
         SetUp();
         owner(100, 200);
-        force(5, 400, 300);
+        force(5, c.fx, c.fy);
         gm_wr16(statics + st::ForceKeyReleased, 0xFFFF);
         gm_wr32(statics + st::ForceHurryCount, (uint32_t)c.before);
         frame_key(true);

@@ -160,7 +160,7 @@ TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     gm_wr32(pod_at(1) + PP::AnimFrame, 3);
     put_pod(2, 0, 0, 0, 20);          // wrapped to picture 0 (index 1)
     gm_wr32(pod_at(2) + PP::AnimTick, 1);
-    put_pod(3, 0, 0, 0, -3);          // saved negative: not drawn
+    put_pod(3, 0, 7, 3, -3);          // saved negative: not drawn
     gm_wr32(pod_at(3) + PP::AnimTick, 1);
     ASSERT_EQ(contact(), 0);
     const std::vector<std::string> rot = lines("rotated");
@@ -172,5 +172,8 @@ TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     EXPECT_EQ(rot[2].substr(0, 10), "rotated 1 ");
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 4 0", "draw 4 0", "draw 1 0"}));
     EXPECT_EQ(gm_rdi32(pod_at(2) + PP::ShownFrame), 0);
-    EXPECT_EQ(gm_rdi32(me + me::SrcRect), 0) << "the last box drawn is slot 3's, whose quad was skipped";
+    EXPECT_EQ((std::vector<int32_t>{gm_rdi32(me + me::SrcRect), gm_rdi32(me + me::SrcRect + 4),
+                                    gm_rdi32(me + me::SrcRect + 8), gm_rdi32(me + me::SrcRect + 12)}),
+              (std::vector<int32_t>{7, 3, 39, 35}))
+        << "the last box drawn is slot 3's (its 32-pixel square), whose quad was skipped";
 }
