@@ -196,7 +196,7 @@ TEST_F(GunTest, ExtraGunsByKindAndBeam) {
         EXPECT_EQ(s.level, 0.0f);
         EXPECT_EQ(s.strength, c.strength);
         ASSERT_EQ(lines("play").size(), 1u);
-        EXPECT_EQ(lines("play").at(0).substr(0, 8), "play " + std::to_string(c.sound) + " ");
+        EXPECT_EQ(lines("play").at(0).substr(0, 10), "play " + std::to_string(c.sound) + " 0 ") << "played once";
         // Still cooling down next frame: nothing more.
         ASSERT_EQ(gun(), 0);
         EXPECT_EQ(highest(0), 0);
