@@ -110,6 +110,27 @@ TEST_F(ExplodeTest, EachKindLeavesTheFieldPastItsEdges) {
     }
 }
 
+// A frame that is not drawn moves, hits and explodes every kind as a drawn
+// one does, and draws nothing.
+TEST_F(ExplodeTest, UndrawnFramesMoveAndHitWithoutDrawing) {
+    for (int32_t kind : {11, 12, 13, 14}) {
+        for (bool drawn : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (drawn ? " drawn" : " not drawn"));
+            SetUp();
+            gm_wr16(me + me::DrawThisFrame, drawn ? 0xFFFF : 0);
+            put(0, 0, shot{kind, 0.0f, 7.0f, 0.0f, 0.0f, 300.0f, 250.0f, -1, kind == 11 ? 90 : 0, kind == 13 ? 5 : 0, 1});
+            left_over = {3};
+            ASSERT_EQ(update(0), 0);
+            EXPECT_EQ(lines("hit").size(), 2u) << "the contact hit and the blast";
+            EXPECT_EQ(get(0, 0).active, 0);
+            size_t drawing = 0;
+            for (const char* n : {"sprite", "rotated", "corners", "colour", "draw"}) drawing += lines(n).size();
+            if (drawn) EXPECT_GT(drawing, 0u);
+            else EXPECT_EQ(drawing, 0u);
+        }
+    }
+}
+
 // The falling shot: VelY grows by MotionFactor over the literal, the rotation
 // steps toward 90 with ties to even and stops short, the leave test comes
 // before drawing and hitting.
