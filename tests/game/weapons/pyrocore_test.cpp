@@ -323,6 +323,18 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(Y(1), 310) << "two pixels a push toward the centre, then held there";
     EXPECT_EQ(X(1), 204);
 
+    // Three pushes of 2 on each axis that is off the centre, from either side on x.
+    for (int32_t from : {220, 188}) {
+        SCOPED_TRACE("pushed from x " + std::to_string(from));
+        SetUp();
+        put_pod(1, 0, from, 332);
+        found = {-1, -1, -1, 0};
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(lines("overlap").size(), 4u);
+        EXPECT_EQ(X(1), from > 204 ? 217 - 6 : 191 + 6) << "after an approach step of 3";
+        EXPECT_EQ(Y(1), 332 - 6);
+    }
+
     // From below the push target (and right of its x): pushed down to it, after the approach.
     SetUp();
     put_pod(0, 0, 204, 300);
