@@ -245,6 +245,21 @@ TEST_F(ChainTest, SatellitesHitAndFire) {
         }
         EXPECT_EQ(lines("create"), want);
     }
+
+    // A frame not drawn: no pictures, the same hits and pairs.
+    SetUp();
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(me + me::TrailFlagB, 0xFFFF);
+    gm_wr16(me + me::TrailFlagC, 0xFFFF);
+    gm_wr32(me + me::StageClock, 7);
+    cosv = 0.5f;
+    sinv = -0.25f;
+    shoot[0] = true;
+    rnd = {0.25f, 0.25f, 0.25f, 0.25f};
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(lines("sprite").empty());
+    EXPECT_EQ(lines("hit").size(), 2u);
+    EXPECT_EQ(lines("create").size(), 4u);
 }
 
 // FORCE held: the special fires every 9 frames while the stock lasts, with
