@@ -129,6 +129,18 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
                                  "5 4", "5 -4", "4 5", "4 -5"};
     for (const char* v : pairs) want.push_back(std::string("create 1 1 127 208 ") + v + " 0 20 0");
     EXPECT_EQ(lines("create"), want);
+    // Level 3 without the beam: no beam-only pairs; level 1: the first pair only.
+    struct lrow { int32_t level; std::vector<std::string> speeds; int32_t strength; };
+    const lrow lrows[] = {{3, {"7 2", "7 -2", "6 3", "6 -3", "5 4", "5 -4"}, 60}, {1, {"7 2", "7 -2"}, 40}};
+    for (const lrow& w : lrows) {
+        SCOPED_TRACE("spread at level " + std::to_string(w.level) + " without the beam");
+        SetUp();
+        pod(0, 1, w.level, 0.0f);
+        ASSERT_EQ(gun(), 0);
+        want = {"create 1 1 127 208 8 0 0 " + std::to_string(w.strength) + " 0"};
+        for (const std::string& v : w.speeds) want.push_back("create 1 1 127 208 " + v + " 0 20 0");
+        EXPECT_EQ(lines("create"), want);
+    }
 }
 
 // What stops a pod: a swing between the bounds, a running countdown (every
