@@ -97,6 +97,8 @@ TEST_F(ForceTest, LaunchBackwardAndRecall) {
     const rcase cases[] = {
         {2, 30, 200, 0, 0, 4, -19, 0, false},     // launch backward
         {3, 400, 200, 0, 0, 5, -11, 0, true},     // recall from the right: only x outside its margin
+        {3, 400, 150, 0, 0, 5, -11, 11, true},    // from the right and above
+        {3, 400, 180, 0, 0, 5, -11, 0, true},     // exactly at the top margin (180 + 20 = the ship's y): y kept
         {4, -20, 300, 0, 0, 5, 11, -11, true},    // recall from the left and below
         {3, 120, 205, 4, 6, 1, 3, 5, true},       // inside every margin: the speeds are kept (and it attaches)
         {3, 70, 200, 4, 6, 2, 3, 5, true},        // exactly at the left margin (70 + 30 = the ship's x): kept (it attaches behind)
@@ -576,6 +578,8 @@ TEST_F(ForceTest, ProjectileBlocking) {
     gm_wr32(poolb + 276u * 7 + 0x30, 9);  // a gun type outside the table reads the flag 0
     projectile(8, 320, 310, 0.5f);
     gm_wr32(poolb + 276u * 8 + 0x34, 40); // a missing part reads the flag 0
+    projectile(9, 320, 298);              // touches the top edge only (298 + 10 = 308): passes
+    projectile(10, 320, 356);             // touches the bottom edge only: passes
     frame_key(false);
     EXPECT_EQ(lines("score"), (std::vector<std::string>{"score 10 332 332 -1 0", "score 2 332 332 -1 0",
                                                         "score 50 332 332 -1 0", "score 0 332 332 -1 0"}));
