@@ -255,7 +255,9 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated 1 " + std::to_string((int32_t)(sprite(1) + rec::SpriteDefRecord::SrcRect)) +
                                                          " " + std::to_string((int32_t)dest) + " 1 1 1 0.5 0"});
     EXPECT_EQ(gm_rdi32(dest), 101);
+    EXPECT_EQ(gm_rdi32(dest + 4), 202);
     EXPECT_EQ(gm_rdi32(dest + 8), 133);
+    EXPECT_EQ(gm_rdi32(dest + 12), 234);
     EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw 1 0"});
     EXPECT_EQ(heads(lines("hit"), 12), std::vector<std::string>{"hit 110 211 124 225 6 -1 0 -1 0 0 1"});
 

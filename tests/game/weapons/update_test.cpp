@@ -49,8 +49,10 @@ TEST_F(UpdateTest, SimpleShotsOverTheFourKinds) {
         EXPECT_EQ(gm_rdi32(statics + st::ShotSpriteSlot), slot);
         EXPECT_EQ(gm_rdi32(statics + st::ShotAngle), 45);
         EXPECT_EQ(gm_rdf(statics + st::ShotBoxBottom), 16.0f);
-        EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), 111);
-        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), 219);
+        // The drawing's destination: the box after the move, each edge from its own axis.
+        EXPECT_EQ((std::vector<int32_t>{gm_rdi32(statics + st::ShotHitLeft), gm_rdi32(statics + st::ShotHitTop),
+                                        gm_rdi32(statics + st::ShotHitRight), gm_rdi32(statics + st::ShotHitBottom)}),
+                  (std::vector<int32_t>{111, 203, 127, 219}));
         EXPECT_EQ(highest(0), 0);
     }
 }
@@ -249,6 +251,7 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
         found = c.found;
         ASSERT_EQ(update(0), 0);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), (int32_t)c.x);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitTop), c.y);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitRight), (int32_t)c.x + 24);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), c.y + 24);
         const bool inside = c.x >= 0 && c.x + 24 <= 800 && c.y >= 0 && c.y + 24 <= 600;
