@@ -263,6 +263,14 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(X(3), 184);
     EXPECT_EQ(Y(3), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 330) * 22.0)));
 
+    // An aim below the swing: slot 2's angle 100 - 150 = -50 is raised by a turn to 310.
+    SetUp();
+    gi_lit_r4(0x402388, 100.0f);
+    put_pod(2, 1, 0, 0, 150.0f, 0.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 310) * 40.0)));
+    EXPECT_EQ(Y(2), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 310) * 22.0)));
+
     // A NaN Swing or SwingSpeed (a damaged restart save) compares below the
     // lower bound, as the game's unordered comparison counts: both are reset.
     SetUp();
