@@ -30,7 +30,10 @@ namespace wpt {
 // The slots of the sounds played, in order.
 std::vector<int> sounds(const ForceTest& t) {
     std::vector<int> out;
-    for (const std::string& l : t.lines("play")) out.push_back(std::stoi(word(l, 1)));
+    for (const std::string& l : t.lines("play")) {
+        EXPECT_EQ(word(l, 2), "0") << "every sound of the Force plays once";
+        out.push_back(std::stoi(word(l, 1)));
+    }
     return out;
 }
 }  // namespace wpt

@@ -109,8 +109,8 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
         EXPECT_EQ(lines("create"), w.shots);
         EXPECT_EQ(countdown(0), w.reload);
         std::vector<std::string> plays;
-        for (const std::string& l : lines("play 3")) plays.push_back(l.substr(0, 7));
-        EXPECT_EQ(plays, w.sound ? std::vector<std::string>{w.sound} : std::vector<std::string>{});
+        for (const std::string& l : lines("play 3")) plays.push_back(l.substr(0, 9));  // the slot and the flags 0
+        EXPECT_EQ(plays, w.sound ? std::vector<std::string>{std::string(w.sound) + " 0"} : std::vector<std::string>{});
         EXPECT_EQ(gm_rdi32(statics + st::FireDirection), w.swing == 0.0f ? 1 : -1);
         EXPECT_EQ(gm_rdi16(statics + st::GunFired), w.type == 4 ? -1 : 0) << "the kind-4 pod makes muzzle sparks";
         EXPECT_EQ(gm_rdi16(statics + st::LoopSoundPodKind3), w.type == 3 ? -1 : 0);
