@@ -165,6 +165,15 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
     pod(0, 1, 2, 0.0f);
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(lines("create"), std::vector<std::string>{"create 1 5 122 199 5 0 2 80 0"});
+
+    // All four slots fire in one call, in slot order, each from its own place.
+    SetUp();
+    for (int j = 0; j < 4; j++) pod(j, 4, 1, 0.0f, 100 + 10 * j, 200 + j);
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(lines("create"), (std::vector<std::string>{"create 1 4 127 208 10 0 1 25 0", "create 1 4 137 209 10 0 1 25 0",
+                                                         "create 1 4 147 210 10 0 1 25 0",
+                                                         "create 1 4 157 211 10 0 1 25 0"}));
+    for (int j = 0; j < 4; j++) EXPECT_EQ(countdown(j), 14) << j;
 }
 
 // The line hit's four cases: the row scan by facing, the bolts' ends, widths
