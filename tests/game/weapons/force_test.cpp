@@ -520,6 +520,8 @@ TEST_F(ForceTest, DrawingByLevel) {
     EXPECT_EQ(c[0], "corners 7 308 318 356 366");
     EXPECT_EQ(c[1], "corners 7 321.5 338.5 325.5 342.5") << "x = 300 - 0.25 (30 - 4) + 28, y = 26 + 310 + 5 * 0.5";
     EXPECT_EQ(c.back(), "corners 7 312 322 352 362");
+    ASSERT_EQ(lines("sprite").size(), 1u);
+    EXPECT_EQ(lines("sprite").at(0).substr(lines("sprite").at(0).find(' ', 7)), " 300 310 -1") << "the body at (X, Y)";
 }
 
 TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
