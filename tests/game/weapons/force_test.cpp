@@ -495,7 +495,10 @@ TEST_F(ForceTest, DrawingByLevel) {
         ASSERT_GE(col.size(), 2u);
         EXPECT_EQ(col[0], "colour 7 " + num((float)(0.5 - level * 0.25 + 0.125)) + " 0.2 " +
                               num((float)(level * 0.25 + 0.125)) + " 1");
-        EXPECT_EQ(col[1], "colour 7 1 1 0.2 0.1");
+        ASSERT_EQ(col.size(), (size_t)(2 + 10 * (2 * level + 3)));
+        // Each ring's sparks fade in with their step: alpha i / 10, from 0.1 again on every ring.
+        for (int k = 0; k < 10 * (2 * level + 3); k++)
+            EXPECT_EQ(col[1 + k], "colour 7 1 1 0.2 " + num((float)((k % 10 + 1) / 10.0))) << k;
         EXPECT_EQ(col.back(), "colour 7 1 1 1 0.7");
         EXPECT_EQ(lines("sprite"), std::vector<std::string>{"sprite " + std::to_string(100 + level + 9) + " 300 300 -1"})
             << "element Level + 3 AnimFrame of the pictures";
