@@ -118,16 +118,21 @@ TEST_F(GunTest, SecondLiteralSetMovesTheShots) {
 }
 
 TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
-    // A dead ship counts nothing down and asks nothing.
-    ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
-    gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, 5);
-    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 3);
-    gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, 3);
-    shoot[0] = true;
-    ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
-    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), 3);
-    EXPECT_TRUE(trace().empty());
+    // A dead ship counts nothing down and asks nothing; any death counter but 0 is dead (a saved
+    // one below 0 too).
+    for (int32_t death : {5, 1, -1}) {
+        SCOPED_TRACE(death);
+        SetUp();
+        ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)death);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 3);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, 3);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), 3);
+        EXPECT_TRUE(trace().empty());
+    }
 
     // Level 0: no main gun and no sparks, the extra gun still fires.
     SetUp();

@@ -172,14 +172,15 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
         EXPECT_EQ(get(0, 0).vy, o.y == 294.0f ? 4.0f : 0.0f);
     }
     // Ahead is where the part is, the object's x plus the part's own x offset: an object behind
-    // with its part 100 to the right steers.
+    // with its part 100 to the right steers; its height is the object's y plus the part's own y
+    // offset (15 up: the middle 5 above the bolt).
     SetUp();
     block(0, 50.0f, 290.0f);
     gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
-    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, 10.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -15.0f);
     put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(get(0, 0).vy, 4.0f);
+    EXPECT_EQ(get(0, 0).vy, -4.0f);
     // A solid object, a dying one and an armoured part are never looked at.
     SetUp();
     block(0, 150.0f, 300.0f);
