@@ -399,6 +399,17 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
             EXPECT_TRUE(lines("play").empty());
         }
     }
+    // The part's own offsets, each on its axis: an object at (0, 350) whose part sits 100 right
+    // and 100 up has its middle at x 110, ahead, and its y at 250, above: up.
+    SetUp();
+    block(0, 0.0f, 350.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -100.0f);
+    put(0, 0, shot{10, 0.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
+    EXPECT_EQ(get(0, 0).vy, -15.0f);
+
     // The first frame makes the trail and flies without watching.
     SetUp();
     block(0, 100.0f, 300.0f);
