@@ -171,6 +171,22 @@ TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(gm_rdi32(statics + st::GunHeldFrames), 1);
     EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 1) << "cooldowns run without SHOOT";
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0) << "down to 0";
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0) << "and no further";
+
+    // A cooldown of 1 runs out first: the gun fires in the same frame; 2 waits a frame.
+    for (int32_t cd : {1, 2}) {
+        SCOPED_TRACE("cooldown " + std::to_string(cd));
+        SetUp();
+        ship(0, 0, 1, 100.0f, 200.0f, 10, 10);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, (uint32_t)cd);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(highest(1), cd == 1 ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), cd == 1 ? 6 : 1);
+    }
 }
 
 TEST_F(GunTest, ExtraGunsByKindAndBeam) {
