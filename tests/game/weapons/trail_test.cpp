@@ -195,12 +195,26 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
     // Only the first frame skips the scan: the trail arrays are made instead.
     SetUp();
     block(0, 150.0f, 300.0f);
-    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
+    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 7, 0, 1});  // a counter left in the slot
     ASSERT_EQ(frame(), 0);
     EXPECT_EQ(get(0, 0).vy, 0.0f);
     EXPECT_EQ(get(0, 0).state, 1);
+    EXPECT_EQ(get(0, 0).counter, 0) << "the first frame starts the bolt flying";
+    EXPECT_EQ(get(0, 0).x, 105.0f);
+    EXPECT_EQ(get(0, 0).active, -1);
     EXPECT_EQ(lines("trails").size(), 1u);
     EXPECT_TRUE(ends(lines("trail ").at(0), " 25 8 1 0.1 0.2 -1 -1"));
+    // So do the other members' first frames, over a counter left in the slot.
+    for (int32_t kind : {7, 9, 10}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        put(0, 0, shot{kind, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 7, 0, 1});
+        ASSERT_EQ(frame(), 0);
+        EXPECT_EQ(get(0, 0).counter, 0);
+        EXPECT_EQ(get(0, 0).active, -1);
+        EXPECT_GT(get(0, 0).x, 100.0f) << "it flies";
+        EXPECT_EQ(lines("trails").size(), 1u);
+    }
 }
 
 TEST_F(TrailBoltTest, HomingBoltWobblesOnlyForLevelOne) {
