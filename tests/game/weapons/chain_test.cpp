@@ -60,6 +60,7 @@ public:
     }
     uint32_t seg(int i) const { return gk_elem(trail, i); }
     float hx(int i, int j) const { return gm_rdf(seg(i) + 0x08 + 4u * j); }
+    float hy(int i, int j) const { return gm_rdf(seg(i) + 0x34 + 4u * j); }
     // Segment i at rest on (x, y): every history point there.
     void rest(int i, float x, float y) {
         for (int j = 0; j <= 10; j++) {
@@ -82,12 +83,14 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         trail = segments(3);
         rest(0, 107.0f, 207.0f);
         gm_wrf(seg(0) + 0x60, 5.0f);
+        // Segment 1's points differ on both axes (its y falls back 1 a point
+        // from 207), so that each step reads its own point and axis.
         for (int j = 0; j <= 10; j++) {
             gm_wrf(seg(1) + 0x08 + 4u * j, 50.0f - j);
-            gm_wrf(seg(1) + 0x34 + 4u * j, 207.0f);
+            gm_wrf(seg(1) + 0x34 + 4u * j, 207.0f + j);
         }
         gm_wrf(seg(1) + 0x60, 100.0f);
-        rest(2, 41.0f, 207.0f);
+        rest(2, 41.0f, 216.0f);
         gm_wrf(seg(2) + 0x60, 0.5f);
         angle = 0.0f;  // the motion's angle: heading -360, raised to 0
         cosv = 0.625f;  // a band along a direction neither level nor upright
@@ -101,17 +104,20 @@ TEST_F(ChainTest, SegmentsFollowAndTurn) {
         EXPECT_EQ(hx(1, 0), 107.0f);
         EXPECT_EQ(hx(1, 1), 50.0f);
         EXPECT_EQ(hx(1, 10), 41.0f);
+        EXPECT_EQ(gm_rdf(seg(1) + 4), 217.0f) << "and on its oldest point's y";
+        for (int j : {0, 1, 10}) EXPECT_EQ(hy(1, j), j == 0 ? 207.0f : 206.0f + j) << j;
         EXPECT_EQ(hx(2, 0), 41.0f) << "segment 2 did not move";
+        EXPECT_EQ(hy(2, 0), 216.0f);
         EXPECT_EQ(lines("angle"), std::vector<std::string>{"angle 57 0 0"});
         if (drawn) {
             EXPECT_EQ(lines("colour").size(), 3u);
             EXPECT_EQ(lines("colour").at(0), "colour 8 0.2 0.1 0.1 0.8");
-            EXPECT_EQ(lines("corners").at(1), "corners 8 33 200 56 223");
+            EXPECT_EQ(lines("corners").at(1), "corners 8 33 210 56 233");
             EXPECT_EQ(lines("draw").size(), 6u);
             EXPECT_EQ(lines("draw").at(2), "draw 8 0");
             EXPECT_EQ(lines("draw").at(3), "draw 8 -1");
-            // From the centre (40 + 7, 207 + 7) by 7 along (cos, sin).
-            EXPECT_EQ(lines("beam").at(1), "beam 47 214 51.375 211.375 3 1 1 0.3 0.5 1 1 1 0.1 -1");
+            // From the centre (40 + 7, 217 + 7) by 7 along (cos, sin).
+            EXPECT_EQ(lines("beam").at(1), "beam 47 224 51.375 221.375 3 1 1 0.3 0.5 1 1 1 0.1 -1");
             EXPECT_EQ(lines("cos").at(1).substr(0, 7), "cos 90 ") << "segment 1's heading";
         } else {
             EXPECT_TRUE(lines("colour").empty());
@@ -239,6 +245,21 @@ TEST_F(ChainTest, SatellitesHitAndFire) {
         }
         EXPECT_EQ(lines("create"), want);
     }
+
+    // A frame not drawn: no pictures, the same hits and pairs.
+    SetUp();
+    gm_wr16(me + me::DrawThisFrame, 0);
+    gm_wr16(me + me::TrailFlagB, 0xFFFF);
+    gm_wr16(me + me::TrailFlagC, 0xFFFF);
+    gm_wr32(me + me::StageClock, 7);
+    cosv = 0.5f;
+    sinv = -0.25f;
+    shoot[0] = true;
+    rnd = {0.25f, 0.25f, 0.25f, 0.25f};
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(lines("sprite").empty());
+    EXPECT_EQ(lines("hit").size(), 2u);
+    EXPECT_EQ(lines("create").size(), 4u);
 }
 
 // FORCE held: the special fires every 9 frames while the stock lasts, with

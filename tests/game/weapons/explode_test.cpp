@@ -77,6 +77,60 @@ TEST_F(ExplodeTest, ExplosionOverTheFourKinds) {
     }
 }
 
+// Standing still, each kind stays on the field up to its edges (its box's
+// width and height past the left and the top, exactly at the right and the
+// bottom) and is released past them, before it draws or hits anything.
+TEST_F(ExplodeTest, EachKindLeavesTheFieldPastItsEdges) {
+    struct edge { const char* name; int axis; int side; bool out; };
+    const edge edges[] = {
+        {"right, on it", 0, 1, false}, {"right, past it", 0, 1, true}, {"left, on it", 0, -1, false},
+        {"left, past it", 0, -1, true}, {"bottom, on it", 1, 1, false}, {"bottom, past it", 1, 1, true},
+        {"top, on it", 1, -1, false},  {"top, past it", 1, -1, true},
+    };
+    for (int32_t kind : {11, 12, 13, 14}) {
+        // The box's width and height: 50 x 20, the picture's 30 x 18, 18 x 18.
+        const float w = kind == 11 ? 50.0f : kind == 12 ? 30.0f : 18.0f, h = kind == 11 ? 20.0f : 18.0f;
+        for (const edge& e : edges) {
+            SCOPED_TRACE(std::to_string(kind) + " " + e.name);
+            SetUp();
+            float x = 300.0f, y = 250.0f;
+            const float past = e.out ? 0.5f : 0.0f;
+            if (e.axis == 0) x = e.side > 0 ? 800.0f + past : -w - past;
+            else y = e.side > 0 ? 600.0f + past : -h - past;
+            put(0, 0, shot{kind, 0.0f, 7.0f, 0.0f, 0.0f, x, y, -1, kind == 11 ? 90 : 0, kind == 13 ? 5 : 0, 1});
+            ASSERT_EQ(update(0), 0);
+            EXPECT_EQ(get(0, 0).x, x) << "standing still";
+            EXPECT_EQ(get(0, 0).y, y);
+            EXPECT_EQ(get(0, 0).active, e.out ? 0 : -1);
+            EXPECT_EQ(lines("hit").size(), e.out ? 0u : 1u);
+            const size_t drawn = lines("sprite").size() + lines("rotated").size() + lines("corners").size();
+            if (e.out) EXPECT_EQ(drawn, 0u) << "released before drawing";
+            else EXPECT_GT(drawn, 0u);
+        }
+    }
+}
+
+// A frame that is not drawn moves, hits and explodes every kind as a drawn
+// one does, and draws nothing.
+TEST_F(ExplodeTest, UndrawnFramesMoveAndHitWithoutDrawing) {
+    for (int32_t kind : {11, 12, 13, 14}) {
+        for (bool drawn : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (drawn ? " drawn" : " not drawn"));
+            SetUp();
+            gm_wr16(me + me::DrawThisFrame, drawn ? 0xFFFF : 0);
+            put(0, 0, shot{kind, 0.0f, 7.0f, 0.0f, 0.0f, 300.0f, 250.0f, -1, kind == 11 ? 90 : 0, kind == 13 ? 5 : 0, 1});
+            left_over = {3};
+            ASSERT_EQ(update(0), 0);
+            EXPECT_EQ(lines("hit").size(), 2u) << "the contact hit and the blast";
+            EXPECT_EQ(get(0, 0).active, 0);
+            size_t drawing = 0;
+            for (const char* n : {"sprite", "rotated", "corners", "colour", "draw"}) drawing += lines(n).size();
+            if (drawn) EXPECT_GT(drawing, 0u);
+            else EXPECT_EQ(drawing, 0u);
+        }
+    }
+}
+
 // The falling shot: VelY grows by MotionFactor over the literal, the rotation
 // steps toward 90 with ties to even and stops short, the leave test comes
 // before drawing and hitting.

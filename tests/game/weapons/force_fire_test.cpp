@@ -32,8 +32,10 @@ public:
         for (const std::string& l : lines("play")) {
             std::istringstream in(l);
             std::string w;
-            int slot = 0;
-            in >> w >> slot;
+            int slot = 0, flags = -1;
+            in >> w >> slot >> flags;
+            // The beam's loop (kept going by the main gun) loops; every shot's sound plays once.
+            EXPECT_EQ(flags, slot == SND_FIRE_C ? 1 : 0) << slot;
             out.push_back(slot);
         }
         return out;

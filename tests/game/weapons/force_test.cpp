@@ -30,7 +30,10 @@ namespace wpt {
 // The slots of the sounds played, in order.
 std::vector<int> sounds(const ForceTest& t) {
     std::vector<int> out;
-    for (const std::string& l : t.lines("play")) out.push_back(std::stoi(word(l, 1)));
+    for (const std::string& l : t.lines("play")) {
+        EXPECT_EQ(word(l, 2), "0") << "every sound of the Force plays once";
+        out.push_back(std::stoi(word(l, 1)));
+    }
     return out;
 }
 }  // namespace wpt
@@ -97,6 +100,8 @@ TEST_F(ForceTest, LaunchBackwardAndRecall) {
     const rcase cases[] = {
         {2, 30, 200, 0, 0, 4, -19, 0, false},     // launch backward
         {3, 400, 200, 0, 0, 5, -11, 0, true},     // recall from the right: only x outside its margin
+        {3, 400, 150, 0, 0, 5, -11, 11, true},    // from the right and above
+        {3, 400, 180, 0, 0, 5, -11, 0, true},     // exactly at the top margin (180 + 20 = the ship's y): y kept
         {4, -20, 300, 0, 0, 5, 11, -11, true},    // recall from the left and below
         {3, 120, 205, 4, 6, 1, 3, 5, true},       // inside every margin: the speeds are kept (and it attaches)
         {3, 70, 200, 4, 6, 2, 3, 5, true},        // exactly at the left margin (70 + 30 = the ship's x): kept (it attaches behind)
@@ -121,13 +126,16 @@ TEST_F(ForceTest, LaunchBackwardAndRecall) {
 }
 
 TEST_F(ForceTest, HurryFromTheThirdPressOn) {
-    struct hcase { int32_t before; float x, y, vx, vy; };
-    const hcase cases[] = {{0, 400, 300, -3, -3}, {1, 400, 300, -3, -3}, {2, 383, 283, -9, -9}, {5, 383, 283, -9, -9}};
+    // From below right of the ship, from above left, and level with it on x (inside the margins).
+    struct hcase { int32_t before; float fx, fy, x, y, vx, vy; };
+    const hcase cases[] = {{0, 400, 300, 400, 300, -3, -3}, {1, 400, 300, 400, 300, -3, -3},
+                           {2, 400, 300, 383, 283, -9, -9}, {5, 400, 300, 383, 283, -9, -9},
+                           {2, 20, 100, 37, 117, 9, 9},      {2, 110, 100, 110, 117, -3, 9}};
     for (const hcase& c : cases) {
-        SCOPED_TRACE("presses before " + std::to_string(c.before));
+        SCOPED_TRACE("presses before " + std::to_string(c.before) + " from " + num(c.fx) + "," + num(c.fy));
         SetUp();
         owner(100, 200);
-        force(5, 400, 300);
+        force(5, c.fx, c.fy);
         gm_wr16(statics + st::ForceKeyReleased, 0xFFFF);
         gm_wr32(statics + st::ForceHurryCount, (uint32_t)c.before);
         frame_key(true);
@@ -487,7 +495,10 @@ TEST_F(ForceTest, DrawingByLevel) {
         ASSERT_GE(col.size(), 2u);
         EXPECT_EQ(col[0], "colour 7 " + num((float)(0.5 - level * 0.25 + 0.125)) + " 0.2 " +
                               num((float)(level * 0.25 + 0.125)) + " 1");
-        EXPECT_EQ(col[1], "colour 7 1 1 0.2 0.1");
+        ASSERT_EQ(col.size(), (size_t)(2 + 10 * (2 * level + 3)));
+        // Each ring's sparks fade in with their step: alpha i / 10, from 0.1 again on every ring.
+        for (int k = 0; k < 10 * (2 * level + 3); k++)
+            EXPECT_EQ(col[1 + k], "colour 7 1 1 0.2 " + num((float)((k % 10 + 1) / 10.0))) << k;
         EXPECT_EQ(col.back(), "colour 7 1 1 1 0.7");
         EXPECT_EQ(lines("sprite"), std::vector<std::string>{"sprite " + std::to_string(100 + level + 9) + " 300 300 -1"})
             << "element Level + 3 AnimFrame of the pictures";
@@ -512,6 +523,8 @@ TEST_F(ForceTest, DrawingByLevel) {
     EXPECT_EQ(c[0], "corners 7 308 318 356 366");
     EXPECT_EQ(c[1], "corners 7 321.5 338.5 325.5 342.5") << "x = 300 - 0.25 (30 - 4) + 28, y = 26 + 310 + 5 * 0.5";
     EXPECT_EQ(c.back(), "corners 7 312 322 352 362");
+    ASSERT_EQ(lines("sprite").size(), 1u);
+    EXPECT_EQ(lines("sprite").at(0).substr(lines("sprite").at(0).find(' ', 7)), " 300 310 -1") << "the body at (X, Y)";
 }
 
 TEST_F(ForceTest, UndrawnFrameAnimatesAndBlocks) {
@@ -573,6 +586,8 @@ TEST_F(ForceTest, ProjectileBlocking) {
     gm_wr32(poolb + 276u * 7 + 0x30, 9);  // a gun type outside the table reads the flag 0
     projectile(8, 320, 310, 0.5f);
     gm_wr32(poolb + 276u * 8 + 0x34, 40); // a missing part reads the flag 0
+    projectile(9, 320, 298);              // touches the top edge only (298 + 10 = 308): passes
+    projectile(10, 320, 356);             // touches the bottom edge only: passes
     frame_key(false);
     EXPECT_EQ(lines("score"), (std::vector<std::string>{"score 10 332 332 -1 0", "score 2 332 332 -1 0",
                                                         "score 50 332 332 -1 0", "score 0 332 332 -1 0"}));

@@ -118,16 +118,21 @@ TEST_F(GunTest, SecondLiteralSetMovesTheShots) {
 }
 
 TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
-    // A dead ship counts nothing down and asks nothing.
-    ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
-    gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, 5);
-    gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 3);
-    gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, 3);
-    shoot[0] = true;
-    ASSERT_EQ(gun(), 0);
-    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
-    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), 3);
-    EXPECT_TRUE(trace().empty());
+    // A dead ship counts nothing down and asks nothing; any death counter but 0 is dead (a saved
+    // one below 0 too).
+    for (int32_t death : {5, 1, -1}) {
+        SCOPED_TRACE(death);
+        SetUp();
+        ship(0, 2, 2, 100.0f, 200.0f, 10, 10);
+        gm_wr32(player(0) + rec::PlayerRecord::DeathCounter, (uint32_t)death);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, 3);
+        gm_wr32(player(0) + rec::PlayerRecord::ExtraWeaponDelay, 3);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 3);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::ExtraWeaponDelay), 3);
+        EXPECT_TRUE(trace().empty());
+    }
 
     // Level 0: no main gun and no sparks, the extra gun still fires.
     SetUp();
@@ -166,6 +171,22 @@ TEST_F(GunTest, DeadShipsLevelZeroCooldownsAndTheSharedHeldCounter) {
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(gm_rdi32(statics + st::GunHeldFrames), 1);
     EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 1) << "cooldowns run without SHOOT";
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0) << "down to 0";
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), 0) << "and no further";
+
+    // A cooldown of 1 runs out first: the gun fires in the same frame; 2 waits a frame.
+    for (int32_t cd : {1, 2}) {
+        SCOPED_TRACE("cooldown " + std::to_string(cd));
+        SetUp();
+        ship(0, 0, 1, 100.0f, 200.0f, 10, 10);
+        gm_wr32(player(0) + rec::PlayerRecord::GunCooldown, (uint32_t)cd);
+        shoot[0] = true;
+        ASSERT_EQ(gun(), 0);
+        EXPECT_EQ(highest(1), cd == 1 ? 0 : -1);
+        EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::GunCooldown), cd == 1 ? 6 : 1);
+    }
 }
 
 TEST_F(GunTest, ExtraGunsByKindAndBeam) {
@@ -196,7 +217,7 @@ TEST_F(GunTest, ExtraGunsByKindAndBeam) {
         EXPECT_EQ(s.level, 0.0f);
         EXPECT_EQ(s.strength, c.strength);
         ASSERT_EQ(lines("play").size(), 1u);
-        EXPECT_EQ(lines("play").at(0).substr(0, 8), "play " + std::to_string(c.sound) + " ");
+        EXPECT_EQ(lines("play").at(0).substr(0, 10), "play " + std::to_string(c.sound) + " 0 ") << "played once";
         // Still cooling down next frame: nothing more.
         ASSERT_EQ(gun(), 0);
         EXPECT_EQ(highest(0), 0);

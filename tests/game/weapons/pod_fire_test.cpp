@@ -109,8 +109,8 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
         EXPECT_EQ(lines("create"), w.shots);
         EXPECT_EQ(countdown(0), w.reload);
         std::vector<std::string> plays;
-        for (const std::string& l : lines("play 3")) plays.push_back(l.substr(0, 7));
-        EXPECT_EQ(plays, w.sound ? std::vector<std::string>{w.sound} : std::vector<std::string>{});
+        for (const std::string& l : lines("play 3")) plays.push_back(l.substr(0, 9));  // the slot and the flags 0
+        EXPECT_EQ(plays, w.sound ? std::vector<std::string>{std::string(w.sound) + " 0"} : std::vector<std::string>{});
         EXPECT_EQ(gm_rdi32(statics + st::FireDirection), w.swing == 0.0f ? 1 : -1);
         EXPECT_EQ(gm_rdi16(statics + st::GunFired), w.type == 4 ? -1 : 0) << "the kind-4 pod makes muzzle sparks";
         EXPECT_EQ(gm_rdi16(statics + st::LoopSoundPodKind3), w.type == 3 ? -1 : 0);
@@ -129,6 +129,18 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
                                  "5 4", "5 -4", "4 5", "4 -5"};
     for (const char* v : pairs) want.push_back(std::string("create 1 1 127 208 ") + v + " 0 20 0");
     EXPECT_EQ(lines("create"), want);
+    // Level 3 without the beam: no beam-only pairs; level 1: the first pair only.
+    struct lrow { int32_t level; std::vector<std::string> speeds; int32_t strength; };
+    const lrow lrows[] = {{3, {"7 2", "7 -2", "6 3", "6 -3", "5 4", "5 -4"}, 60}, {1, {"7 2", "7 -2"}, 40}};
+    for (const lrow& w : lrows) {
+        SCOPED_TRACE("spread at level " + std::to_string(w.level) + " without the beam");
+        SetUp();
+        pod(0, 1, w.level, 0.0f);
+        ASSERT_EQ(gun(), 0);
+        want = {"create 1 1 127 208 8 0 0 " + std::to_string(w.strength) + " 0"};
+        for (const std::string& v : w.speeds) want.push_back("create 1 1 127 208 " + v + " 0 20 0");
+        EXPECT_EQ(lines("create"), want);
+    }
 }
 
 // What stops a pod: a swing between the bounds, a running countdown (every
@@ -153,6 +165,15 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
     pod(0, 1, 2, 0.0f);
     ASSERT_EQ(gun(), 0);
     EXPECT_EQ(lines("create"), std::vector<std::string>{"create 1 5 122 199 5 0 2 80 0"});
+
+    // All four slots fire in one call, in slot order, each from its own place.
+    SetUp();
+    for (int j = 0; j < 4; j++) pod(j, 4, 1, 0.0f, 100 + 10 * j, 200 + j);
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(lines("create"), (std::vector<std::string>{"create 1 4 127 208 10 0 1 25 0", "create 1 4 137 209 10 0 1 25 0",
+                                                         "create 1 4 147 210 10 0 1 25 0",
+                                                         "create 1 4 157 211 10 0 1 25 0"}));
+    for (int j = 0; j < 4; j++) EXPECT_EQ(countdown(j), 14) << j;
 }
 
 // The line hit's four cases: the row scan by facing, the bolts' ends, widths

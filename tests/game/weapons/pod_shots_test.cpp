@@ -156,6 +156,10 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         const std::string drawn = "square 4 96 " + num(y - 8) + " 128 " + num(y + 24) + " -1";
         EXPECT_EQ(lines("square").at(0), drawn);
         EXPECT_EQ(heads(lines("hit"), 12)[0], "hit 104 " + num(y) + " 120 " + num(y + 16) + " 6 -1 0 -1 0 0 1");
+        // Strength left: the touch test over the same box, each edge from its own axis (a
+        // fragment moved in this call makes its own after it).
+        if (w.left.front() != 0)
+            EXPECT_EQ(lines("overlap").at(0), "overlap 104 " + num(y) + " 120 " + num(y + 16) + " -1 0");
         if (!w.bursts) {
             EXPECT_EQ(get(0, 5).active, -1);
             EXPECT_EQ(get(0, 5).strength, 3.0f);
@@ -251,7 +255,9 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     EXPECT_EQ(lines("rotated"), std::vector<std::string>{"rotated 1 " + std::to_string((int32_t)(sprite(1) + rec::SpriteDefRecord::SrcRect)) +
                                                          " " + std::to_string((int32_t)dest) + " 1 1 1 0.5 0"});
     EXPECT_EQ(gm_rdi32(dest), 101);
+    EXPECT_EQ(gm_rdi32(dest + 4), 202);
     EXPECT_EQ(gm_rdi32(dest + 8), 133);
+    EXPECT_EQ(gm_rdi32(dest + 12), 234);
     EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw 1 0"});
     EXPECT_EQ(heads(lines("hit"), 12), std::vector<std::string>{"hit 110 211 124 225 6 -1 0 -1 0 0 1"});
 
@@ -285,6 +291,7 @@ TEST_F(PodShotsTest, SpinningShotFlightAndDrawing) {
     ASSERT_EQ(update(1), 0);
     EXPECT_TRUE(lines("rotated").empty());
     EXPECT_EQ(get(1, 0).active, 0);
+    EXPECT_EQ(lines("overlap"), std::vector<std::string>{"overlap 109 209 123 223 -1 0"});
     EXPECT_EQ(lines("spray"), std::vector<std::string>{"spray 1 1 106 206 126 226 -1"});
     EXPECT_EQ(lines("particle"), std::vector<std::string>{"particle 116 216 0 0 0.8 0.6 1 16 0 9 1 0"});
 }

@@ -117,6 +117,16 @@ TEST_F(PoolTest, DamagedCountersFromASavedStageAreSkippedWithOneLine) {
     ASSERT_EQ(release(1, 5000), 0);
     EXPECT_EQ(highest(1), 3);
     EXPECT_EQ(kit_log_count("g_004D36D0 PlayerShots"), 1);
+    // A highest-used counter below shots still active: releasing one above it
+    // (not the counter's own slot) leaves the counter where it was.
+    set_counters(1, 0, 1);
+    put(1, 2, shot{});
+    put(1, 4, shot{});
+    set_counters(1, 0, 1);
+    ASSERT_EQ(release(1, 4), 0);
+    EXPECT_EQ(get(1, 4).active, 0);
+    EXPECT_EQ(highest(1), 1);
+    EXPECT_EQ(first_free(1), 0);
     // A pool number outside 0 To 1 writes nothing.
     std::vector<uint8_t> before(52 * 2002);
     gmem_read(before.data(), shots, before.size(), "test");

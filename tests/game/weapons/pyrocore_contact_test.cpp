@@ -83,6 +83,38 @@ TEST_F(PyroContactTest, OrbitingParticlesClearProjectiles) {
     EXPECT_EQ(lines("draw"), std::vector<std::string>{"draw 6 0"});
 }
 
+// The owner: player 1 when there are two players and player 0's ship is not
+// of kind 0, else player 0; the owner's ship must be of kind 0 and alive.
+// Its number is what the hit and the score credit.
+TEST_F(PyroContactTest, OwnerByPlayersAndShipKinds) {
+    struct row { int32_t last, kind0, kind1, dead1, owner; };
+    const row rows[] = {
+        {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {1, 1, 0, 0, 1}, {1, 2, 0, 0, 1},
+        {1, 1, 1, 0, -1}, {1, 1, 0, 3, -1},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(std::to_string(w.last) + " kinds " + std::to_string(w.kind0) + "," + std::to_string(w.kind1) +
+                     " dead " + std::to_string(w.dead1));
+        SetUp();
+        ship(1, w.kind1, 2, 200.0f, 300.0f, 10, 10);
+        gm_wr32(player(1) + rec::PlayerRecord::DeathCounter, (uint32_t)w.dead1);
+        gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, (uint32_t)w.kind0);
+        gm_wr32(gd::LastPlayerIndex, (uint32_t)w.last);
+        put_pod(0, -1, 100, 140, 13);
+        projectile(0, 110.0f, 150.0f, 30);
+        ASSERT_EQ(contact(), 0);
+        if (w.owner < 0) {
+            EXPECT_TRUE(lines("hit").empty());
+            EXPECT_TRUE(lines("score").empty());
+            EXPECT_EQ(gm_rdi32(pod_at(0) + PP::AnimTick), 0) << "nothing runs";
+            continue;
+        }
+        EXPECT_EQ(lines("hit"), std::vector<std::string>{"hit 100 140 132 172 50 0 0 -1 0 0 " + std::to_string(w.owner) +
+                                                         " 0"});
+        EXPECT_EQ(lines("score"), std::vector<std::string>{"score 30 116 156 -1 " + std::to_string(w.owner)});
+    }
+}
+
 // The animation runs 6 frames of 5 ticks; the picture steps once per 5 calls:
 // a pod follows its frame and wraps 5 to 0; an orbiting particle walks from 11
 // through 12 to 13; the flash counts down; frames not drawn still step.
@@ -93,21 +125,28 @@ TEST_F(PyroContactTest, AnimationAndPictureSteps) {
     put_pod(1, -1, 300, 300, 11);
     gm_wr32(pod_at(1) + PP::SelectFlash, 50);
     gm_wr32(pod_at(0), 7);
+    // Plain particles walk to picture 11 from below and from above, and stay.
+    put_pod(2, 0, 500, 300, 9);
+    put_pod(3, 0, 500, 400, 13);
     gm_wr16(me + me::DrawThisFrame, 0);
-    std::vector<int32_t> anim, shown0, shown1;
+    std::vector<int32_t> anim, shown0, shown1, shown2, shown3;
     for (int k = 0; k < 15; k++) {
         ASSERT_EQ(contact(), 0);
         anim.push_back(gm_rdi32(pod_at(0) + PP::AnimFrame));
         shown0.push_back(gm_rdi32(pod_at(0) + PP::ShownFrame));
         shown1.push_back(gm_rdi32(pod_at(1) + PP::ShownFrame));
+        shown2.push_back(gm_rdi32(pod_at(2) + PP::ShownFrame));
+        shown3.push_back(gm_rdi32(pod_at(3) + PP::ShownFrame));
     }
+    EXPECT_EQ(shown2, (std::vector<int32_t>{9, 9, 9, 9, 10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11}));
+    EXPECT_EQ(shown3, (std::vector<int32_t>{13, 13, 13, 13, 12, 12, 12, 12, 12, 11, 11, 11, 11, 11, 11}));
     EXPECT_EQ(anim, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown0, (std::vector<int32_t>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(shown1, (std::vector<int32_t>{11, 11, 11, 11, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13}));
     EXPECT_EQ(gm_rdi32(pod_at(1) + PP::SelectFlash), 35);
     EXPECT_EQ(gm_rdi32(pod_at(0)), 7 - 15) << "the pod's countdown, without a floor";
     EXPECT_TRUE(lines("rotated").empty());
-    EXPECT_EQ(lines("hit").size(), 15u) << "frames not drawn still hit";
+    EXPECT_EQ(lines("hit").size(), 15u) << "frames not drawn still hit (only the orbiting particle)";
 }
 
 // Drawing: the box as destination, the tint from the flash, the angle's sign
@@ -121,7 +160,7 @@ TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     gm_wr32(pod_at(1) + PP::AnimFrame, 3);
     put_pod(2, 0, 0, 0, 20);          // wrapped to picture 0 (index 1)
     gm_wr32(pod_at(2) + PP::AnimTick, 1);
-    put_pod(3, 0, 0, 0, -3);          // saved negative: not drawn
+    put_pod(3, 0, 7, 3, -3);          // saved negative: not drawn
     gm_wr32(pod_at(3) + PP::AnimTick, 1);
     ASSERT_EQ(contact(), 0);
     const std::vector<std::string> rot = lines("rotated");
@@ -133,5 +172,8 @@ TEST_F(PyroContactTest, DrawingTintAngleAndBadPicture) {
     EXPECT_EQ(rot[2].substr(0, 10), "rotated 1 ");
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 4 0", "draw 4 0", "draw 1 0"}));
     EXPECT_EQ(gm_rdi32(pod_at(2) + PP::ShownFrame), 0);
-    EXPECT_EQ(gm_rdi32(me + me::SrcRect), 0) << "the last box drawn is slot 3's, whose quad was skipped";
+    EXPECT_EQ((std::vector<int32_t>{gm_rdi32(me + me::SrcRect), gm_rdi32(me + me::SrcRect + 4),
+                                    gm_rdi32(me + me::SrcRect + 8), gm_rdi32(me + me::SrcRect + 12)}),
+              (std::vector<int32_t>{7, 3, 39, 35}))
+        << "the last box drawn is slot 3's (its 32-pixel square), whose quad was skipped";
 }

@@ -185,6 +185,17 @@ TEST_F(PyroTest, TargetsAndSnaps) {
         }
     }
 
+    // A saved base angle below 0 leaves the ring's angle negative (no wrap
+    // below 0): the tables are read at it wrapped into one turn, -32 at 328.
+    SetUp();
+    put_pod(0, -1, 0, 0);
+    gm_wr32(me + me::WeaponLinkValue, (uint32_t)-40);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(gm_rdi32(pod_at(0)), -32);
+    EXPECT_EQ(X(0), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 328) * 52.0)));
+    EXPECT_EQ(Y(0), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 328) * 42.0)));
+    EXPECT_LT(X(0), 204) << "the sine of 328 is below 0";
+
     // Plain particles: slots 0, 1 at 22 above and below, 2, 3 at 42, all at x 204.
     SetUp();
     for (int j = 0; j < 4; j++) put_pod(j, 0, 0, 0);
@@ -252,6 +263,14 @@ TEST_F(PyroTest, TargetsAndSnaps) {
     EXPECT_EQ(X(3), 184);
     EXPECT_EQ(Y(3), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 330) * 22.0)));
 
+    // An aim below the swing: slot 2's angle 100 - 150 = -50 is raised by a turn to 310.
+    SetUp();
+    gi_lit_r4(0x402388, 100.0f);
+    put_pod(2, 1, 0, 0, 150.0f, 0.0f);
+    ASSERT_EQ(arrange(), 0);
+    EXPECT_EQ(X(2), (int32_t)std::nearbyint((float)(204 + gm_rdf(sin_t + 4u * 310) * 40.0)));
+    EXPECT_EQ(Y(2), (int32_t)std::nearbyint((float)(310 - gm_rdf(cos_t + 4u * 310) * 22.0)));
+
     // A NaN Swing or SwingSpeed (a damaged restart save) compares below the
     // lower bound, as the game's unordered comparison counts: both are reset.
     SetUp();
@@ -311,6 +330,18 @@ TEST_F(PyroTest, LagPushesAndSparks) {
     EXPECT_EQ(lines("overlap").size(), 21u) << "20 pushes and the scans between";
     EXPECT_EQ(Y(1), 310) << "two pixels a push toward the centre, then held there";
     EXPECT_EQ(X(1), 204);
+
+    // Three pushes of 2 on each axis that is off the centre, from either side on x.
+    for (int32_t from : {220, 188}) {
+        SCOPED_TRACE("pushed from x " + std::to_string(from));
+        SetUp();
+        put_pod(1, 0, from, 332);
+        found = {-1, -1, -1, 0};
+        ASSERT_EQ(arrange(), 0);
+        EXPECT_EQ(lines("overlap").size(), 4u);
+        EXPECT_EQ(X(1), from > 204 ? 217 - 6 : 191 + 6) << "after an approach step of 3";
+        EXPECT_EQ(Y(1), 332 - 6);
+    }
 
     // From below the push target (and right of its x): pushed down to it, after the approach.
     SetUp();

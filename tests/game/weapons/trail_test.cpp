@@ -172,14 +172,15 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
         EXPECT_EQ(get(0, 0).vy, o.y == 294.0f ? 4.0f : 0.0f);
     }
     // Ahead is where the part is, the object's x plus the part's own x offset: an object behind
-    // with its part 100 to the right steers.
+    // with its part 100 to the right steers; its height is the object's y plus the part's own y
+    // offset (15 up: the middle 5 above the bolt).
     SetUp();
     block(0, 50.0f, 290.0f);
     gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
-    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, 10.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -15.0f);
     put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 9.0f, 100.0f, 300.0f, -1, 0, 1, 1});
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(get(0, 0).vy, 4.0f);
+    EXPECT_EQ(get(0, 0).vy, -4.0f);
     // A solid object, a dying one and an armoured part are never looked at.
     SetUp();
     block(0, 150.0f, 300.0f);
@@ -194,12 +195,26 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
     // Only the first frame skips the scan: the trail arrays are made instead.
     SetUp();
     block(0, 150.0f, 300.0f);
-    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 0, 1});
+    put(0, 0, shot{6, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 7, 0, 1});  // a counter left in the slot
     ASSERT_EQ(frame(), 0);
     EXPECT_EQ(get(0, 0).vy, 0.0f);
     EXPECT_EQ(get(0, 0).state, 1);
+    EXPECT_EQ(get(0, 0).counter, 0) << "the first frame starts the bolt flying";
+    EXPECT_EQ(get(0, 0).x, 105.0f);
+    EXPECT_EQ(get(0, 0).active, -1);
     EXPECT_EQ(lines("trails").size(), 1u);
     EXPECT_TRUE(ends(lines("trail ").at(0), " 25 8 1 0.1 0.2 -1 -1"));
+    // So do the other members' first frames, over a counter left in the slot.
+    for (int32_t kind : {7, 9, 10}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        put(0, 0, shot{kind, 2.0f, 5.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 7, 0, 1});
+        ASSERT_EQ(frame(), 0);
+        EXPECT_EQ(get(0, 0).counter, 0);
+        EXPECT_EQ(get(0, 0).active, -1);
+        EXPECT_GT(get(0, 0).x, 100.0f) << "it flies";
+        EXPECT_EQ(lines("trails").size(), 1u);
+    }
 }
 
 TEST_F(TrailBoltTest, HomingBoltWobblesOnlyForLevelOne) {
@@ -398,6 +413,17 @@ TEST_F(TrailBoltTest, BranchingShotWatchAndBranch) {
             EXPECT_TRUE(lines("play").empty());
         }
     }
+    // The part's own offsets, each on its axis: an object at (0, 350) whose part sits 100 right
+    // and 100 up has its middle at x 110, ahead, and its y at 250, above: up.
+    SetUp();
+    block(0, 0.0f, 350.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetX, 100.0f);
+    gm_wrf(part(0, 0) + rec::ObjectPartRecord::OffsetY, -100.0f);
+    put(0, 0, shot{10, 0.0f, 6.0f, 5.0f, 0.0f, 100.0f, 300.0f, -1, 0, 1, 1});
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(get(0, 0).vx, 0.0f);
+    EXPECT_EQ(get(0, 0).vy, -15.0f);
+
     // The first frame makes the trail and flies without watching.
     SetUp();
     block(0, 100.0f, 300.0f);

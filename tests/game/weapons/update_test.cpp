@@ -49,8 +49,10 @@ TEST_F(UpdateTest, SimpleShotsOverTheFourKinds) {
         EXPECT_EQ(gm_rdi32(statics + st::ShotSpriteSlot), slot);
         EXPECT_EQ(gm_rdi32(statics + st::ShotAngle), 45);
         EXPECT_EQ(gm_rdf(statics + st::ShotBoxBottom), 16.0f);
-        EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), 111);
-        EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), 219);
+        // The drawing's destination: the box after the move, each edge from its own axis.
+        EXPECT_EQ((std::vector<int32_t>{gm_rdi32(statics + st::ShotHitLeft), gm_rdi32(statics + st::ShotHitTop),
+                                        gm_rdi32(statics + st::ShotHitRight), gm_rdi32(statics + st::ShotHitBottom)}),
+                  (std::vector<int32_t>{111, 203, 127, 219}));
         EXPECT_EQ(highest(0), 0);
     }
 }
@@ -224,13 +226,17 @@ TEST_F(UpdateTest, TheLoopVisitsUpToTheBoundReadOnce) {
 
 TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
     struct kcase { const char* name; float x; std::deque<int32_t> left; std::deque<int16_t> found; bool stays;
-                   const char* spray; int32_t y = 200; int32_t strength = 60; };
+                   const char* spray; int32_t y = 200; int32_t strength = 60; bool drawn = true; };
     const kcase cases[] = {
         {"clear", 100, {}, {}, true, nullptr},
         {"used up", 100, {0}, {}, false, "spray 1 1 100 195 130 205 0"},
         {"blocked", 100, {30}, {-1}, false, "spray 1 1 100 195 130 205 -1"},
         {"left of the field", -1, {}, {}, false, nullptr},
         {"box past the right bound", 777, {}, {}, false, nullptr},
+        {"box exactly on the right bound", 776, {}, {}, true, nullptr},
+        {"box past the bottom bound", 100, {}, {}, false, nullptr, 577},
+        {"box exactly on the bottom bound", 100, {}, {}, true, nullptr, 576},
+        {"not drawn", 100, {}, {}, true, nullptr, 200, 60, false},
         {"exactly on the left bound", 0, {}, {}, true, nullptr},
         {"exactly on the top bound", 100, {}, {}, true, nullptr, 0},
         {"above it", 100, {}, {}, false, nullptr, -1},
@@ -240,13 +246,15 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
         SCOPED_TRACE(c.name);
         SetUp();
         put(0, 0, shot{2, 0.0f, (float)c.strength, 12.0f, -2.0f, c.x, (float)c.y, -1, 0, 0, 1});
+        gm_wr16(me + me::DrawThisFrame, c.drawn ? 0xFFFF : 0);
         left_over = c.left;
         found = c.found;
         ASSERT_EQ(update(0), 0);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitLeft), (int32_t)c.x);
+        EXPECT_EQ(gm_rdi32(statics + st::ShotHitTop), c.y);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitRight), (int32_t)c.x + 24);
         EXPECT_EQ(gm_rdi32(statics + st::ShotHitBottom), c.y + 24);
-        const bool inside = c.x >= 0 && c.x + 24 <= 800 && c.y >= 0;
+        const bool inside = c.x >= 0 && c.x + 24 <= 800 && c.y >= 0 && c.y + 24 <= 600;
         if (!inside) {
             EXPECT_TRUE(trace().empty());
             EXPECT_EQ(get(0, 0).active, 0);
@@ -255,12 +263,12 @@ TEST_F(UpdateTest, KindTwoHitsAlongItsStepBeforeItMoves) {
         }
         const std::string y = std::to_string(c.y), y2 = std::to_string(c.y - 2);
         const std::string x = std::to_string((int32_t)c.x), x12 = std::to_string((int32_t)c.x + 12);
-        std::vector<std::string> want = {"colour 8 1 1 0 1",
-                                         "corners 8 " + x + " " + y + " " + std::to_string((int32_t)c.x + 24) + " " +
-                                             std::to_string(c.y + 24),
-                                         "draw 8 0",
-                                         "hit " + x + " " + y + " " + x12 + " " + y2 + " " + std::to_string(c.strength) +
-                                             " 0 0 -1 0 0 1 0"};
+        std::vector<std::string> want;
+        if (c.drawn)
+            want = {"colour 8 1 1 0 1",
+                    "corners 8 " + x + " " + y + " " + std::to_string((int32_t)c.x + 24) + " " + std::to_string(c.y + 24),
+                    "draw 8 0"};
+        want.push_back("hit " + x + " " + y + " " + x12 + " " + y2 + " " + std::to_string(c.strength) + " 0 0 -1 0 0 1 0");
         if (c.left.empty() || c.left.front() != 0) want.push_back("overlap " + x + " " + y + " " + x12 + " " + y2 + " -1 0");
         if (c.spray) want.push_back(c.spray);
         EXPECT_EQ(trace(), want);
