@@ -631,13 +631,16 @@ TEST_F(FlightTest, FrontEffects) {
         gm_wr16(me + me::DrawThisFrame, r.draw ? 0xFFFF : 0);
         gm_wr32(me + me::FieldOffsetY, (uint32_t)r.field_y);
         if (r.ship == 2) rnd_script = {0.1, 0.2, 0.3, 0.4, 0.5};
+        // The Force's cloud draw high enough that Round(5 + k x draw) tells k = 1, 2 and 3 apart.
+        if (r.ship == 1) rnd_script = {0.9609375, 0.8671875, 0.0546875};
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
         EXPECT_EQ(rect(me + me::SrcRect), "292 190 320 210");
         std::vector<std::string> ps = lines("particle");
         size_t k = 0;
         if (r.ship == 1) {
-            EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 6"});
+            // Its life Round(5 + 2 x 0.9609375) = 7.
+            EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 7"});
             EXPECT_EQ(cloud_x1, bs() + BS::HeadX);
             ASSERT_GT(ps.size(), k);
             // The cloud takes draw 0; the flash's life Round(20 + 2 x 0.8671875) = 22 and its

@@ -104,6 +104,8 @@ TEST_F(DeathTest, RespawnPlacement) {
          350.0f, 100.0f, 2, 0},
         {"partner's spot taken by the rows it covers", [](const Box& b) { return b.l < 10 || (b.t >= 250 && b.t < 350); },
          350.0f, 100.0f, 2, 0},
+        {"partner's spot taken at its bottom rows only", [](const Box& b) { return b.l < 10 || (b.b >= 340 && b.b < 355); },
+         350.0f, 100.0f, 2, 0},
         {"no free spot: stops after 10 000 tries on the last one", [](const Box&) { return true; }, 350.0f, 100.0f,
          20000, 1},
     };

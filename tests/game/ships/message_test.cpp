@@ -182,9 +182,17 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     gm_wr32(me + me::MessageFlicker, 9);
     uint32_t d = sprite_def(20);  // PortraitSprites(16) = 20: source (40, 20)-(104, 68)
     gm_wr32(d + rec::SpriteDefRecord::Surface, 0x1234);
-    call();  // noise only: the mode says so
+    // Noise only, the mode says so: one window from four draws, Left CLng(16 x 0.75) = 12, Top
+    // CLng(16 x 0.25) = 4, Right 12 + 16 x (2 Int(2 x 0.4) - 1) = -4, Bottom 4 + 16 x (2 Int(2 x 0.7) - 1) = 20.
+    rnd_script = {0.75, 0.25, 0.4, 0.7};
+    call();
     EXPECT_TRUE(blits.empty());
     EXPECT_EQ(count("sprite_fast"), 0);
+    EXPECT_EQ(rnd_draws, 2 + 4);  // after the two of the first call
+    EXPECT_EQ(gm_rdi32(me + me::DestRect), 12);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 4);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), -4);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 20);
     gm_wr32(me + me::MessagePartTimer, 21);
     gi_str(defs + 2 * MD::SIZE + MD::PortraitMode, "face");
     rnd_script = {0.05, 0.25};
