@@ -151,13 +151,26 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     EXPECT_EQ(gm_rdf(s(5) + SR::X), -40.0f);
     EXPECT_EQ(gm_rdf(s(5) + SR::Green), 0.25f);
 
-    // One step above the first group's limit: that group is held at 8, the others run at 9.
-    gm_wr32(me + me::StageClock, 86);  // (86 - 50) \ 4 = 9
-    run();
-    EXPECT_EQ(gm_rdf(s(0) + SR::Speed), 8.0f);
-    EXPECT_EQ(gm_rdf(s(24) + SR::Speed), 8.0f);
-    EXPECT_EQ(gm_rdf(s(25) + SR::Speed), 9.0f);
-    EXPECT_EQ(gm_rdf(s(100) + SR::Speed), 9.0f);
+    // Above the first group's limit: that group is held at 8, the others run at the ramp's value; the
+    // clocks on each side of a step of the integer division, and the second group at its own limit.
+    struct ramp_row { int32_t clock; float first, second, last; };
+    const ramp_row ramps[] = {
+        {86, 8, 9, 9},     // (86 - 50) \ 4 = 9
+        {89, 8, 9, 9},     // 39 \ 4 = 9, the last clock before the step
+        {90, 8, 10, 10},   // 40 \ 4 = 10
+        {94, 8, 10, 11},   // 44 \ 4 = 11: the second group held at its limit 10
+    };
+    for (const ramp_row& r : ramps) {
+        SCOPED_TRACE(r.clock);
+        gm_wr32(me + me::StageClock, (uint32_t)r.clock);
+        run();
+        EXPECT_EQ(gm_rdf(s(0) + SR::Speed), r.first);
+        EXPECT_EQ(gm_rdf(s(24) + SR::Speed), r.first);
+        EXPECT_EQ(gm_rdf(s(25) + SR::Speed), r.second);
+        EXPECT_EQ(gm_rdf(s(49) + SR::Speed), r.second);
+        EXPECT_EQ(gm_rdf(s(50) + SR::Speed), r.last);
+        EXPECT_EQ(gm_rdf(s(100) + SR::Speed), r.last);
+    }
 }
 
 // Lissajous points undrawn: nothing drawn, the points still move, and the

@@ -193,6 +193,11 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 4);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), -4);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 20);
+    // ... from the noise texture's window (5, 542)-(84, 592).
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect), 5);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 4), 542);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 84);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 592);
     gm_wr32(me + me::MessagePartTimer, 21);
     gi_str(defs + 2 * MD::SIZE + MD::PortraitMode, "face");
     rnd_script = {0.05, 0.25};

@@ -318,6 +318,10 @@ TEST_F(StatusTest, TwoPlayerDevices) {
     // The Force icon (ParticleTypeSprites(3) = 21) and the trail frames 6, 7, 0, 1, 2 of level 1.
     auto rects = lines("quad_rect");
     ASSERT_GE(rects.size(), 9u);
+    // The three black panel strips, the third only with two players.
+    EXPECT_EQ(std::vector<std::string>(rects.begin(), rects.begin() + 3),
+              (std::vector<std::string>{"quad_rect 0 0 550 800 600", "quad_rect 0 0 540 84 600",
+                                        "quad_rect 0 150 545 230 600"}));
     std::vector<std::string> force(rects.begin() + 3, rects.begin() + 9);  // after the three panel strips
     EXPECT_EQ(force, (std::vector<std::string>{"quad_rect 21 414 561 470 575", "quad_rect 119 432 558 452 578",
                                                "quad_rect 122 432 558 452 578", "quad_rect 101 432 558 452 578",
