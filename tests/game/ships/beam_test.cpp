@@ -371,16 +371,20 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
         EXPECT_EQ(count("rumble"), 1);
     }
 
-    // The rows of the two-player key configuration; a dying ship is skipped.
-    SetUp();
-    gm_wr32(gd::LastPlayerIndex, 1);
-    ship(1, 400.0f, 100.0f);
-    gm_wr32(player(0) + PR::DeathCounter, 5);
-    charge(0, 80.0f);
-    trace.clear();
-    frame();
-    EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
-    EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+    // The rows of the two-player key configuration; a dying ship is skipped, and so is one whose
+    // counter is below 0 (a damaged restart save): only a counter of 0 is alive.
+    for (int32_t death : {5, -2}) {
+        SCOPED_TRACE(death);
+        SetUp();
+        gm_wr32(gd::LastPlayerIndex, 1);
+        ship(1, 400.0f, 100.0f);
+        gm_wr32(player(0) + PR::DeathCounter, (uint32_t)death);
+        charge(0, 80.0f);
+        trace.clear();
+        frame();
+        EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
+        EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+    }
 
     // A step landing exactly on the image's cap value (163.5) is not above it:
     // the charge stays there and the step's shots count.
