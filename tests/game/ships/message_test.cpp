@@ -2,6 +2,7 @@
 // end, with the fade of the noise window, the one portrait call of a 40-call
 // part, the invisible mode, the play-limit history and a section without lines.
 #include "ships_kit.h"
+#include "vbrt/safearray.h"
 #include "kit/array_desc.h"
 #include "machine/cpu.h"
 #include "vbrt/bstr.h"
@@ -229,6 +230,11 @@ TEST_F(MessageTest, PlayLimitHistory) {
         EXPECT_EQ(gm_rdi32(st + st::MessageFade), want_fade[run]) << run;
     }
     EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), 0);
+    // The table was grown to exactly the new highest entry: bounds 0 To 0.
+    int32_t lb = -9, ub = -9;
+    ASSERT_EQ(sa_bounds(gm_rd32(me + me::MessageShownTable), 1, &lb, &ub), 0);
+    EXPECT_EQ(lb, 0);
+    EXPECT_EQ(ub, 0);
     uint32_t e = kit_sa_data(gm_rd32(me + me::MessageShownTable));
     EXPECT_EQ(gm_rdi32(e + MH::TimesShown), 2);
     EXPECT_EQ(gm_rdi32(e + MH::MessageDef), 2);
