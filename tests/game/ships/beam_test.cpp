@@ -168,6 +168,22 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, 18000);
 
+    // Round(charge) \ 60 + 1 bolts: the charges on each side of 60 and 120 after the step.
+    struct bolt_row { float before; int32_t rounded, bolts; };
+    const bolt_row bolt_rows[] = {{52.1f, 59, 1}, {52.3f, 60, 2}, {112.1f, 119, 2}, {112.4f, 120, 3}, {114.4f, 122, 3}};
+    for (const bolt_row& r : bolt_rows) {
+        SCOPED_TRACE(r.rounded);
+        SetUp();
+        kind(0, 1);
+        held = [](const std::string& n, int32_t) { return n == "beam"; };
+        gm_wr16(me + me::DrawThisFrame, 0);
+        charge(0, r.before);
+        ASSERT_EQ(frame().exit, 0);
+        ASSERT_EQ((int32_t)std::nearbyint(gm_rdf(bs(0) + BS::Charge)), r.rounded);
+        EXPECT_EQ(count("bolt"), r.bolts);
+        EXPECT_EQ(rnd_draws, 4 * r.bolts);
+    }
+
     // No charge at all (0, the image's empty value): no bolt, the ball hidden.
     SetUp();
     kind(0, 1);
