@@ -284,6 +284,13 @@ TEST_F(StatusTest, PyrocoreSlotsThroughThePermutedTable) {
                                         "sprite_fast 18 479 579 -1", "sprite_fast 18 495 579 -1",
                                         "sprite_fast 18 511 579 -1"}));
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 4);
+
+    // Slot 3, present without a type, showed nothing; with a type its one icon stands at its place (385, 577).
+    gm_wr32(pp(3) + PP::ParticleType, 1);
+    gm_wr32(pp(3) + PP::Level, 1);
+    trace.clear();
+    call();
+    EXPECT_EQ(last("sprite_fast"), "sprite_fast 19 404 579 -1");
 }
 
 // Two players: the Force patches of the panel for player 0's Force ship, its
