@@ -234,6 +234,8 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 200);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 175);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 260);
+    // The glow points' colour, set once before the ring.
+    EXPECT_EQ(lines("quad_colour 3"), (std::vector<std::string>{"quad_colour 3 1 1 0.5 0.4"}));
     // Glow points on the ellipse at Size + LoopI.
     std::vector<std::string> glow;
     for (const std::string& l : lines("quad_rect"))

@@ -17,9 +17,11 @@ class MessageTest : public ShipsTest {
 public:
     uint32_t defs = 0, line_data = 0, timer = 0, bb = 0;
     std::vector<std::string> blits;
+    std::vector<std::pair<uint32_t, uint32_t>> blit_cells;  // the Blt's destination and source rectangles
     void SetUp() override {
         ShipsTest::SetUp();
         blits.clear();
+        blit_cells.clear();
         gi_lit_bstr(lit::MessageFieldDelimiter, "|");
         // One character each: the image keeps them eight bytes apart.
         gi_lit_bstr(lit::PortraitHidden, "-");
@@ -60,6 +62,7 @@ public:
                        std::to_string(gm_rdi32(a + 8)) + "," + std::to_string(gm_rdi32(a + 12));
             };
             blits.push_back(r(v[1]) + " " + r(v[3]));
+            blit_cells.push_back({v[1], v[3]});
             return 0u;
         }, 0, true)});
         gm_wr32(me + me::BackBuffer, bb);
@@ -204,6 +207,8 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     rnd_script = {0.05, 0.25};
     call();
     EXPECT_EQ(blits, (std::vector<std::string>{"20,542,84,590 40,2,104,66"}));
+    // Into the rectangle in SrcRect, from the shifted one in DestRect.
+    EXPECT_EQ(blit_cells, (std::vector<std::pair<uint32_t, uint32_t>>{{me + me::SrcRect, me + me::DestRect}}));
     EXPECT_EQ(count("BackBuffer.Blt"), 1);
 
     // A draw equal to the chance (the Single 0.1) is not below it: the plain portrait.
