@@ -348,6 +348,7 @@ TEST_F(BackgroundTest, BlobsFollowTheTickCount) {
     }
     EXPECT_EQ(lines("cos").at(0), "cos 60");
     auto tints = lines("quad_colour");
+    EXPECT_EQ(tints.at(0), "quad_colour 5 0 0 0 1");  // the opaque black background
     EXPECT_EQ(tints.at(2), "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
     EXPECT_EQ(lines("Overlay.capture"), (std::vector<std::string>{"Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"}));
     EXPECT_LT(gi_trace_find("blend_off"), gi_trace_find("Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"));
