@@ -18,10 +18,12 @@ public:
     uint32_t defs = 0, line_data = 0, timer = 0, bb = 0;
     std::vector<std::string> blits;
     std::vector<std::pair<uint32_t, uint32_t>> blit_cells;  // the Blt's destination and source rectangles
+    std::vector<uint32_t> blit_flags;
     void SetUp() override {
         ShipsTest::SetUp();
         blits.clear();
         blit_cells.clear();
+        blit_flags.clear();
         gi_lit_bstr(lit::MessageFieldDelimiter, "|");
         // One character each: the image keeps them eight bytes apart.
         gi_lit_bstr(lit::PortraitHidden, "-");
@@ -63,6 +65,7 @@ public:
             };
             blits.push_back(r(v[1]) + " " + r(v[3]));
             blit_cells.push_back({v[1], v[3]});
+            blit_flags.push_back(v[4]);
             return 0u;
         }, 0, true)});
         gm_wr32(me + me::BackBuffer, bb);
@@ -209,6 +212,7 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     EXPECT_EQ(blits, (std::vector<std::string>{"20,542,84,590 40,2,104,66"}));
     // Into the rectangle in SrcRect, from the shifted one in DestRect.
     EXPECT_EQ(blit_cells, (std::vector<std::pair<uint32_t, uint32_t>>{{me + me::SrcRect, me + me::DestRect}}));
+    EXPECT_EQ(blit_flags, std::vector<uint32_t>{0x8000000u});
     EXPECT_EQ(count("BackBuffer.Blt"), 1);
 
     // A draw equal to the chance (the Single 0.1) is not below it: the plain portrait.

@@ -338,6 +338,22 @@ TEST_F(StatusTest, TwoPlayerDevices) {
     EXPECT_EQ(last("quad_rect"), "quad_rect 3 393 578 438 584");
     EXPECT_EQ(last("sprite_draw"), "sprite_draw 19 398 578 404 584 -1");
     EXPECT_EQ(gm_rdi32(st + st::HudSlotBaseY), 577);
+
+    // One player with the Force: the icon and the trail frames in the one-player boxes.
+    SetUp();
+    gm_wr32(weapons(0) + PW::ShipKind, 1);
+    gm_wr16(fd + FD::Active, 0xFFFF);
+    gm_wr32(fd + FD::WeaponKind, 2);
+    gm_wr32(fd + FD::Level, 1);
+    gm_wr32(fd + FD::AnimFrame, 2);
+    trace.clear();
+    call();
+    const std::vector<std::string> one = lines("quad_rect");
+    ASSERT_GE(one.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(one.end() - 6, one.end()),
+              (std::vector<std::string>{"quad_rect 21 416 555 524 595", "quad_rect 107 438 549 486 597",
+                                        "quad_rect 110 438 549 486 597", "quad_rect 113 438 549 486 597",
+                                        "quad_rect 116 438 549 486 597", "quad_rect 119 438 549 486 597"}));
 }
 
 // Player 0's chain: a chain of 1 is never shown; a chain of 2 pops, is shown
