@@ -253,7 +253,7 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     ASSERT_FALSE(blits.empty());
     EXPECT_EQ(blits.back(), "fast 647 569 s12 24,12,88,60 17");
     const std::vector<std::string> places = lines("place");
-    for (const char* want : {"place 15 175 559", "place 15 195 582", "place 16 122 562"})
+    for (const char* want : {"place 15 175 559", "place 15 195 582", "place 16 122 562", "place 17 648 567"})
         EXPECT_EQ(std::count(places.begin(), places.end(), std::string(want)), 1) << want;
 }
 
@@ -354,6 +354,8 @@ TEST_F(StatusTest, TwoPlayerDevices) {
               (std::vector<std::string>{"quad_rect 21 416 555 524 595", "quad_rect 107 438 549 486 597",
                                         "quad_rect 110 438 549 486 597", "quad_rect 113 438 549 486 597",
                                         "quad_rect 116 438 549 486 597", "quad_rect 119 438 549 486 597"}));
+    // The icon faint, then its colour restored.
+    EXPECT_EQ(lines("quad_colour 21"), (std::vector<std::string>{"quad_colour 21 1 1 1 0.2", "quad_colour 21 1 1 1 1"}));
 }
 
 // Player 0's chain: a chain of 1 is never shown; a chain of 2 pops, is shown
