@@ -380,6 +380,7 @@ TEST_F(StatusTest, ChainDisplay) {
     frames(2, 300, 12);
     EXPECT_EQ(label_draws(), 12);
     EXPECT_EQ(count("sprite_draw 6"), 8);  // the pop, until ChainShown becomes 2 at ChainTimer 1
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 1);  // a running chain holds the timer at 1
     frames(0, 300, 1);  // the count ends first; the bonus shown follows b
     EXPECT_EQ(lines("post"), (std::vector<std::string>{"post Chain 2 bonus 300"}));
     EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 99);
@@ -406,7 +407,9 @@ TEST_F(StatusTest, ChainDisplay) {
     EXPECT_EQ(chain_lines, (std::vector<std::string>{"sprite_fast 6 730 520 0", "sprite_fast 31 712 520 0",
                                                               "sprite_fast 27 791 535 0", "sprite_fast 27 782 535 0",
                                                               "sprite_fast 36 773 535 0"}));
-    EXPECT_EQ(lines("sprite_draw").at(0), "sprite_draw 6 730 511 794 541 0");
+    // The label and the popping 5 stretched by the timer, 9, above and below.
+    EXPECT_EQ(lines("sprite_draw"), (std::vector<std::string>{"sprite_draw 6 730 511 794 541 0",
+                                                              "sprite_draw 32 712 511 720 541 0"}));
 }
 
 }  // namespace
