@@ -151,13 +151,26 @@ TEST_F(BackgroundTest, StreaksRefillRampAndWrap) {
     EXPECT_EQ(gm_rdf(s(5) + SR::X), -40.0f);
     EXPECT_EQ(gm_rdf(s(5) + SR::Green), 0.25f);
 
-    // One step above the first group's limit: that group is held at 8, the others run at 9.
-    gm_wr32(me + me::StageClock, 86);  // (86 - 50) \ 4 = 9
-    run();
-    EXPECT_EQ(gm_rdf(s(0) + SR::Speed), 8.0f);
-    EXPECT_EQ(gm_rdf(s(24) + SR::Speed), 8.0f);
-    EXPECT_EQ(gm_rdf(s(25) + SR::Speed), 9.0f);
-    EXPECT_EQ(gm_rdf(s(100) + SR::Speed), 9.0f);
+    // Above the first group's limit: that group is held at 8, the others run at the ramp's value; the
+    // clocks on each side of a step of the integer division, and the second group at its own limit.
+    struct ramp_row { int32_t clock; float first, second, last; };
+    const ramp_row ramps[] = {
+        {86, 8, 9, 9},     // (86 - 50) \ 4 = 9
+        {89, 8, 9, 9},     // 39 \ 4 = 9, the last clock before the step
+        {90, 8, 10, 10},   // 40 \ 4 = 10
+        {94, 8, 10, 11},   // 44 \ 4 = 11: the second group held at its limit 10
+    };
+    for (const ramp_row& r : ramps) {
+        SCOPED_TRACE(r.clock);
+        gm_wr32(me + me::StageClock, (uint32_t)r.clock);
+        run();
+        EXPECT_EQ(gm_rdf(s(0) + SR::Speed), r.first);
+        EXPECT_EQ(gm_rdf(s(24) + SR::Speed), r.first);
+        EXPECT_EQ(gm_rdf(s(25) + SR::Speed), r.second);
+        EXPECT_EQ(gm_rdf(s(49) + SR::Speed), r.second);
+        EXPECT_EQ(gm_rdf(s(50) + SR::Speed), r.last);
+        EXPECT_EQ(gm_rdf(s(100) + SR::Speed), r.last);
+    }
 }
 
 // Lissajous points undrawn: nothing drawn, the points still move, and the
@@ -335,6 +348,7 @@ TEST_F(BackgroundTest, BlobsFollowTheTickCount) {
     }
     EXPECT_EQ(lines("cos").at(0), "cos 60");
     auto tints = lines("quad_colour");
+    EXPECT_EQ(tints.at(0), "quad_colour 5 0 0 0 1");  // the opaque black background
     EXPECT_EQ(tints.at(2), "quad_colour 21 703 9716 4803 0.15");  // blob 1 (after the black background)
     EXPECT_EQ(lines("Overlay.capture"), (std::vector<std::string>{"Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"}));
     EXPECT_LT(gi_trace_find("blend_off"), gi_trace_find("Overlay.capture 0 0 " + std::to_string((int32_t)bb) + " 14 0"));

@@ -630,14 +630,19 @@ TEST_F(FlightTest, FrontEffects) {
         gm_wr32(player(0) + PR::WeaponLevel, (uint32_t)r.level);
         gm_wr16(me + me::DrawThisFrame, r.draw ? 0xFFFF : 0);
         gm_wr32(me + me::FieldOffsetY, (uint32_t)r.field_y);
-        if (r.ship == 2) rnd_script = {0.1, 0.2, 0.3, 0.4, 0.5};
+        // The chain's trail: colours from draws 1 to 3, life Round(20 + 2 x draw 4) = 21 (draw 4 alone, or
+        // with draw 3 or 5, stays below 20.5), extra 9 x draw 5.
+        if (r.ship == 2) rnd_script = {0.7, 0.8, 0.15, 0.3, 0.1};
+        // The Force's cloud draw high enough that Round(5 + k x draw) tells k = 1, 2 and 3 apart.
+        if (r.ship == 1) rnd_script = {0.9609375, 0.8671875, 0.0546875};
         trace.clear();
         ASSERT_EQ(frame().exit, 0);
         EXPECT_EQ(rect(me + me::SrcRect), "292 190 320 210");
         std::vector<std::string> ps = lines("particle");
         size_t k = 0;
         if (r.ship == 1) {
-            EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 6"});
+            // Its life Round(5 + 2 x 0.9609375) = 7.
+            EXPECT_EQ(lines("cloud"), std::vector<std::string>{"cloud 300 190 320 210 0.2 0.2 1 32 15 7"});
             EXPECT_EQ(cloud_x1, bs() + BS::HeadX);
             ASSERT_GT(ps.size(), k);
             // The cloud takes draw 0; the flash's life Round(20 + 2 x 0.8671875) = 22 and its
@@ -646,7 +651,7 @@ TEST_F(FlightTest, FrontEffects) {
         } else {
             EXPECT_EQ(count("cloud"), 0);
             ASSERT_GT(ps.size(), k);
-            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.1 0.2 0.3 40 5 21 4 4.5");
+            EXPECT_EQ(ps[k++], "particle 300 180 0 0 0.7 0.8 0.15 40 5 21 4 0.9");
         }
         EXPECT_EQ(ps.size(), k);
         // Ribbons from level 2: the heads swing by the beam's length (140 px).

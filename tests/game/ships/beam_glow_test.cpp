@@ -248,6 +248,14 @@ TEST_F(LensTest, ChargingChainShipGrabsDrawsAndSparkles) {
     EXPECT_EQ(dx_px(lens, 4, 5) & 0xFFFFFF, at_back(156 + 4 * 28 / 64, 118 + 5 * 28 / 64));
     EXPECT_EQ(gi_call_count("__vbaHresultCheckObj"), 0);
 
+    // A lens whose texture is not square: the grab's target is its own width by its own height.
+    const uint32_t ld = sprite_def(Q_LENS);
+    gm_wr16(ld + SD::TexHeight, 48);
+    ASSERT_EQ(frame().exit, 0);
+    const int32_t uneven[4] = {0, 0, 64, 48};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(gm_rdi32(me + me::DestRect + 4u * k), uneven[k]) << k;
+    gm_wr16(ld + SD::TexHeight, 64);
+
     // Near the edge the grab reaches past the back buffer: nothing is copied,
     // no error is recorded, the lens keeps its picture; the mask still lands.
     dx_fill_all(lens, 0x123456);

@@ -168,6 +168,22 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     frame();
     EXPECT_EQ(seen, 18000);
 
+    // Round(charge) \ 60 + 1 bolts: the charges on each side of 60 and 120 after the step.
+    struct bolt_row { float before; int32_t rounded, bolts; };
+    const bolt_row bolt_rows[] = {{52.1f, 59, 1}, {52.3f, 60, 2}, {112.1f, 119, 2}, {112.4f, 120, 3}, {114.4f, 122, 3}};
+    for (const bolt_row& r : bolt_rows) {
+        SCOPED_TRACE(r.rounded);
+        SetUp();
+        kind(0, 1);
+        held = [](const std::string& n, int32_t) { return n == "beam"; };
+        gm_wr16(me + me::DrawThisFrame, 0);
+        charge(0, r.before);
+        ASSERT_EQ(frame().exit, 0);
+        ASSERT_EQ((int32_t)std::nearbyint(gm_rdf(bs(0) + BS::Charge)), r.rounded);
+        EXPECT_EQ(count("bolt"), r.bolts);
+        EXPECT_EQ(rnd_draws, 4 * r.bolts);
+    }
+
     // No charge at all (0, the image's empty value): no bolt, the ball hidden.
     SetUp();
     kind(0, 1);
@@ -218,6 +234,8 @@ TEST_F(BeamTest, KindOneChargeCycleWithSoundBoltsAndBall) {
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 200);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), 175);
     EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 260);
+    // The glow points' colour, set once before the ring.
+    EXPECT_EQ(lines("quad_colour 3"), (std::vector<std::string>{"quad_colour 3 1 1 0.5 0.4"}));
     // Glow points on the ellipse at Size + LoopI.
     std::vector<std::string> glow;
     for (const std::string& l : lines("quad_rect"))
@@ -371,16 +389,20 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
         EXPECT_EQ(count("rumble"), 1);
     }
 
-    // The rows of the two-player key configuration; a dying ship is skipped.
-    SetUp();
-    gm_wr32(gd::LastPlayerIndex, 1);
-    ship(1, 400.0f, 100.0f);
-    gm_wr32(player(0) + PR::DeathCounter, 5);
-    charge(0, 80.0f);
-    trace.clear();
-    frame();
-    EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
-    EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+    // The rows of the two-player key configuration; a dying ship is skipped, and so is one whose
+    // counter is below 0 (a damaged restart save): only a counter of 0 is alive.
+    for (int32_t death : {5, -2}) {
+        SCOPED_TRACE(death);
+        SetUp();
+        gm_wr32(gd::LastPlayerIndex, 1);
+        ship(1, 400.0f, 100.0f);
+        gm_wr32(player(0) + PR::DeathCounter, (uint32_t)death);
+        charge(0, 80.0f);
+        trace.clear();
+        frame();
+        EXPECT_EQ(gm_rdf(bs(0) + BS::Charge), 80.0f);
+        EXPECT_EQ(lines("shoot"), (std::vector<std::string>{"shoot 2"}));
+    }
 
     // A step landing exactly on the image's cap value (163.5) is not above it:
     // the charge stays there and the step's shots count.

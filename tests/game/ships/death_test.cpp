@@ -83,9 +83,15 @@ TEST_F(DeathTest, TwoPlayersCrushRespawnAndArrival) {
     // The arrival: 46 particles, the ring's delays from 36 Rnd; rumble 1/30; the sound.
     auto parts = lines("particle");
     ASSERT_EQ(parts.size(), 46u);
-    EXPECT_EQ(parts[0], "particle 432 342 0 0 1 0.5 0.4 0 0 50 14 16");
-    EXPECT_EQ(parts[3], "particle 360 310 1 0 1 1 1 64 0 50 11 0");
-    EXPECT_EQ(parts[6], "particle 400 350 0 -1 1 1 1 64 0 50 11 0");
+    // Three flashes at the centre, then four sparks from the sides moving inwards.
+    EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.begin() + 7),
+              (std::vector<std::string>{"particle 432 342 0 0 1 0.5 0.4 0 0 50 14 16",
+                                        "particle 432 342 0 0 0.9 0.4 0.3 0 0 50 14 8",
+                                        "particle 432 342 0 0 0.8 0.4 0.3 0 10 40 2 6",
+                                        "particle 360 310 1 0 1 1 1 64 0 50 11 0",
+                                        "particle 400 270 0 1 1 1 1 64 0 50 11 0",
+                                        "particle 440 310 -1 0 1 1 1 64 0 50 11 0",
+                                        "particle 400 350 0 -1 1 1 1 64 0 50 11 0"}));
     EXPECT_EQ(parts[7], "particle 368 278 0 0 1 0.7 0.5 128 0 50 0 128");
     // Ring particle j's delay is CLng(10 x the frame's draw j).
     auto delay = [draws](int j) { return std::to_string((int)std::nearbyint(10.0 * gi_rnd_irregular((uint32_t)(draws + j)))); };
@@ -103,6 +109,8 @@ TEST_F(DeathTest, RespawnPlacement) {
         {"partner's spot taken: Rnd spots until one is free", [](const Box& b) { return b.l >= 390 || b.l < 10; },
          350.0f, 100.0f, 2, 0},
         {"partner's spot taken by the rows it covers", [](const Box& b) { return b.l < 10 || (b.t >= 250 && b.t < 350); },
+         350.0f, 100.0f, 2, 0},
+        {"partner's spot taken at its bottom rows only", [](const Box& b) { return b.l < 10 || (b.b >= 340 && b.b < 355); },
          350.0f, 100.0f, 2, 0},
         {"no free spot: stops after 10 000 tries on the last one", [](const Box&) { return true; }, 350.0f, 100.0f,
          20000, 1},

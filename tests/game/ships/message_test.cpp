@@ -2,6 +2,7 @@
 // end, with the fade of the noise window, the one portrait call of a 40-call
 // part, the invisible mode, the play-limit history and a section without lines.
 #include "ships_kit.h"
+#include "vbrt/safearray.h"
 #include "kit/array_desc.h"
 #include "machine/cpu.h"
 #include "vbrt/bstr.h"
@@ -16,9 +17,13 @@ class MessageTest : public ShipsTest {
 public:
     uint32_t defs = 0, line_data = 0, timer = 0, bb = 0;
     std::vector<std::string> blits;
+    std::vector<std::pair<uint32_t, uint32_t>> blit_cells;  // the Blt's destination and source rectangles
+    std::vector<uint32_t> blit_flags;
     void SetUp() override {
         ShipsTest::SetUp();
         blits.clear();
+        blit_cells.clear();
+        blit_flags.clear();
         gi_lit_bstr(lit::MessageFieldDelimiter, "|");
         // One character each: the image keeps them eight bytes apart.
         gi_lit_bstr(lit::PortraitHidden, "-");
@@ -59,6 +64,8 @@ public:
                        std::to_string(gm_rdi32(a + 8)) + "," + std::to_string(gm_rdi32(a + 12));
             };
             blits.push_back(r(v[1]) + " " + r(v[3]));
+            blit_cells.push_back({v[1], v[3]});
+            blit_flags.push_back(v[4]);
             return 0u;
         }, 0, true)});
         gm_wr32(me + me::BackBuffer, bb);
@@ -182,14 +189,30 @@ TEST_F(MessageTest, PortraitGlitchBlt) {
     gm_wr32(me + me::MessageFlicker, 9);
     uint32_t d = sprite_def(20);  // PortraitSprites(16) = 20: source (40, 20)-(104, 68)
     gm_wr32(d + rec::SpriteDefRecord::Surface, 0x1234);
-    call();  // noise only: the mode says so
+    // Noise only, the mode says so: one window from four draws, Left CLng(16 x 0.75) = 12, Top
+    // CLng(16 x 0.25) = 4, Right 12 + 16 x (2 Int(2 x 0.4) - 1) = -4, Bottom 4 + 16 x (2 Int(2 x 0.7) - 1) = 20.
+    rnd_script = {0.75, 0.25, 0.4, 0.7};
+    call();
     EXPECT_TRUE(blits.empty());
     EXPECT_EQ(count("sprite_fast"), 0);
+    EXPECT_EQ(rnd_draws, 2 + 4);  // after the two of the first call
+    EXPECT_EQ(gm_rdi32(me + me::DestRect), 12);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 4), 4);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 8), -4);
+    EXPECT_EQ(gm_rdi32(me + me::DestRect + 12), 20);
+    // ... from the noise texture's window (5, 542)-(84, 592).
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect), 5);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 4), 542);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 84);
+    EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 592);
     gm_wr32(me + me::MessagePartTimer, 21);
     gi_str(defs + 2 * MD::SIZE + MD::PortraitMode, "face");
     rnd_script = {0.05, 0.25};
     call();
     EXPECT_EQ(blits, (std::vector<std::string>{"20,542,84,590 40,2,104,66"}));
+    // Into the rectangle in SrcRect, from the shifted one in DestRect.
+    EXPECT_EQ(blit_cells, (std::vector<std::pair<uint32_t, uint32_t>>{{me + me::SrcRect, me + me::DestRect}}));
+    EXPECT_EQ(blit_flags, std::vector<uint32_t>{0x8000000u});
     EXPECT_EQ(count("BackBuffer.Blt"), 1);
 
     // A draw equal to the chance (the Single 0.1) is not below it: the plain portrait.
@@ -216,6 +239,11 @@ TEST_F(MessageTest, PlayLimitHistory) {
         EXPECT_EQ(gm_rdi32(st + st::MessageFade), want_fade[run]) << run;
     }
     EXPECT_EQ(gm_rdi32(me + me::MessageShownHighest), 0);
+    // The table was grown to exactly the new highest entry: bounds 0 To 0.
+    int32_t lb = -9, ub = -9;
+    ASSERT_EQ(sa_bounds(gm_rd32(me + me::MessageShownTable), 1, &lb, &ub), 0);
+    EXPECT_EQ(lb, 0);
+    EXPECT_EQ(ub, 0);
     uint32_t e = kit_sa_data(gm_rd32(me + me::MessageShownTable));
     EXPECT_EQ(gm_rdi32(e + MH::TimesShown), 2);
     EXPECT_EQ(gm_rdi32(e + MH::MessageDef), 2);

@@ -253,7 +253,7 @@ TEST_F(StatusTest, PanelScoreAndGaugeCuts) {
     ASSERT_FALSE(blits.empty());
     EXPECT_EQ(blits.back(), "fast 647 569 s12 24,12,88,60 17");
     const std::vector<std::string> places = lines("place");
-    for (const char* want : {"place 15 175 559", "place 15 195 582", "place 16 122 562"})
+    for (const char* want : {"place 15 175 559", "place 15 195 582", "place 16 122 562", "place 17 648 567"})
         EXPECT_EQ(std::count(places.begin(), places.end(), std::string(want)), 1) << want;
 }
 
@@ -284,6 +284,13 @@ TEST_F(StatusTest, PyrocoreSlotsThroughThePermutedTable) {
                                         "sprite_fast 18 479 579 -1", "sprite_fast 18 495 579 -1",
                                         "sprite_fast 18 511 579 -1"}));
     EXPECT_EQ(gm_rdi32(me + me::LoopI), 4);
+
+    // Slot 3, present without a type, showed nothing; with a type its one icon stands at its place (385, 577).
+    gm_wr32(pp(3) + PP::ParticleType, 1);
+    gm_wr32(pp(3) + PP::Level, 1);
+    trace.clear();
+    call();
+    EXPECT_EQ(last("sprite_fast"), "sprite_fast 19 404 579 -1");
 }
 
 // Two players: the Force patches of the panel for player 0's Force ship, its
@@ -318,6 +325,10 @@ TEST_F(StatusTest, TwoPlayerDevices) {
     // The Force icon (ParticleTypeSprites(3) = 21) and the trail frames 6, 7, 0, 1, 2 of level 1.
     auto rects = lines("quad_rect");
     ASSERT_GE(rects.size(), 9u);
+    // The three black panel strips, the third only with two players.
+    EXPECT_EQ(std::vector<std::string>(rects.begin(), rects.begin() + 3),
+              (std::vector<std::string>{"quad_rect 0 0 550 800 600", "quad_rect 0 0 540 84 600",
+                                        "quad_rect 0 150 545 230 600"}));
     std::vector<std::string> force(rects.begin() + 3, rects.begin() + 9);  // after the three panel strips
     EXPECT_EQ(force, (std::vector<std::string>{"quad_rect 21 414 561 470 575", "quad_rect 119 432 558 452 578",
                                                "quad_rect 122 432 558 452 578", "quad_rect 101 432 558 452 578",
@@ -327,6 +338,24 @@ TEST_F(StatusTest, TwoPlayerDevices) {
     EXPECT_EQ(last("quad_rect"), "quad_rect 3 393 578 438 584");
     EXPECT_EQ(last("sprite_draw"), "sprite_draw 19 398 578 404 584 -1");
     EXPECT_EQ(gm_rdi32(st + st::HudSlotBaseY), 577);
+
+    // One player with the Force: the icon and the trail frames in the one-player boxes.
+    SetUp();
+    gm_wr32(weapons(0) + PW::ShipKind, 1);
+    gm_wr16(fd + FD::Active, 0xFFFF);
+    gm_wr32(fd + FD::WeaponKind, 2);
+    gm_wr32(fd + FD::Level, 1);
+    gm_wr32(fd + FD::AnimFrame, 2);
+    trace.clear();
+    call();
+    const std::vector<std::string> one = lines("quad_rect");
+    ASSERT_GE(one.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(one.end() - 6, one.end()),
+              (std::vector<std::string>{"quad_rect 21 416 555 524 595", "quad_rect 107 438 549 486 597",
+                                        "quad_rect 110 438 549 486 597", "quad_rect 113 438 549 486 597",
+                                        "quad_rect 116 438 549 486 597", "quad_rect 119 438 549 486 597"}));
+    // The icon faint, then its colour restored.
+    EXPECT_EQ(lines("quad_colour 21"), (std::vector<std::string>{"quad_colour 21 1 1 1 0.2", "quad_colour 21 1 1 1 1"}));
 }
 
 // Player 0's chain: a chain of 1 is never shown; a chain of 2 pops, is shown
@@ -351,6 +380,7 @@ TEST_F(StatusTest, ChainDisplay) {
     frames(2, 300, 12);
     EXPECT_EQ(label_draws(), 12);
     EXPECT_EQ(count("sprite_draw 6"), 8);  // the pop, until ChainShown becomes 2 at ChainTimer 1
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 1);  // a running chain holds the timer at 1
     frames(0, 300, 1);  // the count ends first; the bonus shown follows b
     EXPECT_EQ(lines("post"), (std::vector<std::string>{"post Chain 2 bonus 300"}));
     EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 99);
@@ -377,7 +407,9 @@ TEST_F(StatusTest, ChainDisplay) {
     EXPECT_EQ(chain_lines, (std::vector<std::string>{"sprite_fast 6 730 520 0", "sprite_fast 31 712 520 0",
                                                               "sprite_fast 27 791 535 0", "sprite_fast 27 782 535 0",
                                                               "sprite_fast 36 773 535 0"}));
-    EXPECT_EQ(lines("sprite_draw").at(0), "sprite_draw 6 730 511 794 541 0");
+    // The label and the popping 5 stretched by the timer, 9, above and below.
+    EXPECT_EQ(lines("sprite_draw"), (std::vector<std::string>{"sprite_draw 6 730 511 794 541 0",
+                                                              "sprite_draw 32 712 511 720 541 0"}));
 }
 
 }  // namespace
