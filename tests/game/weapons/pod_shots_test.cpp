@@ -158,8 +158,9 @@ TEST_F(PodShotsTest, FragmentingShotBursts) {
         EXPECT_EQ(heads(lines("hit"), 12)[0], "hit 104 " + num(y) + " 120 " + num(y + 16) + " 6 -1 0 -1 0 0 1");
         // Strength left: the touch test over the same box, each edge from its own axis (a
         // fragment moved in this call makes its own after it).
-        if (w.left.front() != 0)
+        if (w.left.front() != 0) {
             EXPECT_EQ(lines("overlap").at(0), "overlap 104 " + num(y) + " 120 " + num(y + 16) + " -1 0");
+        }
         if (!w.bursts) {
             EXPECT_EQ(get(0, 5).active, -1);
             EXPECT_EQ(get(0, 5).strength, 3.0f);
