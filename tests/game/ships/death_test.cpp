@@ -188,7 +188,7 @@ TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
     gm_wr16(me + me::DrawThisFrame, 0xFFFF);
     gm_wr32(player(0) + PR::DeathCounter, 1);
     gm_wr32(player(1) + PR::InvulnerableFrames, 50);
-    rnd_default = 0.25;
+    rnd_default = 0.2507;
     gi_run(0x0050B710u, {me});
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 100);
     EXPECT_EQ(gm_rdi32(player(1) + PR::InvulnerableFrames), 0);
@@ -203,8 +203,8 @@ TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
     EXPECT_EQ(parts[1], "particle 400 300 0 0 1 1 1 64 0 50 17 1");
     EXPECT_EQ(parts[2], "particle 2 100 0 0 1 0.3 0.3 64 0 50 16 1");
     EXPECT_EQ(parts[3], "particle 400 300 0 0 1 0.3 0.3 64 0 50 16 1");
-    // The link effect after each ship: LoopI = Round(1000 x 0.25), bolts seeded through it.
-    EXPECT_EQ(gm_rdi32(me + me::LoopI), 250);
+    // The link effect after each ship: LoopI = Round(1000 x 0.2507), bolts seeded through it.
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 251);
     EXPECT_EQ(count("sprite_draw"), 4);
     EXPECT_EQ(lines("sprite_draw").at(1), "sprite_draw 3 400 300 464 364 -1");
     auto bolts = lines("bolt");
@@ -219,7 +219,10 @@ TEST_F(DeathTest, NoLivesTakesThePartnerAlongAndEndsTheAttempt) {
     EXPECT_EQ(gm_rdi32(me + me::StageOutcome), 0);
     // Ship 1, the last to die, ends the attempt at 100; ship 0 runs past it. The bursts came once.
     trace.clear();
+    rnd_default = 0.2503;  // rounded down now
     for (int i = 0; i < 98; i++) gi_run(0x0050B710u, {me});
+    EXPECT_EQ(gm_rdi32(me + me::LoopI), 250);
+    EXPECT_EQ(count("bolt"), 4 * 98);
     EXPECT_TRUE(lines("particle").empty());
     EXPECT_EQ(gm_rdi32(player(1) + PR::DeathCounter), 100);
     EXPECT_EQ(gm_rdi32(player(0) + PR::DeathCounter), 198);

@@ -410,6 +410,25 @@ TEST_F(StatusTest, ChainDisplay) {
     // The label and the popping 5 stretched by the timer, 9, above and below.
     EXPECT_EQ(lines("sprite_draw"), (std::vector<std::string>{"sprite_draw 6 730 511 794 541 0",
                                                               "sprite_draw 32 712 511 720 541 0"}));
+
+    // The 5 ends: it is held 99 frames, the bonus following b, then cleared
+    // on the frame the hold runs out and drawn no more.
+    trace.clear();
+    frames(0, 900, 1);
+    EXPECT_EQ(lines("post"), (std::vector<std::string>{"post Chain 5 bonus 900"}));
+    frames(0, 700, 98);
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 1);
+    EXPECT_EQ(gm_rdi32(st + st::ChainShown), 5);
+    EXPECT_EQ(gm_rdi32(st + st::ChainBonusShown), 700);
+    EXPECT_EQ(label_draws(), 99);
+    trace.clear();
+    frames(0, 700, 1);
+    EXPECT_EQ(gm_rdi32(st + st::ChainTimer), 0);
+    EXPECT_EQ(gm_rdi32(st + st::ChainShown), 0);
+    EXPECT_EQ(gm_rdi32(st + st::ChainSeen), 0);
+    EXPECT_EQ(gm_rdi32(st + st::ChainBonusShown), 0);
+    EXPECT_EQ(label_draws(), 0);
+    EXPECT_EQ(count("post"), 0);
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ public:
         gi_trace_form1(f1::g_005202B0, "save", "LLL");
         gi_trace_form1(f1::g_004D16E0, "item", "vfffFff");
         gi_trace_form1(f1::g_004AC700, "message", "L");
-        gi_trace_form1(f1::g_004EEAA0, "sound", "LL....", [](guest_cpu*, const std::vector<uint32_t>& v) {
+        // Position, frequency and pan shown; the volume by its address.
+        gi_trace_form1(f1::g_004EEAA0, "sound", "LLV.VV", [](guest_cpu*, const std::vector<uint32_t>& v) {
             bool vol = gm_rd16(v[4]) == (VT_I4 | VT_BYREF) && gm_rd32(v[4] + 8) == gd::MessageSoundVolume;
-            gi_trace().back() += std::string(gm_rd16(v[3]) == VT_ERROR ? " nopos" : " pos") + (vol ? " msgvol" : " ?vol");
+            gi_trace().back() += vol ? " msgvol" : " ?vol";
             return 0u;
         });
         gi_trace_proc(NEW_OBJECT, "new_object", ".LLLL", [this](guest_cpu*, const std::vector<uint32_t>& v) {
@@ -109,9 +110,9 @@ TEST_F(TimelineTest, OnePlayerStageToTheEnd) {
                          // clock 2
                          "new_object 9 2 320 800 type 1",
                          // clock 3: both events of track 0 of this time, in array order
-                         "pool 0 11 100 800 0", "pool 0 12 110 800 5", "stray", "sound 72 1 nopos msgvol",
+                         "pool 0 11 100 800 0", "pool 0 12 110 800 5", "stray", "sound 72 1 Missing Missing Missing msgvol",
                          // clock 4
-                         "effect 1 21 200 missing", "sound_stop 72", "sound 70 0 nopos msgvol",
+                         "effect 1 21 200 missing", "sound_stop 72", "sound 70 0 Missing Missing Missing msgvol",
                          // clock 5: item kind 0 at SpawnOffsetX + the image's 796 (the others enter at 800)
                          "item 0 800 250 -3 0 30 40", "message 6",
                          // clock 6: Kind -1 of track 0 does nothing; the object type 2
@@ -177,7 +178,7 @@ TEST_F(TimelineTest, StageFileIndicesChecked) {
     gm_wr32(gd::StageSoundCount, 0);
     events(4, {{0, 1, 0, 0, 0}});
     gi_run(0x0050C9F0u, {me});
-    EXPECT_EQ(trace, (std::vector<std::string>{"sound 70 0 nopos msgvol"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"sound 70 0 Missing Missing Missing msgvol"}));
     EXPECT_EQ(kit_log_count("fase sem sons"), 0);
 }
 
