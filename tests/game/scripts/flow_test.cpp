@@ -96,6 +96,13 @@ TEST_F(FlowTest, GotoJumpsAfterTheFirstMatchingLabelOrWaitsForOne) {
     EXPECT_EQ(marks(), (std::vector<int>{2, 3}));  // the label of 1 + 1 is the first label 2
     EXPECT_EQ(stf(st::ScriptPointX), 2.0f);
 
+    // The operand rounds: 2.75 goes to label 3.
+    SetUp();
+    scripts({{{OP_GOTO, {{2.75f, 0}}}, mark(1), {OP_LABEL, {{2, 0}}}, mark(2), {OP_LABEL, {{3, 0}}}, mark(3)}});
+    run();
+    EXPECT_EQ(marks(), std::vector<int>{3});
+    EXPECT_EQ(stf(st::ScriptPointX), 4.0f);
+
     SetUp();
     scripts({{{OP_GOTO, {{9, 0}}}, mark(1), {OP_LABEL, {{1, 0}}}}});
     EXPECT_EQ(run(), 0);

@@ -35,11 +35,11 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     gun_types({{kAimedA, kScriptedB}});
     shot_types({kLook0});
     scripts({{wait_instr()}});
-    // The carrier's part shows entry 0 of set 1, image 2, odd both ways (its halves are 10 and 5); the
-    // set's entry 1 is image 3, 24 x 12.
+    // The carrier's part shows entry 0 of set 1, image 2, odd both ways (its halves are 11 and 7); its
+    // halves differ from those of set 0's image 1 (20 x 10) and of the set's entry 1, image 3 (24 x 12).
     const uint32_t cp = carrier();
     gm_wr32(cp + OP::SpriteSet, 1);
-    def(2, 0, 0, 21, 11, false);
+    def(2, 0, 0, 23, 15, false);
     ship(0, 300.0f, 200.0f);
     ship(1, 700.0f, 500.0f);
     gm_wr32(me + me::LoopJ, 77);
@@ -66,13 +66,13 @@ TEST_F(GunTest, TwoPartGunFiresOnScheduleAimsAndIsReleasedWhenExhausted) {
     std::map<int32_t, std::pair<int, int32_t>> want = {{0, {1, 0}}, {1, {4, 1}}, {2, {6, 0}}, {3, {11, 0}}};
     EXPECT_EQ(fired, want);
 
-    // The first aimed shot: muzzle 100 + 4 + 21 \ 2 + 2, 50 + 6 + 11 \ 2 + 1, less the built-in shot's offset 7.
+    // The first aimed shot: muzzle 100 + 4 + 23 \ 2 + 2, 50 + 6 + 15 \ 2 + 1, less the built-in shot's offset 7.
     // Its aim point is (310, 212).
     ASSERT_EQ(si(0, BR::ShotNumber), 0);
-    float a = (float)std::atan((double)(float)(212 - 55.0) / (double)(float)(310 - 109.0));
+    float a = (float)std::atan((double)(float)(212 - 57.0) / (double)(float)(310 - 110.0));
     EXPECT_FLOAT_EQ(sf(0, BR::VelX), (float)(4.0 * std::cos(a)));
     EXPECT_FLOAT_EQ(sf(0, BR::VelY), (float)(4.0 * std::sin(a)));
-    float x = 109.0f;
+    float x = 110.0f;
     for (int k = 0; k < 15; k++) x = (float)((double)x + sf(0, BR::VelX));
     EXPECT_EQ(sf(0, BR::X), x) << "15 straight steps";
     EXPECT_EQ(si(0, BR::ScriptNo), -1);
@@ -215,6 +215,10 @@ TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
     gi_run(0x4AC810u, {me, 3});
     EXPECT_EQ(gm_rdi32(gd::ObjectHighestUsed), 1);
     EXPECT_EQ(gm_rdi32(gd::ObjectFirstFree), 0);
+    // ... and stops at object 0 when that one is in use.
+    gm_wr16(object(0) + OR::InUse, 0xFFFF);
+    gi_run(0x4AC810u, {me, 1});
+    EXPECT_EQ(gm_rdi32(gd::ObjectHighestUsed), 0);
 }
 
 TEST_F(GunTest, TwelvePartTypeLeavesTheNextRecordAlone) {

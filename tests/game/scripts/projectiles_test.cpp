@@ -43,14 +43,15 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     // Ship 0's centre is (410, 505); a ring of radius 32 at (390, 505): depth 12, angle 180.
     gm_wr32(player(0) + PR::DeathCounter, 5);   // a dying ship is pushed too
     create(-1, 0, 1, 390.0f, 505.0f, 0);          // GunPart 1 - 0 = 1: ends after one update
-    // Ship 1's centre is (610, 505). Rings at step 1 have radius 4 * 1 + 32 = 36: one exactly on the
-    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes. Its box (-1, -3)-(22, 14)
-    // is odd both ways, its halves whole numbers: 600 - 1 + 23 \ 2, 500 - 3 + 17 \ 2.
+    // Ship 1's centre is (611, 506). Rings at step 1 have radius 4 * 1 + 32 = 36: one exactly on the
+    // edge (36 to the right) leaves the ship alone, one 35.75 above it pushes. Its box (-1, -3)-(24, 16)
+    // is odd both ways, its halves whole numbers: 600 - 1 + 25 \ 2, 500 - 3 + 19 \ 2; ship 0's box would
+    // put the centre elsewhere.
     gm_wr32(weapons(1) + PW::HitBoxLeft, (uint32_t)-1);
     gm_wr32(weapons(1) + PW::HitBoxTop, (uint32_t)-3);
-    gm_wr32(weapons(1) + PW::HitBoxRight, 22);
-    gm_wr32(weapons(1) + PW::HitBoxBottom, 14);
-    create(-1, 1, 40, 610.0f + 36.0f, 505.0f, 1);
+    gm_wr32(weapons(1) + PW::HitBoxRight, 24);
+    gm_wr32(weapons(1) + PW::HitBoxBottom, 16);
+    create(-1, 1, 40, 611.0f + 36.0f, 506.0f, 1);
     trace.clear();
     update();
     EXPECT_FLOAT_EQ(gm_rdf(player(0) + PR::Shield), 99.5f);
@@ -63,10 +64,12 @@ TEST_F(UpdateTest, RingsPushAndDrainShipsThenEnd) {
     EXPECT_EQ(si(1, BR::GunType), 2);
     EXPECT_EQ(trace, (std::vector<std::string>{"rumble 1 1 0", "cos 0", "sin 0"}));
 
+    // This ring takes slot 0 while it pushes ship 1.
     gm_wr16(shot(1) + BR::Active, 0);
-    create(-1, 1, 40, 610.0f, 505.0f - 35.75f, 1);
+    create(-1, 1, 40, 611.0f, 506.0f - 35.75f, 1);
     trace.clear();
     update();
+    ASSERT_TRUE(active(0));
     EXPECT_FLOAT_EQ(gm_rdf(player(1) + PR::Shield), 99.5f);
     // (0, -35.75) points up: 90 degrees; depth 36 - 35.75 over the divisor 2.
     EXPECT_NEAR(gm_rdf(player(1) + PR::PushX), 0.0f, 1e-5);
@@ -569,10 +572,10 @@ TEST_F(UpdateTest, TheTrailTakesTheLooksFlagAndAPlainSpriteNone) {
                                                "place 3 109 63", "quad 3 0"}));
     gm_wr16(shot(i) + BR::Active, 0);
     gm_wr32(me + me::PoolBFirstFree, 0);
-    put(1, 100.5f, 60.25f, 0.0f, 0.0f);
+    put(1, 100.75f, 61.5f, 0.0f, 0.0f);
     trace.clear();
     update();
-    EXPECT_EQ(trace, (std::vector<std::string>{"draw 6 100 60 0"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"draw 6 101 62 0"})) << "CLng rounds the point";
 }
 
 TEST_F(UpdateTest, HundredFramesAllocateNothing) {

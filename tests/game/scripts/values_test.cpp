@@ -174,6 +174,9 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
         {"an object at the box centre for a part outside", 3, -1, 5003, {"object " + t3 + " 5 4321 22 60"}},
         {"an object at the box centre for part -1", -1, -1, 3, {"object " + t3 + " 0 4321 22 60"}},
         {"a spawn type outside ObjectTypes makes none", 1, -1, 5009, {}},
+        {"part 0.75 and gun type 1.75 round", 0.75f, 1.75f, 5003, {"gun 2 7 1 0 1"}},
+        {"gun -0.75 rounds to an object; the spawn is a Long", 0.75f, -0.75f, 70003,
+         {"object " + t3 + " 70 4321 197 115"}},
     };
     for (const row& r : rows) {
         SetUp();
