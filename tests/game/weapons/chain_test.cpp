@@ -208,7 +208,8 @@ TEST_F(ChainTest, LightningReach) {
 }
 
 // The satellites hit with 20 each and fire a pair only with SHOOT held, u
-// below the chance and TrailFlagC set; v picks the side.
+// below the chance and TrailFlagC set; v picks the side; a clock past 16 bits
+// turns and pictures them by all its bits.
 TEST_F(ChainTest, SatellitesHitAndFire) {
     struct row { const char* name; bool shoot; float u; int16_t flag_c; float v; int pairs; float vx; float x2; };
     const row rows[] = {
@@ -260,6 +261,19 @@ TEST_F(ChainTest, SatellitesHitAndFire) {
     EXPECT_TRUE(lines("sprite").empty());
     EXPECT_EQ(lines("hit").size(), 2u);
     EXPECT_EQ(lines("create").size(), 4u);
+
+    // A long stage's clock past 16 bits (100003 = 0x186A3): the angles and the
+    // picture ((100003 \ 3) Mod 10 = 4) from the whole Long.
+    SetUp();
+    gm_wr16(me + me::TrailFlagB, 0xFFFF);
+    gm_wr32(me + me::StageClock, 100003);
+    cosv = 0.5f;
+    sinv = -0.25f;
+    rnd = {0.75f, 0.75f};
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(lines("sprite"), (std::vector<std::string>(2, "sprite 24 133 211 -1")));
+    EXPECT_EQ(lines("cos"), (std::vector<std::string>{"cos 800024 0", "cos 800204 -0.25"}));
+    EXPECT_EQ(lines("sin"), (std::vector<std::string>{"sin 900027 0.5", "sin 900207 0.5"}));
 }
 
 // FORCE held: the special fires every 9 frames while the stock lasts, with

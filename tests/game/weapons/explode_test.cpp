@@ -383,12 +383,27 @@ TEST_F(ExplodeTest, HomingShotFirstFrame) {
 
 // The missile: its trail arrays made once with 10.0; each frame the trail
 // recorded and drawn blue, then drawn white, at the centre before the move;
-// the head after the move; the speed from the literal.
+// the head after the move; the speed from the literal; its temporaries stay in
+// its own frame.
 TEST_F(ExplodeTest, MissileTrailAndHead) {
     cosv = 0.5f;
     sinv = -0.25f;
     put(1, 3, shot{14, 30.4f, 5.0f, 9.0f, 9.0f, 100.0f, 200.0f, -1, 0, 0, 0});
+    // The scripted projectile's look in the Form1 statics, which the missile's
+    // temporaries must not touch.
+    gm_wrf(statics + st::ProjectileW, 17.0f);
+    gm_wrf(statics + st::ProjectileH, 33.0f);
+    gm_wrf(statics + st::ProjectileRed, 0.25f);
+    gm_wrf(statics + st::ProjectileGreen, 0.5f);
+    gm_wrf(statics + st::ProjectileBlue, 0.75f);
+    gm_wr32(statics + st::ProjectileSprite, 5);
     ASSERT_EQ(update(1), 0);
+    EXPECT_EQ(gm_rdf(statics + st::ProjectileW), 17.0f);
+    EXPECT_EQ(gm_rdf(statics + st::ProjectileH), 33.0f);
+    EXPECT_EQ(gm_rdf(statics + st::ProjectileRed), 0.25f);
+    EXPECT_EQ(gm_rdf(statics + st::ProjectileGreen), 0.5f);
+    EXPECT_EQ(gm_rdf(statics + st::ProjectileBlue), 0.75f);
+    EXPECT_EQ(gm_rdi32(statics + st::ProjectileSprite), 5);
     const std::string tx = a(at(1, 3) + rec::ShotRecord::TrailX), ty = a(at(1, 3) + rec::ShotRecord::TrailY);
     shot s = get(1, 3);
     EXPECT_EQ(s.state, 1);

@@ -144,7 +144,7 @@ TEST_F(PodFireTest, SevenBodiesFacingAndBeam) {
 }
 
 // What stops a pod: a swing between the bounds, a running countdown (every
-// pod counts down, and type 3 keeps its loop sound), level 0, a type outside
+// pod counts down, and type 3 keeps its loop sound; it fires on reaching 0), level 0, a type outside
 // 1 To 7; a permuted table gives another body to the same type.
 TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
     pod(0, 1, 2, 90.0f);
@@ -174,6 +174,16 @@ TEST_F(PodFireTest, WhatKeepsAPodFromFiringAndThePermutedTable) {
                                                          "create 1 4 147 210 10 0 1 25 0",
                                                          "create 1 4 157 211 10 0 1 25 0"}));
     for (int j = 0; j < 4; j++) EXPECT_EQ(countdown(j), 14) << j;
+
+    // A countdown of 2 comes down to 1 and holds the fire; the next frame it reaches 0 and fires.
+    SetUp();
+    pod(0, 4, 1, 0.0f, 100, 200, 2);
+    ASSERT_EQ(gun(), 0);
+    EXPECT_TRUE(lines("create").empty());
+    EXPECT_EQ(countdown(0), 1);
+    ASSERT_EQ(gun(), 0);
+    EXPECT_EQ(lines("create"), std::vector<std::string>{"create 1 4 127 208 10 0 1 25 0"});
+    EXPECT_EQ(countdown(0), 14);
 }
 
 // The line hit's four cases: the row scan by facing, the bolts' ends, widths

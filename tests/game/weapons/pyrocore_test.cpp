@@ -81,8 +81,8 @@ struct PyroTest : public WeaponsTest {
 };
 
 // The selection: all empty gives -1, a lone slot is found from itself after a
-// full walk, from -1 the lowest present, a saved 7 behaves as -1; the flash and
-// the sound on every call.
+// full walk, from -1 the lowest present, a saved 7 or -5 behaves as -1 without
+// looking up a slot outside the four; the flash and the sound on every call.
 TEST_F(PyroTest, SelectionTable) {
     struct row { const char* name; int mask; int32_t from, to; };
     const row rows[] = {
@@ -98,6 +98,7 @@ TEST_F(PyroTest, SelectionTable) {
         EXPECT_EQ(selected(0), w.to);
         EXPECT_EQ(plays(SND_SELECT), 1u);
         for (int j = 0; j < 4; j++) EXPECT_EQ(gm_rdi32(pod_at(j) + PP::SelectFlash), j == w.to ? 50 : 0) << j;
+        EXPECT_EQ(kit_log_count("PyrocoreParticles"), 0) << "the walk never looks outside the four slots";
     }
 }
 

@@ -285,6 +285,7 @@ TEST_F(TrailBoltTest, BouncingBoltAges) {
     EXPECT_EQ(lines("trails"), std::vector<std::string>{"trails " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5"});
     // N is the Level itself, by reference.
     EXPECT_EQ(lines("trail ").at(0).rfind("trail 105 300 " + a(at(0, 0) + rec::ShotRecord::TrailX) + " " + a(at(0, 0) + rec::ShotRecord::TrailY) + " 5 8 0.2 ", 0), 0u);
+    EXPECT_EQ(lines("colour"), std::vector<std::string>{"colour 8 0.2 0.1 1 1"}) << "the head in the trail's colour";
     for (int f = 2; f <= 19; f++) {
         ASSERT_EQ(frame(), 0);
         ASSERT_EQ(get(0, 0).counter, 0) << f;
