@@ -250,11 +250,19 @@ protected:
         uint32_t ind = gi_object("Indicator", {{0x8C, "Available", 1, 0, rec("indicator off")}}, 64, "ind");
         uint32_t intro = gi_object("Label", {{0x9C, "Available", 1, 0, rec("label off")}}, 64, "introlabel");
         uint32_t cs = gi_object("Label", {{0x170, "Font", 1, 0,
-                                           [font](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], font); return 0u; }}},
+                                           [font](guest_cpu*, const std::vector<uint32_t>& a) {
+                                               gm_wr32(font + 4, gm_rd32(font + 4) + 1);  // a reference handed out
+                                               gm_wr32(a[1], font);
+                                               return 0u;
+                                           }}},
                                 64, "cslabel");
         uint32_t pic = gi_object("Picture", {}, 64, "pic");
         uint32_t img = gi_object("Image", {{0x58, "Picture", 1, 0,
-                                            [pic](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], pic); return 0u; }}},
+                                            [pic](guest_cpu*, const std::vector<uint32_t>& a) {
+                                                gm_wr32(pic + 4, gm_rd32(pic + 4) + 1);
+                                                gm_wr32(a[1], pic);
+                                                return 0u;
+                                            }}},
                                  64, "img");
         uint32_t box = gi_object("PictureBox", {{0x280, "PaintPicture", 31, 0,
                                                  [this, pic](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -269,9 +277,10 @@ protected:
                                                      return 0u;
                                                  }}},
                                  64, "box");
-        // The control getters hand out a reference each; every control is let go
-        // before the redraw that follows its use, the banner's ones by the end.
-        controls = {ind, intro, cs, img, box};
+        // The control getters hand out a reference each; every control and the
+        // font are let go before the redraw that follows their use, the banner's
+        // controls and picture by the end.
+        controls = {ind, intro, cs, font, img, box, pic};
         refs.clear();
         for (uint32_t c : controls) refs.push_back(gm_rd32(c + 4));
         auto getter = [](uint32_t c) {
@@ -304,7 +313,7 @@ protected:
     std::string held_at_redraw;
     // The labels of the controls holding more references than before the load.
     std::string held() const {
-        static const char* names[] = {"indicator", "intro label", "charset label", "image", "box"};
+        static const char* names[] = {"indicator", "intro label", "charset label", "font", "image", "box", "picture"};
         std::string s;
         for (size_t i = 0; i < controls.size(); i++)
             if (gm_rd32(controls[i] + 4) != refs[i]) s += std::string(names[i]) + " ";
