@@ -3,6 +3,7 @@
 // and damaged slot files, which are never fatal.
 #include <filesystem>
 #include "campaign_kit.h"
+#include "machine/gheap.h"
 
 namespace svt {
 namespace {
@@ -108,6 +109,27 @@ TEST_F(Campaign, MissingSlotCreatesNothing) {
     EXPECT_TRUE(untouched());
     EXPECT_FALSE(vfs_exists(slot_host(6)));
     EXPECT_FALSE(vfs_exists(scratch_host()));
+}
+
+// The slot's existence is asked of Dir, whose answer the caller owns: both
+// the listing and the continue free it once compared. The answer is long so
+// that no later string of the continue takes its block again.
+TEST_F(Campaign, DirAnswersAreFreedOnceCompared) {
+    write_slot(3, 4.0f);
+    std::vector<uint32_t> answers;
+    std::vector<std::string> paths;
+    gi_import_double("#645", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        paths.push_back(gi_var_text(a[0]));
+        answers.push_back(bstr_from_utf8(std::string(1000, 'x').c_str()));
+        return answers.back();
+    });
+    EXPECT_EQ(listing(3), "Jogo 1");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(gheap_is_block(answers[0] - 4)) << "the listing's Dir answer leaked";
+    ASSERT_EQ(continue_from(3).exit, 0);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(gheap_is_block(answers[1] - 4)) << "the continue's Dir answer leaked";
+    for (const std::string& p : paths) EXPECT_EQ(p.substr(p.size() - 6), "\\3.qsv");
 }
 
 // Damaged slots: an empty line in the listing where the description is

@@ -219,7 +219,20 @@ TEST_F(GameOver, TheTearRowWrapsPastItsLastRowAndShiftsItsRows) {
 // The countdown drops every 28 frames and ends on frame 252, which shows 0;
 // the switch-off takes 72 frames more, then the game is over.
 TEST_F(GameOver, NothingPressedEndsTheGameAfterTheCountdownAndTheSwitchOff) {
+    // The other blit rectangle a quarter of the frame: the shrink must take the whole frozen frame.
+    gm_wr32(me + me::BlitRectB + 8, FRAME_W / 2);
+    gm_wr32(me + me::BlitRectB + 12, FRAME_H / 2);
+    int shrunk_once = 0;
+    on_present = [&](int) {
+        if (gm_rdi32(me + me::DestRect) != 8 || gm_rdi32(me + me::DestRect + 4) != 6) return;
+        shrunk_once++;
+        EXPECT_EQ(dx_px(bb, 780, 580), pattern(799, 599)) << "each quadrant into its own corner";
+        EXPECT_EQ(dx_px(bb, 780, 20), pattern(799, 0));
+        EXPECT_EQ(dx_px(bb, 20, 580), pattern(0, 599));
+        EXPECT_EQ(dx_px(bb, 20, 20), pattern(0, 0));
+    };
     run();
+    EXPECT_EQ(shrunk_once, 1);
     EXPECT_EQ(answer(), 0);
     EXPECT_EQ(presents, 252 + 72);
     EXPECT_EQ(gm_rdi32(gd::GameState), 0);

@@ -131,8 +131,10 @@ public:
 // number 4, the next one number 5; the box is 800 x 600 again afterwards.
 TEST_F(Screenshot, TakesTheFirstFreeNumberAndKeepsIt) {
     for (const char* n : {"0000.bmp", "0001.bmp", "0002.bmp", "0003.bmp"}) vfs_write(shot(n), "x");
+    kit_log_begin();
     EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
     EXPECT_EQ(gi_run(0x520360u, {me}).exit, 0);
+    EXPECT_EQ(kit_log_count("free inv"), 0) << "every string freed was one made";
     EXPECT_EQ(vfs_read(shot("0003.bmp")), "x");
     int w = 0, h = 0;
     std::vector<uint32_t> px = bmp("../game/Fotos/0004.bmp", &w, &h);

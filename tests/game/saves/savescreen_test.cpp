@@ -136,7 +136,12 @@ protected:
             EXPECT_EQ(gm_rd16(a[6]), 0);
             return 0u;
         });
-        gi_trace_proc(0x57DE40, "font", "..v");
+        gi_trace_proc(0x57DE40, "font", "..v", [this](guest_cpu*, const std::vector<uint32_t>& a) {
+            // Every font in the one face, on the screen's device context.
+            EXPECT_EQ(a[0], me + me::TextDC);
+            EXPECT_EQ(kit_read_bstr(gm_rd32(a[1])), "Arial");
+            return 0u;
+        });
         gi_proc_double(0x57DF40, "font_drop", 1);
         gi_proc_double(0x57DF80, "measure", 4, 0, [](guest_cpu*, const std::vector<uint32_t>& a) {
             gm_wrf(a[2], 10.0f * (float)bstr_len(gm_rd32(a[1])));

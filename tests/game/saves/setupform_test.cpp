@@ -250,11 +250,19 @@ protected:
         uint32_t ind = gi_object("Indicator", {{0x8C, "Available", 1, 0, rec("indicator off")}}, 64, "ind");
         uint32_t intro = gi_object("Label", {{0x9C, "Available", 1, 0, rec("label off")}}, 64, "introlabel");
         uint32_t cs = gi_object("Label", {{0x170, "Font", 1, 0,
-                                           [font](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], font); return 0u; }}},
+                                           [font](guest_cpu*, const std::vector<uint32_t>& a) {
+                                               gm_wr32(font + 4, gm_rd32(font + 4) + 1);  // a reference handed out
+                                               gm_wr32(a[1], font);
+                                               return 0u;
+                                           }}},
                                 64, "cslabel");
         uint32_t pic = gi_object("Picture", {}, 64, "pic");
         uint32_t img = gi_object("Image", {{0x58, "Picture", 1, 0,
-                                            [pic](guest_cpu*, const std::vector<uint32_t>& a) { gm_wr32(a[1], pic); return 0u; }}},
+                                            [pic](guest_cpu*, const std::vector<uint32_t>& a) {
+                                                gm_wr32(pic + 4, gm_rd32(pic + 4) + 1);
+                                                gm_wr32(a[1], pic);
+                                                return 0u;
+                                            }}},
                                  64, "img");
         uint32_t box = gi_object("PictureBox", {{0x280, "PaintPicture", 31, 0,
                                                  [this, pic](guest_cpu*, const std::vector<uint32_t>& a) {
@@ -269,15 +277,47 @@ protected:
                                                      return 0u;
                                                  }}},
                                  64, "box");
+        // The control getters hand out a reference each; every control and the
+        // font are let go before the redraw that follows their use, the banner's
+        // controls and picture by the end.
+        controls = {ind, intro, cs, font, img, box, pic};
+        refs.clear();
+        for (uint32_t c : controls) refs.push_back(gm_rd32(c + 4));
+        auto getter = [](uint32_t c) {
+            return [c](guest_cpu*, const std::vector<uint32_t>&) {
+                gm_wr32(c + 4, gm_rd32(c + 4) + 1);
+                return c;
+            };
+        };
+        held_at_redraw.clear();
         make_form({{GK_FORM_CAPTION, "Caption", 1, 0,
                     [this](guest_cpu*, const std::vector<uint32_t>& a) {
                         events.push_back("Caption " + kit_read_bstr(a[1]));
                         return 0u;
                     }},
-                   {GK_FORM_CONTROL + 4 * 2, "c2", 0, box}, {GK_FORM_CONTROL + 4 * 5, "c5", 0, ind},
-                   {GK_FORM_CONTROL + 4 * 20, "c20", 0, img}, {GK_FORM_CONTROL + 4 * 21, "c21", 0, intro},
-                   {GK_FORM_CONTROL + 4 * 22, "c22", 0, cs}});
+                   {setupf::g_0057AA70, "Redraw", 0, 0,
+                    [this](guest_cpu*, const std::vector<uint32_t>&) {
+                        events.push_back("Redraw");
+                        held_at_redraw = held();
+                        return 0u;
+                    }},
+                   {GK_FORM_CONTROL + 4 * 2, "c2", 0, 0, getter(box)}, {GK_FORM_CONTROL + 4 * 5, "c5", 0, 0, getter(ind)},
+                   {GK_FORM_CONTROL + 4 * 20, "c20", 0, 0, getter(img)},
+                   {GK_FORM_CONTROL + 4 * 21, "c21", 0, 0, getter(intro)},
+                   {GK_FORM_CONTROL + 4 * 22, "c22", 0, 0, getter(cs)}});
         run(0x57C310);
+        EXPECT_EQ(held_at_redraw, "") << "controls still held at the redraw";
+        EXPECT_EQ(held(), "") << "controls still held at the end";
+    }
+    std::vector<uint32_t> controls, refs;
+    std::string held_at_redraw;
+    // The labels of the controls holding more references than before the load.
+    std::string held() const {
+        static const char* names[] = {"indicator", "intro label", "charset label", "font", "image", "box", "picture"};
+        std::string s;
+        for (size_t i = 0; i < controls.size(); i++)
+            if (gm_rd32(controls[i] + 4) != refs[i]) s += std::string(names[i]) + " ";
+        return s;
     }
 };
 

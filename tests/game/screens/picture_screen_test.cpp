@@ -101,6 +101,7 @@ TEST_F(PictureScreen, PhasesFollowTheClockAfterItsIncrement) {
     EXPECT_EQ(gm_rdi32(me + me::StageClock), 120);
     EXPECT_EQ(gm_rdi32(gd::GameState), 10);
     EXPECT_EQ(count_prefix("present 0"), 61);
+    EXPECT_EQ(count_prefix("pace 25"), 61);  // each frame paced to 25 ms
     EXPECT_EQ(count_prefix("screenshot"), 21);  // 60, 63, ..., 120
     EXPECT_EQ(count_prefix("blit 9 0 0 800 600 0"), 61);
     EXPECT_EQ(count_prefix("spark 1 400 200 "), 61);
