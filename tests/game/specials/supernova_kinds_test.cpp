@@ -554,6 +554,7 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("particle 149.25 250.5 0 0 1.25 0.2 0.25 64 10 5 1 1"), 1);
     EXPECT_EQ(count("particle 152.25 253.5 0 0 1 1 1 56 2 10 16 1"), 1);
     EXPECT_EQ(value(0), 2.0f);
+    EXPECT_EQ(gm_rdi32(statics + st::BehaviourIndex), 2);  // the slot flown to
     EXPECT_EQ(timer(), 999 + 30 - 1);
     // Every object is frozen: the targets in DeathMode 0, the exempt one in -1.
     for (int i : {0, 2, 3}) EXPECT_NE(gm_rd16(obj(i) + OR::Dying), 0) << i;
@@ -580,8 +581,11 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("remove"), 0);
     EXPECT_EQ(gm_rdf(obj(3) + OR::HitPoints), 90.0f);
     size_t end = 0;
-    for (const std::string& l : trace) end += l.find(" 64 0 30 2 20") != std::string::npos;
+    std::string last;
+    for (const std::string& l : trace)
+        if (l.find(" 64 0 30 2 20") != std::string::npos) end++, last = l;
     EXPECT_EQ(end, 1u);
+    EXPECT_EQ(last, "particle 600 100 0 0 1.25 0.2 0.25 64 0 30 2 20");  // at the device, where the last flight ended
 }
 
 // An exempt object in slot 0 sends the device on to the very next slot; the
