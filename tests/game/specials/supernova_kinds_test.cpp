@@ -156,6 +156,27 @@ TEST_F(SupernovaKinds, FieldBlastAtThirtySixAndTheDoubleExplosionAtThirtyOne) {
     }
 }
 
+// A restored ObjectHighestUsed past the table's 101 records: the blast
+// stops at the table's end, leaving its counter there.
+TEST_F(SupernovaKinds, BlastWithTheHighestUsedPastTheTableStopsAtItsEnd) {
+    gi_declared_array("gd", 0, gd::ObjectTable);
+    gm_wr32(gk_fixed_sa(gd::ObjectTable) + 16, 101);
+    back_buffer();
+    pyrocore(0, 0, 1);
+    object(100, 10, 20, 8, 6, 100, 300);  // survives with a burst
+    gm_wr32(gd::ObjectHighestUsed, 150);
+    press_once();
+    int32_t index_after_blast = -1;
+    while (frame == 0 || running()) {
+        const int t = frame == 0 ? -1 : timer();
+        step();
+        if (t == 36) index_after_blast = gm_rdi32(statics + st::BehaviourIndex);
+        if (frame > 400) break;
+    }
+    EXPECT_EQ(count("burst 10 20 18 26"), 1);
+    EXPECT_EQ(index_after_blast, 101);
+}
+
 // ---- kind 1 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, StormBoltsWanderingLandingsAndTheBlast) {
     pyrocore(0, 0, 1);
