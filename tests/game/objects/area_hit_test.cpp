@@ -22,6 +22,14 @@ TEST_F(AreaHitTest, ScanFindsOnePartInOrder) {
     area_hit(90, 90, 110, 110, 0);
     EXPECT_EQ(gm_rdi32(part_at(0, 1) + OP::FlashFrames), 2) << "the highest part index is hit first";
     EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FlashFrames), 0);
+    // FlashMode 2 flashes every part of the object, the last one too.
+    gm_wr32(part_at(0, 1) + OP::FlashFrames, 0);
+    gm_wr32(object(0) + OR::FlashMode, 2);
+    area_hit(90, 90, 110, 110, 0);
+    EXPECT_EQ(gm_rdi32(part_at(0, 0) + OP::FlashFrames), 2);
+    EXPECT_EQ(gm_rdi32(part_at(0, 1) + OP::FlashFrames), 2);
+    EXPECT_EQ(gm_rdi32(part_at(1, 0) + OP::FlashFrames), 0) << "the other object is not flashed";
+    gm_wr32(object(0) + OR::FlashMode, 1);
 
     struct row { int32_t x1, y1, x2, y2, excluded; int32_t want; const char* what; };
     for (row c : {row{115, 90, 130, 110, -1, -7, "x1 on the outline's last column (px + maxR = x1): miss"},
@@ -211,7 +219,9 @@ TEST_F(DestructionTest, ExplodingCountsVisiblePartsAndKeepsFragmentObjects) {
     sprite_sets({{1}, {2, 3}, {4}});
     gm_wr32(part_at(2, 1) + OP::SpriteSet, 2);
     gm_wr16(part_at(2, 1) + OP::Visible, 0xFFFF);
-    gm_wrf(part_at(2, 1) + OP::OffsetX, 100.0f);   // outside the rectangle
+    gm_wrf(part_at(2, 1) + OP::OffsetX, 100.75f);  // outside the rectangle; at (301, 101) rounded
+    gm_wrf(part_at(2, 1) + OP::OffsetY, 0.625f);
+    gm_wr32(player(0) + rec::PlayerRecord::EnemiesDestroyed, 6);
     gm_wr32(o + OR::FragmentSet, 1);
     gm_wr32(o + OR::StateTimer, 44);
     gm_wr32(o + OR::ScoreValue, 1500);
@@ -219,10 +229,10 @@ TEST_F(DestructionTest, ExplodingCountsVisiblePartsAndKeepsFragmentObjects) {
     EXPECT_EQ(after_part(), (std::vector<std::string>{
                                 "rumble 1 20 0",
                                 "sound 32 0",
-                                "sparks 1 150 305 105 310 110 0",
-                                "burst 300 100 315 115",
+                                "sparks 1 150 306 106 311 111 0",
+                                "burst 301 101 316 116",
                             }));
-    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::EnemiesDestroyed), 1);
+    EXPECT_EQ(gm_rdi32(player(0) + rec::PlayerRecord::EnemiesDestroyed), 7);
     EXPECT_EQ(gm_rd16(o + OR::InUse), 0xFFFF);
     EXPECT_EQ(gm_rd16(o + OR::Dying), 0xFFFF);
     EXPECT_EQ(gm_rdi32(o + OR::DeathMode), 3);
@@ -242,6 +252,7 @@ TEST_F(DestructionTest, DeathModeTable) {
                   row{0, 0, 0, true, false, 0, -1, 0, 1, {pts, slow}, "a beam kill"},
                   row{0, 0, 0, false, true, 0, -1, 0, 2, {pts, slow}, "BehaviourFlag"},
                   row{0, 0, 1, false, true, 0, -1, 0, 4, {pts, slow}, "SharedScore wins over BehaviourFlag"},
+                  row{0, 0, 65536, false, true, 0, -1, 0, 4, {pts, slow}, "SharedScore is a Long: 65536 counts"},
                   row{0, 0, 1, true, false, 0, -1, 1, 4, {pts, other, slow}, "shared with player 1"}}) {
         SetUp();
         uint32_t o = victim();

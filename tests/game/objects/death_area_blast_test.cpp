@@ -91,6 +91,7 @@ TEST_F(DeathAreaBlastTest, DigitGroupsShipsAndRepeatedHits) {
                                                  "hit 544 534 1476 1456 70 0 -1 0 0 0 -1 70",
                                                  "sparks 1 150 1006 994 1013 1001 0", "sound 32 0",
                                                  "release 0"}));
+    EXPECT_EQ(gm_rdi32(st + st::ObjInnerIndex), 70);  // the strength of the last area hit
     EXPECT_EQ(gm_rdf(inside + PR::Shield), 40.0f);
     EXPECT_EQ(gm_rdf(dead + PR::Shield), 100.0f) << "a dead ship is neither hurt nor sounded";
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);

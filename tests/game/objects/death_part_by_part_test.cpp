@@ -125,14 +125,14 @@ TEST_F(DeathPartsTest, PartByPartOnSkippedFramesAndUnderTheBeam) {
 TEST_F(DeathPartsTest, FrozenDrawsThePartsWhereTheyStandAndNeverEnds) {
     // Set 1 draws quads: an unrotated part is coloured and drawn through the blit call with the flag True,
     // a turned one through the rotated quad; set 0 blits. Positions round halves to even.
-    // Set 2 names an image past SpriteDefs: its part is not drawn.
+    // Set 2 names an image past SpriteDefs: its part is not drawn. The blitted part is the last one.
     sprite_sets({{1}, {2, 3}, {40}});
     uint32_t ss = kit_sa_data(gm_rd32(gd::SpriteSets));
     gm_wr16(ss + 24 + rec::SpriteSetRecord::DrawAsQuad, 0xFFFF);
     part flat, turned, blit, hidden, lost;
     flat.set = 1; turned.set = 1; turned.entry = 1; turned.ox = 10;
     blit.ox = 1; hidden.visible = false; lost.set = 2;
-    uint32_t o = dying(0, 2.5f, 3.5f, {flat, turned, blit, hidden, lost}, 0);
+    uint32_t o = dying(0, 2.5f, 3.5f, {flat, turned, hidden, lost, blit}, 0);
     gm_wrf(part_at(0, 1) + OP::Angle, 30.4f);
     gm_wrf(part_at(0, 0) + OP::Tint, 0.5f);
     for (int f = 0; f < 3; f++)

@@ -58,9 +58,11 @@ TEST_F(DeathSplitTest, HalvesPartBandBetweenBlastOnThirtieth) {
     cut.set = 3; cut.blast = 2000;
     hidden.ox = -20; hidden.oy = -5; hidden.visible = false;
     // The hidden part's image (set 0) is solid from column 2 and row 1: the box's left and top each take
-    // their own edge.
+    // their own edge. Its right edge (80 + 24) lies past the cut part's left (100), so the left test
+    // must take the left edge, not the right.
     gm_wr32(gk_elem(defs, 1) + SD::OutlineLeft, 2);
     gm_wr32(gk_elem(defs, 1) + SD::OutlineTop, 1);
+    gm_wr32(gk_elem(defs, 1) + SD::OutlineRight, 24);
     uint32_t o = put(0, 100, 50, 16, 16, {cut, hidden});
     gm_wr16(o + OR::Dying, 0xFFFF);
     gm_wr32(o + OR::DeathMode, 1);

@@ -119,6 +119,12 @@ TEST_F(Ambient, KindOneLoadsItsSpritesOnceAndStartsEveryLayerOnTheGrid) {
     EXPECT_EQ(x(0, 19), 1022.5f - 1.5f - 0.75f);   // sway (3 - 0) / 4
     EXPECT_EQ(x(2, 18), 768.0f - 0.5f - 0.5f - 0.25f);
     EXPECT_EQ(y(0, 19), 768.0f - 900.0f + 5.75f + 5.75f);
+    // A step longer than the period is taken off as often as it fits: 90 + 0.75 x 1000 = 840, less 360 twice.
+    gi_lit_r4(0x4024B8, 1000.0f);
+    script_rnd({0.75f});
+    call();
+    EXPECT_EQ(st_f(st::WeatherPhase), 120.0f);
+    gi_lit_r4(0x4024B8, 10.0f);
     // Re-armed with the sprites loaded: re-initialised, nothing loaded again.
     gm_wr16(me + me::EffectSeqActive, GK_TRUE);
     script_rnd({0.0f});

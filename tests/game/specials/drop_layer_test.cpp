@@ -174,10 +174,11 @@ TEST_F(DropLayer, LeavingTheFieldOrHittingSomethingRebornsTheDropAtMinusFifteen)
 TEST_F(DropLayer, SparksFlyFromTheDropsRightEdgeInGrey) {
     table(0);
     put(0, 100, 540, 2, 8);
-    script_rnd({0.0f, 0.5f, 0.75f, 0.25f, 0.0f, 0.0f, 0.0f});
+    script_rnd({0.125f, 0.625f, 0.875f, 0.375f, 0.0f, 0.0f, 0.0f});
     call();
     ASSERT_EQ(sparks_x.size(), 7u);
-    // x = 102 + 2, y = SY + 548, dx = Int(4 r) - 1, falling at -2, grey 0.7, 1, life 5.
+    // x = 102 + 2, y = SY + 548, dx = Int(4 r) - 1 (4 r 0.5, 2.5, 3.5, 1.5 taken down to a whole number),
+    // falling at -2, grey 0.7, 1, life 5.
     EXPECT_LT(gi_trace_find("spark 0 104 551 -1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 1 -2 0.7 0.7 0.7 1 5"), trace.size());
     EXPECT_NE(gi_trace_find("spark 0 104 551 2 -2 0.7 0.7 0.7 1 5"), trace.size());

@@ -156,6 +156,27 @@ TEST_F(SupernovaKinds, FieldBlastAtThirtySixAndTheDoubleExplosionAtThirtyOne) {
     }
 }
 
+// A restored ObjectHighestUsed past the table's 101 records: the blast
+// stops at the table's end, leaving its counter there.
+TEST_F(SupernovaKinds, BlastWithTheHighestUsedPastTheTableStopsAtItsEnd) {
+    gi_declared_array("gd", 0, gd::ObjectTable);
+    gm_wr32(gk_fixed_sa(gd::ObjectTable) + 16, 101);
+    back_buffer();
+    pyrocore(0, 0, 1);
+    object(100, 10, 20, 8, 6, 100, 300);  // survives with a burst
+    gm_wr32(gd::ObjectHighestUsed, 150);
+    press_once();
+    int32_t index_after_blast = -1;
+    while (frame == 0 || running()) {
+        const int t = frame == 0 ? -1 : timer();
+        step();
+        if (t == 36) index_after_blast = gm_rdi32(statics + st::BehaviourIndex);
+        if (frame > 400) break;
+    }
+    EXPECT_EQ(count("burst 10 20 18 26"), 1);
+    EXPECT_EQ(index_after_blast, 101);
+}
+
 // ---- kind 1 ----------------------------------------------------------------------------------
 TEST_F(SupernovaKinds, StormBoltsWanderingLandingsAndTheBlast) {
     pyrocore(0, 0, 1);
@@ -554,6 +575,7 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("particle 149.25 250.5 0 0 1.25 0.2 0.25 64 10 5 1 1"), 1);
     EXPECT_EQ(count("particle 152.25 253.5 0 0 1 1 1 56 2 10 16 1"), 1);
     EXPECT_EQ(value(0), 2.0f);
+    EXPECT_EQ(gm_rdi32(statics + st::BehaviourIndex), 2);  // the slot flown to
     EXPECT_EQ(timer(), 999 + 30 - 1);
     // Every object is frozen: the targets in DeathMode 0, the exempt one in -1.
     for (int i : {0, 2, 3}) EXPECT_NE(gm_rd16(obj(i) + OR::Dying), 0) << i;
@@ -580,8 +602,11 @@ TEST_F(Hunt, TheDeviceVisitsEachTargetInSlotOrderAndEndsFortyFramesAfterTheLast)
     EXPECT_EQ(count("remove"), 0);
     EXPECT_EQ(gm_rdf(obj(3) + OR::HitPoints), 90.0f);
     size_t end = 0;
-    for (const std::string& l : trace) end += l.find(" 64 0 30 2 20") != std::string::npos;
+    std::string last;
+    for (const std::string& l : trace)
+        if (l.find(" 64 0 30 2 20") != std::string::npos) end++, last = l;
     EXPECT_EQ(end, 1u);
+    EXPECT_EQ(last, "particle 600 100 0 0 1.25 0.2 0.25 64 0 30 2 20");  // at the device, where the last flight ended
 }
 
 // An exempt object in slot 0 sends the device on to the very next slot; the

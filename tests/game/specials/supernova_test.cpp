@@ -651,6 +651,10 @@ TEST_F(Supernova, DashCrossesEachTargetAndHitsASurvivorOnEveryLaterFrame) {
     }
     // ShipX 100 F before the jolt: at or past 350 from F = 4 on.
     EXPECT_EQ(bursts, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 1}));
+    // Every crossing hit plays the heavy explosion, not rewound.
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back().slot, SND_EXP2);
+    EXPECT_FALSE(sounds.back().rewind);
     EXPECT_EQ(ys[0], 184.0f);
     EXPECT_EQ(gm_rdf(obj(0) + OR::HitPoints), 40.0f);
     EXPECT_EQ(value(0), 2.0f);  // the exempt slot is passed over

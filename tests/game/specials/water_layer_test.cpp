@@ -218,6 +218,13 @@ TEST_F(Water, AFieldWhollyUnderWaterOnlyBubblesAndSpecksAndAHugeHeightReadsAsIt)
     EXPECT_EQ(kit_log_count("altura da água 2147483647"), 1);
     call();
     EXPECT_EQ(kit_log_count("altura da água 2147483647"), 1);  // once
+    // Rnd not below the chance: no ship bubbles.
+    height(550);
+    bubbles.clear();
+    script_rnd({});
+    rnd_values.assign(2000, 0.75f);
+    call();
+    EXPECT_TRUE(bubbles.empty());
 }
 
 TEST_F(Water, AShipSkimmingTheSurfaceSplashesAndKeepsTheSplashLoopRunning) {
