@@ -175,6 +175,10 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     gm_wr32(extra_key(2, 4), KEY_SPACE);
     ASSERT_TRUE(run(1));
     EXPECT_EQ(count("rect 7 824 110 800 595"), 1);  // the panel's first frame: 700 eased once, from 300
+    // The panel is drawn by its quad handle with a False flag.
+    const size_t panel = gi_trace_find("rect 7 824 110 800 595");
+    ASSERT_LT(panel + 1, trace.size());
+    EXPECT_EQ(trace[panel + 1], "draw 7 0");
     EXPECT_EQ(rows(rest), (std::vector<std::string>{"CBC off", "CE8 off", "DD8D24 on *", "E3CDFC on", "E50 on",
                                                     "E64 on", "E78 on", "E90 on", "EA8Spc on", "EC4 on", "ED8 on",
                                                     "F18 on", "F38 on", "D80 on", "FC8 on", "4E8 on"}));
