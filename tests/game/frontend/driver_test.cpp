@@ -206,6 +206,9 @@ TEST_F(FrontEnd, EntryOnTheFirstCallShowsLogosVideoAndCapturesTheBackground) {
         }
         EXPECT_EQ(page(), 3);
         EXPECT_EQ(count("file1_path A\\FB9C"), 1);
+        // The reference the File1 getter handed over (the object's only one: the
+        // double adds none) is released after Path.
+        EXPECT_EQ(gm_rd32(file1 + 4), 0u);
         EXPECT_EQ(count("play_ogg S\\4304"), 1);
         EXPECT_EQ(count("ogg_volume 0"), 1);
         EXPECT_EQ(count("log 431C"), 0);  // the music played

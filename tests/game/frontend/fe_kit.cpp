@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include "vbrt/bstr.h"
+#include "machine/gheap.h"
 
 namespace fek {
 
@@ -243,6 +244,12 @@ int FrontEndTest::count(const std::string& line) const {
     for (const std::string& l : trace) n += l == line;
     return n;
 }
+int live_blocks() {
+    int n = 0;
+    for (uint32_t a = GM_HEAP_BASE; a < g_top; a += 1u << gm_rd32(a)) n += gm_rd32(a + 4) == GHEAP_TAG;
+    return n;
+}
+
 int FrontEndTest::count_prefix(const std::string& prefix) const {
     int n = 0;
     for (const std::string& l : trace) n += l.compare(0, prefix.size(), prefix) == 0;

@@ -66,4 +66,9 @@ public:
     std::vector<std::string> frame(int k) const;
 };
 
+// The live blocks of the small heap (every block from the heap's base up to
+// its top, by its header): two runs that differ only in work that keeps
+// nothing end with the same number.
+int live_blocks();
+
 }  // namespace fek

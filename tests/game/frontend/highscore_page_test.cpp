@@ -146,16 +146,25 @@ TEST_F(Highscores, AtRestBandsParticleListAndScoresThenConfirm) {
 }
 
 TEST_F(Highscores, BackActsWhileThePanelStillSlides) {
-    script = to_page();
-    for (const keys& k : {none, with(&keys::back), none}) script.push_back(k);
-    stop_after = (int)script.size();
-    ASSERT_TRUE(run_front_end());
-    EXPECT_EQ(page(), 3);
-    EXPECT_EQ(count_prefix("band"), 0);
-    EXPECT_EQ(count_prefix("particle_add"), 0);
-    EXPECT_EQ(count("hs_toggle"), 2);  // the main page's row fill only
-    EXPECT_EQ(count("sound 7"), 1);
-    EXPECT_EQ(count("flash"), 2);
+    // Back pressed alone; and back pressed while the confirm that opened the
+    // page is still held: each key has its own latch, so back acts and the
+    // held confirm does not.
+    keys both = with(&keys::back);
+    both.confirm = true;
+    for (const std::vector<keys>& tail : {std::vector<keys>{none, with(&keys::back), none}, std::vector<keys>{both, none}}) {
+        SCOPED_TRACE(tail.size());
+        SetUp();
+        script = to_page();
+        script.insert(script.end(), tail.begin(), tail.end());
+        stop_after = (int)script.size();
+        ASSERT_TRUE(run_front_end());
+        EXPECT_EQ(page(), 3);
+        EXPECT_EQ(count_prefix("band"), 0);
+        EXPECT_EQ(count_prefix("particle_add"), 0);
+        EXPECT_EQ(count("hs_toggle"), 2);  // the main page's row fill only
+        EXPECT_EQ(count("sound 7"), 1);
+        EXPECT_EQ(count("flash"), 2);
+    }
 }
 
 }  // namespace

@@ -174,6 +174,9 @@ TEST_F(IntroTest, LateFramesSkipPictureAndScanButNotTheClock) {
     EXPECT_EQ(count("pace 25"), (int)H + 601);
     EXPECT_EQ(count("present -1"), ((int)H + 602) / 2);
     EXPECT_EQ(count("particles"), (int)H + 601);
+    // A drawn frame puts a band above the screen's top and one over its bottom edge.
+    EXPECT_EQ(count("rect 0 0 -50 800 50"), ((int)H + 602) / 2);
+    EXPECT_EQ(count("rect 0 0 550 800 650"), ((int)H + 602) / 2);
     // Clock 6 and 606 are drawn, 9 and 603 are not.
     EXPECT_EQ(edges(), (std::vector<std::string>{edge(370, 570), edge(364, -27)}));
 }

@@ -175,6 +175,10 @@ TEST_F(KeyPage, KeyboardRowsAtRestAndTheRowLabelCycling) {
     gm_wr32(extra_key(2, 4), KEY_SPACE);
     ASSERT_TRUE(run(1));
     EXPECT_EQ(count("rect 7 824 110 800 595"), 1);  // the panel's first frame: 700 eased once, from 300
+    // The panel is drawn by its quad handle with a False flag.
+    const size_t panel = gi_trace_find("rect 7 824 110 800 595");
+    ASSERT_LT(panel + 1, trace.size());
+    EXPECT_EQ(trace[panel + 1], "draw 7 0");
     EXPECT_EQ(rows(rest), (std::vector<std::string>{"CBC off", "CE8 off", "DD8D24 on *", "E3CDFC on", "E50 on",
                                                     "E64 on", "E78 on", "E90 on", "EA8Spc on", "EC4 on", "ED8 on",
                                                     "F18 on", "F38 on", "D80 on", "FC8 on", "4E8 on"}));
@@ -267,27 +271,38 @@ TEST_F(KeyPage, JoystickRowsShownPerLanguageWithTheMenuKeyFeedbackAndRumble) {
         {kLangCharset, "47823C", "4A095.0", "2FCE14PadA)"},
     };
     for (const auto& t : cases) {
-        SetUp();
-        language(t.lang);
-        gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
-        gm_wr16(gk_fixed_elem(gd::JoystickFlag, 0), GK_TRUE);
-        gm_wr32(scheme_cell(0), 1);
-        gm_wr32(main_key(0, 0), 212);       // joystick 0 left: no name in this fixture
-        gm_wr32(main_key(0, 4), 216);       // button 1
-        gm_wr32(extra_key(0, 4), KEY_SPACE);
-        press(&keys::confirm);  // row 1, the keyboard: the joystick's rows go blank
-        const int row1 = mark();
-        ASSERT_TRUE(run(1));
-        EXPECT_EQ(rows(row1).size(), 16u) << t.lang;
-        const std::vector<std::string> r = rows(rest);
-        ASSERT_EQ(r.size(), 19u) << t.lang;
-        EXPECT_EQ(r[3], std::string(t.device) + " on") << t.lang;
-        EXPECT_EQ(r[4].substr(r[4].size() - 7), "212 off") << t.lang;  // the directions cannot be selected
-        EXPECT_EQ(r[7].substr(r[7].size() - 4), " off") << t.lang;
-        EXPECT_EQ(r[8].substr(r[8].size() - 14), "J1b1)1F0Spc on") << t.lang;
-        EXPECT_EQ(r[14].substr(r[14].size() - 8), "J1b9) on") << t.lang;  // the menu key alone
-        EXPECT_EQ(r[15], std::string(t.feedback) + " on") << t.lang;
-        EXPECT_EQ(r[16], std::string(t.rumble) + " on") << t.lang;
+        // Three more frames at rest on the joystick keep no more of the heap: the
+        // label and value texts joined for the feedback and rumble rows are given back.
+        int live[2] = {0, 0};
+        for (int more = 0; more < 2; more++) {
+            SetUp();
+            language(t.lang);
+            gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
+            gm_wr16(gk_fixed_elem(gd::JoystickFlag, 0), GK_TRUE);
+            gm_wr32(scheme_cell(0), 1);
+            gm_wr32(main_key(0, 0), 212);       // joystick 0 left: no name in this fixture
+            gm_wr32(main_key(0, 4), 216);       // button 1
+            gm_wr32(extra_key(0, 4), KEY_SPACE);
+            for (int k = 0; k < 3 * more; k++) script.push_back(none);
+            press(&keys::confirm);  // row 1, the keyboard: the joystick's rows go blank
+            const int row1 = mark();
+            ASSERT_TRUE(run(1));
+            live[more] = live_blocks();
+            if (more) {
+                EXPECT_EQ(live[1], live[0]) << t.lang;
+                continue;
+            }
+            EXPECT_EQ(rows(row1).size(), 16u) << t.lang;
+            const std::vector<std::string> r = rows(rest);
+            ASSERT_EQ(r.size(), 19u) << t.lang;
+            EXPECT_EQ(r[3], std::string(t.device) + " on") << t.lang;
+            EXPECT_EQ(r[4].substr(r[4].size() - 7), "212 off") << t.lang;  // the directions cannot be selected
+            EXPECT_EQ(r[7].substr(r[7].size() - 4), " off") << t.lang;
+            EXPECT_EQ(r[8].substr(r[8].size() - 14), "J1b1)1F0Spc on") << t.lang;
+            EXPECT_EQ(r[14].substr(r[14].size() - 8), "J1b9) on") << t.lang;  // the menu key alone
+            EXPECT_EQ(r[15], std::string(t.feedback) + " on") << t.lang;
+            EXPECT_EQ(r[16], std::string(t.rumble) + " on") << t.lang;
+        }
     }
 }
 

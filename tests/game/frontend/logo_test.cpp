@@ -8,6 +8,7 @@
 #include "fe_kit.h"
 #include "game/frontend/frontend.h"
 #include "vbrt/bstr.h"
+#include "vbrt/variant.h"
 
 using namespace fek;
 
@@ -156,7 +157,16 @@ public:
 
 TEST_F(LogoTest, PhasesRunTheirFramesAtTheirPaceAndEachCallRemovesItsPicture) {
     gm_wr16(gd::LogEnabled, GK_FALSE);
+    // The logo sound: flags 0, position an Integer 0, SoundVolume by reference, frequency and pan omitted.
+    std::vector<std::vector<uint32_t>> played;
+    gi_trace_form1(f1::g_004EEAA0, "sound", "L.....", [&played](guest_cpu*, const std::vector<uint32_t>& a) {
+        played.push_back({gm_rd32(a[2]), gm_rd16(a[3]), gm_rd32(a[3] + 8), gm_rd16(a[4]), gm_rd32(a[4] + 8),
+                          gm_rd16(a[5]), gm_rd32(a[5] + 8), gm_rd16(a[6]), gm_rd32(a[6] + 8)});
+        return 0u;
+    });
     ASSERT_EQ(logo(0x414274, 42, true).exit, 0);
+    EXPECT_EQ(played, (std::vector<std::vector<uint32_t>>{{0, VT_I2, 0, VT_I4 | VT_BYREF, gd::SoundVolume, VT_ERROR,
+                                                            VAR_MISSING, VT_ERROR, VAR_MISSING}}));
     // 91 light frames at 31 ms, then 72 picture frames at 25 ms, then the transition and the sound stop.
     EXPECT_EQ(count("pace 31"), 91);
     EXPECT_EQ(count("pace 25"), 72);

@@ -271,6 +271,20 @@ TEST_F(NewCampaign, PilotNameEditing) {
         EXPECT_EQ(name(0), w.after);
         EXPECT_EQ(gm_rdi16(gd::TypedChar), 0);
     }
+    // Two characters added keep no more than two ignored ones: the
+    // character's own String is given back once it is in the name.
+    int live[2] = {0, 0};
+    for (int added = 0; added < 2; added++) {
+        SetUp();
+        start_on(BODY_PILOT);
+        gi_str(player(0) + rec::PlayerRecord::PlayerName, "Al");
+        script = {none, typed(added ? 'x' : 7), typed(added ? 'y' : 7), none};
+        stop_after = ((int)script.size());
+        gi_run(0x559630, {me});
+        EXPECT_EQ(name(0), added ? "Alxy" : "Al");
+        live[added] = live_blocks();
+    }
+    EXPECT_EQ(live[1], live[0]);
 }
 
 TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {

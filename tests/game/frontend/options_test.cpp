@@ -360,11 +360,16 @@ TEST_F(Options, VolumesWithSoundOffStepSilentlyAndTheBackRowReturns) {
 // ---- the stage choice ----------------------------------------------------------------------
 
 TEST_F(Options, StageChoiceItemsAndAStageStartedAsASingleRun) {
-    const struct { int32_t reached; int downs; int32_t size; std::vector<std::string> items; const char* path; } cases[] = {
-        {0, 0, 0, {"68C", "5A8", "500", "510"}, nullptr},
-        {1, 0, 1, {"68C", "4EC", "5A8", "510"}, "520"},
-        {2, 1, 2, {"68C", "4EC", "500", "5A8"}, "544"},
-        {5, 2, 3, {"68C", "4EC", "500", "510"}, "570"},
+    // held_back: back is held from the page's first frame on, through the confirm
+    // (confirm and back keep latches of their own: the held back never acts).
+    const struct {
+        int32_t reached; int downs; int32_t size; std::vector<std::string> items; const char* path; bool held_back;
+    } cases[] = {
+        {0, 0, 0, {"68C", "5A8", "500", "510"}, nullptr, false},
+        {1, 0, 1, {"68C", "4EC", "5A8", "510"}, "520", false},
+        {2, 1, 2, {"68C", "4EC", "500", "5A8"}, "544", false},
+        {5, 2, 3, {"68C", "4EC", "500", "510"}, "570", false},
+        {1, 0, 1, {"68C", "4EC", "5A8", "510"}, "520", true},
     };
     for (const auto& t : cases) {
         SetUp();
@@ -376,6 +381,11 @@ TEST_F(Options, StageChoiceItemsAndAStageStartedAsASingleRun) {
         script = {none};
         for (int k = 0; k < t.downs; k++) script.insert(script.end(), {with(&keys::down), none});
         script.insert(script.end(), {with(&keys::confirm), none});
+        if (t.held_back) {
+            keys both = with(&keys::back);
+            both.confirm = true;
+            script = {with(&keys::back), both, none};
+        }
         stop_after = (int)script.size();
         ASSERT_TRUE(run_front_end());
         EXPECT_EQ(gm_rdi32(me + me::MenuPageSize), t.size);

@@ -122,6 +122,9 @@ TEST_F(TextList, LockAndFocusSkipInputAndTheLatchesAreSharedByEveryList) {
     for (int i = 0; i < 3; i++) row(i, "r", true);
     place(0, 0, 0, 2);
     draw();  // DOWN seen up: armed
+    // The latches live in Form1's Static block, one for DOWN and one for UP.
+    EXPECT_EQ(gm_rd16(statics + st::TextListDownReleased), GK_TRUE);
+    EXPECT_EQ(gm_rd16(statics + st::TextListUpReleased), GK_TRUE);
     trace.clear();
     draw(down(), true);
     EXPECT_EQ(selected(), 0);

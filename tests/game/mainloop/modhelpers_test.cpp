@@ -220,6 +220,34 @@ TEST_F(ModHelpers, DataFoldersOnTheVirtualDisk) {
     }
 }
 
+// The folder checks read the Boolean answer in ax only: a False with bits
+// above it set is a folder that is not there yet, so it is made.
+TEST_F(ModHelpers, DataFoldersReadTheExistsAnswerInItsLowSixteenBits) {
+    std::vector<uint32_t> answers = {0x12340000u, 0xFFFFu, 0x00010000u, 0xFFFFu};
+    std::vector<std::string> asked, made;
+    gi_proc_double(0x585CB0, "exists", 2, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        asked.push_back(kit_read_bstr(gm_rd32(a[0] + 8)));
+        uint32_t r = answers.empty() ? 0xFFFFu : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return r;
+    });
+    gi_proc_double(0x586100, "special", 1, 0, [](guest_cpu*, const std::vector<uint32_t>&) { return bstr_from_utf8("C:\\D"); });
+    gi_proc_double(0x585D90, "version", 0);
+    gi_import_double("#531", 1, 0, [&](guest_cpu*, const std::vector<uint32_t>& a) {
+        made.push_back(kit_read_bstr(a[0]));
+        return 0u;
+    });
+    uint32_t app = kit_alloc(4), sub = kit_alloc(4), trailing = kit_alloc(2), id = kit_alloc(4), prefer = kit_alloc(2);
+    gm_wr32(app, kit_bstr("App"));
+    gm_wr32(sub, kit_bstr("Saves"));
+    gm_wr32(id, 26);
+    gm_wr16(prefer, 0xFFFF);
+    EXPECT_EQ(kit_call(0x585170, {app, sub, trailing, id, prefer}) & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\D\\App", "C:\\D\\App", "C:\\D\\App\\Saves", "C:\\D\\App\\Saves"}));
+    EXPECT_EQ(made, (std::vector<std::string>{"C:\\D\\App", "C:\\D\\App\\Saves"}));
+    EXPECT_EQ(gi_read_str(gd::SaveSlotFolder), "C:\\D\\App\\Saves");
+}
+
 TEST_F(ModHelpers, PumpIsOnePeekThatPumpsEvents) {
     gm_wr32(gd::PumpMessageStatics, 0x5886D0);
     int before = gi_pumps();

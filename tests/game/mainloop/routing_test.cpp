@@ -1,11 +1,14 @@
 // Entry stub, method thunks, vtable routing, and the toolkit's method-call
 // rules (HRESULT check, Nothing).
+#include <algorithm>
 #include <set>
 #include "kit/gameimg.h"
 #include "game/common/gk.h"
 #include "game/common/gamedata.h"
 #include "game/mainloop/mainloop_internal.h"
 #include "vbrt/err.h"
+#include "kit/gamesig.h"
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +68,53 @@ TEST_F(Routing, Form1SlotMap) {
     EXPECT_EQ(ml_slot_target(ML_SETUPFORM, 0x6FC), 0x57A560u);
     EXPECT_EQ(ml_slot_target(ML_CLASSA, 0x3C), 0x583520u);
     EXPECT_EQ(ml_slot_target(ML_CLASSB, 0x1C), 0x584950u);
+    // Every row of the slot table is found, the first and the last included.
+    for (int i = 0; i < ML_VTABLE_SLOTS; i++)
+        EXPECT_EQ(ml_slot_target(g_ml_slots[i].object, g_ml_slots[i].offset), g_ml_slots[i].target) << i;
+}
+
+// Every thunk, called at its own address, runs its own row's procedure once
+// with the first word lowered by the row's immediate (each procedure's
+// double named after it, so a thunk wired to a neighbour's row shows).
+TEST_F(Routing, EveryThunkRunsItsOwnProcedure) {
+    // The kit holds a limited number of doubles: the thunks go in batches,
+    // each with doubles over its own procedures and two rows either side.
+    const int BATCH = 50, SIDE = 2;
+    auto words_of = [](const ml_thunk& t) {
+        const gsig_proc* p = gs_find(t.target);
+        return p ? gs_double_words(p, true) : 1;
+    };
+    auto name_of = [](const ml_thunk& t) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X", t.target);
+        return std::string(name);
+    };
+    for (int first = 0; first < ML_THUNK_COUNT; first += BATCH) {
+        SetUp();
+        const uint32_t me = gi_form1();
+        const int last = std::min(first + BATCH, (int)ML_THUNK_COUNT) - 1;
+        for (int i = std::max(0, first - SIDE); i <= std::min(last + SIDE, (int)ML_THUNK_COUNT - 1); i++)
+            gi_proc_double(g_ml_thunks[i].target, gi_name(name_of(g_ml_thunks[i])), words_of(g_ml_thunks[i]));
+        for (int i = first; i <= last; i++) {
+            const ml_thunk& t = g_ml_thunks[i];
+            SCOPED_TRACE(testing::Message() << std::hex << t.addr);
+            // Me, then ByRef arguments pointing at zeroed cells and ByVal words 0.
+            std::vector<uint32_t> args = {me + t.imm};
+            if (const gsig_proc* p = gs_find(t.target)) {
+                for (int k = 0; k < p->nparams; k++) {
+                    const gsig_param& q = gsig_params[p->first + k];
+                    for (int w = 0; w < q.words; w++) args.push_back(q.byref ? kit_alloc(q.size < 16 ? 16 : q.size) : 0);
+                }
+                while ((int)args.size() < words_of(t)) args.push_back(kit_alloc(16));  // a method's result
+            }
+            ASSERT_EQ((int)args.size(), words_of(t));
+            gi_calls_clear();
+            g_cpu.esp = GM_STACK_TOP;
+            kit_call_v(t.addr, args);
+            ASSERT_EQ(gi_call_names(), (std::vector<std::string>{name_of(t)}));
+            EXPECT_EQ(gi_calls()[0].args[0], me);
+        }
+    }
 }
 
 // The event path: the sink address enters the thunk, the procedure sees
