@@ -442,24 +442,8 @@ TEST_F(FrontEnd, RumbleStopsInTheTenthFrameAfterAConfirm) {
     page_to_double(10, [](guest_cpu*, const std::vector<uint32_t>&) { return 0u; });
     int frames = 0;
     std::vector<int> stops;
-    gi_trace_proc(0x57A3C0, "rumble_stop", ".", [&](guest_cpu*, const std::vector<uint32_t>&) {
-        stops.push_back(frames);
-        return 0u;
-    });
-    gi_trace_form1(f1::g_00505950, "pace", "L", [&](guest_cpu*, const std::vector<uint32_t>&) {
-        if (++frames == 14) gm_wr32(gd::GameState, 10);
-        return 0u;
-    });
-    script = {none, with(&keys::confirm), with(&keys::confirm)};
-    ASSERT_TRUE(run_front_end());
-    EXPECT_EQ(count("rumble 2500"), 1);
-    // Confirm in frame 1 (index from 0); the count reaches 0 at the start of frame 11; the exit stops too.
-    EXPECT_EQ(stops, (std::vector<int>{11, 14}));
-
-    // Every page whose confirm pulses sets the same count.
-    for (uint32_t body : {0x55BDC4u, 0x55C7A9u, 0x55CE5Au, 0x5653A8u, 0x5671E4u}) {
-        SetUp();
-        gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2u), body);  // the entry's page 3 runs this body
+    // Each stop is noted with its frame; the run ends after frame 13.
+    auto watch = [&]() {
         frames = 0;
         stops.clear();
         gi_trace_proc(0x57A3C0, "rumble_stop", ".", [&](guest_cpu*, const std::vector<uint32_t>&) {
@@ -470,6 +454,19 @@ TEST_F(FrontEnd, RumbleStopsInTheTenthFrameAfterAConfirm) {
             if (++frames == 14) gm_wr32(gd::GameState, 10);
             return 0u;
         });
+    };
+    watch();
+    script = {none, with(&keys::confirm), with(&keys::confirm)};
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(count("rumble 2500"), 1);
+    // Confirm in frame 1 (index from 0); the count reaches 0 at the start of frame 11; the exit stops too.
+    EXPECT_EQ(stops, (std::vector<int>{11, 14}));
+
+    // Every page whose confirm pulses sets the same count.
+    for (uint32_t body : {0x55BDC4u, 0x55C7A9u, 0x55CE5Au, 0x5653A8u, 0x5671E4u}) {
+        SetUp();
+        gm_wr32(0x56A18E + 4u * gm_rd8(0x56A1BE + 2u), body);  // the entry's page 3 runs this body
+        watch();
         script = {none, with(&keys::confirm), none};
         ASSERT_TRUE(run_front_end()) << std::hex << body;
         EXPECT_EQ(count("rumble 2500"), 1) << std::hex << body;
