@@ -49,8 +49,8 @@ TEST_F(AreaHitTest, ScanFindsOnePartInOrder) {
     EXPECT_EQ(miss.deflected, 5);
     EXPECT_EQ(miss.remaining, 9);
 
-    // Two parts of one set showing different entries each have their own image: part 1 shows the
-    // 16 x 16 image 1, part 0 the 40 x 8 image 3, which alone reaches x 120.
+    // Two parts of one set showing different entries each have their own image: part #1 shows the
+    // 16 x 16 image 1, part #0 the 40 x 8 image 3, which alone reaches x 120.
     SetUp();
     sprite_sets({{1, 3}});
     solid_image(3, 40, 8);
@@ -79,7 +79,7 @@ TEST_F(AreaHitTest, DamageTable) {
     part armoured; armoured.armoured = true; armoured.hp = 5;
     part five; five.hp = 5;
     part body; body.damages_object = true; body.hp = 5;
-    part extra;   // a second part keeps the object alive when part 1 goes
+    part extra;   // a second part keeps the object alive when part #1 goes
     for (row c : {row{armoured, 0, -1, 4, -1, 0, 5, 10, true, "armoured: deflected, nothing left"},
                   row{armoured, 1, -1, 4, -1, 4, 5, 10, true, "armoured, piercing through a pass-through object"},
                   row{five, 0, 0, 3, 0, 0, 2, 10, true, "the part survives"},
@@ -151,7 +151,7 @@ TEST_F(AreaHitTest, PartDestructionEffects) {
     put(0, 100.0f, 100.0f, 16, 16, {one, last});
     EXPECT_EQ(area_hit(100, 100, 110, 110, 1).hit_object, 0);
     EXPECT_EQ(gm_rd16(part_at(0, 0) + OP::Visible), 0);
-    EXPECT_EQ(gm_rd16(object(0) + OR::InUse), 0xFFFF) << "part 1 is still visible";
+    EXPECT_EQ(gm_rd16(object(0) + OR::InUse), 0xFFFF) << "part #1 is still visible";
     EXPECT_TRUE(lines("points").size() == 1) << "only the part's own points";
 }
 
@@ -215,7 +215,7 @@ TEST_F(DestructionTest, PlainShotExplodesAndIsReleasedWithItsGuns) {
 
 TEST_F(DestructionTest, ExplodingCountsVisiblePartsAndKeepsFragmentObjects) {
     uint32_t o = victim();
-    // Part 1 shows entry 0 of set 2 (image 4, 16 x 16): its set and entry are different numbers.
+    // The second part (index 1) shows entry 0 of set 2 (image 4, 16 x 16): its set and entry are different numbers.
     sprite_sets({{1}, {2, 3}, {4}});
     gm_wr32(part_at(2, 1) + OP::SpriteSet, 2);
     gm_wr16(part_at(2, 1) + OP::Visible, 0xFFFF);

@@ -81,7 +81,7 @@ TEST_F(DeathImplosionTest, LinesSquareAndStretchedBlasts) {
 
 TEST_F(DeathImplosionTest, BoxOfNoHeightRunsToItsRelease) {
     // A one-row solid box has no ratio: the corner lines are left out, the square and the blast stay.
-    // The object stands at (100, 70), so that its x and y differ; a hidden part 30 to the right on the
+    // The object stands at (100, 70), so that its x and y differ; a hidden part offset 30 to the right on the
     // same row widens the box to 45.
     solid_image(1, 16, 1);
     part hidden; hidden.ox = 30; hidden.visible = false;

@@ -47,7 +47,7 @@ TEST_F(DeathPartsTest, PartByPartBlowsTheVisiblePartsLastFirstEveryTenFrames) {
     p1.ox = 20; p1.blast = 1499;
     hidden.ox = 40; hidden.visible = false;
     p3.ox = 60; p3.blast = 1500;
-    // Part 3 shows entry 0 of set 2 (image 1 like the others): the debris takes its set, 2, as its size,
+    // The fourth part (index 3) shows entry 0 of set 2 (image 1 like the others): the debris takes its set, 2, as its size,
     // its entry, 0, and its counter, 3, as two of its colours.
     sprite_sets({{1}, {2, 3}, {1}});
     p3.set = 2;
@@ -72,7 +72,7 @@ TEST_F(DeathPartsTest, PartByPartBlowsTheVisiblePartsLastFirstEveryTenFrames) {
     EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);
     for (int f = 2; f <= 10; f++)
         EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 120 50 0", "draw 1 100 50 0"})) << "frame " << f;
-    // Frame 11: part 1 (1499: element 1, 3 to the tally); the hidden part between added no delay.
+    // Frame 11: part #1 (1499: element 1, 3 to the tally); the hidden part between added no delay.
     const std::string next0 = "particle 100 50 0 0 0 0 1 16 0 30 0 16";
     EXPECT_EQ(frame(), (std::vector<std::string>{"draw 1 120 50 0", "sparks 1 150 124 54 132 61 0",
                                                  "particle 120 50 0.2 -0.1 0 0 0 0 0 100 12 6", "sound 31 0",

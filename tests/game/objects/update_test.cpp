@@ -77,9 +77,9 @@ const sct::gun_part kGun{0, 1, 1, false, -1, 0, 0, 1, 1, 0, 0, 0, false, false};
 
 TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
     gun_types({{kGun}, {kGun}});
-    // (a) scripted object 0 (script 5 runs on); part 0 runs script 6, which ends on frame 25, and has a gun
-    // like part 1: both fire every 25 frames.
-    // Part 0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
+    // (a) scripted object 0 (script 5 runs on); part #0 runs script 6, which ends on frame 25, and has a gun
+    // like part #1: both fire every 25 frames.
+    // Part #0 shows image 5 of its own set: source (2, 3)-(20, 12), solid box to (19, 11), so that its
     // script box is 19 - 2 by 11 - 3; the object's hit box is 18 x 14.
     sprite_sets({{1}, {2, 3}, {5}, {6}});
     solid_image(5, 20, 12);
@@ -120,7 +120,7 @@ TEST_F(UpdateTest, ThreeObjectStageFrameByFrame) {
                                 "kind 0 obj 2 script 0 vars ok params ok w 16 h 16 tag 0",
                             }));
     EXPECT_EQ(lines("obstacle"), (std::vector<std::string>{"obstacle 301 102 314 115 1"}))
-        << "one scan: the break-up skips part 1";
+        << "one scan: the break-up skips part #1";
     EXPECT_EQ(lines("made"), std::vector<std::string>(4, "made type 2 script 1 clock 77 y 100 x 303"));
     EXPECT_EQ(lines("draw"), (std::vector<std::string>{"draw 5 100 100 0", "draw 1 120 100 0"}))
         << "only object 0 is drawn";
@@ -456,7 +456,7 @@ TEST_F(UpdateTest, PartScriptEndAndPartDestruction) {
     update();
     EXPECT_EQ(lines("sound"), (std::vector<std::string>{"sound 32 0"}));
     EXPECT_EQ(lines("sparks"), (std::vector<std::string>{"sparks 1 150 104 104 112 111 0"}));
-    EXPECT_EQ(lines("draw").size(), 1u) << "only part 1";
+    EXPECT_EQ(lines("draw").size(), 1u) << "only part #1";
     EXPECT_EQ(gm_rdf(o + OR::HitPoints), 10.0f) << "the object is not hurt";
     EXPECT_TRUE(lines("points").empty());
     // A part with hit points out but no script of its own is not destroyed here.

@@ -64,7 +64,7 @@ TEST_F(LooksTest, ASelectorWritesOneTintComponentOrTheAngle) {
         {"selector 5: nothing", 7, 1, 5, 3, -1, 0},
         {"selector -1: nothing", 7, 1, -1, 3, -1, 0},
         {"LastPart + 1: nothing", 7, 3, 0, 3, -1, 0},
-        {"part -1: nothing", 7, -1, 0, 3, -1, 0},
+        {"part #-1: nothing", 7, -1, 0, 3, -1, 0},
         {"object 0 free: nothing", 0, 0, 0, 3, -1, 0},
     };
     for (const row& r : rows) {

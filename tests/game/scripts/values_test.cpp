@@ -118,7 +118,7 @@ TEST_F(ValuesTest, APartImageIsShownFrozenOrLeftToItsAnimation) {
         {"entry 0 is an entry like any other: shown, frozen", 7, 1, 0, 1, 0, -1},
         {"the last part (LastPart 2) is one of the object's", 7, 2, 6, 2, 6, -1},
         {"LastPart + 1", 7, 3, 4, -1, 0, 0},
-        {"part -1", 7, -1, 4, -1, 0, 0},
+        {"part #-1", 7, -1, 4, -1, 0, 0},
         {"object 0 free (a projectile's script)", 0, 0, 4, -1, 0, 0},
     };
     for (const row& r : rows) {
@@ -169,12 +169,12 @@ TEST_F(ValuesTest, AGunIsMountedOrAnObjectIsCentredOnThePartOrTheBox) {
     const std::string t3 = std::to_string((int32_t)type(3));
     struct row { const char* name; float part, gun; int32_t spawn; std::vector<std::string> trace; };
     const std::vector<row> rows = {
-        {"a gun of type 2 on part 1", 1, 2, 5003, {"gun 2 7 1 0 1"}},
+        {"a gun of type 2 on part #1", 1, 2, 5003, {"gun 2 7 1 0 1"}},
         {"an object at the part's image centre", 1, -1, 5003, {"object " + t3 + " 5 4321 197 115"}},
         {"an object at the box centre for a part outside", 3, -1, 5003, {"object " + t3 + " 5 4321 22 60"}},
-        {"an object at the box centre for part -1", -1, -1, 3, {"object " + t3 + " 0 4321 22 60"}},
+        {"an object at the box centre for part #-1", -1, -1, 3, {"object " + t3 + " 0 4321 22 60"}},
         {"a spawn type outside ObjectTypes makes none", 1, -1, 5009, {}},
-        {"part 0.75 and gun type 1.75 round", 0.75f, 1.75f, 5003, {"gun 2 7 1 0 1"}},
+        {"a part operand of 0.75 and a gun type of 1.75 round", 0.75f, 1.75f, 5003, {"gun 2 7 1 0 1"}},
         {"gun -0.75 rounds to an object; the spawn is a Long", 0.75f, -0.75f, 70003,
          {"object " + t3 + " 70 4321 197 115"}},
     };

@@ -172,7 +172,7 @@ TEST_F(TrailBoltTest, HomingBoltSteering) {
         EXPECT_EQ(get(0, 0).vy, o.y == 294.0f ? 4.0f : 0.0f);
     }
     // Ahead is where the part is, the object's x plus the part's own x offset: an object behind
-    // with its part 100 to the right steers; its height is the object's y plus the part's own y
+    // with its part offset 100 to the right steers; its height is the object's y plus the part's own y
     // offset (15 up: the middle 5 above the bolt).
     SetUp();
     block(0, 50.0f, 290.0f);

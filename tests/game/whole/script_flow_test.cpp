@@ -132,7 +132,7 @@ TEST_F(ScriptFlow, OperandsTargetsLoopsTestsAndFlights) {
     }
     // A part the object does not have counts as gone.
     op(IF_GONE, {5});
-    global("part 5 there", 1);
+    global("part #5 there", 1);
     op(END_IF, {});
     // The part's image chosen and let run again; the part releases the object its type names.
     op(PART_IMAGE, {0, 0});
@@ -232,7 +232,7 @@ TEST_F(ScriptFlow, OperandsTargetsLoopsTestsAndFlights) {
         EXPECT_EQ(g("fails " + n), 0.0f) << n;
         EXPECT_EQ(g("else of fails " + n), 1.0f) << n;
     }
-    EXPECT_EQ(g("part 5 there"), 1.0f);
+    EXPECT_EQ(g("part #5 there"), 1.0f);
     // The flights: placed, flown to its point, slowed to a stop, then off the field where the script ended.
     EXPECT_EQ(g("placed x"), 500.0f);
     EXPECT_EQ(g("flown x"), 300.0f);
