@@ -176,8 +176,18 @@ uint64_t gheap_big_used() {
 }
 
 void gheap_reset_for_tests() {
+    // What the last test left in the heaps is cleared too: a test that reads
+    // past its own blocks then reads zeros, as it would alone in a process.
     // Committing again is harmless and blocks are zeroed on allocation, so the
     // commit ends can start over too (the reservation may be new).
+    // The commit ends start over below, so the highest ends any test reached are kept.
+    static uint32_t small_high = GM_HEAP_BASE, big_high = GM_BIG_BASE;
+    if (g_committed > small_high) small_high = g_committed;
+    if (g_big_committed > big_high) big_high = g_big_committed;
+    if (small_high > GM_HEAP_BASE && gmem_is_committed(GM_HEAP_BASE, small_high - GM_HEAP_BASE))
+        gmem_fill(GM_HEAP_BASE, 0, small_high - GM_HEAP_BASE, "heap reset");
+    if (big_high > GM_BIG_BASE && gmem_is_committed(GM_BIG_BASE, big_high - GM_BIG_BASE))
+        gmem_fill(GM_BIG_BASE, 0, big_high - GM_BIG_BASE, "heap reset");
     g_top = g_committed = GM_HEAP_BASE;
     g_big_committed = GM_BIG_BASE;
     memset(g_free, 0, sizeof g_free);

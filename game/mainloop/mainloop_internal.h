@@ -58,6 +58,7 @@ enum : int32_t {
 // fake here that advances their fake clock; null restores SDL_Delay.
 typedef void (*stage_delay_fn)(uint32_t ms);
 void stage_set_delay(stage_delay_fn fn);
+void stage_pacing_reset_for_tests();   // the run's resync count back to 0
 
 // Declare stubs the stage loop calls (module procedures are called by their addresses).
 enum : uint32_t {

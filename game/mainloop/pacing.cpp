@@ -60,6 +60,7 @@ void status_line(uint32_t me) {
 }  // namespace
 
 void stage_set_delay(stage_delay_fn fn) { g_delay = fn ? fn : sdl_delay; }
+void stage_pacing_reset_for_tests() { g_resyncs = 0; }
 
 void g_00505950(guest_cpu* cpu) {
     const uint32_t me = ARG(0), interval = ARG(1);

@@ -1,6 +1,7 @@
 // The game-image kit (see gameimg.h).
 #include "gameimg.h"
 #include "gamesig.h"
+#include "effects.h"
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 #include "vbrt/datetime.h"
 #include "vbrt/variant.h"
 #include "vbrt/vbc.h"
+#include "vbrt/typedio.h"
 #include "vbrt/vbfile.h"
 #include "vbrt/vbobject.h"
 
@@ -110,6 +112,7 @@ void trace_line(const double_rec& d, const std::vector<uint32_t>& a) {
         default: break;
         }
     }
+    gi_effects_trace(line);
     g_trace.push_back(line);
 }
 
@@ -148,6 +151,7 @@ void run_double(guest_cpu* cpu, const double_rec& d) {
     gi_call c;
     c.name = d.name;
     for (int i = 0; i < d.words; i++) c.args.push_back(hf_arg(cpu, i));
+    gi_effects_call(c);
     g_calls.push_back(c);
     if (d.fmt) trace_line(d, c.args);
     // The hook may run guest code that records further calls: give it a copy.
@@ -186,6 +190,7 @@ const guest_fn* tramps() { return decltype(make_tramps(std::make_integer_sequenc
 void kit_dllcall(guest_cpu* cpu) {
     uint32_t desc = ARG(0);
     g_calls.push_back(gi_call{"DllFunctionCall", {desc}});
+    gi_effects_call(g_calls.back());
     uint32_t fn_a = gm_rd32(desc + 4);
     char fn[128] = {0};
     for (int i = 0; i < 127 && fn_a; i++) {
@@ -282,7 +287,10 @@ void esp_check(guest_cpu* cpu, uint32_t target, uint32_t expected) {
 }
 
 int g_present_count = 0;
-void count_present(const gfx_tex*, const void*, int, int) { g_present_count++; }
+void count_present(const gfx_tex*, const void* rgba, int w, int h) {
+    g_present_count++;
+    gi_effects_frame(rgba, w, h);
+}
 
 // The platform's pump answers 0 for a quit request: the stand-in asks for none.
 int count_pump() {
@@ -301,6 +309,7 @@ void gi_machine() {
     vbobject_reset_for_tests();
     gk_logs_reset();
     g_calls.clear();
+    gi_effects_trace_cleared(g_trace);
     g_trace.clear();
     g_esp_reported.clear();
     g_gk_esp_check = esp_check;
@@ -311,6 +320,12 @@ void gi_machine() {
     g_repeats = 0;
     g_watched = false;
     stage_set_delay(nullptr);
+    // Nothing a test sees may depend on the tests before it or on the day it
+    // runs: counters kept for the whole run start again, and Date and Time
+    // read the fixed start of the fake clock (gi_clock moves it).
+    stage_pacing_reset_for_tests();
+    tio_reset_for_tests();
+    rtc_set_clock_for_tests(clock_local, nullptr);
     g_doubles.clear();
     g_doubles.reserve(DOUBLES_MAX);
     g_nproc_doubles = 0;
@@ -325,6 +340,7 @@ void gi_machine() {
     g_cls_form1 = nullptr;
     g_form1 = 0;
     memset(g_dik, 0, sizeof g_dik);
+    gi_effects_arm();
 }
 
 uint32_t gi_import_fn(const char* name, host_fn fn, uint32_t slot) {

@@ -187,7 +187,8 @@ std::string gi_var_text(uint32_t var);                 // String form of a Strin
 // import) and the run-time's own clock on it: Timer, Now, Date$ and Time$ read
 // the local time GI_LOCAL_START_* at fake ms 0 plus the fake milliseconds, so
 // that Randomize Timer seeds Rnd the same way in every run (gi_machine() gives
-// the run-time its host clock and its starting Rnd state back).
+// the run-time its host tick clock and its starting Rnd state back, with Now,
+// Date$ and Time$ at GI_LOCAL_START_*, so that no test sees the day it runs).
 // gi_fake_clock(ms) also puts a DirectX7 object whose TickCount reads it into
 // DirectXObject and the frame pacing's sleep on it (a sleep advances the
 // clock), and makes it a watched clock: read three times without other work

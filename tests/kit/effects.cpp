@@ -1,0 +1,288 @@
+// Recorded effects (see effects.h).
+#include "effects.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include "gameimg.h"
+#include "kit.h"
+#include "machine/gheap.h"
+#include "machine/gmem.h"
+
+namespace {
+
+enum { D_CALLS, D_TRACE, D_MEMORY, D_LOG, D_FRAMES, D_COUNT };
+const char* const k_digest_names[D_COUNT] = {"calls", "trace", "memory", "log", "frames"};
+
+struct digest {
+    uint64_t h = 0x6A09E667F3BCC909ull;
+    void word(uint64_t w) {
+        h ^= w;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    void bytes(const void* p, size_t n) {
+        const uint8_t* b = (const uint8_t*)p;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            memcpy(&w, b + i, 8);
+            word(w);
+        }
+        uint64_t tail = 0;
+        memcpy(&tail, b + i, n - i);
+        word(tail ^ ((uint64_t)n << 56));
+    }
+    void text(const std::string& s) { bytes(s.data(), s.size()); }
+};
+
+struct watch_state {
+    bool armed = false;
+    digest d[D_COUNT];
+    std::string dump;       // the full effects when QUORB_DUMP_EFFECTS is set
+};
+watch_state g_w;
+
+// The random part of kit_tempdir()'s names, as ASCII and as UTF-16.
+const char k_temp_stem[] = "quorb_test_";
+enum { TEMP_RANDOM = 6 };
+
+void mask_temp_names(uint8_t* p, size_t n) {
+    const size_t stem = sizeof k_temp_stem - 1;
+    for (size_t i = 0; i + stem + TEMP_RANDOM <= n;) {
+        uint8_t* q = (uint8_t*)memmem(p + i, n - i, k_temp_stem, stem);
+        if (!q || (size_t)(q - p) + stem + TEMP_RANDOM > n) break;
+        memset(q + stem, '*', TEMP_RANDOM);
+        i = (size_t)(q - p) + stem + TEMP_RANDOM;
+    }
+    uint8_t wide[2 * (sizeof k_temp_stem - 1)];
+    for (size_t k = 0; k < stem; k++) {
+        wide[2 * k] = (uint8_t)k_temp_stem[k];
+        wide[2 * k + 1] = 0;
+    }
+    for (size_t i = 0; i + 2 * (stem + TEMP_RANDOM) <= n;) {
+        uint8_t* q = (uint8_t*)memmem(p + i, n - i, wide, sizeof wide);
+        if (!q || (size_t)(q - p) + 2 * (stem + TEMP_RANDOM) > n) break;
+        for (int k = 0; k < TEMP_RANDOM; k++) q[sizeof wide + 2 * k] = '*';
+        i = (size_t)(q - p) + 2 * (stem + TEMP_RANDOM);
+    }
+}
+
+std::string masked(const std::string& s) {
+    std::string t = s;
+    mask_temp_names((uint8_t*)&t[0], t.size());
+    return t;
+}
+
+bool dumping() { return getenv("QUORB_DUMP_EFFECTS") && *getenv("QUORB_DUMP_EFFECTS"); }
+
+void hash_region(digest& d, uint32_t a, uint32_t end, std::string* dump) {
+    static std::vector<uint8_t> buf;
+    if (end <= a) return;
+    buf.resize(end - a);
+    if (gmem_read(buf.data(), a, end - a, "recorded effects") != 0) {
+        d.word(0xDEADu);
+        return;
+    }
+    mask_temp_names(buf.data(), buf.size());
+    d.word(a);
+    d.bytes(buf.data(), buf.size());
+    if (!dump) return;
+    char range[48];
+    snprintf(range, sizeof range, "region %08X-%08X\n", (unsigned)a, (unsigned)end);
+    *dump += range;
+    // Rows of 32 bytes that hold anything, as hex.
+    char line[16 + 3 * 32 + 2];
+    for (size_t r = 0; r < buf.size(); r += 32) {
+        size_t n = buf.size() - r < 32 ? buf.size() - r : 32;
+        bool any = false;
+        for (size_t k = 0; k < n; k++) any |= buf[r + k] != 0;
+        if (!any) continue;
+        int at = snprintf(line, sizeof line, "%08X", (unsigned)(a + r));
+        for (size_t k = 0; k < n; k++) at += snprintf(line + at, sizeof line - (size_t)at, " %02X", buf[r + k]);
+        *dump += "mem ";
+        *dump += line;
+        *dump += '\n';
+    }
+}
+
+std::string hex(uint64_t v) {
+    char b[20];
+    snprintf(b, sizeof b, "%016llx", (unsigned long long)v);
+    return b;
+}
+
+// The recorded file of this program, from its name: test_game_ships reads
+// tests/game/ships/recorded_effects.txt.
+std::string recorded_path() {
+    const char* prog = program_invocation_short_name;
+    const char* prefix = "test_game_";
+    if (strncmp(prog, prefix, strlen(prefix)) != 0) return "";
+    return std::string(QUORB_SOURCE_DIR) + "/tests/game/" + (prog + strlen(prefix)) + "/recorded_effects.txt";
+}
+
+// name -> the five digests; loaded once. Empty path: the program is not watched.
+struct recorded {
+    bool loaded = false;
+    bool watched = false;
+    std::string path;
+    std::map<std::string, std::vector<std::string>> rows;
+};
+recorded g_rec;
+
+void load_recorded() {
+    if (g_rec.loaded) return;
+    g_rec.loaded = true;
+    g_rec.path = recorded_path();
+    if (g_rec.path.empty()) return;
+    std::ifstream in(g_rec.path);
+    if (!in) return;
+    g_rec.watched = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ss(line);
+        std::string name, v;
+        std::vector<std::string> ds;
+        ss >> name;
+        while (ss >> v) ds.push_back(v);
+        g_rec.rows[name] = ds;
+    }
+}
+
+class effects_listener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { g_w = watch_state(); }
+    void OnTestEnd(const ::testing::TestInfo& info) override;
+};
+
+void finish(const std::string& name) {
+    std::string* dump = dumping() ? &g_w.dump : nullptr;
+    digest& mem = g_w.d[D_MEMORY];
+    hash_region(mem, GM_IMAGE_BASE, GM_IMAGE_BASE + GM_IMAGE_SIZE, dump);
+    hash_region(mem, GM_HEAP_BASE, g_top, dump);
+    hash_region(mem, GM_BIG_BASE, g_big_top, dump);
+    for (const std::string& l : gi_trace()) {
+        std::string t = masked(l);
+        g_w.d[D_TRACE].text(t);
+        if (dump) *dump += "trace-end " + t + "\n";
+    }
+    for (const std::string& l : kit_log()) {
+        std::string t = masked(l);
+        g_w.d[D_LOG].text(t);
+        if (dump) *dump += "log " + t + "\n";
+    }
+    if (dump) {
+        std::string dir = getenv("QUORB_DUMP_EFFECTS");
+        mkdir(dir.c_str(), 0755);
+        std::string file = name;  // parameterised names hold '/'
+        for (char& c : file)
+            if (c == '/') c = '_';
+        std::ofstream out(dir + "/" + file + ".txt");
+        out << *dump;
+    }
+}
+
+void effects_listener::OnTestEnd(const ::testing::TestInfo& info) {
+    if (!g_w.armed) return;
+    g_w.armed = false;
+    const ::testing::TestResult* r = info.result();
+    if (!r || r->Failed() || r->Skipped()) return;
+    std::string name = std::string(info.test_suite_name()) + "." + info.name();
+    finish(name);
+    std::vector<std::string> now;
+    for (int k = 0; k < D_COUNT; k++) now.push_back(hex(g_w.d[k].h));
+    const char* record = getenv("QUORB_RECORD_EFFECTS");
+    if (record && *record) {
+        FILE* f = fopen(record, "a");
+        if (!f) {
+            ADD_FAILURE() << "cannot write the recorded effects to " << record << ": " << strerror(errno);
+            return;
+        }
+        fprintf(f, "%s", name.c_str());
+        for (const std::string& v : now) fprintf(f, " %s", v.c_str());
+        fprintf(f, "\n");
+        fclose(f);
+        return;
+    }
+    auto it = g_rec.rows.find(name);
+    if (it == g_rec.rows.end()) {
+        ADD_FAILURE() << "no recorded effects for " << name << " in " << g_rec.path
+                      << ": record them with tools/record_effects.sh";
+        return;
+    }
+    std::string differ;
+    for (int k = 0; k < D_COUNT; k++) {
+        if (k < (int)it->second.size() && it->second[(size_t)k] == now[(size_t)k]) continue;
+        differ += differ.empty() ? "" : ", ";
+        differ += k_digest_names[k];
+    }
+    if (!differ.empty())
+        ADD_FAILURE() << "the test's effects differ from those recorded in " << g_rec.path << " (" << differ
+                      << "). If the change is meant, record them again with tools/record_effects.sh; "
+                         "QUORB_DUMP_EFFECTS=<folder> writes each run's effects out to compare.";
+}
+
+}  // namespace
+
+void gi_effects_arm() {
+    static bool registered = false;
+    const char* check = getenv("QUORB_EFFECTS_CHECK");
+    if (check && strcmp(check, "0") == 0) return;
+    load_recorded();
+    if (!g_rec.watched && !(getenv("QUORB_RECORD_EFFECTS") && *getenv("QUORB_RECORD_EFFECTS") &&
+                            !g_rec.path.empty()))
+        return;
+    if (!registered) {
+        // Registered during the first watched test, after the default printer,
+        // so that a difference found at the test's end is printed with the test.
+        registered = true;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new effects_listener);
+    }
+    g_w.armed = true;
+}
+
+void gi_effects_call(const gi_call& c) {
+    if (!g_w.armed) return;
+    digest& d = g_w.d[D_CALLS];
+    d.text(c.name);
+    for (uint32_t a : c.args) d.word(a);
+    d.word(c.args.size());
+    if (dumping()) {
+        g_w.dump += "call " + c.name;
+        for (uint32_t a : c.args) g_w.dump += " " + hex(a).substr(8);
+        g_w.dump += "\n";
+    }
+}
+
+void gi_effects_trace(const std::string& line) {
+    if (!g_w.armed) return;
+    std::string t = masked(line);
+    g_w.d[D_TRACE].text(t);
+    if (dumping()) g_w.dump += "trace " + t + "\n";
+}
+
+void gi_effects_trace_cleared(const std::vector<std::string>& trace) {
+    if (!g_w.armed) return;
+    for (const std::string& l : trace) {
+        std::string t = masked(l);
+        g_w.d[D_TRACE].text(t);
+        if (dumping()) g_w.dump += "trace-cleared " + t + "\n";
+    }
+}
+
+void gi_effects_frame(const void* rgba, int w, int h) {
+    if (!g_w.armed || !rgba || w <= 0 || h <= 0) return;
+    digest& d = g_w.d[D_FRAMES];
+    d.word(((uint64_t)(uint32_t)w << 32) | (uint32_t)h);
+    d.bytes(rgba, (size_t)w * (size_t)h * 4);
+    if (dumping()) {
+        digest one;
+        one.bytes(rgba, (size_t)w * (size_t)h * 4);
+        g_w.dump += "frame " + std::to_string(w) + "x" + std::to_string(h) + " " + hex(one.h) + "\n";
+    }
+}
