@@ -182,8 +182,7 @@ TEST_F(GunTest, ObjectReleaseFreesItsGunsAndEmptiesTheTypePart) {
     gm_wrf(o + OR::X, 100.0f);
     gm_wr32(o + OR::TargetPlayer, 1);
     gi_str(o + OR::TypeName, "Turret");
-    uint32_t desc = kit_rec(96).dyn_array(0, 6).str(8).build();
-    gmem_move(lit::ObjectTypeDescriptor, desc, 64, "test");
+    kit_rec(96).dyn_array(0, 6).str(8).build_at(lit::ObjectTypeDescriptor);
     make_gun(0, 0, 0, false, 0);
     make_gun(0, 1, 0, false, 0);   // another object's
     make_gun(0, 0, 0, false, 0);
