@@ -160,31 +160,41 @@ class effects_listener : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo& info) override;
 };
 
-void finish(const std::string& name) {
-    std::string* dump = dumping() ? &g_w.dump : nullptr;
-    digest& mem = g_w.d[D_MEMORY];
-    hash_region(mem, GM_IMAGE_BASE, GM_IMAGE_BASE + GM_IMAGE_SIZE, dump);
-    hash_region(mem, GM_HEAP_BASE, g_top, dump);
-    hash_region(mem, GM_BIG_BASE, g_big_top, dump);
+// The digests of everything up to now: the running ones with the memory, the
+// trace as it stands and the log folded in (the running state is left as it is).
+std::vector<uint64_t> digests_now(std::string* dump) {
+    digest d[D_COUNT];
+    for (int k = 0; k < D_COUNT; k++) d[k] = g_w.d[k];
+    hash_region(d[D_MEMORY], GM_IMAGE_BASE, GM_IMAGE_BASE + GM_IMAGE_SIZE, dump);
+    hash_region(d[D_MEMORY], GM_HEAP_BASE, g_top, dump);
+    hash_region(d[D_MEMORY], GM_BIG_BASE, g_big_top, dump);
     for (const std::string& l : gi_trace()) {
         std::string t = masked(l);
-        g_w.d[D_TRACE].text(t);
+        d[D_TRACE].text(t);
         if (dump) *dump += "trace-end " + t + "\n";
     }
     for (const std::string& l : kit_log()) {
         std::string t = masked(l);
-        g_w.d[D_LOG].text(t);
+        d[D_LOG].text(t);
         if (dump) *dump += "log " + t + "\n";
     }
-    if (dump) {
-        std::string dir = getenv("QUORB_DUMP_EFFECTS");
-        mkdir(dir.c_str(), 0755);
-        std::string file = name;  // parameterised names hold '/'
-        for (char& c : file)
-            if (c == '/') c = '_';
-        std::ofstream out(dir + "/" + file + ".txt");
-        out << *dump;
-    }
+    std::vector<uint64_t> r;
+    for (int k = 0; k < D_COUNT; k++) r.push_back(d[k].h);
+    return r;
+}
+
+std::vector<uint64_t> finish(const std::string& name) {
+    if (!dumping()) return digests_now(nullptr);
+    std::string dump = g_w.dump;
+    std::vector<uint64_t> r = digests_now(&dump);
+    std::string dir = getenv("QUORB_DUMP_EFFECTS");
+    mkdir(dir.c_str(), 0755);
+    std::string file = name;  // parameterised names hold '/'
+    for (char& c : file)
+        if (c == '/') c = '_';
+    std::ofstream out(dir + "/" + file + ".txt");
+    out << dump;
+    return r;
 }
 
 void effects_listener::OnTestEnd(const ::testing::TestInfo& info) {
@@ -193,9 +203,8 @@ void effects_listener::OnTestEnd(const ::testing::TestInfo& info) {
     const ::testing::TestResult* r = info.result();
     if (!r || r->Failed() || r->Skipped()) return;
     std::string name = std::string(info.test_suite_name()) + "." + info.name();
-    finish(name);
     std::vector<std::string> now;
-    for (int k = 0; k < D_COUNT; k++) now.push_back(hex(g_w.d[k].h));
+    for (uint64_t v : finish(name)) now.push_back(hex(v));
     const char* record = getenv("QUORB_RECORD_EFFECTS");
     if (record && *record) {
         FILE* f = fopen(record, "a");
@@ -232,19 +241,22 @@ void effects_listener::OnTestEnd(const ::testing::TestInfo& info) {
 void gi_effects_arm() {
     static bool registered = false;
     const char* check = getenv("QUORB_EFFECTS_CHECK");
-    if (check && strcmp(check, "0") == 0) return;
+    const char* record = getenv("QUORB_RECORD_EFFECTS");
     load_recorded();
-    if (!g_rec.watched && !(getenv("QUORB_RECORD_EFFECTS") && *getenv("QUORB_RECORD_EFFECTS") &&
-                            !g_rec.path.empty()))
-        return;
-    if (!registered) {
+    bool listen = !(check && strcmp(check, "0") == 0) &&
+                  (g_rec.watched || (record && *record && !g_rec.path.empty()));
+    if (listen && !registered) {
         // Registered during the first watched test, after the default printer,
         // so that a difference found at the test's end is printed with the test.
         registered = true;
         ::testing::UnitTest::GetInstance()->listeners().Append(new effects_listener);
     }
+    // Without the listener nothing starts the digests again at a test's start.
+    if (!registered) g_w = watch_state();
     g_w.armed = true;
 }
+
+std::vector<uint64_t> gi_effects_now() { return digests_now(nullptr); }
 
 void gi_effects_call(const gi_call& c) {
     if (!g_w.armed) return;

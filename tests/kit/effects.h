@@ -21,6 +21,7 @@
 // QUORB_DUMP_EFFECTS=<folder>: also write each watched test's effects out in
 // full (<folder>/<Suite.Name>.txt, "/" read as "_") to compare two runs with diff.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,7 @@ void gi_effects_call(const gi_call& c);        // a recording double was called
 void gi_effects_trace(const std::string& line);// a trace line was written
 void gi_effects_trace_cleared(const std::vector<std::string>& trace);  // the trace is about to be cleared
 void gi_effects_frame(const void* rgba, int w, int h);  // a frame was presented
+
+// The five digests as they stand now (calls, trace, memory, log, frames), in
+// any test of game code, watched or not: for tests of the kit itself.
+std::vector<uint64_t> gi_effects_now();
