@@ -215,13 +215,16 @@ struct Model {
 // the literal loop.
 TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
     // 3 makes a reach of Int(100 / 3) = 33 steps: the event at 966 is one step too early for it.
-    const float speeds[] = {kS(NO_SCROLL), 2.0f, 1e-6f, 3.0f};
+    // 2.5 puts a step 3 back at 7.5 pixels: Int takes 7 off the entry x, where
+    // rounding the difference alone would take 8 (half to even).
+    const float speeds[] = {kS(NO_SCROLL), 2.0f, 1e-6f, 3.0f, 2.5f};
     for (float speed : speeds) {
         SCOPED_TRACE(speed);
         SetUp();
         const int32_t clock = 1000;
         std::vector<Ev> a = {{-5000, 0, 1, 0, 10}, {930, 0, 2, 0, 20}, {950, 1, 3, 0, 30}, {950, 0, 4, 0, 40},
                              {966, 0, 9, 0, 90}, {999, 0, 5, 0, 50}, {1000, 0, 6, 0, 60}};
+        if (speed == 2.5f) a.insert(a.end() - 2, Ev{997, 0, 10, 0, 100});
         std::vector<Ev> b = {{960, 0, 7, 0, 70}, {970, 2, 8, 0, 80}};
         events(0, a, speed, 9.0f);
         events(4, a, speed, 9.0f);
@@ -242,6 +245,9 @@ TEST_F(TimelineTest, CatchUpAgainstTheLiteralLoop) {
         }
         if (speed == 3.0f) {
             EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 5 50 793 0"}));
+        }
+        if (speed == 2.5f) {
+            EXPECT_EQ(m.calls, (std::vector<std::string>{"pool 0 9 90 711 0", "pool 0 10 100 789 0", "pool 0 5 50 794 0"}));
         }
         for (int l = 0; l < 7; l++) EXPECT_EQ(next(l), n[l]) << l;
         const uint32_t sb = st;
