@@ -156,6 +156,34 @@ TEST_F(NewCampaign, PlayersPageItemsAtRestThenEachItemConfirmed) {
     }
 }
 
+// Each language has its own title and items: the charset language, the other
+// one, and a third for every other code.
+TEST_F(NewCampaign, PlayersPageTextsByLanguage) {
+    const struct { const char* lang; std::vector<std::string> ids; } rows[] = {
+        {kLangCharset, {"450C", "4524", "44FC"}},
+        {kLangOther, {"4548", "4560", "44E8"}},
+        {"zz", {"4578", "4590", "45A8"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        SetUp();
+        language(r.lang);
+        script = {none, with(&keys::confirm)};
+        for (int k = 0; k < 42; k++) script.push_back(none);
+        stop_after = (int)script.size() - 1;
+        ASSERT_TRUE(run_front_end());
+        std::vector<std::string> items;
+        for (const std::string& l : frame(41))
+            if (l.rfind("text ", 0) == 0) items.push_back(l.substr(5, l.find(' ', 5) - 5));
+        // The title, then each item twice (its shadow, then itself).
+        ASSERT_EQ(items.size(), 8u);
+        for (size_t k = 0; k < 3; k++) {
+            EXPECT_EQ(items[2 + 2 * k], r.ids[k]) << k;
+            EXPECT_EQ(items[3 + 2 * k], r.ids[k]) << k;
+        }
+    }
+}
+
 TEST_F(NewCampaign, ShipPreviewFramesLayersAndClockGuard) {
     struct row { int32_t clock; int32_t sel; std::vector<int> frames; float a2, a3, a4; };
     const row rows[] = {
