@@ -318,7 +318,8 @@ TEST_F(NewCampaign, PilotNameEditing) {
 TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     start_on(BODY_PILOT);
     gm_wr32(statics + st::SavedLastPlayerIndex, 1);
-    gm_wr32(gd::HighestStageReached, 3);
+    // A Long past 16 bits (the options file can hold any): the id's stage part is 70003 * 10000.
+    gm_wr32(gd::HighestStageReached, 70003);
     gm_wr32(me + me::StageClock, 9);  // frame 0 at 10 (cursor), frame 1 at 11
     gi_str(player(0) + rec::PlayerRecord::PlayerName, "Al");
     script = {none, none, typed(13), with(&keys::menu)};
@@ -331,9 +332,9 @@ TEST_F(NewCampaign, PilotRowsCursorIdsAndTheMenuKey) {
     EXPECT_EQ(std::count(f0.begin(), f0.end(), "rect 7 480 295 800 395"), 1);  // the panel at rest
     // Enter for player 0 of two, after three frames of the sprite page (two layers of 42
     // strip rows, one Rnd each): draw 252 of the kit's sequence (252 mod 13 = 5), so the
-    // id 30000 + Int(1000 * 0.9609375); a flash, player 1 next.
-    EXPECT_EQ(id(0), 30960);
-    EXPECT_EQ(asked, (std::vector<int32_t>{30960}));
+    // id 700030000 + Int(1000 * 0.9609375); a flash, player 1 next.
+    EXPECT_EQ(id(0), 700030960);
+    EXPECT_EQ(asked, (std::vector<int32_t>{700030960}));
     EXPECT_EQ(std::count(f2.begin(), f2.end(), "flash"), 1);
     std::vector<std::string> f3 = frame(3);
     EXPECT_EQ(std::count(f3.begin(), f3.end(), "text 56182] 520 305 220 8421504 0 0"), 1);
