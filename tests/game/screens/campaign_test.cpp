@@ -162,7 +162,8 @@ TEST_F(Campaign, LeavingDuringASaveScreenEndsBeforeTheNextLine) {
 }
 
 TEST_F(Campaign, ANegativePositionRunsLineZeroWithOneLogLine) {
-    gm_wr32(me + me::CampaignScriptPosition, (uint32_t)-3);
+    // Past 16 bits, so that the line must name the whole Long.
+    gm_wr32(me + me::CampaignScriptPosition, (uint32_t)-70000);
     kit_log_begin();
     EXPECT_TRUE(step());
     EXPECT_EQ(count("new_game"), 0);  // the stored position was not 0
@@ -173,6 +174,7 @@ TEST_F(Campaign, ANegativePositionRunsLineZeroWithOneLogLine) {
     std::string log = kit_log_text();
     EXPECT_NE(log.find("g_0054D3F0"), std::string::npos) << log;
     EXPECT_EQ(log.find("g_0054D3F0"), log.rfind("g_0054D3F0")) << log;
+    EXPECT_NE(log.find(" -70000 "), std::string::npos) << log;
 }
 
 // Position 0 itself is no damage: the new game starts and nothing is logged.
