@@ -364,6 +364,9 @@ TEST_F(Switches, LogAtOnceReplacesTheHeader) {
         EXPECT_EQ(run(0x54E430u), 1);
         EXPECT_EQ(gi_call_count("#529"), r.kills);
         EXPECT_EQ((int)prompts.size(), r.questions);
+        if (r.questions) {
+            EXPECT_EQ(prompts[0], "Delete old log?#260");  // Yes and No, No the default
+        }
         ASSERT_EQ(logs.size(), 4u);
         EXPECT_EQ(logs[0], "");
         EXPECT_EQ(logs[1], "= header =");
