@@ -119,6 +119,41 @@ TEST_F(SupernovaKinds, ScreenResetComesOnTheFrameThatStartsAtOne) {
     }
 }
 
+// On the detonation's last frame (it starts with SupernovaTimer 0) the scene
+// flag goes down after the kinds that draw the scene themselves (the chain and
+// the ripple) and in the spokes' own last step; the other kinds leave it as it
+// stands.
+TEST_F(SupernovaKinds, OnlyTheSceneKindsAndTheSpokesLowerTheSceneFlagOnTheLastFrame) {
+    struct { int kind; bool force; bool lowers; } rows[] = {
+        {0, false, false}, {1, false, false}, {2, false, false}, {3, false, true},
+        {4, false, true},  {6, true, false},  {7, true, true},   {8, false, false}};
+    for (const auto& r : rows) {
+        TearDown();
+        dd = 0;  // a fresh DirectDraw for the fresh machine
+        blits.clear();
+        SetUp();
+        back_buffer();
+        if (r.force) {
+            ship_kind(0, SHIP_FORCE);
+            gi_lit_r4(0x4024B0, (float)r.kind);
+            gi_lit_r4(0x4024B8, 0.0f);
+            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        } else {
+            pyrocore(0, 0, r.kind);
+        }
+        press_once();
+        int n = 0;
+        do {
+            step();
+        } while (running() && timer() != 0 && ++n < 400);
+        ASSERT_TRUE(running()) << r.kind;
+        gm_wr16(me + me::SceneFlagA, GK_TRUE);
+        step();
+        EXPECT_FALSE(running()) << r.kind;
+        EXPECT_EQ(gm_rd16(me + me::SceneFlagA), r.lowers ? GK_FALSE : GK_TRUE) << r.kind;
+    }
+}
+
 // The storm, the orbit and the ripple strike the field on the frame that
 // starts at 36 (HitTally 5) and play the explosion twice on the one at 31.
 TEST_F(SupernovaKinds, FieldBlastAtThirtySixAndTheDoubleExplosionAtThirtyOne) {
