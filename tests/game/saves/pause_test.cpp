@@ -312,6 +312,25 @@ TEST_F(Pause, TheCharsetLanguageCutsTheTitleAndHasItsOwnEntries) {
                                                                   "text F4se\\E - Ana e Bia! 120 35 4259648"}));
 }
 
+// The upper entry by language: the other language has its own text, and a
+// language that is none of the three draws none.
+TEST_F(Pause, TheUpperEntryOfTheOtherLanguageAndOfNone) {
+    const struct { const char* lang; std::vector<std::string> upper; } rows[] = {
+        {"en", {"text Resume 118 89 16777215"}},
+        {"zz", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        SetUp();
+        gi_str(gd::LanguageCode, r.lang);
+        gi_lit_bstr(0x412664u, "Resume");
+        confirm_at = 1;
+        run();
+        EXPECT_EQ(in_frame(1, "text Resume"), r.upper);
+        EXPECT_EQ(in_frame(1, "text Continuar"), (std::vector<std::string>{}));
+    }
+}
+
 TEST_F(Pause, OnlyVoiceSlotZeroMeansNoVoice) {
     struct { int32_t slot; int stops; } rows[] = {{0, 0}, {-1, 1}};
     for (auto& r : rows) {
