@@ -190,6 +190,7 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     gm_wr32(me + me::ScriptEventCount, 2);
     gi_declared_dyn("me", me, me::MessageLines, 2);
     gm_wr32(me + me::MessageCount, 1);
+    gm_wr32(me + me::SavedValue1DC, 70000);  // the layers' upper bound: a Long past 16 bits
     gm_wr16(gd::SpecialObjectActive, 0xFFFF);
     gm_wr16(me + me::StageSavePoint + rec::StageSavePoint::Active, 0xFFFF);
     // The scene's counters and flags from a stage played before, each its own value.
@@ -243,7 +244,7 @@ TEST_F(PoolsResetTest, SceneStateOfAFreshStageAndTheCallsInOrder) {
     uint32_t layers = gm_rd32(me + me::BackgroundLayers);
     ASSERT_NE(layers, 0u);
     EXPECT_EQ(gm_rd32(layers + SA_CBELEMENTS), rec::BackgroundLayerRecord::SIZE);
-    EXPECT_EQ(gm_rd32(layers + SA_BOUNDS), 4u);   // 0 To 3
+    EXPECT_EQ(gm_rd32(layers + SA_BOUNDS), 70001u);   // 0 To 70000
     EXPECT_EQ(gm_rd16(me + me::BackgroundReset), 0xFFFFu);
     EXPECT_EQ(gm_rd16(me + me::EffectSeqActive), 0xFFFFu);
     EXPECT_EQ(gm_rd16(me + me::SceneActive), 0xFFFFu);
