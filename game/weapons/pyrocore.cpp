@@ -30,7 +30,9 @@ gk_site g_select_player = {"g_004DD3D0 Players", 0};
 gk_site g_slot_site = {"PyrocoreParticles", 0};
 gk_site g_owner_site = {"g_004DFE20 Players", 0};
 gk_site g_trig_site = {"g_004DFE20 SinTable", 0};
-int g_selected_logged = 0, g_angle_logged = 0;
+// One line each per run (and per fresh machine in tests).
+gk_site g_selected_log = {"g_004DD3D0 SelectedParticle", 0};
+gk_site g_angle_log = {"g_004DFE20 Swing", 0};
 
 uint32_t slot(uint32_t me, int32_t i) { return gk_elem_checked(gk_fixed_sa(me + me::PyrocoreParticles), i, &g_slot_site); }
 bool present(uint32_t me, int32_t i) {
@@ -43,8 +45,7 @@ bool present(uint32_t me, int32_t i) {
 double trig(uint32_t me, uint32_t table, int32_t j) {
     int32_t k = j % FULL_TURN;
     if (k < 0) k += FULL_TURN;
-    if (k != j && !g_angle_logged) {
-        g_angle_logged = 1;
+    if (k != j && gk_site_once(&g_angle_log)) {
         SDL_Log("jogo: g_004DFE20: ângulo %d fora da tabela, usado %d", j, k);
     }
     const uint32_t e = gk_elem_checked(gk_fixed_sa(me + table), k, &g_trig_site);
@@ -64,8 +65,7 @@ void g_004DD3D0(guest_cpu* cpu) {
         int32_t sel = gm_rdi32(P + PR::SelectedParticle);
         // A saved selection outside the four slots would walk past them.
         if (sel < -1 || sel > SLOTS_LAST) {
-            if (!g_selected_logged) {
-                g_selected_logged = 1;
+            if (gk_site_once(&g_selected_log)) {
                 SDL_Log("jogo: g_004DD3D0: partícula seleccionada %d fora de -1 a 3, tratada como -1", sel);
             }
             sel = -1;

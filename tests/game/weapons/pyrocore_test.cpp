@@ -99,6 +99,8 @@ TEST_F(PyroTest, SelectionTable) {
         EXPECT_EQ(plays(SND_SELECT), 1u);
         for (int j = 0; j < 4; j++) EXPECT_EQ(gm_rdi32(pod_at(j) + PP::SelectFlash), j == w.to ? 50 : 0) << j;
         EXPECT_EQ(kit_log_count("PyrocoreParticles"), 0) << "the walk never looks outside the four slots";
+        // A saved selection outside -1 to 3 is named once, then walked from -1.
+        EXPECT_EQ(kit_log_count("fora de -1 a 3"), w.from < -1 || w.from > 3 ? 1 : 0);
     }
 }
 
