@@ -45,6 +45,28 @@ public:
             return 0u;
         });
     }
+    // On a fresh machine, a detonation of the kind (through the Force device
+    // or a Pyrocore particle) stepped until SupernovaTimer reaches `timer`.
+    void detonate_until(int kind, bool force, int32_t timer_at) {
+        TearDown();
+        dd = 0;  // a fresh DirectDraw for the fresh machine
+        blits.clear();
+        SetUp();
+        back_buffer();
+        if (force) {
+            ship_kind(0, SHIP_FORCE);
+            gi_lit_r4(0x4024B0, (float)kind);
+            gi_lit_r4(0x4024B8, 0.0f);
+            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
+        } else {
+            pyrocore(0, 0, kind);
+        }
+        press_once();
+        int n = 0;
+        do {
+            step();
+        } while (running() && timer() != timer_at && ++n < 400);
+    }
     // The real back buffer, its BltFast wrapped by the recorder.
     void back_buffer(uint32_t (*p)(int, int) = nullptr) {
         bb = surface(800, 600);
@@ -91,24 +113,7 @@ TEST_F(SupernovaKinds, ScreenResetComesOnTheFrameThatStartsAtOne) {
     struct { int kind; bool force; } rows[] = {{0, false}, {2, false}, {3, false}, {4, false},
                                                {6, true},  {7, true},  {8, false}};
     for (const auto& r : rows) {
-        TearDown();
-        dd = 0;  // a fresh DirectDraw for the fresh machine
-        blits.clear();
-        SetUp();
-        back_buffer();
-        if (r.force) {
-            ship_kind(0, SHIP_FORCE);
-            gi_lit_r4(0x4024B0, (float)r.kind);
-            gi_lit_r4(0x4024B8, 0.0f);
-            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
-        } else {
-            pyrocore(0, 0, r.kind);
-        }
-        press_once();
-        int n = 0;
-        do {
-            step();
-        } while (running() && timer() != 1 && ++n < 400);
+        detonate_until(r.kind, r.force, 1);
         ASSERT_TRUE(running()) << r.kind;
         EXPECT_EQ(count("screen_reset"), 0) << r.kind;
         step();
@@ -128,24 +133,7 @@ TEST_F(SupernovaKinds, OnlyTheSceneKindsAndTheSpokesLowerTheSceneFlagOnTheLastFr
         {0, false, false}, {1, false, false}, {2, false, false}, {3, false, true},
         {4, false, true},  {6, true, false},  {7, true, true},   {8, false, false}};
     for (const auto& r : rows) {
-        TearDown();
-        dd = 0;  // a fresh DirectDraw for the fresh machine
-        blits.clear();
-        SetUp();
-        back_buffer();
-        if (r.force) {
-            ship_kind(0, SHIP_FORCE);
-            gi_lit_r4(0x4024B0, (float)r.kind);
-            gi_lit_r4(0x4024B8, 0.0f);
-            gm_wr16(me + me::ForceDevice + rec::ForceDevice::Active, GK_TRUE);
-        } else {
-            pyrocore(0, 0, r.kind);
-        }
-        press_once();
-        int n = 0;
-        do {
-            step();
-        } while (running() && timer() != 0 && ++n < 400);
+        detonate_until(r.kind, r.force, 0);
         ASSERT_TRUE(running()) << r.kind;
         gm_wr16(me + me::SceneFlagA, GK_TRUE);
         step();
