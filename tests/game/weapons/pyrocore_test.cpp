@@ -88,6 +88,7 @@ TEST_F(PyroTest, SelectionTable) {
     const row rows[] = {
         {"all empty", 0, 2, -1}, {"only slot 2, from 2", 4, 2, 2}, {"from -1", 10, -1, 1},
         {"from 1 to 3", 10, 1, 3}, {"wrap", 3, 3, 0}, {"saved 7", 12, 7, 2}, {"saved -5", 15, -5, 0},
+        {"saved 4, one past the last slot", 15, 4, 0}, {"saved -2, one below -1", 15, -2, 0},
     };
     for (const row& w : rows) {
         SCOPED_TRACE(w.name);
