@@ -79,7 +79,11 @@ std::string masked(const std::string& s) {
     return t;
 }
 
-bool dumping() { return getenv("QUORB_DUMP_EFFECTS") && *getenv("QUORB_DUMP_EFFECTS"); }
+// Read once: it is asked at every recorded call.
+bool dumping() {
+    static const bool on = getenv("QUORB_DUMP_EFFECTS") && *getenv("QUORB_DUMP_EFFECTS");
+    return on;
+}
 
 void hash_region(digest& d, uint32_t a, uint32_t end, std::string* dump) {
     static std::vector<uint8_t> buf;
