@@ -7,10 +7,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include "gameimg.h"
 #include "kit.h"
+#include "machine/cpu.h"
+#include "machine/dispatch.h"
 #include "machine/gheap.h"
 #include "machine/gmem.h"
 
@@ -47,6 +50,9 @@ struct watch_state {
     std::string dump;       // the full effects when QUORB_DUMP_EFFECTS is set
 };
 watch_state g_w;
+// Argument words of the run-time's exports, by thunk address (the thunks are
+// numbered afresh on every machine, so the table starts again with it).
+std::unordered_map<uint32_t, int> g_export_words;
 
 // The random part of kit_tempdir()'s names, as ASCII and as UTF-16.
 const char k_temp_stem[] = "quorb_test_";
@@ -257,21 +263,124 @@ void gi_effects_arm() {
     }
     // Without the listener nothing starts the digests again at a test's start.
     if (!registered) g_w = watch_state();
+    g_export_words.clear();
     g_w.armed = true;
 }
 
 std::vector<uint64_t> gi_effects_now() { return digests_now(nullptr); }
 
+namespace {
+// An argument word that points into the stack or a heap: the range it lies in.
+bool guest_ref_range(uint32_t a, uint32_t* lo, uint32_t* hi) {
+    if (a >= GM_STACK_BASE && a < GM_STACK_END) {
+        *lo = GM_STACK_BASE, *hi = GM_STACK_END;
+        return true;
+    }
+    if (a >= GM_HEAP_BASE && a < g_top) {
+        *lo = GM_HEAP_BASE, *hi = g_top;
+        return true;
+    }
+    if (a >= GM_BIG_BASE && a < g_big_top) {
+        *lo = GM_BIG_BASE, *hi = g_big_top;
+        return true;
+    }
+    return false;
+}
+
+// What a by-reference argument points at when the call is made: a callee of
+// another subsystem reads a Variant, a String or a rectangle there, and a
+// stack temporary is gone by the end of the test, so the memory digest never
+// sees it.
+enum { REF_BYTES = 16, REF_BEFORE = 40 };  // the window before: enough to mask a temporary name the bytes start inside
+
+void digest_ref(digest& d, uint32_t a, std::string* dump) {
+    uint32_t lo, hi;
+    if (!guest_ref_range(a, &lo, &hi)) return;
+    uint32_t from = a - lo >= REF_BEFORE ? a - REF_BEFORE : lo;
+    uint32_t to = hi - a >= REF_BYTES ? a + REF_BYTES : hi;
+    uint8_t buf[REF_BEFORE + REF_BYTES];
+    if (gmem_read(buf, from, to - from, "recorded effects") != 0) return;
+    mask_temp_names(buf, to - from);
+    d.bytes(buf + (a - from), to - a);
+    if (!dump) return;
+    char line[24 + 3 * REF_BYTES];
+    int at = snprintf(line, sizeof line, "  ref %08X", (unsigned)a);
+    for (uint32_t k = a - from; k < to - from; k++) at += snprintf(line + at, sizeof line - (size_t)at, " %02X", buf[k]);
+    *dump += line;
+    *dump += '\n';
+}
+
+// An argument word: one that points into the stack, as its distance above the
+// call's esp, so that a frame laid out a few bytes lower (no effect: its
+// cells are the callee's to read where the caller wrote them) moves nothing.
+void digest_arg(digest& d, uint32_t a, uint32_t esp) {
+    if (a >= GM_STACK_BASE && a < GM_STACK_END) d.word(0x500000000ull | (uint32_t)(a - esp));
+    else d.word(a);
+}
+}  // namespace
+
 void gi_effects_call(const gi_call& c) {
     if (!g_w.armed) return;
     digest& d = g_w.d[D_CALLS];
     d.text(c.name);
-    for (uint32_t a : c.args) d.word(a);
+    for (uint32_t a : c.args) digest_arg(d, a, g_cpu.esp);
     d.word(c.args.size());
     if (dumping()) {
         g_w.dump += "call " + c.name;
         for (uint32_t a : c.args) g_w.dump += " " + hex(a).substr(8);
         g_w.dump += "\n";
+    }
+    for (uint32_t a : c.args) digest_ref(d, a, dumping() ? &g_w.dump : nullptr);
+}
+
+namespace {
+
+int export_words(uint32_t target) {
+    auto it = g_export_words.find(target);
+    if (it != g_export_words.end()) return it->second;
+    int n = rt_vb_argc(dispatch_host_name(target));
+    return g_export_words[target] = n < 0 ? 0 : n;
+}
+}  // namespace
+
+void gi_effects_dispatch(guest_cpu* cpu, uint32_t target, int words) {
+    if (!g_w.armed) return;
+    digest& d = g_w.d[D_CALLS];
+    const char* name = target >= GM_THUNK_BASE ? dispatch_host_name(target) : nullptr;
+    if (name) d.text(name);
+    else d.word(target);
+    if (words < 0) words = name ? export_words(target) : 0;
+    const bool dump = dumping();
+    if (dump) {
+        char b[16];
+        snprintf(b, sizeof b, "%08X", (unsigned)target);
+        g_w.dump += std::string("dispatch ") + (name ? name : b);
+    }
+    uint32_t args[32];
+    if (words > 32) words = 32;
+    if (words && gmem_read(args, cpu->esp + 4u, 4u * (uint32_t)words, "recorded effects") != 0) words = 0;
+    d.word((uint64_t)words);
+    for (int i = 0; i < words; i++) {
+        // A thunk's address is the host function's name: the thunks are numbered
+        // by registration, which a test's set-up order decides.
+        const char* host = args[i] >= GM_THUNK_BASE ? dispatch_host_name(args[i]) : nullptr;
+        if (host) d.text(host);
+        else digest_arg(d, args[i], cpu->esp);
+        if (dump) g_w.dump += " " + (host ? std::string(host) : hex(args[i]).substr(8));
+    }
+    // The run-time's exports that take ecx and edx (__vbaFreeStr, __vbaStrMove,
+    // __vbaVarMove, ...): the two registers as arguments too.
+    const bool regs = name && strncmp(name, "MSVBVM60.DLL!", 13) == 0;
+    if (regs) {
+        digest_arg(d, cpu->ecx, cpu->esp);
+        digest_arg(d, cpu->edx, cpu->esp);
+        if (dump) g_w.dump += " ecx=" + hex(cpu->ecx).substr(8) + " edx=" + hex(cpu->edx).substr(8);
+    }
+    if (dump) g_w.dump += "\n";
+    for (int i = 0; i < words; i++) digest_ref(d, args[i], dump ? &g_w.dump : nullptr);
+    if (regs) {
+        digest_ref(d, cpu->ecx, dump ? &g_w.dump : nullptr);
+        digest_ref(d, cpu->edx, dump ? &g_w.dump : nullptr);
     }
 }
 

@@ -1,5 +1,6 @@
 // The call check and the doubles' reading of the signature table (see gamesig.h).
 #include "gamesig.h"
+#include "effects.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
@@ -243,8 +244,10 @@ struct open_call {
 
 void check_dispatch(guest_cpu* cpu, uint32_t target) {
     uint32_t proc = entered(target);
+    const gsig_proc* row = proc ? gs_find(proc) : nullptr;
+    gi_effects_dispatch(cpu, target, row ? (int)row->words : -1);
     if (proc) {
-        const gsig_proc* p = gs_find(proc);
+        const gsig_proc* p = row;
         if (p) {
             g_fault = false;
             check_call(cpu, proc, p);
