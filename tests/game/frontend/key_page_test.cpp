@@ -357,6 +357,25 @@ TEST_F(KeyPage, TheDeviceRowSkipsMissingJoysticksAndResetsTheRowToItsDefaults) {
     EXPECT_EQ(gm_rdi32(scheme_cell(0)), 0);
 }
 
+TEST_F(KeyPage, BackUndoesADeviceChangeOnEveryKeyRow) {
+    // The whole record comes back: row 2's scheme is its last Long.
+    for (int r = 0; r < 3; r++) {
+        SCOPED_TRACE(r);
+        SetUp();
+        gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
+        gm_wr32(main_key(r, 4), KEY_SPACE);
+        press(&keys::confirm, r);  // row 3: key row r
+        press(&keys::down);        // 4
+        press(&keys::confirm);     // joystick 0 with its default keys
+        press(&keys::back);
+        ASSERT_TRUE(run(1));
+        EXPECT_EQ(count("defaults " + std::to_string(r) + " 1"), 1);
+        EXPECT_EQ(page(), 30);
+        EXPECT_EQ(gm_rdi32(scheme_cell(r)), 0);
+        EXPECT_EQ(gm_rdi32(main_key(r, 4)), KEY_SPACE);
+    }
+}
+
 TEST_F(KeyPage, AMenuKeyCapturedForTheJoystickWithAButtonOverTheKeyboard) {
     gm_wr16(gk_fixed_elem(gd::JoystickPresent, 0), GK_TRUE);
     gm_wr32(scheme_cell(0), 1);

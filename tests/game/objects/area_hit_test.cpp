@@ -161,6 +161,11 @@ TEST_F(AreaHitTest, ImageThatDoesNotResolveIsNeverHit) {
     EXPECT_EQ(area_hit(90, 90, 120, 120, 5).hit_object, -7);
     EXPECT_EQ(area_hit(90, 90, 120, 120, 5).hit_object, -7);
     EXPECT_EQ(kit_log_count("g_004C3E10 SpriteSetRecord.Entries"), 1) << kit_log_text();
+    // Scanned first (the highest index), such a part does not end its object's scan: the part below is hit.
+    put(1, 100.0f, 100.0f, 16, 16, {part{}, bad});
+    gm_wr32(object(1) + OR::FlashMode, 1);
+    EXPECT_EQ(area_hit(90, 90, 120, 120, 5).hit_object, 1);
+    EXPECT_EQ(gm_rdi32(part_at(1, 0) + OP::FlashFrames), 2);
 }
 
 // ---- destruction -------------------------------------------------------------------

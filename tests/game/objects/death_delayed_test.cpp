@@ -102,6 +102,25 @@ TEST_F(DeathDelayedTest, FlashesOnTheFirstFrameBlastOnTheFortieth) {
     EXPECT_EQ(rnd_calls, 18);
 }
 
+TEST_F(DeathDelayedTest, FlashPointsStepUpAtEachTwoHundredOfTheImagesSides) {
+    // One point, then one more for every whole 200 of TexWidth + TexHeight.
+    const struct { int32_t w, h; size_t points; } rows[] = {
+        {100, 99, 2}, {100, 100, 3}, {200, 199, 3}, {200, 200, 4},
+    };
+    for (const auto& r : rows) {
+        TearDown();
+        SetUp();
+        solid_image(6, r.w, r.h);
+        part p; p.set = 2; p.entry = 2;
+        uint32_t o = put(0, 100, 50, 16, 16, {p});
+        gm_wr16(o + OR::Dying, 0xFFFF);
+        gm_wr32(o + OR::DeathMode, 2);
+        gm_wr32(o + OR::StateTimer, 0);
+        frame();
+        EXPECT_EQ(lines("particle").size(), 3 * r.points) << r.w << " + " << r.h;
+    }
+}
+
 TEST_F(DeathDelayedTest, ATurnedQuadIsPlacedWithItsFarEdgesRounded) {
     // Set 1 draws quads; its image 2 is 24 x 12. The part stands at (12.5, 3.5), turned.
     solid_image(2, 24, 12, true);

@@ -177,7 +177,7 @@ void SceneTest::SetUp() {
              for (size_t k = 0; k < s.v.size(); k++) gmem_read(&s.v[k], a[3] + 32u * (uint32_t)k, 32, "strip");
              strips.push_back(s);
              trace.push_back("prim");
-             return 0u;
+             return prim_status;
          }},
     });
     gm_wr32(gd::Direct3DDeviceObject, device);

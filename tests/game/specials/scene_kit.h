@@ -46,6 +46,7 @@ public:
     int tl_vertices = 0;
     uint32_t back = 0, texture = 0, device = 0, directx = 0, dsb = 0;
     uint32_t dsb_status = 0;          // what GetStatus answers
+    uint32_t prim_status = 0;         // what DrawPrimitive answers
     int get_status_calls = 0;
 
     void SetUp() override;

@@ -160,4 +160,22 @@ TEST_F(Ripple, SkippedFrameDoesNothingAndDirectXIsMadeOnce) {
     EXPECT_EQ(count("prim"), 20);
 }
 
+// A failed draw goes to the status check naming the device's interface and
+// the slot; the errors are soft, so the other strips are drawn and the frame
+// ends as always.
+TEST_F(Ripple, FailedDrawIsCheckedAsTheDevicesAndTheFrameGoesOn) {
+    const uint32_t failed = 0x80004005u;
+    prim_status = failed;
+    gi_import_double("__vbaHresultCheckObj", 4, failed);
+    ASSERT_EQ(pass(1).exit, 0);
+    EXPECT_EQ(strips.size(), 20u);
+    std::vector<std::vector<uint32_t>> checks;
+    for (const gi_call& c : gi_calls())
+        if (c.name == "__vbaHresultCheckObj") checks.push_back(c.args);
+    const std::vector<uint32_t> want = {failed, device, GK_IFACE_D3DDEVICE7, GK_D3DDEVICE7_DRAWPRIMITIVE};
+    EXPECT_EQ(checks, std::vector<std::vector<uint32_t>>(20, want));
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagA), GK_TRUE);
+    EXPECT_EQ(gm_rd16(me + me::SceneFlagC), GK_TRUE);
+}
+
 }  // namespace

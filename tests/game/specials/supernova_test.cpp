@@ -228,6 +228,29 @@ TEST_F(Supernova, TwoPlayersTheOtherPassClearsTheLatchAndOnlyOneFiresPerFrame) {
     EXPECT_EQ(gm_rdi32(me + me::SupernovaSlot), 0);
 }
 
+// A player count past the two-player arrays (damaged options): the third
+// player's ship and weapons are outside both arrays, each lookup logs its own
+// line once, and the press fires on the neutral values (a Pyrocore ship on
+// slot 0 at the origin).
+TEST_F(Supernova, ThirdPlayerOutsideThePlayerArraysLogsEachMissAndFiresOnNeutralValues) {
+    gm_wr32(gd::LastPlayerIndex, 2);
+    pyrocore(0, 0, -1);
+    press(4);  // player 2's row with three players
+    step();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(gm_rdi32(statics + st::SupernovaPlayer), 2);
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaSlot), 0);
+    EXPECT_EQ(gm_rdi32(me + me::SupernovaKind), -1);
+    EXPECT_EQ(gm_rdf(me + me::SupernovaOriginX), 0.0f);
+    // The shock's first frame looks the detonating ship up through a site of its own.
+    const char* line = "jogo: g_0052A230 %s: índice 2 fora dos limites do array 0x%08x (ignorado)\n";
+    char want[400];
+    int n = snprintf(want, sizeof want, line, "Players", gk_fixed_sa(me + me::Players));
+    n += snprintf(want + n, sizeof want - (size_t)n, line, "PlayerWeapons", gk_fixed_sa(me + me::PlayerWeapons));
+    snprintf(want + n, sizeof want - (size_t)n, line, "Players (shock)", gk_fixed_sa(me + me::Players));
+    EXPECT_EQ(kit_log_text(), want);
+}
+
 TEST_F(Supernova, SoundOffMakesNoSoundOrVolumeCallButReleasesTheObjects) {
     gm_wr16(gd::SoundEnabled, GK_FALSE);
     pyrocore(0, 0, -1);
