@@ -253,4 +253,30 @@ TEST_F(Overlays, OnlyADrawnFrameIsCapturedForTheNextEcho) {
     }
 }
 
+// An echo quad outside SpriteDefs (either side of its bounds): no capture,
+// and the quad is still set up and drawn, over a zero stand-in rectangle of
+// its own rather than anything beside it on the stack.
+TEST_F(Overlays, EchoQuadOutsideSpriteDefsDrawsOverAZeroStandInRectangle) {
+    for (int32_t index : {-1, (int32_t)SPRITES + 1}) {
+        gk_logs_reset();
+        setups.clear();
+        draws.clear();
+        gm_wrf(statics + st::EchoAlphaA, 0.0f);
+        gm_wr32(me + me::QuadOverlay, (uint32_t)index);
+        gm_wr16(me + me::ScreenFlashFlag, GK_TRUE);
+        gm_wr16(me + me::SceneFlagA, GK_TRUE);
+        call();
+        ASSERT_EQ(setups.size(), 1u) << index;
+        EXPECT_EQ(setups[0].index, index);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(setups[0].tex[k], 0) << index << " " << k;
+        EXPECT_EQ(setups[0].scr[2], W) << index;  // at Area
+        EXPECT_EQ(setups[0].scr[3], H) << index;
+        ASSERT_EQ(draws.size(), 1u) << index;
+        EXPECT_EQ(draws[0].index, index);
+        const std::string miss = "g_00538260 SpriteDefs (overlay): índice " + std::to_string(index) + " fora dos limites";
+        EXPECT_EQ(kit_log_count(miss.c_str()), 1) << index;
+    }
+    for (int y = 0; y < H; y += 5) ASSERT_EQ(dx_px(overlay, y, y), 0u) << y;  // never captured into
+}
+
 }  // namespace

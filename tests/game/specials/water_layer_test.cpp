@@ -547,29 +547,48 @@ TEST_F(Water, PyrocoreForceAndBeamsSplashOnlyWhereTheyMayAndCross) {
 }
 
 // The Pyrocore particle's band (Y + 8 to Y + 24, in the last slot) and the Force device's
-// (Y + 6 to Y + 40) are open at both ends: the line at 450 on an edge splashes nothing.
-TEST_F(Water, PyrocoreAndForceBandsAreOpenAtTheirEdges) {
+// (Y + 6 to Y + 40) are open at both ends: the line at 450 on an edge splashes nothing. A kind-0
+// beam bubbles only while the line lies above its bottom (OriginY + Size, here 24): on it, none.
+TEST_F(Water, PyrocoreForceAndBeamBandsAreOpenAtTheirEdges) {
     using PP = rec::PyrocoreParticleRecord;
-    struct row { bool pyro; float y; int splashes; } rows[] = {
-        {true, 426, 0},  {true, 427, 1},   {true, 442, 0},    {true, 441, 1},
-        {false, 444, 0}, {false, 443.5f, 1}, {false, 410, 0}, {false, 410.5f, 1}};
+    using BR = rec::BeamStateRecord;
+    enum source { PYRO, FORCE, BEAM };
+    // The splashes of the Pyrocore and Force rows; the bubbles of the beam's.
+    struct row { source s; float y; int count; } rows[] = {
+        {PYRO, 426, 0},     {PYRO, 427, 1},      {PYRO, 442, 0},    {PYRO, 441, 1},
+        {FORCE, 444, 0},    {FORCE, 443.5f, 1},  {FORCE, 410, 0},   {FORCE, 410.5f, 1},
+        {BEAM, 426, 0},     {BEAM, 426.5f, 2},   {BEAM, 425.5f, 0}};
     height(100);
     gm_wr32(gd::LastPlayerIndex, 0);
     gm_wr32(weapon(0) + rec::PlayerWeaponRecord::ShipKind, 0);
     const uint32_t last = pyro + 3 * PP::SIZE;   // the last of the four slots
     for (const row& r : rows) {
-        SCOPED_TRACE(r.y);
-        gm_wr16(last + PP::Present, r.pyro ? GK_TRUE : GK_FALSE);
+        SCOPED_TRACE(testing::Message() << r.s << " " << r.y);
+        gm_wr16(last + PP::Present, r.s == PYRO ? GK_TRUE : GK_FALSE);
         gm_wr32(last + PP::X, 300);
         gm_wr32(last + PP::Y, (uint32_t)(int32_t)r.y);
         const uint32_t fd = me + me::ForceDevice;
-        gm_wr16(fd + rec::ForceDevice::Active, r.pyro ? GK_FALSE : GK_TRUE);
+        gm_wr16(fd + rec::ForceDevice::Active, r.s == FORCE ? GK_TRUE : GK_FALSE);
         gm_wrf(fd + rec::ForceDevice::X, 200);
         gm_wrf(fd + rec::ForceDevice::Y, r.y);
+        gm_wr16(beams + BR::InFlight, r.s == BEAM ? GK_TRUE : GK_FALSE);
+        gm_wr16(beams + BR::BeamKind, 0);
+        gm_wrf(beams + BR::HeadX, 500);
+        gm_wrf(beams + BR::HeadY, 460);   // under water: no splash, only bubbles
+        gm_wrf(beams + BR::OriginY, r.y);
+        gm_wrf(beams + BR::Size, 24);
         particles.clear();
+        bubbles.clear();
         script_rnd({});
         call();
-        EXPECT_EQ(sized(r.pyro ? 16 : 32), r.splashes);
+        switch (r.s) {
+            case PYRO: EXPECT_EQ(sized(16), r.count); break;
+            case FORCE: EXPECT_EQ(sized(32), r.count); break;
+            case BEAM:
+                EXPECT_EQ((int)bubbles.size(), r.count);
+                EXPECT_EQ(sized(32), 0);
+                break;
+        }
     }
 }
 
