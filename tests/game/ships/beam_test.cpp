@@ -370,6 +370,16 @@ TEST_F(BeamTest, KeysToggleOncePerPressAndShootOrLockReleases) {
     EXPECT_EQ(gm_rdf(bs(0) + BS::ChargeAtRelease), 42.0f);
     EXPECT_EQ(lines("sound_stop"), (std::vector<std::string>{"sound_stop 7"}));
 
+    // With the sound off a press still toggles and switches the kind, in silence.
+    SetUp();
+    gm_wr16(gd::SoundEnabled, 0);
+    held = [](const std::string& k, int32_t) { return k == "force"; };
+    trace.clear();
+    frame();
+    EXPECT_EQ(gm_rdi32(bs(0) + BS::RequestedKind), 1);
+    EXPECT_EQ(gm_rdi16(bs(0) + BS::BeamKind), 1);
+    EXPECT_EQ(count("sound"), 0);
+
     // SHOOT, or locked controls (any lock state), mid-charge: the trigger is 0 and the charge is released.
     for (int32_t locked : {0, 1, 3}) {
         SCOPED_TRACE(locked);
