@@ -341,6 +341,23 @@ TEST_F(FrontEnd, MainPageInputLatchesFocusAndOneFrameConfirmPlusMenuKey) {
     EXPECT_EQ(count("rumble 2500"), 1);
     EXPECT_LT(gi_trace_find("rumble 2500"), gi_trace_find("sound 7"));
     EXPECT_LT(gi_trace_find("sound 7"), gi_trace_find("flash"));
+
+    // Item 2 confirms with the same sound (not the options pages' own), then opens them at their first item.
+    SetUp();
+    set_page(3);
+    gm_wr32(me + me::SndMenuA, 5);
+    page_to_double(30, [](guest_cpu*, const std::vector<uint32_t>&) {
+        gm_wr32(gd::GameState, 10);
+        return 0u;
+    });
+    script = {none, with(&keys::down), none, with(&keys::down), none, with(&keys::confirm), none};
+    ASSERT_TRUE(run_front_end());
+    EXPECT_EQ(page(), 30);
+    EXPECT_EQ(gm_rdi32(me + me::MenuSelection), 0);
+    EXPECT_EQ(count("sound 7"), 1);
+    EXPECT_EQ(count_prefix("sound"), 1);
+    EXPECT_EQ(count("flash"), 1);
+    EXPECT_LT(gi_trace_find("sound 7"), gi_trace_find("flash"));
 }
 
 TEST_F(FrontEnd, HighScoreItemBuildsTheRowsBetweenTwoToggles) {

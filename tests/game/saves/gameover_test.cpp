@@ -300,6 +300,45 @@ TEST_F(GameOver, PlacesOfTwoPlayers) {
     }
 }
 
+// A frame that runs late is skipped by the pacing: the next frame draws
+// nothing, neither the countdown nor the overlay (no scaled copy into its
+// texture, no quad), and the one after it draws again.
+TEST_F(GameOver, AFrameAfterALateOneDrawsNothing) {
+    const uint32_t tex = gm_rd32(gk_elem(gk_dyn(gd::SpriteDefs), QUAD_OVERLAY) + rec::SpriteDefRecord::Surface);
+    const uint32_t MARK = 0x123456;
+    std::vector<size_t> ends;
+    uint16_t skipped = 0xAAAA;
+    on_present = [&](int frame) {
+        ends.push_back(trace.size());
+        if (frame == 1) {
+            gi_now() += 100;  // past the next frame's due tick
+            for (int y = 0; y < 256; y++)
+                for (int x = 0; x < 256; x++) dx_set_px(tex, x, y, MARK);
+        }
+        if (frame == 2) {
+            skipped = gm_rd16(me + me::DrawThisFrame);
+            int kept = 0;
+            for (int y = 0; y < 256; y += 15)
+                for (int x = 0; x < 256; x += 15) kept += dx_px(tex, x, y) == MARK;
+            EXPECT_EQ(kept, 18 * 18) << "the overlay's texture was not copied into";
+        }
+    };
+    confirm = [this] { return presents >= 2; };
+    run();
+    ASSERT_EQ(presents, 3);
+    EXPECT_EQ(skipped, GK_FALSE) << "the second frame ran as a skipped one";
+    auto draws = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t k = from; k < to; k++)
+            for (const char* p : {"colour ", "rect ", "draw ", "quad ", "text ", "blend_"}) n += trace[k].rfind(p, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(draws(ends[0], ends[1]), 0) << "the skipped frame";
+    EXPECT_GT(draws(ends[1], ends[2]), 0) << "the frame after it";
+    EXPECT_EQ(count("draw 2 0"), 2) << "the overlay on the first and the third frame";
+    EXPECT_EQ(answer(), -1);
+}
+
 TEST_F(GameOver, KeysAreIgnoredWithoutTheFocus) {
     focus = 0;
     confirm = [] { return true; };

@@ -369,6 +369,7 @@ TEST_F(RestartSave, ADamagedSnapshotIsRefusedWhole) {
         {"objects up to the largest Long", gd::ObjectHighestUsed, 0x7FFFFFFF, false},
         {"objects from the smallest Long", gd::ObjectFirstFree, (int32_t)0x80000000, false},
         {"player 2's shots past their pool", gk_fixed_elem(me + me::ShotHighestUsed, 1), 1001 + 1, false},
+        {"player 1's first free shot past their pool", gk_fixed_elem(me + me::ShotFirstFree, 0), 1001 + 1, false},
         {"particles past their pool", me + me::ParticleHighestUsed, 4002, false},
         {"script values below -1", me + me::ScriptVarCount, -5, false},
         {"more script values than the file holds", me + me::ScriptVarCount, (1 << 24) + 1, false},
