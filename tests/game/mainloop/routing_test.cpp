@@ -22,6 +22,8 @@ protected:
 
 // Every thunk lies at its block's first thunk + 13 i, in ascending order of
 // its procedure, and every vtable slot leads to one of the block's procedures.
+// An object's game slots follow one another from its first slot, 4 bytes
+// apart with no hole (a shifted row leaves a slot the kit's vtable never fills).
 TEST_F(Routing, TablesAreConsistent) {
     int total = 0;
     for (int o = 0; o < ML_OBJECT_COUNT; o++) {
@@ -47,6 +49,11 @@ TEST_F(Routing, TablesAreConsistent) {
             targets.insert(g_ml_slots[i].target);
         }
         EXPECT_EQ((int)targets.size(), info.thunks) << info.name;  // each procedure has exactly one slot
+        uint32_t expect = offsets.empty() ? 0 : *offsets.begin();
+        for (uint32_t off : offsets) {
+            EXPECT_EQ(off, expect) << info.name << std::hex << " slot 0x" << off;
+            expect = off + 4;
+        }
     }
     EXPECT_EQ(total, 299);
     EXPECT_TRUE(dispatch_has_guest(ML_ENTRY));

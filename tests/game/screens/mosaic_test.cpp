@@ -34,6 +34,7 @@ public:
         gi_import("__vbaAryDestruct");
         gi_import("#685");  // the Err object
         gi_lit_r8(0x405728, 2.0);                    // growth
+        gi_lit_r4(0x401404, 1.0f);                   // the word after the floor (Single 0): read as a Double, not 0
         gi_lit_bstr(0x412E7C, "no picture: ");
         gi_str(gd::AppFolder, "C:\\QUORB\\");
         surface(8, 8);                               // DirectDraw
@@ -152,7 +153,9 @@ TEST_F(Mosaic, ThreeScansBuildThenBurstAndReleaseAtBothDepths) {
 
 // A picture bright to its last column and row spawns from every cell; at 16
 // bits the green bits do not make a pixel bright; a factor between whole
-// numbers cuts the square at CLng (2.5 to 2).
+// numbers cuts the square at CLng (2.5 to 2); a picture wider than high
+// scans to its width; a floor other than 0 holds the armed effect until
+// MosaicDone stands at it.
 TEST_F(Mosaic, EveryCellToTheLastColumnAndAFactorBetweenWholeNumbers) {
     vfs_write(roots.game + "/pics/b.bmp", dx_bmp24(4, 4, [](int, int) { return 0x0000FFu; }));
     g_dd_bpp = 32;
@@ -178,6 +181,31 @@ TEST_F(Mosaic, EveryCellToTheLastColumnAndAFactorBetweenWholeNumbers) {
     EXPECT_EQ(spawns[0].size, 5) << "cells of 4 / 2.5 x 3 = 4.8 pixels: CLng, not cut";
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 8), 2);
     EXPECT_EQ(gm_rdi32(me + me::SrcRect + 12), 2);
+    // 6 x 4: the rectangle is the picture's own, and a cell is 6 / 2 x 3 = 9 pixels.
+    gi_lit_r8(0x405728, 2.0);
+    vfs_write(roots.game + "/pics/w.bmp", dx_bmp24(6, 4, [](int, int) { return 0x0000FFu; }));
+    spawns.clear();
+    load("C:\\QUORB\\pics\\w.bmp");
+    EXPECT_EQ(gm_rdi32(me + me::PictureRect + 8), 6);
+    EXPECT_EQ(gm_rdi32(me + me::PictureRect + 12), 4);
+    frame(2);
+    ASSERT_EQ(spawns.size(), 4u);
+    EXPECT_EQ(spawns[0].size, 9);
+    EXPECT_EQ(spawns[3].x, 109.0f);
+    // A floor of 0.1: the load's MosaicDone 0 is not at it, so nothing steps;
+    // at 0.1 the step builds (kind 2).
+    gi_lit_r4(0x401400, 0.1f);
+    spawns.clear();
+    load("C:\\QUORB\\pics\\b.bmp");
+    frame(2);
+    EXPECT_TRUE(spawns.empty());
+    EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 1.0f);
+    gm_wrf(me + me::MosaicDone, 0.1f);
+    frame(4);
+    EXPECT_EQ(gm_rdf(me + me::MosaicFactor), 2.0f);
+    ASSERT_EQ(spawns.size(), 4u);
+    EXPECT_EQ(spawns[0].kind, 2);
+    EXPECT_EQ(gm_rdf(me + me::MosaicDone), 0.1f);
 }
 
 TEST_F(Mosaic, AFailedLoadLogsTheNameAndItsStepsAreRefused) {
