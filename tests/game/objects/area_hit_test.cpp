@@ -49,13 +49,19 @@ TEST_F(AreaHitTest, ScanFindsOnePartInOrder) {
     EXPECT_EQ(miss.deflected, 5);
     EXPECT_EQ(miss.remaining, 9);
 
-    // Two parts of one set showing different entries each have their own image: part #1 shows the
-    // 16 x 16 image 1, part #0 the 40 x 8 image 3, which alone reaches x 120.
-    SetUp();
-    sprite_sets({{1, 3}});
-    solid_image(3, 40, 8);
-    put(0, 100.0f, 100.0f, 16, 16, {part{0, 0, 0, 1}, part{}});
-    EXPECT_EQ(area_hit(120, 100, 130, 105, 0).hit_object, 0);
+    // Two parts of one set showing different entries each have their own image: entry 0 is the 16 x 16
+    // image 1, entry 1 the 40 x 8 image 3, which alone reaches x 120 and does not reach y 110. The parts are
+    // scanned from the last one; in the second row the entry the first scanned part leaves (1) is not the
+    // set's number (0), and the probe meets only part #0's own image.
+    struct shown { int32_t entry0, entry1, x1, y1, x2, y2; const char* what; };
+    for (shown c : {shown{1, 0, 120, 100, 130, 105, "part #0 wide: met at x 120"},
+                    shown{0, 1, 100, 110, 110, 115, "part #0 square: met at y 110"}}) {
+        SetUp();
+        sprite_sets({{1, 3}});
+        solid_image(3, 40, 8);
+        put(0, 100.0f, 100.0f, 16, 16, {part{0, 0, 0, c.entry0}, part{0, 0, 0, c.entry1}});
+        EXPECT_EQ(area_hit(c.x1, c.y1, c.x2, c.y2, 0).hit_object, 0) << c.what;
+    }
 }
 
 TEST_F(AreaHitTest, ProbeReportsWithoutDamage) {

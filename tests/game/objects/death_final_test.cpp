@@ -41,6 +41,7 @@ public:
         gi_lit_bstr(lit::SequenceSoundSuffix, ".wav");
         gi_declared_array("me", me, me::SndObjectSeries);
         gi_lit_r4(0x401400u, 0.0f);     // the hull blast's low clamp
+        gi_lit_r4(0x401404u, 100.0f);   // its neighbour: the clamp is a Single, the word after it no part of it
         gi_lit_r4(0x401718u, 64.0f);    // hull burst size
         gi_lit_r4(0x40184Cu, 0.25f);    // rumble chance
         gi_lit_r4(0x401848u, 32.0f);    // ring burst size
@@ -249,14 +250,17 @@ TEST_F(DeathFinalTest, ANaNPositionClampsTheHullBlastToTheLeftEdge) {
     rnd = {1.0f, 1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f};
     const std::vector<std::string> lines = frame();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "particle 0 486 0 -1 1 1 1 64 0 20 11 0"), lines.end());
-    // The same for y: a NaN, or a box above the top edge, puts the blast at y 0.
-    for (float y : {std::nanf(""), -200.0f}) {
+    // The same for y: a NaN, or a box above the top edge, puts the blast at y 0; one at 0 or just below
+    // the top edge stays where it lands.
+    struct row { float y; const char* at; };
+    for (row r : {row{std::nanf(""), "0"}, row{-200.0f, "0"}, row{0.0f, "0"}, row{0.25f, "0.25"}}) {
         SetUp();
         gm_wrf(o + OR::X, 100.0f);
-        gm_wrf(o + OR::Y, y);
+        gm_wrf(o + OR::Y, r.y);
         rnd = {0.0f, 0.0f};
         const std::vector<std::string> got = frame();
-        EXPECT_NE(std::find(got.begin(), got.end(), "particle 100 0 0 -1 1 1 1 64 0 20 11 0"), got.end()) << y;
+        const std::string blast = "particle 100 " + std::string(r.at) + " 0 -1 1 1 1 64 0 20 11 0";
+        EXPECT_NE(std::find(got.begin(), got.end(), blast), got.end()) << r.y;
     }
 }
 

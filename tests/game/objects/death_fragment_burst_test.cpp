@@ -214,6 +214,28 @@ TEST_F(DeathFragmentTest, FreePyrocoreParticlesStopFragmentsAndEntriesSpanTheSet
     EXPECT_NE(gm_rd16(o + OR::InUse), 0);
 }
 
+TEST_F(DeathFragmentTest, AFragmentWhoseImageIsLostInFlightStopsAndKeepsItsCounter) {
+    // Set 2's entry 1 names an image past SpriteDefs. All six fly at 1 degree showing entry 0; before
+    // frame 2 fragment 2 is given an entry the set does not hold, or entry 1, and a counter of its own.
+    // It is not drawn, its angle is 0 (so it is gone from then on), and its counter stays as it was.
+    struct lost { float entry; const char* what; };
+    for (lost c : {lost{7.0f, "entry past the set"}, lost{1.0f, "image past SpriteDefs"}}) {
+        SetUp();
+        sprite_sets({{1}, {2, 3}, {4, 40}});
+        gi_trace_form1(f1::g_004C5EE0, "obstacle", "vvLLL.");
+        rnd = std::deque<float>(12, 0);
+        frame();
+        ASSERT_EQ(lines("draw").size(), 6u) << c.what;
+        gm_wrf(o + 0x9Cu + 8u, c.entry);   // fragment 2's entry cell
+        gm_wrf(o + 0xB4u + 8u, 3.0f);      // its counter cell
+        frame();
+        EXPECT_EQ(lines("draw").size(), 5u) << c.what;
+        EXPECT_EQ(gm_rdf(o + OR::Vars + 8u), 0.0f) << c.what;
+        EXPECT_EQ(gm_rdf(o + 0xB4u + 8u), 3.0f) << c.what;
+        EXPECT_EQ(gm_rdf(o + OR::Vars + 4u), 1.0f) << c.what << ": fragment 1 flies on";
+    }
+}
+
 TEST_F(DeathFragmentTest, BurstWithEveryFragmentGoneIsReleasedAtOnce) {
     // All six at 91 degrees fall below the field in the first frame: nothing is left to wait for.
     rnd = std::deque<float>(12, 0);

@@ -122,6 +122,23 @@ TEST_F(DeathPartsTest, PartByPartOnSkippedFramesAndUnderTheBeam) {
     EXPECT_EQ(frame(), (std::vector<std::string>{"release 1"}));
 }
 
+TEST_F(DeathPartsTest, PartByPartCountsAPartWhoseImageDoesNotResolve) {
+    // The last part shows set 1, whose image lies past SpriteDefs: it is neither drawn nor sparks nor leaves
+    // debris, but its blow-up counts like any other's: the kill, the tally, the sound. The part below gets
+    // its three particles from its own image.
+    sprite_sets({{1}, {40}});
+    part p0, lost;
+    lost.ox = 20; lost.set = 1; lost.blast = 1500;
+    uint32_t o = dying(0, 100, 50, {p0, lost}, 7);
+    gm_wr32(me + me::HitTally, 0);
+    const std::string next = "particle 100 50 0 0 0 0 1 16 0 30 0 16";
+    EXPECT_EQ(frame(), (std::vector<std::string>{"sound 32 0", "draw 1 100 50 0", next, next, next}));
+    EXPECT_EQ(gm_rd16(part_at(0, 1) + OP::Visible), 0);
+    EXPECT_EQ(gm_rdi32(o + OR::StateTimer), 10);
+    EXPECT_EQ(kills(), 1);
+    EXPECT_EQ(gm_rdi32(me + me::HitTally), 4);
+}
+
 TEST_F(DeathPartsTest, FrozenDrawsThePartsWhereTheyStandAndNeverEnds) {
     // Set 1 draws quads: an unrotated part is coloured and drawn through the blit call with the flag True,
     // a turned one through the rotated quad; set 0 blits. Positions round halves to even.

@@ -144,20 +144,23 @@ TEST_F(LoopTest, StoresOutsideTheArraysPassedWriteNothingWithOneLogLine) {
 }
 
 TEST_F(LoopTest, ThePartTestSkipsItsBlockWhileThePartIsThere) {
-    struct row { const char* name; int obj; float part; int visible; bool parts; std::vector<int> ran; };
+    // `hidden`, when not -1, is the one part cleared while the others keep `visible`.
+    struct row { const char* name; int obj; float part; int visible; bool parts; std::vector<int> ran; int hidden = -1; };
     const row rows[] = {
         {"there: the block is skipped", 4, 1, -1, true, {2}},
         {"gone: the block runs", 4, 1, 0, true, {1, 2}},
         {"past the parts: gone", 4, 3, -1, true, {1, 2}},
         {"below the parts: gone", 4, -1, -1, true, {1, 2}},
         {"object 0 without parts: gone", 0, 0, -1, false, {1, 2}},
+        {"0.6 rounds to part #1, gone beside part #0", 4, 0.6f, -1, true, {1, 2}, 1},
     };
     for (const row& r : rows) {
         auto set_up = [&](const script& s) {
             SetUp();
             if (r.parts) {
                 uint32_t d = parts(r.obj, 3);
-                for (int k = 0; k < 3; k++) gm_wr16(d + 136u * k + rec::ObjectPartRecord::Visible, (uint16_t)r.visible);
+                for (int k = 0; k < 3; k++)
+                    gm_wr16(d + 136u * k + rec::ObjectPartRecord::Visible, (uint16_t)(k == r.hidden ? 0 : r.visible));
             }
             scripts({s});
             e.set_i(entity::OBJ_INDEX, r.obj);
