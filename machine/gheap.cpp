@@ -178,9 +178,8 @@ uint64_t gheap_big_used() {
 void gheap_reset_for_tests() {
     // What the last test left in the heaps is cleared too: a test that reads
     // past its own blocks then reads zeros, as it would alone in a process.
-    // Committing again is harmless and blocks are zeroed on allocation, so the
-    // commit ends can start over too (the reservation may be new).
-    // The commit ends start over below, so the highest ends any test reached are kept.
+    // The commit ends start over below (committing again is harmless, and the
+    // reservation may be new), so the highest ends any test reached are kept.
     static uint32_t small_high = GM_HEAP_BASE, big_high = GM_BIG_BASE;
     if (g_committed > small_high) small_high = g_committed;
     if (g_big_committed > big_high) big_high = g_big_committed;

@@ -247,10 +247,9 @@ void check_dispatch(guest_cpu* cpu, uint32_t target) {
     const gsig_proc* row = proc ? gs_find(proc) : nullptr;
     gi_effects_dispatch(cpu, target, row ? (int)row->words : -1);
     if (proc) {
-        const gsig_proc* p = row;
-        if (p) {
+        if (row) {
             g_fault = false;
-            check_call(cpu, proc, p);
+            check_call(cpu, proc, row);
             // Reported once, stopped every time: the callee would read or
             // write through the bad argument.
             if (g_fault) throw gs_stop();
